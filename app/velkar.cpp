@@ -1,0 +1,21 @@
+// velkar: runs the pre-processor in the current directory. Exit status 0 after a normal end, 1 after
+// a fatal stop, 3 after a failure of a data-set reader that calls netCDF directly.
+
+#include <cstdio>
+#include <memory>
+
+#include "control/VELKAR.hpp"
+#include "include/state.hpp"
+#include "include/stop.hpp"
+
+int main() {
+    velkar::set_flush_to_zero();
+    try {
+        auto st = std::make_unique<velkar::State>();
+        velkar::VELKAR(*st);
+    } catch (const velkar::Stop& s) {
+        std::fflush(stdout);
+        return s.status;
+    }
+    return 0;
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Pieces of the synthetic case generator. Each writer puts its files into the case directory.
+
+#include <string>
+
+namespace velkar::mkcase {
+
+struct CaseOptions {
+    std::string dir;   // case directory, created if missing
+    int mode = 1;      // run mode of the case: 1 nesting, 2 rain disaggregation, 3 wind gusts
+    int days = 2;      // run length in days
+};
+
+void write_vkring(const CaseOptions& opt);   // VKRing.ctr
+void write_zebgrd(const CaseOptions& opt);   // ZEBgrd.ctr
+
+}  // namespace velkar::mkcase

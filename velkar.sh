@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# VELKAR build, test and demo.
+#   ./velkar.sh demo [DIR]   install what is missing, build, write a synthetic case into DIR (demo/) and run it
+#   ./velkar.sh test         install what is missing, build, run the whole test suite
+# VELKAR_SANITIZE=1 builds and tests with AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/.
+set -euo pipefail
+
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+packages=(g++ cmake ninja-build pkg-config libnetcdf-dev netcdf-bin libgtest-dev libbenchmark-dev)
+
+install_packages() {
+    local missing=()
+    for p in "${packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "velkar.sh: missing Debian packages: ${missing[*]} (run as root to install them)" >&2
+        exit 1
+    fi
+    echo "velkar.sh: installing ${missing[*]}"
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+}
+
+build() {
+    local dir=build type=Release extra=()
+    if [ "${VELKAR_SANITIZE:-0}" = 1 ]; then
+        dir=build-sanitize type=RelWithDebInfo extra=(-DVELKAR_SANITIZE=ON)
+    fi
+    cmake -S "$top" -B "$top/$dir" -G Ninja -DCMAKE_BUILD_TYPE=$type "${extra[@]}" >/dev/null
+    cmake --build "$top/$dir" --parallel "$(nproc)"
+    builddir="$top/$dir"
+}
+
+cmd=${1:-}
+case "$cmd" in
+    test)
+        install_packages
+        build
+        cd "$builddir"
+        ctest --output-on-failure --parallel "$(nproc)" --timeout 900
+        ;;
+    demo)
+        install_packages
+        build
+        case_dir=${2:-demo}
+        "$builddir/bin/velkar-mkcase" "$case_dir"
+        cd "$case_dir"
+        status=0
+        "$builddir/bin/velkar" > velkar.log || status=$?
+        echo "velkar.sh: run ended with status $status; log in $case_dir/velkar.log"
+        echo "Files written:"
+        find . -newer VKRing.ctr -type f | sort
+        [ -f VKR.OK ] && cat VKR.OK
+        exit $status
+        ;;
+    *)
+        echo "usage: ./velkar.sh demo [DIR] | ./velkar.sh test" >&2
+        exit 2
+        ;;
+esac
