@@ -1,0 +1,76 @@
+#include "control/DATcnv.hpp"
+
+#include "include/stop.hpp"
+
+namespace velkar {
+
+namespace {
+
+constexpr int HOURS_PER_DAY = 24;
+
+bool gregorian_leap(int y) { return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0); }
+
+int year_hours(const State& st, int y) {
+    if (st.LSC360) return 360 * HOURS_PER_DAY;
+    if (st.LSC365) return 365 * HOURS_PER_DAY;
+    return (gregorian_leap(y) ? 366 : 365) * HOURS_PER_DAY;
+}
+
+// Month lengths of the calendar for year y, kept in the saved table as the calendar rewrites it.
+void set_months(State& st, int y) {
+    auto& days = st.cal.month_days;
+    if (st.LSC360) {
+        days.fill(30);
+    } else if (!st.LSC365) {
+        days[1] = gregorian_leap(y) ? 29 : 28;
+    }
+    auto& before = st.cal.hours_before;
+    before[0] = 0;
+    for (int m = 0; m < 12; ++m) before[m + 1] = before[m] + HOURS_PER_DAY * days[m];
+}
+
+void date_to_hours(State& st, int year, int month, int day, int hour, int& hours) {
+    set_months(st, year);
+    int sum = 0;
+    for (int y = 0; y < year; ++y) sum += year_hours(st, y);
+    hours = sum + st.cal.hours_before[month - 1] + HOURS_PER_DAY * (day - 1) + hour;
+}
+
+void hours_to_date(State& st, int hours, int& year, int& month, int& day, int& hour) {
+    int y = 0;
+    int rest = hours;
+    while (rest >= year_hours(st, y)) {
+        rest -= year_hours(st, y);
+        ++y;
+    }
+    set_months(st, y);
+    const auto& before = st.cal.hours_before;
+    int m = 0;
+    for (int k = 1; k <= 12; ++k) {
+        if (before[k - 1] <= rest && rest < before[k]) {
+            m = k;
+            break;
+        }
+    }
+    if (m == 0) {
+        st.out.list({"I_date =", rest, " cannot be converted."});
+        st.out.list({"STOP."});
+        stop_run();
+    }
+    year = y;
+    month = m;
+    day = (rest - before[m - 1]) / HOURS_PER_DAY + 1;
+    hour = rest - before[m - 1] - HOURS_PER_DAY * (day - 1);
+}
+
+}  // namespace
+
+void DATcnv(State& st, int& year, int& month, int& day, int& hour, int& hours, bool todate) {
+    if (todate) {
+        date_to_hours(st, year, month, day, hour, hours);
+    } else {
+        hours_to_date(st, hours, year, month, day, hour);
+    }
+}
+
+}  // namespace velkar

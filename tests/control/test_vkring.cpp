@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+
+#include "control/VKRing.hpp"
+#include "include/stop.hpp"
+#include "support/velkar_run.hpp"
+
+namespace velkar {
+namespace {
+
+using test::control_lines;
+using test::ScratchDir;
+using test::write_lines;
+
+struct Started {
+    std::unique_ptr<State> st = std::make_unique<State>();
+    std::string log;
+};
+
+Started start_with(const std::vector<std::string>& lines) {
+    ScratchDir dir;
+    write_lines(dir.file("VKRing.ctr"), lines);
+    Started s;
+    s.st->out.capture();
+    fill_directories(*s.st);
+    read_vkring(*s.st, dir.file("VKRing.ctr"));
+    s.st->TOPgto = s.st->TOPsrc == "T   ";
+    WARNms(*s.st);
+    print_summary(*s.st);
+    check_settings(*s.st);
+    set_run_clock(*s.st);
+    s.log = s.st->out.captured();
+    return s;
+}
+
+TEST(VKRing, ReadsEveryRecordOfTheDefaultFile) {
+    auto s = start_with(control_lines());
+    const State& st = *s.st;
+    EXPECT_EQ(st.RUNmod, 1);
+    EXPECT_TRUE(st.RUNlab == "TST");
+    EXPECT_TRUE(st.LSCcod == "ER5");
+    EXPECT_TRUE(st.VKRmod == "ZEB");
+    EXPECT_EQ(st.iyrDAT, 2000);
+    EXPECT_EQ(st.mmaDAT, 1);
+    EXPECT_EQ(st.RUNday, 1);
+    EXPECT_EQ(st.DT_hou, 6);
+    EXPECT_TRUE(st.BNDfil);
+    EXPECT_TRUE(st.TOPfil);
+    EXPECT_TRUE(st.CORzz6);
+    EXPECT_FALSE(st.DATasc);
+    EXPECT_FLOAT_EQ(st.SWLimp, 50.0f);
+    EXPECT_TRUE(st.SNDfil.trimmed() == "sounding.txt");
+    EXPECT_TRUE(st.DSGsin);
+    EXPECT_FALSE(st.DSGalp);
+    EXPECT_EQ(st.ITEmax, 5);
+    EXPECT_EQ(st.DATfin, st.DATini + 24);
+    EXPECT_EQ(st.DAT_H, st.DATini);
+    EXPECT_TRUE(st.ETOdir.trimmed() == "./input/ETOPO/");
+    EXPECT_TRUE(st.SSTdir.trimmed() == "./input/SST/");
+    EXPECT_TRUE(st.EUNdir.trimmed() == "./input/NDVI01/");
+    EXPECT_EQ(st.INPlen, 8);
+}
+
+TEST(VKRing, SummaryAndWarningsAsPrinted) {
+    auto lines = control_lines();
+    lines[29] = "  T";  // LSCsph with
+    lines[31] = "3";    // bicubic interpolation warns
+    auto s = start_with(lines);
+    EXPECT_EQ(s.log,
+              " Warning : first order for horizontal interpolation\n"
+              " ~~~~~~~   is recommended if the simulation domain \n"
+              "           is cyclic or includes North/South pole. \n"
+              "\n"
+              " Note : 600hPa-based correction activated\n"
+              " ~~~~   (VKR height = LSC height at 600 hPa)\n"
+              "\n"
+              " VELKAR characteristics\n"
+              " ~~~~~~~~~~~~~~~~~~~~~~\n"
+              " Forcing fields  (LSC) :  ERA5 - Hybrid levels\n"
+              " Nested model    (VKR) :  ZEB\n"
+              "\n"
+              " Region                :  EUR (Europe)\n");
+}
+
+TEST(VKRing, WarningsForSplineSoundingAndNoCorrection) {
+    auto lines = control_lines();
+    lines[33] = "3";    // VERint
+    lines[47] = "  F";  // CORzz6
+    lines[71] = "  T";  // SNDing
+    lines[65] = "  T";  // SWLlsc
+    auto s = start_with(lines);
+    EXPECT_NE(s.log.find(" Warning : third order for vertical interpolation  \n"
+                         " ~~~~~~~   is not recommended since it could induce\n"
+                         "           strange variations in vertical profiles.\n\n"),
+              std::string::npos);
+    EXPECT_NE(s.log.find(" Note : 600hPa-based correction NOT activated\n"
+                         " ~~~~   (bad idea, at least if you have\n"
+                         "         mountains near the boundaries)\n\n"),
+              std::string::npos);
+    EXPECT_NE(s.log.find(" Warning : sounding and soil wetness estimated \n"
+                         " ~~~~~~~   from ECMWF fields are not compatible. \n"
+                         "           Imposed relative wetness in all layers\n"
+                         "           is then considered. \n\n"),
+              std::string::npos);
+    EXPECT_EQ(s.st->ITEmax, 1);  // one sounding, whatever the run length
+}
+
+struct RegionCase {
+    const char* code;
+    const char* printed;  // after the label
+    const char* regcod;
+    const char* regpol;   // "" for zero bytes
+};
+
+class Regions : public ::testing::TestWithParam<RegionCase> {};
+
+TEST_P(Regions, RuleAndDescription) {
+    const auto& c = GetParam();
+    auto lines = control_lines();
+    lines[18] = c.code;
+    auto s = start_with(lines);
+    EXPECT_NE(s.log.find(std::string(" Region                : ") + c.printed + "\n"), std::string::npos) << s.log;
+    EXPECT_TRUE(s.st->REGcod == c.regcod);
+    if (*c.regpol == '\0') {
+        EXPECT_EQ(s.st->REGpol.view(), std::string_view("\0\0\0", 3));
+        EXPECT_FALSE(s.st->REGpol == "GRD");
+    } else {
+        EXPECT_TRUE(s.st->REGpol == c.regpol);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, Regions,
+                         ::testing::Values(RegionCase{"GRD", " GRD (Greenland)", "GRD", "GRD"},
+                                           RegionCase{"ANT", " ANT (Antarctic)", "GRD", "ANT"},
+                                           RegionCase{"WAF", " AFW (West Africa)", "AFW", ""},
+                                           RegionCase{"AFW", " AFW (West Africa)", "AFW", ""},
+                                           RegionCase{"EUR", " EUR (Europe)", "EUR", ""},
+                                           RegionCase{" NO", " No specified", " NO", ""},
+                                           RegionCase{"XYZ", "", "XYZ", ""}));
+
+struct ForcingCase {
+    const char* code;
+    bool reg, d360, d365, lmd_line;
+};
+
+class Forcings : public ::testing::TestWithParam<ForcingCase> {};
+
+TEST_P(Forcings, CalendarAndGridFlags) {
+    const auto& c = GetParam();
+    auto lines = control_lines();
+    lines[14] = c.code;
+    auto s = start_with(lines);
+    EXPECT_EQ(s.st->LSCreg, c.reg);
+    EXPECT_EQ(s.st->LSC360, c.d360);
+    EXPECT_EQ(s.st->LSC365, c.d365);
+    EXPECT_EQ(s.log.find(" LMD standard model: months have 30 days\n") != std::string::npos, c.lmd_line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, Forcings,
+                         ::testing::Values(ForcingCase{"LMz", true, true, false, true},
+                                           ForcingCase{"LMD", false, true, false, true},
+                                           ForcingCase{"CM3", true, true, false, false},
+                                           ForcingCase{"ZEB", false, false, false, false},
+                                           ForcingCase{"NOR", true, false, true, false},
+                                           ForcingCase{"er5", true, false, false, false}));
+
+TEST(VKRing, UnknownForcingCodeHasNoDescription) {
+    auto lines = control_lines();
+    lines[14] = "er5";  // codes are compared exactly
+    auto s = start_with(lines);
+    EXPECT_NE(s.log.find(" Forcing fields  (LSC) : \n"), std::string::npos);
+}
+
+TEST(VKRing, DerivedSwitches) {
+    auto lines = control_lines();
+    lines[59] = "  T";  // NDV1km
+    lines[60] = "  T";  // LAIme2 wins
+    lines[21] = "         0 23";
+    auto s = start_with(lines);
+    EXPECT_FALSE(s.st->NDV1km);
+    EXPECT_TRUE(s.st->LAIme2);
+    EXPECT_EQ(s.st->ITEmax, 4);  // 23 / 6 + 1
+}
+
+TEST(VKRing, TopographySourceCode) {
+    for (auto [code, gto] : {std::pair{"T", true}, {"T   ", true}, {"t", false}, {" T", false}, {"TT", false}}) {
+        auto lines = control_lines();
+        lines[37] = code;
+        auto s = start_with(lines);
+        EXPECT_EQ(s.st->TOPgto, gto) << '"' << code << '"';
+    }
+}
+
+TEST(VKRing, LogicalForms) {
+    for (auto [text, value] : {std::pair{".TRUE.", true}, {"  .f", false}, {"t", true}, {" F  trailing", false}}) {
+        auto lines = control_lines();
+        lines[26] = text;  // DATasc
+        auto s = start_with(lines);
+        EXPECT_EQ(s.st->DATasc, value) << text;
+    }
+}
+
+struct BadFile {
+    const char* what;
+    int record;          // record replaced, 0: file cut to 87 lines
+    const char* text;
+    const char* field;   // named in the message
+};
+
+class BadFiles : public ::testing::TestWithParam<BadFile> {};
+
+TEST_P(BadFiles, StopNamingFileLineAndField) {
+    const auto& c = GetParam();
+    auto lines = control_lines();
+    if (c.record == 0) {
+        lines.pop_back();
+    } else {
+        lines[c.record - 1] = c.text;
+    }
+    ScratchDir dir;
+    write_lines(dir.file("VKRing.ctr"), lines);
+    auto st = std::make_unique<State>();
+    st->out.capture();
+    testing::internal::CaptureStderr();
+    int status = 0;
+    try {
+        read_vkring(*st, dir.file("VKRing.ctr"));
+    } catch (const Stop& s) {
+        status = s.status;
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, STOP_FATAL) << c.what;
+    EXPECT_NE(err.find("VKRing.ctr"), std::string::npos) << err;
+    const int line = c.record == 0 ? 88 : c.record;
+    EXPECT_NE(err.find("line " + std::to_string(line)), std::string::npos) << err;
+    EXPECT_NE(err.find(c.field), std::string::npos) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadFiles,
+                         ::testing::Values(BadFile{"87 lines", 0, "", "record 88"},
+                                           BadFile{"letters in an integer", 7, "  ab", "RUNmod"},
+                                           BadFile{"logical without T or F", 28, " yes", "CHKout"},
+                                           BadFile{"letters in the start date", 21, "2000 0a 01 00", "start date"},
+                                           BadFile{"list-directed integer", 32, "one", "HORint"}));
+
+struct Rejected {
+    int record;
+    const char* text;
+    const char* words;  // part of the message
+};
+
+class RejectedSettings : public ::testing::TestWithParam<Rejected> {};
+
+TEST_P(RejectedSettings, StopAtStartUp) {
+    const auto& c = GetParam();
+    auto lines = control_lines();
+    lines[c.record - 1] = c.text;
+    int status = 0;
+    std::string log;
+    {
+        ScratchDir dir;
+        write_lines(dir.file("VKRing.ctr"), lines);
+        auto st = std::make_unique<State>();
+        st->out.capture();
+        try {
+            read_vkring(*st, dir.file("VKRing.ctr"));
+            check_settings(*st);
+        } catch (const Stop& s) {
+            status = s.status;
+        }
+        log = st->out.captured();
+    }
+    EXPECT_EQ(status, STOP_FATAL) << c.text;
+    EXPECT_NE(log.find(c.words), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RejectedSettings,
+                         ::testing::Values(Rejected{23, "            0", "DT_hou"},
+                                           Rejected{22, "        -1 00", "Run length"},
+                                           Rejected{21, "2000 13 01 00", "Start month"},
+                                           Rejected{7, "   4", "RUNmod"},
+                                           Rejected{32, "2", "HORint"},
+                                           Rejected{17, "XXX", "VKRmod"}));
+
+TEST(VKRing, UnknownNestedCodeAcceptedInRainDisaggregation) {
+    auto lines = control_lines();
+    lines[6] = "   2";
+    lines[16] = "XXX";
+    auto s = start_with(lines);
+    EXPECT_EQ(s.st->RUNmod, 2);
+}
+
+}  // namespace
+}  // namespace velkar

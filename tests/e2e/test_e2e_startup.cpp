@@ -1,0 +1,90 @@
+// Runs the built program the way a batch script does: in a case directory, no arguments.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/velkar_run.hpp"
+
+namespace velkar {
+namespace {
+
+using test::control_lines;
+using test::read_text_file;
+using test::run_program;
+using test::ScratchDir;
+using test::write_lines;
+
+TEST(Startup, BannerSummaryAndEndMarker) {
+    ScratchDir dir;
+    write_lines(dir.file("VKRing.ctr"), control_lines());
+    const auto run = run_program("velkar", dir.path().string());
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(read_text_file(dir.file("VKR.OK")), "VELKAR execution stopped normaly the 2/ 1/2000 at  6h.\n");
+
+    const std::string banner_top =
+        "\n\n"
+        "     ***********************************************\n"
+        "     *                                             *\n"
+        "     *          V    E    L    K    A    R         *\n";
+    EXPECT_EQ(run.out.substr(0, banner_top.size()), banner_top);
+    EXPECT_NE(run.out.find("\n               ---   Version  4.1.8   ---           \n"
+                           "               ---     20/06/2004     ---           \n\n\n"),
+              std::string::npos);
+    EXPECT_NE(run.out.find(" Forcing fields  (LSC) :  ERA5 - Hybrid levels\n"), std::string::npos);
+    EXPECT_NE(run.out.find("END    OF    V  E  L  K  A  R"), std::string::npos);
+    EXPECT_TRUE(run.err.empty()) << run.err;
+}
+
+TEST(Startup, FailedRunRemovesAnEarlierEndMarker) {
+    struct Case {
+        const char* what;
+        int record;  // 0: 87 lines
+        const char* text;
+    };
+    for (const Case c : {Case{"87 lines", 0, ""}, Case{"letters in an integer", 23, "   six"},
+                         Case{"logical without T or F", 26, " yes"}, Case{"zero step", 23, "0"}}) {
+        ScratchDir dir;
+        auto lines = control_lines();
+        if (c.record == 0) {
+            lines.pop_back();
+        } else {
+            lines[c.record - 1] = c.text;
+        }
+        write_lines(dir.file("VKRing.ctr"), lines);
+        write_lines(dir.file("VKR.OK"), {"VELKAR execution stopped normaly the 1/ 1/1999 at  0h."});
+        const auto run = run_program("velkar", dir.path().string());
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("VKR.OK"))) << c.what;
+    }
+}
+
+TEST(Startup, MissingControlFileStops) {
+    ScratchDir dir;
+    const auto run = run_program("velkar", dir.path().string());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("VKRing.ctr"), std::string::npos) << run.err;
+}
+
+TEST(Startup, NestingWithoutBoundaryFilterStops) {
+    ScratchDir dir;
+    auto lines = control_lines();
+    lines[44] = "  F";  // TOPfil
+    write_lines(dir.file("VKRing.ctr"), lines);
+    const auto run = run_program("velkar", dir.path().string());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find(" Are you sure to not filter the topo at the boundaries ???\n"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("VKR.OK")));
+}
+
+TEST(Startup, CaseGeneratorWritesARunnableCase) {
+    ScratchDir dir;
+    const auto made = run_program("velkar-mkcase", dir.path().string(), "case");
+    ASSERT_EQ(made.status, 0) << made.err;
+    const auto run = run_program("velkar", dir.file("case"));
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.file("case/VKR.OK")));
+}
+
+}  // namespace
+}  // namespace velkar

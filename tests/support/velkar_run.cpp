@@ -1,0 +1,81 @@
+#include "support/velkar_run.hpp"
+
+#include <sys/wait.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace velkar::test {
+
+ScratchDir::ScratchDir() {
+    static std::atomic<int> serial{0};
+    path_ = std::filesystem::temp_directory_path() /
+            ("velkar-test-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+}
+
+ScratchDir::~ScratchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::vector<std::string> control_lines() {
+    std::vector<std::string> l(88, "--- label line");
+    l[6] = "   1   | RUNmod";
+    l[10] = "TST";
+    l[12] = "";
+    l[14] = "ER5";
+    l[16] = "ZEB";
+    l[18] = "EUR";
+    l[20] = "2000 01 01 00";
+    l[21] = "         1 00";
+    l[22] = "            6";
+    for (int r : {26, 27, 28, 30, 37, 41, 42, 43, 44, 48, 49, 52, 55, 56, 57, 60, 61, 64, 66, 69, 72, 77}) l[r - 1] = "  F";
+    l[25] = "  T";   // BNDfil
+    l[44] = "  T";   // TOPfil
+    l[47] = "  T";   // CORzz6
+    l[31] = "1";     // HORint
+    l[33] = "1";     // VERint
+    l[37] = "ETO1";  // TOPsrc
+    l[64] = "50.";   // SWLimp
+    l[73] = "sounding.txt";
+    l[79] = "   1";
+    l[84] = "   0";
+    return l;
+}
+
+void write_lines(const std::string& path, const std::vector<std::string>& lines) {
+    std::ofstream f(path);
+    if (!f) throw std::runtime_error("cannot write " + path);
+    for (const auto& s : lines) f << s << '\n';
+}
+
+std::string read_text_file(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+ProgramRun run_program(const std::string& program, const std::string& dir, const std::string& args) {
+    const std::string out = dir + "/.run.out";
+    const std::string err = dir + "/.run.err";
+    const std::string cmd = "cd '" + dir + "' && '" + std::string(VELKAR_BIN_DIR) + "/" + program + "' " + args +
+                            " > '" + out + "' 2> '" + err + "' < /dev/null";
+    const int raw = std::system(cmd.c_str());
+    ProgramRun r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = read_text_file(out);
+    r.err = read_text_file(err);
+    std::remove(out.c_str());
+    std::remove(err.c_str());
+    return r;
+}
+
+}  // namespace velkar::test

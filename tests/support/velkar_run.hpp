@@ -1,0 +1,40 @@
+#pragma once
+// Helpers of the tests that run whole programs or build control files: a scratch directory, the
+// lines of a control file to edit record by record, and a run of a built program with its output.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace velkar::test {
+
+// A fresh directory under the system's temporary directory, removed with everything in it.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The 88 lines of a valid nesting control file (run mode 1, ER5 forcing, ZEB grid, Europe, start
+// 2000-01-01 00h, one day, 6-hourly); index r - 1 holds record r.
+std::vector<std::string> control_lines();
+void write_lines(const std::string& path, const std::vector<std::string>& lines);
+std::string read_text_file(const std::string& path);
+
+struct ProgramRun {
+    int status = -1;  // exit status
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+
+// Runs build/bin/<program> with the arguments in directory dir.
+ProgramRun run_program(const std::string& program, const std::string& dir, const std::string& args = "");
+
+}  // namespace velkar::test

@@ -1,0 +1,49 @@
+// velkar-mkcase DIR [--mode 1|2|3] [--days N]: writes a complete synthetic VELKAR case into DIR.
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <string>
+
+#include "mkcase.hpp"
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr, "usage: velkar-mkcase DIR [--mode 1|2|3] [--days N]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    velkar::mkcase::CaseOptions opt;
+    for (int a = 1; a < argc; ++a) {
+        const std::string arg = argv[a];
+        if ((arg == "--mode" || arg == "--days") && a + 1 < argc) {
+            const int v = std::atoi(argv[++a]);
+            if (arg == "--mode") {
+                if (v < 1 || v > 3) return usage();
+                opt.mode = v;
+            } else {
+                if (v < 1) return usage();
+                opt.days = v;
+            }
+        } else if (!arg.empty() && arg[0] != '-' && opt.dir.empty()) {
+            opt.dir = arg;
+        } else {
+            return usage();
+        }
+    }
+    if (opt.dir.empty()) return usage();
+    try {
+        std::filesystem::create_directories(opt.dir);
+        velkar::mkcase::write_vkring(opt);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "velkar-mkcase: %s\n", e.what());
+        return 1;
+    }
+    std::printf("velkar-mkcase: case written in %s\n", opt.dir.c_str());
+    return 0;
+}
