@@ -13,5 +13,7 @@ struct CaseOptions {
 
 void write_vkring(const CaseOptions& opt);   // VKRing.ctr
 void write_zebgrd(const CaseOptions& opt);   // ZEBgrd.ctr
+void write_forcing(const CaseOptions& opt);  // LSCfil.dat and the forcing netCDF files
+void write_topography(const CaseOptions& opt);  // ./input/ETOPO/ data sets (relief and ice mask)
 
 }  // namespace velkar::mkcase

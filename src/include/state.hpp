@@ -9,6 +9,10 @@
 #include "include/save_grids.hpp"
 #include "include/save_interp.hpp"
 #include "include/save_netcdf.hpp"
+#include "include/save_forcing.hpp"
+#include "include/save_surface.hpp"
+#include "include/save_output.hpp"
+#include "include/save_products.hpp"
 
 namespace velkar {
 
@@ -61,6 +65,10 @@ struct State : velkar_c,
     SaveGrids grids;
     SaveInterp interp;
     SaveNetcdf zn;
+    SaveForcing forcing;
+    SaveSurface surface;
+    SaveOutput output;
+    SaveProducts products;
 };
 
 }  // namespace velkar
