@@ -50,8 +50,8 @@ inline std::string format_values(std::string_view fmt, std::initializer_list<FVa
 
 // gfortran's list-directed layout of one output statement: a leading blank, integers in 12 columns,
 // reals as gfortran prints REAL(4) and REAL(8) values, logicals as T/F, texts as they stand, with the
-// separators and record breaks gfortran uses (a record is broken before it would exceed 80 columns).
-// Returns the text written, ending with '\n'.
+// separators gfortran uses (none between two texts). Like gfortran, the statement stays on one
+// record however long it gets. Returns the text written, ending with '\n'.
 std::string list_directed(FValues values);
 inline std::string list_directed(std::initializer_list<FValue> values) {
     return list_directed(FValues(values.begin(), values.size()));
@@ -64,7 +64,7 @@ class OutUnit {
 public:
     OutUnit();                              // standard output
     explicit OutUnit(const std::string& path);  // creates or replaces the file; stops the run naming it on failure
-    ~OutUnit();                             // ends an open record and closes an owned file
+    ~OutUnit();  // flushes, closes an owned file; like gfortran, a record left open by $ gets no line end
     OutUnit(const OutUnit&) = delete;
     OutUnit& operator=(const OutUnit&) = delete;
 
@@ -87,12 +87,15 @@ public:
 
 private:
     void put(std::string_view text);
+    void write_out();             // sends scratch_ on to the file or stdout
+    bool close_file(bool quiet);  // false when the last buffered data could not be written
     std::FILE* f_ = nullptr;
     bool owned_ = false;
     bool capturing_ = false;
     bool open_record_ = false;  // the last write ended with $
     std::string path_;
     std::string buf_;
+    std::string scratch_;  // the text of one write, kept between writes to spare allocations
 };
 
 // Reads a text file one record (line) per read, as a Fortran sequential formatted READ does.
@@ -128,6 +131,8 @@ public:
     [[noreturn]] void fail(std::string_view field, std::string_view problem) const;
 
 private:
+    // The next n list-directed items, from as many lines as they take (non-null, r*v expanded).
+    std::vector<std::string> list_values(int n, std::string_view field);
     std::FILE* f_ = nullptr;
     std::string path_;
     std::string cur_;

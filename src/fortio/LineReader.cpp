@@ -1,0 +1,151 @@
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include "fortio/format_parse.hpp"
+#include "fortio/fortio.hpp"
+#include "fortio/read_fields.hpp"
+#include "include/stop.hpp"
+
+namespace velkar {
+
+namespace {
+
+// " field F" for messages, or nothing when the read names no field.
+std::string field_part(std::string_view field) {
+    return field.empty() ? std::string() : ", field " + std::string(field);
+}
+
+std::string quoted_trimmed(std::string_view t) {
+    const std::size_t b = t.find_first_not_of(' ');
+    if (b == std::string_view::npos) return "\"\"";
+    const std::size_t e = t.find_last_not_of(' ');
+    return "\"" + std::string(t.substr(b, e - b + 1)) + "\"";
+}
+
+}  // namespace
+
+LineReader::LineReader(std::string path, std::string_view what) : path_(std::move(path)) {
+    f_ = std::fopen(path_.c_str(), "rb");
+    if (f_ == nullptr) {
+        const int err = errno;
+        std::fprintf(stderr, "Error: file \"%s\"%s: cannot be opened (%s)\n", path_.c_str(),
+                     field_part(what).c_str(), std::strerror(err));
+        stop_run();
+    }
+}
+
+LineReader::~LineReader() {
+    if (f_ != nullptr) std::fclose(f_);
+}
+
+bool LineReader::at_end() {
+    const int c = std::getc(f_);
+    if (c == EOF) return true;
+    std::ungetc(c, f_);
+    return false;
+}
+
+const std::string& LineReader::next(std::string_view field) {
+    cur_.clear();
+    char buf[4096];
+    bool any = false;
+    while (std::fgets(buf, sizeof buf, f_) != nullptr) {
+        any = true;
+        cur_.append(buf);
+        if (!cur_.empty() && cur_.back() == '\n') break;
+    }
+    if (!any) {
+        std::fprintf(stderr, "Error: file \"%s\", line %d%s: end of file (the file has %d lines)\n",
+                     path_.c_str(), line_ + 1, field_part(field).c_str(), line_);
+        stop_run();
+    }
+    ++line_;
+    if (!cur_.empty() && cur_.back() == '\n') cur_.pop_back();
+    if (!cur_.empty() && cur_.back() == '\r') cur_.pop_back();  // files written on Windows
+    return cur_;
+}
+
+void LineReader::fail(std::string_view field, std::string_view problem) const {
+    std::fprintf(stderr, "Error: file \"%s\", line %d%s: %.*s\n", path_.c_str(), line_, field_part(field).c_str(),
+                 static_cast<int>(problem.size()), problem.data());
+    stop_run();
+}
+
+std::int32_t LineReader::read_int(int w, std::string_view field) {
+    const std::string col = fortio_detail::columns(next(field), 0, w);
+    std::int32_t v = 0;
+    if (!parse_int_field(col, v)) fail(field, quoted_trimmed(col) + " is not an integer");
+    return v;
+}
+
+std::string LineReader::read_text(int w, std::string_view field) {
+    return fortio_detail::columns(next(field), 0, w);
+}
+
+bool LineReader::read_logical(int w, std::string_view field) {
+    const std::string col = fortio_detail::columns(next(field), 0, w);
+    bool v = false;
+    if (!parse_logical_field(col, v)) fail(field, quoted_trimmed(col) + " is not a logical (T or F)");
+    return v;
+}
+
+std::vector<std::string> LineReader::list_values(int n, std::string_view field) {
+    // A list-directed read takes further lines until it has its values, as Fortran does; a '/'
+    // ends the read early.
+    std::vector<std::string> items;
+    bool slash = false;
+    while (static_cast<int>(items.size()) < n && !slash) {
+        const std::string& l = next(field);
+        auto more = fortio_detail::list_items_until_slash(l, slash);
+        for (auto& s : more) items.push_back(std::move(s));
+    }
+    if (static_cast<int>(items.size()) < n) {
+        fail(field, "the line holds " + std::to_string(items.size()) + " values, " + std::to_string(n) +
+                        " were wanted");
+    }
+    items.resize(static_cast<std::size_t>(n));
+    for (const std::string& s : items) {
+        if (s.empty()) fail(field, "a null value (empty item) where a value was wanted");
+    }
+    return items;
+}
+
+std::int32_t LineReader::read_list_int(std::string_view field) {
+    const std::string s = list_values(1, field)[0];
+    std::int32_t v = 0;
+    if (!fortio_detail::parse_list_int(s, v)) fail(field, "\"" + s + "\" is not an integer");
+    return v;
+}
+
+float LineReader::read_list_real(std::string_view field) { return read_list_reals(1, field)[0]; }
+
+std::vector<float> LineReader::read_list_reals(int n, std::string_view field) {
+    const std::vector<std::string> items = list_values(n, field);
+    std::vector<float> out(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!fortio_detail::parse_list_real(items[i], out[i])) fail(field, "\"" + items[i] + "\" is not a real");
+    }
+    return out;
+}
+
+std::vector<std::int32_t> LineReader::read_ints(std::string_view fmt, std::string_view field) {
+    const fortio_detail::Format& f = fortio_detail::parsed_format(fmt);
+    const std::string& l = next(field);
+    std::vector<std::int32_t> out;
+    fortio_detail::walk_input(f, l, [&](const fortio_detail::FormatItem& it, std::string_view col) {
+        if (it.edit != fortio_detail::Edit::I) {
+            throw std::logic_error("format \"" + f.source + "\": read_ints takes I and X items only");
+        }
+        std::int32_t v = 0;
+        if (!parse_int_field(col, v)) {
+            fail(field, "item " + std::to_string(out.size() + 1) + ": " + quoted_trimmed(col) +
+                            " is not an integer");
+        }
+        out.push_back(v);
+    });
+    return out;
+}
+
+}  // namespace velkar

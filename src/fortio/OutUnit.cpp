@@ -1,0 +1,103 @@
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include "fortio/fortio.hpp"
+#include "fortio/write_detail.hpp"
+#include "include/stop.hpp"
+
+namespace velkar {
+
+namespace {
+
+// Larger than stdio's default, since a unit may receive some megabytes of formatted values.
+constexpr std::size_t FILE_BUFFER_BYTES = 1 << 16;
+// A write of many values leaves a large scratch buffer behind; beyond this it is given back.
+constexpr std::size_t SCRATCH_KEEP_BYTES = 1 << 22;
+
+}  // namespace
+
+OutUnit::OutUnit() : f_(stdout) {}
+
+OutUnit::OutUnit(const std::string& path) : owned_(true), path_(path) {
+    f_ = std::fopen(path.c_str(), "w");
+    if (f_ == nullptr) {
+        const int err = errno;
+        std::printf(" Error: cannot create file \"%s\": %s\n", path.c_str(), std::strerror(err));
+        stop_run();
+    }
+    std::setvbuf(f_, nullptr, _IOFBF, FILE_BUFFER_BYTES);
+}
+
+// gfortran leaves a record opened by $ without its line end when the unit is closed; so do we.
+OutUnit::~OutUnit() { close_file(true); }
+
+void OutUnit::fmt(std::string_view fmt, FValues values) {
+    if (capturing_) {
+        open_record_ = fortio_detail::format_into(buf_, fmt, values);
+        return;
+    }
+    scratch_.clear();
+    open_record_ = fortio_detail::format_into(scratch_, fmt, values);
+    write_out();
+}
+
+void OutUnit::list(FValues values) {
+    open_record_ = false;
+    if (capturing_) return fortio_detail::list_into(buf_, values);
+    scratch_.clear();
+    fortio_detail::list_into(scratch_, values);
+    write_out();
+}
+
+void OutUnit::raw(std::string_view text) { put(text); }
+
+void OutUnit::capture() {
+    flush();
+    capturing_ = true;
+}
+
+void OutUnit::put(std::string_view text) {
+    if (capturing_) {
+        buf_.append(text);
+        return;
+    }
+    if (f_ == nullptr) throw std::logic_error("write to the closed output file \"" + path_ + "\"");
+    if (std::fwrite(text.data(), 1, text.size(), f_) != text.size() && owned_) {
+        const int err = errno;
+        std::printf(" Error: cannot write file \"%s\": %s\n", path_.c_str(), std::strerror(err));
+        stop_run();
+    }
+}
+
+void OutUnit::write_out() {
+    put(scratch_);
+    if (scratch_.capacity() > SCRATCH_KEEP_BYTES) std::string().swap(scratch_);
+}
+
+void OutUnit::flush() {
+    if (f_ != nullptr) std::fflush(f_);
+}
+
+bool OutUnit::close_file(bool quiet) {
+    if (f_ == nullptr) return true;
+    if (!owned_) {
+        std::fflush(f_);
+        return true;
+    }
+    const bool ok = std::fclose(f_) == 0;
+    const int err = errno;
+    f_ = nullptr;
+    if (!ok) {
+        std::FILE* to = quiet ? stderr : stdout;
+        std::fprintf(to, " Error: cannot write file \"%s\": %s\n", path_.c_str(), std::strerror(err));
+    }
+    return ok;
+}
+
+void OutUnit::close() {
+    if (!close_file(false)) stop_run();
+}
+
+}  // namespace velkar

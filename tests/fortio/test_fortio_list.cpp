@@ -1,0 +1,182 @@
+// List-directed output and output units against what gfortran 12 writes (PRINT * and WRITE(u,*)
+// of the same items; every expected text below was produced by gfortran).
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fortio/fortio.hpp"
+#include "include/stop.hpp"
+
+namespace velkar {
+namespace {
+
+struct ListCase {
+    std::vector<FValue> values;
+    const char* expected;
+};
+
+class ListTable : public ::testing::TestWithParam<ListCase> {};
+
+TEST_P(ListTable, MatchesGfortran) {
+    const ListCase& c = GetParam();
+    EXPECT_EQ(list_directed(FValues(c.values)), c.expected);
+}
+
+const float INF = std::numeric_limits<float>::infinity();
+const double INF8 = std::numeric_limits<double>::infinity();
+
+// INTEGER(4) in 11 columns after the separator blank; LOGICAL in one.
+INSTANTIATE_TEST_SUITE_P(IntegersLogicals, ListTable, ::testing::Values(
+    ListCase{{}, "\n"},
+    ListCase{{1}, "           1\n"},
+    ListCase{{1, 2}, "           1           2\n"},
+    ListCase{{-2147483647 - 1}, " -2147483648\n"},
+    ListCase{{-5, 12345678}, "          -5    12345678\n"},
+    ListCase{{true, false}, " T F\n"}));
+
+// REAL(4): 9 significant digits in 16 columns, fixed form for 0.1 <= |x| < 1e9 with four blanks
+// left for the exponent, else 1P E form with two exponent digits.
+INSTANTIATE_TEST_SUITE_P(Real4, ListTable, ::testing::Values(
+    ListCase{{1.0f}, "   1.00000000    \n"},
+    ListCase{{1.0f, 2.0f}, "   1.00000000       2.00000000    \n"},
+    ListCase{{0.1f}, "  0.100000001    \n"},
+    ListCase{{1e20f}, "   1.00000002E+20\n"},
+    ListCase{{1e-20f}, "   9.99999968E-21\n"},
+    ListCase{{-1.5f}, "  -1.50000000    \n"},
+    ListCase{{0.0f, -0.0f}, "   0.00000000      -0.00000000    \n"},
+    ListCase{{0.099999994f, 0.1f, 0.99999999f, 9.99999999e7f, 1e8f, 999999999.0f, 1e9f, 0.09999999f},
+             "   9.99999940E-02  0.100000001       1.00000000       100000000.       100000000.  "
+             "     1.00000000E+09   1.00000000E+09   9.99999866E-02\n"},
+    ListCase{{123456.7f, 1234567.0f, 0.01f, 0.001f, 9999999.0f, 99999999.0f, 0.099999f, 0.0999999f},
+             "   123456.703       1234567.00       9.99999978E-03   1.00000005E-03   9999999.00  "
+             "     100000000.       9.99990031E-02   9.99998972E-02\n"},
+    ListCase{{100.0f, 1234.5678f, 33333.333f, 4.0e6f},
+             "   100.000000       1234.56775       33333.3320       4000000.00    \n"},
+    ListCase{{3.40282347e38f, 1.17549435e-38f}, "   3.40282347E+38   1.17549435E-38\n"},
+    ListCase{{std::sqrt(-1.0f), INF, -INF}, "              NaN         Infinity        -Infinity\n"}));
+
+// REAL(8): 17 significant digits in 25 columns, three exponent digits.
+INSTANTIATE_TEST_SUITE_P(Real8, ListTable, ::testing::Values(
+    ListCase{{1.0}, "   1.0000000000000000     \n"},
+    ListCase{{0.1, -1e300}, "  0.10000000000000001       -1.0000000000000001E+300\n"},
+    ListCase{{1e-5, 1e5, 1e16, 1e15, 9.99999999999999999e15, 0.1, 0.09999999999999999, 1e-100},
+             "   1.0000000000000001E-005   100000.00000000000        10000000000000000.        "
+             "1000000000000000.0        10000000000000000.       0.10000000000000001        "
+             "9.9999999999999992E-002   1.0000000000000000E-100\n"},
+    ListCase{{-0.0, 123.456, 1.7976931348623157e308},
+             "  -0.0000000000000000        123.45600000000000        1.7976931348623157E+308\n"},
+    ListCase{{std::nan(""), INF8}, "                       NaN                  Infinity\n"}));
+
+// Texts are written as they stand, without delimiters; two texts in a row get no blank between.
+INSTANTIATE_TEST_SUITE_P(Texts, ListTable, ::testing::Values(
+    ListCase{{""}, " \n"},
+    ListCase{{"ab  ", "c"}, " ab  c\n"},
+    ListCase{{1, ""}, "           1 \n"},
+    ListCase{{"abc", 1}, " abc           1\n"},
+    ListCase{{1, "abc"}, "           1 abc\n"},
+    ListCase{{"a", "b"}, " ab\n"},
+    ListCase{{"a", 1.0f, "b"}, " a   1.00000000     b\n"},
+    ListCase{{true, "x", false}, " T x F\n"},
+    ListCase{{"x", true}, " x T\n"}));
+
+// gfortran keeps a whole list-directed write on one record, however long: no break at 80 columns.
+TEST(ListDirected, LongRecordsAreNotBroken) {
+    std::vector<FValue> v;
+    std::string expected;
+    for (int i = 1; i <= 40; ++i) {
+        v.emplace_back(i);
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%12d", i);
+        expected += buf;
+    }
+    EXPECT_EQ(list_directed(FValues(v)), expected + "\n");
+}
+
+// A record kept open by $ continues with the next write of either kind; a list-directed write
+// still begins with its blank. gfortran writes no line end for the open record at close.
+TEST(OutUnit, DollarRecordContinues) {
+    OutUnit u;
+    u.capture();
+    u.fmt("(I4,$)", {1});
+    u.fmt("(I4,$)", {2});
+    u.list({"list after dollar", 3});
+    u.fmt("(A,$)", {"abc"});
+    u.fmt("(I4)", {7});
+    u.fmt("(A,$)", {"xyz"});
+    u.fmt("(A,$)", {""});
+    u.list({});
+    u.fmt("(A,$)", {"end"});
+    EXPECT_EQ(u.captured(), "   1   2 list after dollar           3\nabc   7\nxyz\nend");
+}
+
+std::string read_file(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class OutUnitFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("velkar_fortio_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::filesystem::path dir_;
+};
+
+TEST_F(OutUnitFile, ReplacesTheFileAndLeavesAnOpenRecordWithoutLineEnd) {
+    const auto p = dir_ / "o1.txt";
+    {
+        std::ofstream(p) << "old content that must go\n";
+        OutUnit u(p.string());
+        u.list({1.5f});
+        u.fmt("(I4,$)", {5});
+    }
+    EXPECT_EQ(read_file(p), "   1.50000000    \n   5");
+}
+
+TEST_F(OutUnitFile, CloseFlushesAndRawWritesAsItStands) {
+    const auto p = dir_ / "o2.txt";
+    OutUnit u(p.string());
+    u.raw("abc");
+    u.fmt("(A)", {"def"});
+    u.close();
+    EXPECT_EQ(read_file(p), "abcdef\n");
+}
+
+TEST_F(OutUnitFile, UncreatableFileStopsNamingIt) {
+    const std::string p = (dir_ / "no_such_dir" / "x.txt").string();
+    ::testing::internal::CaptureStdout();
+    try {
+        OutUnit u(p);
+        FAIL() << "no stop";
+    } catch (const Stop& s) {
+        EXPECT_EQ(s.status, STOP_FATAL);
+    }
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find(p), std::string::npos) << out;
+}
+
+TEST(OutUnit, StandardOutputGoesThroughCStdio) {
+    ::testing::internal::CaptureStdout();
+    {
+        OutUnit u;
+        u.fmt("(' Date',I5)", {2024});
+        u.list({1});
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), " Date 2024\n           1\n");
+}
+
+}  // namespace
+}  // namespace velkar
