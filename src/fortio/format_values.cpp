@@ -92,7 +92,9 @@ bool format_into(std::string& out, std::string_view fmt, FValues values) {
         if (pos == n) {
             if (vi == values.size()) break;
             if (!f.has_data) throw std::logic_error("format \"" + f.source + "\": values left but no data edit");
-            out.push_back('\n');
+            // Reversion starts a new record, except once $ has been met: gfortran then runs on
+            // in the same record. Pending blanks are dropped either way.
+            if (!dollar) out.push_back('\n');
             pending_blanks = 0;
             pos = f.reversion;
             sp = 0;

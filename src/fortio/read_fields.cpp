@@ -221,7 +221,7 @@ bool parse_logical_field(std::string_view field, bool& out) {
 
 bool parse_real_field(std::string_view field, int d, float& out) {
     const std::string t = fortio_detail::without_blanks(field);
-    if (t.empty()) {
+    if (t.empty() || t == "+" || t == "-") {  // gfortran reads a blank or sign-only real field as zero
         out = 0.0f;
         return true;
     }

@@ -66,7 +66,12 @@ INSTANTIATE_TEST_SUITE_P(Fixed, FormatTable, ::testing::Values(
     FormatCase{"(F8.0)", {1.5}, "      2.\n"},
     FormatCase{"(1P,F8.2)", {1.5f}, "   15.00\n"},
     FormatCase{"(1P,E10.3,F8.2)", {1.5f, 1.5f}, " 1.500E+00   15.00\n"},
-    FormatCase{"(1P,E10.3,0P,F8.2)", {1.5f, 1.5f}, " 1.500E+00    1.50\n"}));
+    FormatCase{"(1P,E10.3,0P,F8.2)", {1.5f, 1.5f}, " 1.500E+00    1.50\n"},
+    FormatCase{"(1P,F8.2,E10.3,F8.2)", {1.5f, 1.5f, 1.5f}, "   15.00 1.500E+00   15.00\n"},
+    FormatCase{"(-2P,F8.2)", {1234.5f}, "   12.34\n"},
+    FormatCase{"(1P,F8.2)", {-0.001f}, "   -0.01\n"},
+    FormatCase{"(1P,F8.2)", {123456.0f}, "********\n"},
+    FormatCase{"(F4.0)", {99999.0f}, "****\n"}));
 
 // Ew.d and Ew.dEe with 0P, 1P, 2P and -1P; exponents beyond two digits.
 INSTANTIATE_TEST_SUITE_P(Exponent, FormatTable, ::testing::Values(
@@ -94,13 +99,16 @@ INSTANTIATE_TEST_SUITE_P(Exponent, FormatTable, ::testing::Values(
     FormatCase{"(E13.6)", {3.40282347e38f}, " 0.340282E+39\n"},
     FormatCase{"(E13.6)", {1.17549435e-38f}, " 0.117549E-37\n"},
     FormatCase{"(E10.2)", {0.125f}, "  0.12E+00\n"},
-    FormatCase{"(E10.2)", {0.375f}, "  0.38E+00\n"}));
+    FormatCase{"(E10.2)", {0.375f}, "  0.38E+00\n"},
+    FormatCase{"(2P,E13.6)", {0.0f}, " 00.00000E+00\n"},
+    FormatCase{"(E13.6)", {1.0e-320}, " 0.999989-320\n"}));
 
 // Infinities and NaN: "Infinity" where it fits, "Inf" else, asterisks below three columns.
 INSTANTIATE_TEST_SUITE_P(InfNan, FormatTable, ::testing::Values(
     FormatCase{"(F8.2,E13.6,F3.0,F5.0,F8.2,E10.3,1P,E13.6)", {NAN4, NAN4, INF, INF, -INF, -INF, INF},
                "     NaN          NaNInf  Inf    -Inf -Infinity     Infinity\n"},
-    FormatCase{"(F2.0,'|',F1.0,'|',F4.0,'|',F3.0)", {INF, INF, -INF, -INF}, "**|*|-Inf|***\n"}));
+    FormatCase{"(F2.0,'|',F1.0,'|',F4.0,'|',F3.0)", {INF, INF, -INF, -INF}, "**|*|-Inf|***\n"},
+    FormatCase{"(F7.1,'|',F8.1,'|',F8.1,'|',F9.1)", {INF, INF, -INF, -INF}, "    Inf|Infinity|    -Inf|-Infinity\n"}));
 
 // I, L, A and the layout of a whole statement: repeat counts, groups, reversion to the last
 // top-level group, literals, X, / and the end of the values.
@@ -136,7 +144,14 @@ INSTANTIATE_TEST_SUITE_P(Layout, FormatTable, ::testing::Values(
     FormatCase{"(1p,2e13.6)", {1.0f, -2.0f, 3.0f}, " 1.000000E+00-2.000000E+00\n 3.000000E+00\n"},
     FormatCase{"( I4 , 1 X , A )", {7, "x"}, "   7 x\n"},
     FormatCase{"(1PE10.3)", {1.5f}, " 1.500E+00\n"},
-    FormatCase{"(I4,$)", {7}, "   7"}));
+    FormatCase{"(I4,$)", {7}, "   7"},
+    FormatCase{"(I4,$)", {1, 2, 3}, "   1   2   3"},
+    FormatCase{"(2(I2,1X),$)", {1, 2, 3, 4, 5}, " 1  2 3  4 5"},
+    FormatCase{"(I4,I4,$)", {1}, "   1\n"},
+    FormatCase{"(I4)", {}, "\n"},
+    FormatCase{"(/)", {}, "\n\n"},
+    FormatCase{"(3/)", {}, "\n\n\n\n"},
+    FormatCase{"(A,\"x\" \"y\")", {"a"}, "axy\n"}));
 
 // The grid summary of the run log: literals, F items and a final '/' that leaves an empty line.
 TEST(FormatValues, GridSummaryLayout) {

@@ -5,15 +5,13 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "fortio/fortio.hpp"
 #include "include/stop.hpp"
+#include "support/velkar_run.hpp"
 
 namespace velkar {
 namespace {
@@ -113,50 +111,39 @@ TEST(OutUnit, DollarRecordContinues) {
     u.fmt("(A,$)", {"xyz"});
     u.fmt("(A,$)", {""});
     u.list({});
+    u.fmt("(A,2X,$)", {"a"});  // blanks of a trailing X are not written, even in an open record
+    u.fmt("(A)", {"b"});
     u.fmt("(A,$)", {"end"});
-    EXPECT_EQ(u.captured(), "   1   2 list after dollar           3\nabc   7\nxyz\nend");
-}
-
-std::string read_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    EXPECT_EQ(u.captured(), "   1   2 list after dollar           3\nabc   7\nxyz\nab\nend");
 }
 
 class OutUnitFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("velkar_fortio_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::filesystem::path dir_;
+    test::ScratchDir dir_;
 };
 
 TEST_F(OutUnitFile, ReplacesTheFileAndLeavesAnOpenRecordWithoutLineEnd) {
-    const auto p = dir_ / "o1.txt";
+    const std::string p = dir_.file("o1.txt");
     {
-        std::ofstream(p) << "old content that must go\n";
-        OutUnit u(p.string());
+        test::write_lines(p, {"old content that must go"});
+        OutUnit u(p);
         u.list({1.5f});
         u.fmt("(I4,$)", {5});
     }
-    EXPECT_EQ(read_file(p), "   1.50000000    \n   5");
+    EXPECT_EQ(test::read_text_file(p), "   1.50000000    \n   5");
 }
 
 TEST_F(OutUnitFile, CloseFlushesAndRawWritesAsItStands) {
-    const auto p = dir_ / "o2.txt";
-    OutUnit u(p.string());
+    const std::string p = dir_.file("o2.txt");
+    OutUnit u(p);
     u.raw("abc");
     u.fmt("(A)", {"def"});
     u.close();
-    EXPECT_EQ(read_file(p), "abcdef\n");
+    EXPECT_EQ(test::read_text_file(p), "abcdef\n");
 }
 
 TEST_F(OutUnitFile, UncreatableFileStopsNamingIt) {
-    const std::string p = (dir_ / "no_such_dir" / "x.txt").string();
+    const std::string p = dir_.file("no_such_dir/x.txt");
     ::testing::internal::CaptureStdout();
     try {
         OutUnit u(p);

@@ -1,0 +1,223 @@
+// Fixed-form and list-directed reading, with the results gfortran 12 gives for the same fields
+// (READ with (Iw), (Lw), (Fw.d) and * on the same lines), and the run-stopping error reports.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fortio/fortio.hpp"
+#include "include/stop.hpp"
+#include "support/velkar_run.hpp"
+
+namespace velkar {
+namespace {
+
+void write_raw(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Runs fn, expects a stop of the run with status 1 and returns what it wrote on stderr.
+template <class Fn>
+std::string stop_message(Fn&& fn) {
+    ::testing::internal::CaptureStderr();
+    int status = -1;
+    try {
+        fn();
+    } catch (const Stop& s) {
+        status = s.status;
+    }
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, STOP_FATAL) << err;
+    return err;
+}
+
+struct IntField {
+    const char* text;
+    bool ok;
+    int value;
+};
+
+TEST(ParseIntField, GfortranIwRules) {
+    const IntField cases[] = {
+        {"   7", true, 7},   {" 1 2", true, 12},  {"  -3", true, -3}, {"+4  ", true, 4},
+        {"    ", true, 0},   {"", true, 0},       {"ab  ", false, 0}, {"-   ", false, 0},
+        {"3.5 ", false, 0},  {"2147483647", true, 2147483647},      {"-2147483648", true, -2147483647 - 1},
+        {"2147483648", false, 0},
+    };
+    for (const IntField& c : cases) {
+        std::int32_t v = -99;
+        EXPECT_EQ(parse_int_field(c.text, v), c.ok) << '"' << c.text << '"';
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << '"' << c.text << '"';
+        }
+    }
+}
+
+TEST(ParseLogicalField, GfortranLwRules) {
+    const struct {
+        const char* text;
+        bool ok;
+        bool value;
+    } cases[] = {
+        {"  F ", true, false}, {"true", true, true}, {" .t ", true, true}, {".FAL", true, false},
+        {"   T", true, true},  {"    ", false, false}, {"   .", false, false}, {"x   ", false, false},
+        {"   7", false, false},
+    };
+    for (const auto& c : cases) {
+        bool v = !c.value;
+        EXPECT_EQ(parse_logical_field(c.text, v), c.ok) << '"' << c.text << '"';
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << '"' << c.text << '"';
+        }
+    }
+}
+
+TEST(ParseRealField, GfortranFwdRules) {
+    const struct {
+        const char* text;
+        int d;
+        bool ok;
+        float value;
+    } cases[] = {
+        // (F7.2) of the first seven columns
+        {"   12  ", 2, true, 0.12f},  {"  1.5  ", 2, true, 1.5f},    {"1 2.5  ", 2, true, 12.5f},
+        {"1.5E+3 ", 2, true, 1500.f}, {" 1.5+3 ", 2, true, 1500.f},  {"-.25   ", 2, true, -0.25f},
+        {"  1.5D-", 2, false, 0.f},   {"  15E1 ", 2, true, 1.5f},    {"       ", 2, true, 0.f},
+        {"abc    ", 2, false, 0.f},   {"1.5e   ", 2, false, 0.f},    {" 1e40  ", 2, true, 1e38f},
+        {"  +    ", 2, true, 0.f},    {" 12345 ", 2, true, 123.45f},
+        // (F5.0)
+        {"   12", 0, true, 12.f},     {"  15E", 0, false, 0.f},      {" 1234", 0, true, 1234.f},
+        // (E15.6) of a value written with E15.6
+        {"   0.123457E+02", 6, true, 12.3457f},
+    };
+    for (const auto& c : cases) {
+        float v = -99.f;
+        EXPECT_EQ(parse_real_field(c.text, c.d, v), c.ok) << '"' << c.text << '"';
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << '"' << c.text << '"';
+        }
+    }
+    float v = 0.f;
+    ASSERT_TRUE(parse_real_field("  inf", 0, v));
+    EXPECT_TRUE(std::isinf(v));
+}
+
+TEST(ListItems, SeparatorsRepeatsNullsAndQuotes) {
+    EXPECT_EQ(list_items("  12  xx"), (std::vector<std::string>{"12", "xx"}));
+    EXPECT_EQ(list_items(" 7, 8"), (std::vector<std::string>{"7", "8"}));
+    EXPECT_EQ(list_items(",5"), (std::vector<std::string>{"", "5"}));
+    EXPECT_EQ(list_items("1,,2 , ,3"), (std::vector<std::string>{"1", "", "2", "", "3"}));
+    EXPECT_EQ(list_items(" 2*4 9"), (std::vector<std::string>{"4", "4", "9"}));
+    EXPECT_EQ(list_items("2*"), (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(list_items("\"ab c\" 3 'it''s'"), (std::vector<std::string>{"ab c", "3", "it's"}));
+    EXPECT_EQ(list_items("1 2 / 3"), (std::vector<std::string>{"1", "2"}));
+    EXPECT_TRUE(list_items("   ").empty());
+}
+
+class LineReaderTest : public ::testing::Test {
+protected:
+    std::string file(const std::string& name, const std::string& bytes) {
+        const std::string p = dir_.file(name);
+        write_raw(p, bytes);
+        return p;
+    }
+    test::ScratchDir dir_;
+};
+
+TEST_F(LineReaderTest, FixedFormFieldsOnePerLine) {
+    const std::string p = file("VKRing.ctr", "header\n   2  ignored\nER5xx\n  .t\nshort\n   12,5\n");
+    LineReader r(p, "control file");
+    r.skip();
+    EXPECT_EQ(r.read_int(4, "RUNmod"), 2);
+    EXPECT_EQ(r.read_text(3, "RUNlab"), "ER5");
+    EXPECT_TRUE(r.read_logical(4, "SWIflg"));
+    EXPECT_EQ(r.read_text(8, "VKRdir"), "short   ");
+    EXPECT_EQ(r.line(), 5);
+    EXPECT_EQ(r.read_list_int("DT_hou"), 12);
+    EXPECT_TRUE(r.at_end());
+}
+
+TEST_F(LineReaderTest, CrLfLinesAndALastLineWithoutLineEnd) {
+    const std::string p = file("crlf.ctr", "  12\r\nab\r\n  34");
+    LineReader r(p, "x");
+    EXPECT_EQ(r.next("a"), "  12");
+    EXPECT_EQ(r.read_text(4, "b"), "ab  ");
+    EXPECT_FALSE(r.at_end());
+    EXPECT_EQ(r.read_int(4, "c"), 34);
+    EXPECT_TRUE(r.at_end());
+}
+
+TEST_F(LineReaderTest, LongLinesAreReadWhole) {
+    const std::string longline(10000, 'x');
+    const std::string p = file("long.txt", longline + "\nnext\n");
+    LineReader r(p, "x");
+    EXPECT_EQ(r.next("a"), longline);
+    EXPECT_EQ(r.next("b"), "next");
+}
+
+// Like gfortran, a list-directed read passes over blank lines and takes values from as many lines
+// as it needs; a real accepts every Fortran real form.
+TEST_F(LineReaderTest, ListDirectedValues) {
+    const std::string p = file("list.txt", "\n  \n 7, 8\n1.5D3\n1.5+3 x\n.5\n3\n-2.5e-2,\n1e-50\n 1 2\n 3\n 2*4.5 9\n");
+    LineReader r(p, "list");
+    EXPECT_EQ(r.read_list_int("a"), 7);
+    EXPECT_EQ(r.line(), 3);
+    EXPECT_EQ(r.read_list_real("b"), 1500.f);
+    EXPECT_EQ(r.read_list_real("c"), 1500.f);
+    EXPECT_EQ(r.read_list_real("d"), 0.5f);
+    EXPECT_EQ(r.read_list_real("e"), 3.f);
+    EXPECT_EQ(r.read_list_real("f"), -2.5e-2f);
+    EXPECT_EQ(r.read_list_real("g"), 0.f);
+    EXPECT_EQ(r.read_list_reals(3, "h"), (std::vector<float>{1.f, 2.f, 3.f}));
+    EXPECT_EQ(r.line(), 11);
+    EXPECT_EQ(r.read_list_reals(3, "i"), (std::vector<float>{4.5f, 4.5f, 9.f}));
+}
+
+TEST_F(LineReaderTest, IntegersOfAnIAndXFormat) {
+    const std::string p = file("dates.txt", "2000 01  2 03\n1999 12\n");
+    LineReader r(p, "dates");
+    EXPECT_EQ(r.read_ints("(I4,3(1X,I2))", "date"), (std::vector<std::int32_t>{2000, 1, 2, 3}));
+    EXPECT_EQ(r.read_ints("(I4,3(1X,I2))", "date"), (std::vector<std::int32_t>{1999, 12, 0, 0}));
+}
+
+TEST_F(LineReaderTest, MissingFileStopsNamingIt) {
+    const std::string p = dir_.file("VKRing.ctr");
+    const std::string err = stop_message([&] { LineReader r(p, "control file"); });
+    EXPECT_EQ(err, "Error: file \"" + p + "\", field control file: cannot be opened (No such file or directory)\n");
+}
+
+TEST_F(LineReaderTest, EndOfFileNamesLineAndField) {
+    const std::string p = file("VKRing.ctr", "a\nb\n");
+    LineReader r(p, "control file");
+    r.skip();
+    r.skip();
+    const std::string err = stop_message([&] { r.read_int(4, "RUNmod"); });
+    EXPECT_EQ(err, "Error: file \"" + p + "\", line 3, field RUNmod: end of file (the file has 2 lines)\n");
+}
+
+TEST_F(LineReaderTest, BadFieldsNameFileLineFieldAndText) {
+    const std::string p = file("VKRing.ctr", "  ab\n  x \n 3.5\n , 4\n1999 1x 2\n 1.5 y\n");
+    LineReader r(p, "control file");
+    const std::string pre = "Error: file \"" + p + "\", line ";
+    EXPECT_EQ(stop_message([&] { r.read_int(4, "RUNmod"); }), pre + "1, field RUNmod: \"ab\" is not an integer\n");
+    EXPECT_EQ(stop_message([&] { r.read_logical(4, "SWIflg"); }),
+              pre + "2, field SWIflg: \"x\" is not a logical (T or F)\n");
+    EXPECT_EQ(stop_message([&] { r.read_list_int("DT_hou"); }), pre + "3, field DT_hou: \"3.5\" is not an integer\n");
+    EXPECT_EQ(stop_message([&] { r.read_list_int("n"); }),
+              pre + "4, field n: a null value (empty item) where a value was wanted\n");
+    EXPECT_EQ(stop_message([&] { r.read_ints("(I4,3(1X,I2))", "date"); }),
+              pre + "5, field date: item 2: \"1x\" is not an integer\n");
+    EXPECT_EQ(stop_message([&] { r.read_list_reals(2, "xy"); }), pre + "6, field xy: \"y\" is not a real\n");
+}
+
+TEST_F(LineReaderTest, ReadIntsTakesIAndXOnly) {
+    const std::string p = file("a.txt", "1.5\n");
+    LineReader r(p, "a");
+    EXPECT_THROW(r.read_ints("(F4.1)", "x"), std::logic_error);
+}
+
+}  // namespace
+}  // namespace velkar

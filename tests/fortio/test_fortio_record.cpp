@@ -1,0 +1,74 @@
+// Sequential unformatted records, byte for byte as gfortran 12 writes the same WRITE statements:
+//   write(10) 1.5, 2, 'abc'
+//   write(10) (/1.0, -2.5, 3.0e10/), (/7, -1/)
+//   write(10)
+//   write(10) 'ZEB'
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fortio/fortio.hpp"
+#include "include/stop.hpp"
+#include "support/velkar_run.hpp"
+
+namespace velkar {
+namespace {
+
+std::vector<unsigned char> bytes_of(const std::string& s) { return {s.begin(), s.end()}; }
+
+const std::vector<unsigned char> GFORTRAN_BYTES = {
+    0x0b, 0x00, 0x00, 0x00, 0x00, 0x00, 0xc0, 0x3f, 0x02, 0x00, 0x00, 0x00, 0x61, 0x62, 0x63, 0x0b,
+    0x00, 0x00, 0x00, 0x14, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x3f, 0x00, 0x00, 0x20, 0xc0, 0x76,
+    0x84, 0xdf, 0x50, 0x07, 0x00, 0x00, 0x00, 0xff, 0xff, 0xff, 0xff, 0x14, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x5a, 0x45, 0x42, 0x03, 0x00,
+    0x00, 0x00};
+
+TEST(RecordWriter, BytesAsGfortranWritesThem) {
+    test::ScratchDir dir;
+    const std::string p = dir.file("ZEBdyn.DAT");
+    {
+        RecordWriter w(p);
+        w.add(1.5f).add(std::int32_t{2}).add_text("abc").end_record();
+        const std::array<float, 3> a = {1.0f, -2.5f, 3.0e10f};
+        const std::array<std::int32_t, 2> k = {7, -1};
+        w.add(std::span<const float>(a)).add(std::span<const std::int32_t>(k)).end_record();
+        w.end_record();
+        w.add_text("ZEB").end_record();
+        EXPECT_TRUE(w.is_open());
+    }  // the destructor flushes and closes
+    EXPECT_EQ(bytes_of(test::read_text_file(p)), GFORTRAN_BYTES);
+}
+
+TEST(RecordWriter, CloseKeepsWhatWasWrittenAndReplacesAnOldFile) {
+    test::ScratchDir dir;
+    const std::string p = dir.file("ZEBsol.DAT");
+    test::write_lines(p, {"an old file, longer than the new one"});
+    RecordWriter w(p);
+    w.add(std::int32_t{1}).end_record();
+    w.close();
+    EXPECT_FALSE(w.is_open());
+    EXPECT_EQ(bytes_of(test::read_text_file(p)),
+              (std::vector<unsigned char>{4, 0, 0, 0, 1, 0, 0, 0, 4, 0, 0, 0}));
+}
+
+TEST(RecordWriter, UncreatableFileStopsNamingIt) {
+    test::ScratchDir dir;
+    const std::string p = dir.file("missing_dir/ZEBdyn.DAT");
+    ::testing::internal::CaptureStdout();
+    int status = -1;
+    try {
+        RecordWriter w(p);
+    } catch (const Stop& s) {
+        status = s.status;
+    }
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, STOP_FATAL);
+    EXPECT_NE(out.find("\"" + p + "\""), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace velkar
