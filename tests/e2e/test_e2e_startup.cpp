@@ -26,7 +26,7 @@ TEST(Startup, BannerSummaryAndEndMarker) {
         "\n\n"
         "     ***********************************************\n"
         "     *                                             *\n"
-        "     *          V    E    L    K    A    R         *\n";
+        "     *         V    E    L    K    A    R          *\n";
     EXPECT_EQ(run.out.substr(0, banner_top.size()), banner_top);
     EXPECT_NE(run.out.find("\n               ---   Version  4.1.8   ---           \n"
                            "               ---     20/06/2004     ---           \n\n\n"),
