@@ -125,26 +125,51 @@ std::vector<float> LineReader::read_list_reals(int n, std::string_view field) {
     const std::vector<std::string> items = list_values(n, field);
     std::vector<float> out(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (!fortio_detail::parse_list_real(items[i], out[i])) fail(field, "\"" + items[i] + "\" is not a real");
+        const char* problem = fortio_detail::problem_of(fortio_detail::parse_list_real(items[i], out[i]), " is not a real");
+        if (*problem != '\0') fail(field, "\"" + items[i] + "\"" + problem);
     }
+    return out;
+}
+
+namespace {
+
+// Reads one field of a formatted read into v; returns why it failed, or "".
+const char* read_item(const fortio_detail::FormatItem& it, const std::string& col, FIn& v) {
+    using fortio_detail::Edit;
+    switch (it.edit) {
+    case Edit::I: return parse_int_field(col, v.i) ? "" : " is not an integer";
+    case Edit::F:
+    case Edit::E:
+        return fortio_detail::problem_of(fortio_detail::parse_real_in_field(col, it.d, v.r), " is not a real");
+    case Edit::L: return parse_logical_field(col, v.l) ? "" : " is not a logical (T or F)";
+    default: v.a = col; return "";
+    }
+}
+
+}  // namespace
+
+std::vector<FIn> LineReader::read_values(std::string_view fmt, std::string_view field) {
+    const fortio_detail::Format& f = fortio_detail::parsed_format(fmt);
+    const std::string& l = next(field);
+    std::vector<FIn> out;
+    fortio_detail::walk_input(f, l, [&](const fortio_detail::FormatItem& it, const std::string& col) {
+        FIn v;
+        const char* problem = read_item(it, col, v);
+        if (*problem != '\0') fail(field, "item " + std::to_string(out.size() + 1) + ": " + quoted_trimmed(col) + problem);
+        out.push_back(std::move(v));
+    });
     return out;
 }
 
 std::vector<std::int32_t> LineReader::read_ints(std::string_view fmt, std::string_view field) {
     const fortio_detail::Format& f = fortio_detail::parsed_format(fmt);
-    const std::string& l = next(field);
-    std::vector<std::int32_t> out;
-    fortio_detail::walk_input(f, l, [&](const fortio_detail::FormatItem& it, std::string_view col) {
-        if (it.edit != fortio_detail::Edit::I) {
+    for (const fortio_detail::FormatItem& it : f.items) {
+        if (fortio_detail::is_data(it.edit) && it.edit != fortio_detail::Edit::I) {
             throw std::logic_error("format \"" + f.source + "\": read_ints takes I and X items only");
         }
-        std::int32_t v = 0;
-        if (!parse_int_field(col, v)) {
-            fail(field, "item " + std::to_string(out.size() + 1) + ": " + quoted_trimmed(col) +
-                            " is not an integer");
-        }
-        out.push_back(v);
-    });
+    }
+    std::vector<std::int32_t> out;
+    for (const FIn& v : read_values(fmt, field)) out.push_back(v.i);
     return out;
 }
 

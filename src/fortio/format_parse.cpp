@@ -1,5 +1,7 @@
 #include "fortio/format_parse.hpp"
 
+#include "fortio/number_edit.hpp"
+
 #include <cctype>
 #include <mutex>
 #include <stdexcept>
@@ -108,6 +110,7 @@ private:
         if (eat('P')) {
             if (!has_n) fail("P without a scale factor");
             FormatItem it = make(Edit::Scale);
+            if (n > MAX_DECIMALS) fail("scale factor too large");
             it.w = negative ? -n : n;
             return add(it);
         }
@@ -195,6 +198,7 @@ private:
             fail(std::string("unsupported edit descriptor '") + c + "'");
         }
         if (it.w == 0 && it.edit != Edit::A) fail("zero field width");
+        if (it.d > MAX_DECIMALS) fail("too many decimals");
         return it;
     }
 

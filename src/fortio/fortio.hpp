@@ -98,6 +98,14 @@ private:
     std::string scratch_;  // the text of one write, kept between writes to spare allocations
 };
 
+// One item of a formatted read: `i` for I, `r` for F and E, `l` for L, `a` for A.
+struct FIn {
+    std::int32_t i = 0;
+    float r = 0.0f;
+    bool l = false;
+    std::string a;
+};
+
 // Reads a text file one record (line) per read, as a Fortran sequential formatted READ does.
 // Every read error names the file, the line number and the field, then stops the run (status 1).
 class LineReader {
@@ -123,6 +131,9 @@ public:
 
     // Integers of a format of I and X items only, e.g. "(I4,3(1X,I2))", from one line.
     std::vector<std::int32_t> read_ints(std::string_view fmt, std::string_view field);
+    // The items of a format of I, F, E, A, L and X edits from one line, e.g. "(A7,5X,I5,5X,I5)" or
+    // "(F7.1,F7.0,2F7.1)": one FIn per data edit, in order, its member of the edit's kind set.
+    std::vector<FIn> read_values(std::string_view fmt, std::string_view field);
 
     int line() const { return line_; }  // number of the last line read, from 1
     const std::string& path() const { return path_; }

@@ -12,7 +12,7 @@ namespace {
 // Longest fixed-form text of a double: 309 integer digits, the point, the decimals.
 constexpr int MAX_INT_DIGITS = 310;
 // Significant digits kept from the scientific form; more than any field asks for.
-constexpr int MAX_SIG = 120;
+constexpr int MAX_SIG = MAX_DECIMALS + 2;
 
 void put_stars(std::string& out, int w) { out.append(static_cast<std::size_t>(w), '*'); }
 
@@ -103,9 +103,9 @@ void edit_fixed(std::string& out, double v, int w, int d, int k) {
         a *= std::pow(10.0, k);
         dd = d;
     }
-    std::string buf(static_cast<std::size_t>(MAX_INT_DIGITS + dd + 8), '\0');
-    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), a, std::chars_format::fixed, dd);
-    std::string_view t(buf.data(), static_cast<std::size_t>(r.ptr - buf.data()));
+    char buf[MAX_INT_DIGITS + 2 * MAX_DECIMALS + 8];
+    const auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::fixed, dd);
+    std::string_view t(buf, static_cast<std::size_t>(r.ptr - buf));
     std::string_view ip = t.substr(0, t.find('.'));
     std::string_view fp = ip.size() < t.size() ? t.substr(ip.size() + 1) : std::string_view{};
     std::string digits;
@@ -140,7 +140,7 @@ void edit_exp(std::string& out, double v, int w, int d, int e, int k) {
     const double a = std::fabs(v);
     // Significant digits: d+k for k <= 0 (0.0..0ddd), d+1 for k > 0 (k digits before the point).
     const int sig = k > 0 ? d + 1 : d + k;
-    if (sig <= 0 || k > d + 1 || sig > MAX_SIG) return put_stars(out, w);
+    if (sig <= 0 || k > d + 1) return put_stars(out, w);
     char dig[MAX_SIG + 16];
     int x = 0;
     if (a == 0.0) {
@@ -152,18 +152,20 @@ void edit_exp(std::string& out, double v, int w, int d, int e, int k) {
     char ebuf[16];
     int elen = 0;
     if (!exponent_text(x + 1 - k, e, ebuf, elen)) return put_stars(out, w);
-    std::string mant;
-    mant.reserve(static_cast<std::size_t>(sig + 4 - k));
+    char mbuf[MAX_DECIMALS + 8];  // d + 2 characters: 0.0..0ddd or dd.ddd
+    int m = 0;
     if (k > 0) {
-        mant.append(dig, static_cast<std::size_t>(k));
-        mant.push_back('.');
-        mant.append(dig + k, static_cast<std::size_t>(sig - k));
+        for (int i = 0; i < k; ++i) mbuf[m++] = dig[i];
+        mbuf[m++] = '.';
+        for (int i = k; i < sig; ++i) mbuf[m++] = dig[i];
     } else {
-        mant.append("0.");
-        mant.append(static_cast<std::size_t>(-k), '0');
-        mant.append(dig, static_cast<std::size_t>(sig));
+        mbuf[m++] = '0';
+        mbuf[m++] = '.';
+        for (int i = 0; i < -k; ++i) mbuf[m++] = '0';
+        for (int i = 0; i < sig; ++i) mbuf[m++] = dig[i];
     }
-    int len = (neg ? 1 : 0) + static_cast<int>(mant.size()) + elen;
+    const std::string_view mant(mbuf, static_cast<std::size_t>(m));
+    int len = (neg ? 1 : 0) + m + elen;
     bool drop_zero = false;
     if (len > w && k <= 0) {  // the optional leading zero of 0.ddd goes first
         drop_zero = true;
@@ -172,7 +174,7 @@ void edit_exp(std::string& out, double v, int w, int d, int e, int k) {
     if (len > w) return put_stars(out, w);
     out.append(static_cast<std::size_t>(w - len), ' ');
     if (neg) out.push_back('-');
-    out.append(drop_zero ? std::string_view(mant).substr(1) : std::string_view(mant));
+    out.append(drop_zero ? mant.substr(1) : mant);
     out.append(ebuf, static_cast<std::size_t>(elen));
 }
 

@@ -7,6 +7,10 @@
 
 namespace velkar::fortio_detail {
 
+// Largest number of decimals (d of Fw.d, Ew.d) and largest |k| of kP the parser accepts, which
+// bounds every work buffer of the editing.
+constexpr int MAX_DECIMALS = 120;
+
 // Iw / Iw.m: right-aligned, '-' for negatives, at least m digits (Iw.0 of zero is all blank).
 void edit_int(std::string& out, std::int32_t v, int w, int m);
 // Fw.d with scale factor k (the value shows multiplied by 10^k).

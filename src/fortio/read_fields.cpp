@@ -59,9 +59,8 @@ bool parse_infnan(std::string_view s, float& out) {
 // Fortran's real forms: [sign] digits [. digits] [exponent], the exponent a letter E, D or Q with
 // an optional sign, or a sign alone, then digits. Without a point the last `implied` digits are
 // decimals (Fw.d input). The result is the correctly rounded REAL(4), as gfortran reads it.
-bool parse_real_text(std::string_view s, int implied, float& out) {
-    if (parse_infnan(s, out)) return true;
-    std::string mant;
+Parsed parse_real_text(std::string_view s, int implied, float& out) {
+    if (parse_infnan(s, out)) return Parsed::Ok;
     std::size_t i = 0;
     bool neg = false;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
@@ -72,13 +71,13 @@ bool parse_real_text(std::string_view s, int implied, float& out) {
         ++i;
         while (i < s.size() && is_digit(s[i])) fp.push_back(s[i++]);
     }
-    if (ip.empty() && fp.empty()) return false;
+    if (ip.empty() && fp.empty()) return Parsed::Bad;
     std::int32_t ex = 0;
     if (i < s.size()) {
         const char c = upper(s[i]);
         if (c == 'E' || c == 'D' || c == 'Q') ++i;
-        else if (c != '+' && c != '-') return false;
-        if (!parse_signed_digits(s.substr(i), ex)) return false;
+        else if (c != '+' && c != '-') return Parsed::Bad;
+        if (!parse_signed_digits(s.substr(i), ex)) return Parsed::Bad;
     }
     if (!point && implied > 0) {  // the point sits `implied` digits from the right
         if (ip.size() < static_cast<std::size_t>(implied)) ip.insert(0, static_cast<std::size_t>(implied) - ip.size(), '0');
@@ -89,13 +88,18 @@ bool parse_real_text(std::string_view s, int implied, float& out) {
     const char* b = t.data();
     const char* e = t.data() + t.size();
     auto r = std::from_chars(b, e, out);
-    if (r.ec == std::errc() && r.ptr == e) return true;
-    if (r.ec != std::errc::result_out_of_range) return false;
-    double d = 0;  // below the REAL(4) range reads as that tiny value or zero; above it is refused
+    if (r.ec == std::errc() && r.ptr == e) return Parsed::Ok;
+    if (r.ec != std::errc::result_out_of_range) return Parsed::Bad;
+    // Below the REAL(4) range reads as that tiny value or zero, as in gfortran. Above it gfortran
+    // reads Infinity; a control value that large is a typing error, so it is refused instead.
+    double d = 0;
     r = std::from_chars(b, e, d);
-    if ((r.ec != std::errc() && r.ec != std::errc::result_out_of_range) || std::fabs(d) >= FLT_MIN) return false;
+    if (r.ec == std::errc::result_out_of_range) {  // beyond double too: tiny when the exponent is negative
+        d = ex < 0 ? (neg ? -0.0 : 0.0) : HUGE_VAL;
+    }
+    if (std::fabs(d) >= FLT_MIN) return Parsed::Range;
     out = static_cast<float>(d);
-    return true;
+    return Parsed::Ok;
 }
 
 // Field text with its blanks removed (Fortran ignores blanks in numeric input fields).
@@ -190,7 +194,16 @@ std::vector<std::string> list_items_until_slash(std::string_view line, bool& sla
 
 bool parse_list_int(std::string_view item, std::int32_t& out) { return parse_signed_digits(item, out); }
 
-bool parse_list_real(std::string_view item, float& out) { return parse_real_text(item, 0, out); }
+Parsed parse_list_real(std::string_view item, float& out) { return parse_real_text(item, 0, out); }
+
+Parsed parse_real_in_field(std::string_view field, int d, float& out) {
+    const std::string t = without_blanks(field);
+    if (t.empty() || t == "+" || t == "-") {  // gfortran reads a blank or sign-only real field as zero
+        out = 0.0f;
+        return Parsed::Ok;
+    }
+    return parse_real_text(t, d, out);
+}
 
 }  // namespace fortio_detail
 
@@ -220,12 +233,7 @@ bool parse_logical_field(std::string_view field, bool& out) {
 }
 
 bool parse_real_field(std::string_view field, int d, float& out) {
-    const std::string t = fortio_detail::without_blanks(field);
-    if (t.empty() || t == "+" || t == "-") {  // gfortran reads a blank or sign-only real field as zero
-        out = 0.0f;
-        return true;
-    }
-    return fortio_detail::parse_real_text(t, d, out);
+    return fortio_detail::parse_real_in_field(field, d, out) == fortio_detail::Parsed::Ok;
 }
 
 }  // namespace velkar

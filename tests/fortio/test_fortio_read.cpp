@@ -183,6 +183,51 @@ TEST_F(LineReaderTest, IntegersOfAnIAndXFormat) {
     EXPECT_EQ(r.read_ints("(I4,3(1X,I2))", "date"), (std::vector<std::int32_t>{1999, 12, 0, 0}));
 }
 
+// Layouts of the tile list, the sounding file, the topography cache and the check-file variable
+// list; the values are those gfortran reads from the same lines with the same formats.
+TEST_F(LineReaderTest, FormattedValuesOfMixedLayouts) {
+    const std::string p = file("mixed.txt",
+        "W180N90     -180     90      -140      40      1000    4800\n"
+        " 1000.0  110.0   15.2   10.1   72.0   8.12  270.0   15.0\n"
+        "                                             980115 12\n"
+        "   0.123457E+02              3   0.100000E-03\n"
+        "    VKRlon   x        y        -        -        degrees     longitude of the point\n");
+    LineReader r(p, "mixed");
+    auto v = r.read_values("(A7,5X,I5,5X,I5,6X,I4,6X,I4,6X,I5,5X,I5)", "tile");
+    ASSERT_EQ(v.size(), 7u);
+    EXPECT_EQ(v[0].a, "W180N90");
+    std::vector<std::int32_t> ints;
+    for (std::size_t k = 1; k < v.size(); ++k) ints.push_back(v[k].i);
+    EXPECT_EQ(ints, (std::vector<std::int32_t>{-180, 0, 0, 0, 480, 0}));
+
+    v = r.read_values("(F7.1,F7.0,2F7.1,F7.0,F7.2,2F7.0)", "level");
+    std::vector<float> reals;
+    for (const FIn& x : v) reals.push_back(x.r);
+    EXPECT_EQ(reals, (std::vector<float>{1000.f, 110.f, 15.2f, 10.1f, 72.f, 8.12f, 270.f, 15.f}));
+
+    EXPECT_EQ(r.read_ints("(45X,3I2,1X,I2)", "date"), (std::vector<std::int32_t>{98, 1, 15, 12}));
+
+    v = r.read_values("(E15.6,I15,E15.6)", "point");
+    EXPECT_EQ(v[0].r, 12.3457f);
+    EXPECT_EQ(v[1].i, 3);
+    EXPECT_EQ(v[2].r, 1e-4f);
+
+    v = r.read_values("(4X,5A9,A12,A25)", "variable");
+    std::vector<std::string> texts;
+    for (const FIn& x : v) texts.push_back(x.a);
+    EXPECT_EQ(texts, (std::vector<std::string>{"VKRlon   ", "x        ", "y        ", "-        ", "-        ",
+                                               "degrees     ", "longitude of the point   "}));
+}
+
+TEST_F(LineReaderTest, FormattedValueErrorsNameTheItem) {
+    const std::string p = file("bad.txt", " 1000.0  1x0.0\n  1e40\n");
+    LineReader r(p, "sounding");
+    const std::string pre = "Error: file \"" + p + "\", line ";
+    EXPECT_EQ(stop_message([&] { r.read_values("(2F7.1)", "level"); }),
+              pre + "1, field level: item 2: \"1x0.0\" is not a real\n");
+    EXPECT_EQ(stop_message([&] { r.read_list_real("x"); }), pre + "2, field x: \"1e40\" is beyond the range of a real\n");
+}
+
 TEST_F(LineReaderTest, MissingFileStopsNamingIt) {
     const std::string p = dir_.file("VKRing.ctr");
     const std::string err = stop_message([&] { LineReader r(p, "control file"); });
