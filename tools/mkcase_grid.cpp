@@ -1,0 +1,67 @@
+// ZEBgrd.ctr of the synthetic case: the nested grid and its vertical levels, every value on its fixed line,
+// label lines in between for the reader.
+//
+// Domain: Europe on a Lambert conformal grid (projection 2) centred at 10 E, 48 N on point (48, 83), 25 km
+// spacing, 96 x 165 points (2400 km west-east, 4100 km south-north). The cone's standard parallels lie a
+// third of the domain's height either side of the centre (about 35.6 N and 60.4 N). The grid covers
+// 14.7 W to 35.2 E and 28.6 N to 66.5 N: from the Canaries and the Sahara's edge to central Scandinavia,
+// the Alps in the middle. A 0.25 degree forcing window of 167 rows spans 41.5 degrees of latitude, so a
+// window from 26.5 N to 68 N (and any 300 degrees of longitude that include 15 W to 35 E) holds the grid
+// with about two degrees to spare on every side.
+//
+// Levels: 30 levels built from heights (5 m first level, the usual 30-level progression), model top
+// 0.01 kPa, standard atmosphere of 288 K; the filters keep their own selectivities.
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "mkcase.hpp"
+
+namespace velkar::mkcase {
+
+void write_zebgrd(const CaseOptions &opt) {
+    const std::vector<std::string> lines{
+        "+------------------------------------------------------------------------+",
+        "| ZEB grid control file             synthetic case: Europe, 25 km        |",
+        "+------------------------------------------------------------------------+",
+        "| Map projection: 0 polar stereographic, 1 oblique stereographic, 2 Lambert",
+        "   2                    | map projection",
+        "| Grid centre ---------------------------------------------------------- |",
+        "  10.0                  | lon0 : longitude of the centre (deg E)",
+        "  48                    | imez : column of the centre",
+        "  48.0                  | lat0 : latitude of the centre (deg N)",
+        "  83                    | jmez : row of the centre",
+        "| Horizontal resolution ------------------------------------------------ |",
+        "  25.                   | dx   : grid spacing (km)",
+        "| Domain orientation --------------------------------------------------- |",
+        "  90.                   | orientation (deg), 90: j axis toward the north",
+        "| Model top ------------------------------------------------------------ |",
+        "   0.01                 | ptop : pressure at the model top (kPa)",
+        "| Vertical grid -------------------------------------------------------- |",
+        "   5.                   | zlev1: height of the first level (m)",
+        "   2.                   | aavu",
+        "   1.11                 | bbvu",
+        " 900.                   | ccvu",
+        "| Vertical grid type: T from heights, F polynomial in sigma ------------ |",
+        " T                      | vertical grid type",
+        "| Temperature of the vertical grid ------------------------------------- |",
+        " 288.                   | T0 (K)",
+        "| Filter selectivity (0: the filters' own) ----------------------------- |",
+        "   0.                   | FILsel",
+        "+------------------------------------------------------------------------+",
+    };
+    std::filesystem::create_directories(opt.dir);
+    const std::string path = (std::filesystem::path(opt.dir) / "ZEBgrd.ctr").string();
+    std::ofstream f(path);
+    if (!f)
+        throw std::runtime_error("cannot write " + path);
+    for (const std::string &l : lines)
+        f << l << '\n';
+    if (!f.flush())
+        throw std::runtime_error("cannot write " + path);
+}
+
+} // namespace velkar::mkcase
