@@ -10,41 +10,29 @@
 
 namespace {
 
-std::vector<velkar::FValue> field_values(std::size_t n) {
+constexpr std::size_t FIELD_VALUES = 100000;
+
+std::vector<velkar::FValue> field_values() {
     std::vector<velkar::FValue> v;
-    v.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) v.emplace_back(273.15f + 0.001f * static_cast<float>(i));
+    v.reserve(FIELD_VALUES);
+    for (std::size_t i = 0; i < FIELD_VALUES; ++i)
+        v.emplace_back(273.15f + 0.001f * static_cast<float>(i));
     return v;
 }
 
-void BM_format_1P10E13_6(benchmark::State& state) {
-    const auto v = field_values(100000);
+// fmt == nullptr: list-directed.
+void write_field(benchmark::State &state, const char *fmt) {
+    const auto v = field_values();
     for (auto _ : state) {
-        std::string s = velkar::format_values("(1P,10E13.6)", velkar::FValues(v));
+        std::string s = fmt != nullptr ? velkar::format_values(fmt, velkar::FValues(v))
+                                       : velkar::list_directed(velkar::FValues(v));
         benchmark::DoNotOptimize(s);
     }
     state.SetItemsProcessed(state.iterations() * static_cast<long>(v.size()));
 }
-BENCHMARK(BM_format_1P10E13_6);
 
-void BM_format_8F16_9(benchmark::State& state) {
-    const auto v = field_values(100000);
-    for (auto _ : state) {
-        std::string s = velkar::format_values("(8F16.9)", velkar::FValues(v));
-        benchmark::DoNotOptimize(s);
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<long>(v.size()));
-}
-BENCHMARK(BM_format_8F16_9);
+BENCHMARK_CAPTURE(write_field, format_1P10E13_6, "(1P,10E13.6)");
+BENCHMARK_CAPTURE(write_field, format_8F16_9, "(8F16.9)");
+BENCHMARK_CAPTURE(write_field, list_directed, nullptr);
 
-void BM_list_directed_reals(benchmark::State& state) {
-    const auto v = field_values(100000);
-    for (auto _ : state) {
-        std::string s = velkar::list_directed(velkar::FValues(v));
-        benchmark::DoNotOptimize(s);
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<long>(v.size()));
-}
-BENCHMARK(BM_list_directed_reals);
-
-}  // namespace
+} // namespace

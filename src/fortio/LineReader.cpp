@@ -19,12 +19,13 @@ std::string field_part(std::string_view field) {
 
 std::string quoted_trimmed(std::string_view t) {
     const std::size_t b = t.find_first_not_of(' ');
-    if (b == std::string_view::npos) return "\"\"";
+    if (b == std::string_view::npos)
+        return "\"\"";
     const std::size_t e = t.find_last_not_of(' ');
     return "\"" + std::string(t.substr(b, e - b + 1)) + "\"";
 }
 
-}  // namespace
+} // namespace
 
 LineReader::LineReader(std::string path, std::string_view what) : path_(std::move(path)) {
     f_ = std::fopen(path_.c_str(), "rb");
@@ -37,24 +38,27 @@ LineReader::LineReader(std::string path, std::string_view what) : path_(std::mov
 }
 
 LineReader::~LineReader() {
-    if (f_ != nullptr) std::fclose(f_);
+    if (f_ != nullptr)
+        std::fclose(f_);
 }
 
 bool LineReader::at_end() {
     const int c = std::getc(f_);
-    if (c == EOF) return true;
+    if (c == EOF)
+        return true;
     std::ungetc(c, f_);
     return false;
 }
 
-const std::string& LineReader::next(std::string_view field) {
+const std::string &LineReader::next(std::string_view field) {
     cur_.clear();
     char buf[4096];
     bool any = false;
     while (std::fgets(buf, sizeof buf, f_) != nullptr) {
         any = true;
         cur_.append(buf);
-        if (!cur_.empty() && cur_.back() == '\n') break;
+        if (!cur_.empty() && cur_.back() == '\n')
+            break;
     }
     if (!any) {
         std::fprintf(stderr, "Error: file \"%s\", line %d%s: end of file (the file has %d lines)\n",
@@ -62,21 +66,24 @@ const std::string& LineReader::next(std::string_view field) {
         stop_run();
     }
     ++line_;
-    if (!cur_.empty() && cur_.back() == '\n') cur_.pop_back();
-    if (!cur_.empty() && cur_.back() == '\r') cur_.pop_back();  // files written on Windows
+    if (!cur_.empty() && cur_.back() == '\n')
+        cur_.pop_back();
+    if (!cur_.empty() && cur_.back() == '\r')
+        cur_.pop_back(); // files written on Windows
     return cur_;
 }
 
 void LineReader::fail(std::string_view field, std::string_view problem) const {
-    std::fprintf(stderr, "Error: file \"%s\", line %d%s: %.*s\n", path_.c_str(), line_, field_part(field).c_str(),
-                 static_cast<int>(problem.size()), problem.data());
+    std::fprintf(stderr, "Error: file \"%s\", line %d%s: %.*s\n", path_.c_str(), line_,
+                 field_part(field).c_str(), static_cast<int>(problem.size()), problem.data());
     stop_run();
 }
 
 std::int32_t LineReader::read_int(int w, std::string_view field) {
     const std::string col = fortio_detail::columns(next(field), 0, w);
     std::int32_t v = 0;
-    if (!parse_int_field(col, v)) fail(field, quoted_trimmed(col) + " is not an integer");
+    if (!parse_int_field(col, v))
+        fail(field, quoted_trimmed(col) + " is not an integer");
     return v;
 }
 
@@ -87,7 +94,8 @@ std::string LineReader::read_text(int w, std::string_view field) {
 bool LineReader::read_logical(int w, std::string_view field) {
     const std::string col = fortio_detail::columns(next(field), 0, w);
     bool v = false;
-    if (!parse_logical_field(col, v)) fail(field, quoted_trimmed(col) + " is not a logical (T or F)");
+    if (!parse_logical_field(col, v))
+        fail(field, quoted_trimmed(col) + " is not a logical (T or F)");
     return v;
 }
 
@@ -97,17 +105,19 @@ std::vector<std::string> LineReader::list_values(int n, std::string_view field) 
     std::vector<std::string> items;
     bool slash = false;
     while (static_cast<int>(items.size()) < n && !slash) {
-        const std::string& l = next(field);
+        const std::string &l = next(field);
         auto more = fortio_detail::list_items_until_slash(l, slash);
-        for (auto& s : more) items.push_back(std::move(s));
+        for (auto &s : more)
+            items.push_back(std::move(s));
     }
     if (static_cast<int>(items.size()) < n) {
         fail(field, "the line holds " + std::to_string(items.size()) + " values, " + std::to_string(n) +
                         " were wanted");
     }
     items.resize(static_cast<std::size_t>(n));
-    for (const std::string& s : items) {
-        if (s.empty()) fail(field, "a null value (empty item) where a value was wanted");
+    for (const std::string &s : items) {
+        if (s.empty())
+            fail(field, "a null value (empty item) where a value was wanted");
     }
     return items;
 }
@@ -115,18 +125,23 @@ std::vector<std::string> LineReader::list_values(int n, std::string_view field) 
 std::int32_t LineReader::read_list_int(std::string_view field) {
     const std::string s = list_values(1, field)[0];
     std::int32_t v = 0;
-    if (!fortio_detail::parse_list_int(s, v)) fail(field, "\"" + s + "\" is not an integer");
+    if (!fortio_detail::parse_list_int(s, v))
+        fail(field, "\"" + s + "\" is not an integer");
     return v;
 }
 
-float LineReader::read_list_real(std::string_view field) { return read_list_reals(1, field)[0]; }
+float LineReader::read_list_real(std::string_view field) {
+    return read_list_reals(1, field)[0];
+}
 
 std::vector<float> LineReader::read_list_reals(int n, std::string_view field) {
     const std::vector<std::string> items = list_values(n, field);
     std::vector<float> out(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const char* problem = fortio_detail::problem_of(fortio_detail::parse_list_real(items[i], out[i]), " is not a real");
-        if (*problem != '\0') fail(field, "\"" + items[i] + "\"" + problem);
+        const char *problem =
+            fortio_detail::problem_of(fortio_detail::parse_list_real(items[i], out[i]), " is not a real");
+        if (*problem != '\0')
+            fail(field, "\"" + items[i] + "\"" + problem);
     }
     return out;
 }
@@ -134,43 +149,50 @@ std::vector<float> LineReader::read_list_reals(int n, std::string_view field) {
 namespace {
 
 // Reads one field of a formatted read into v; returns why it failed, or "".
-const char* read_item(const fortio_detail::FormatItem& it, const std::string& col, FIn& v) {
+const char *read_item(const fortio_detail::FormatItem &it, const std::string &col, FIn &v) {
     using fortio_detail::Edit;
     switch (it.edit) {
-    case Edit::I: return parse_int_field(col, v.i) ? "" : " is not an integer";
+    case Edit::I:
+        return parse_int_field(col, v.i) ? "" : " is not an integer";
     case Edit::F:
     case Edit::E:
-        return fortio_detail::problem_of(fortio_detail::parse_real_in_field(col, it.d, v.r), " is not a real");
-    case Edit::L: return parse_logical_field(col, v.l) ? "" : " is not a logical (T or F)";
-    default: v.a = col; return "";
+        return fortio_detail::problem_of(fortio_detail::parse_real_in_field(col, it.d, v.r),
+                                         " is not a real");
+    case Edit::L:
+        return parse_logical_field(col, v.l) ? "" : " is not a logical (T or F)";
+    default:
+        v.a = col;
+        return "";
     }
 }
 
-}  // namespace
+} // namespace
 
 std::vector<FIn> LineReader::read_values(std::string_view fmt, std::string_view field) {
-    const fortio_detail::Format& f = fortio_detail::parsed_format(fmt);
-    const std::string& l = next(field);
+    const fortio_detail::Format &f = fortio_detail::parsed_format(fmt);
+    const std::string &l = next(field);
     std::vector<FIn> out;
-    fortio_detail::walk_input(f, l, [&](const fortio_detail::FormatItem& it, const std::string& col) {
+    fortio_detail::walk_input(f, l, [&](const fortio_detail::FormatItem &it, const std::string &col) {
         FIn v;
-        const char* problem = read_item(it, col, v);
-        if (*problem != '\0') fail(field, "item " + std::to_string(out.size() + 1) + ": " + quoted_trimmed(col) + problem);
+        const char *problem = read_item(it, col, v);
+        if (*problem != '\0')
+            fail(field, "item " + std::to_string(out.size() + 1) + ": " + quoted_trimmed(col) + problem);
         out.push_back(std::move(v));
     });
     return out;
 }
 
 std::vector<std::int32_t> LineReader::read_ints(std::string_view fmt, std::string_view field) {
-    const fortio_detail::Format& f = fortio_detail::parsed_format(fmt);
-    for (const fortio_detail::FormatItem& it : f.items) {
+    const fortio_detail::Format &f = fortio_detail::parsed_format(fmt);
+    for (const fortio_detail::FormatItem &it : f.items) {
         if (fortio_detail::is_data(it.edit) && it.edit != fortio_detail::Edit::I) {
             throw std::logic_error("format \"" + f.source + "\": read_ints takes I and X items only");
         }
     }
     std::vector<std::int32_t> out;
-    for (const FIn& v : read_values(fmt, field)) out.push_back(v.i);
+    for (const FIn &v : read_values(fmt, field))
+        out.push_back(v.i);
     return out;
 }
 
-}  // namespace velkar
+} // namespace velkar

@@ -1,11 +1,10 @@
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <stdexcept>
 
+#include "fortio/files.hpp"
 #include "fortio/fortio.hpp"
 #include "fortio/write_detail.hpp"
-#include "include/stop.hpp"
 
 namespace velkar {
 
@@ -16,22 +15,18 @@ constexpr std::size_t FILE_BUFFER_BYTES = 1 << 16;
 // A write of many values leaves a large scratch buffer behind; beyond this it is given back.
 constexpr std::size_t SCRATCH_KEEP_BYTES = 1 << 22;
 
-}  // namespace
+} // namespace
 
 OutUnit::OutUnit() : f_(stdout) {}
 
-OutUnit::OutUnit(const std::string& path) : owned_(true), path_(path) {
-    f_ = std::fopen(path.c_str(), "w");
-    if (f_ == nullptr) {
-        const int err = errno;
-        std::printf(" Error: cannot create file \"%s\": %s\n", path.c_str(), std::strerror(err));
-        stop_run();
-    }
-    std::setvbuf(f_, nullptr, _IOFBF, FILE_BUFFER_BYTES);
+OutUnit::OutUnit(const std::string &path) : owned_(true), path_(path) {
+    f_ = fortio_detail::create_file(path, "w", FILE_BUFFER_BYTES);
 }
 
 // gfortran leaves a record opened by $ without its line end when the unit is closed; so do we.
-OutUnit::~OutUnit() { close_file(true); }
+OutUnit::~OutUnit() {
+    close_file(true);
+}
 
 void OutUnit::fmt(std::string_view fmt, FValues values) {
     if (capturing_) {
@@ -45,13 +40,16 @@ void OutUnit::fmt(std::string_view fmt, FValues values) {
 
 void OutUnit::list(FValues values) {
     open_record_ = false;
-    if (capturing_) return fortio_detail::list_into(buf_, values);
+    if (capturing_)
+        return fortio_detail::list_into(buf_, values);
     scratch_.clear();
     fortio_detail::list_into(scratch_, values);
     write_out();
 }
 
-void OutUnit::raw(std::string_view text) { put(text); }
+void OutUnit::raw(std::string_view text) {
+    put(text);
+}
 
 void OutUnit::capture() {
     flush();
@@ -63,25 +61,27 @@ void OutUnit::put(std::string_view text) {
         buf_.append(text);
         return;
     }
-    if (f_ == nullptr) throw std::logic_error("write to the closed output file \"" + path_ + "\"");
+    if (f_ == nullptr)
+        throw std::logic_error("write to the closed output file \"" + path_ + "\"");
     if (std::fwrite(text.data(), 1, text.size(), f_) != text.size() && owned_) {
-        const int err = errno;
-        std::printf(" Error: cannot write file \"%s\": %s\n", path_.c_str(), std::strerror(err));
-        stop_run();
+        fortio_detail::write_failed(path_, errno);
     }
 }
 
 void OutUnit::write_out() {
     put(scratch_);
-    if (scratch_.capacity() > SCRATCH_KEEP_BYTES) std::string().swap(scratch_);
+    if (scratch_.capacity() > SCRATCH_KEEP_BYTES)
+        std::string().swap(scratch_);
 }
 
 void OutUnit::flush() {
-    if (f_ != nullptr) std::fflush(f_);
+    if (f_ != nullptr)
+        std::fflush(f_);
 }
 
 bool OutUnit::close_file(bool quiet) {
-    if (f_ == nullptr) return true;
+    if (f_ == nullptr)
+        return true;
     if (!owned_) {
         std::fflush(f_);
         return true;
@@ -89,15 +89,15 @@ bool OutUnit::close_file(bool quiet) {
     const bool ok = std::fclose(f_) == 0;
     const int err = errno;
     f_ = nullptr;
-    if (!ok) {
-        std::FILE* to = quiet ? stderr : stdout;
-        std::fprintf(to, " Error: cannot write file \"%s\": %s\n", path_.c_str(), std::strerror(err));
-    }
+    if (!ok && quiet)
+        fortio_detail::report_write_failure(path_, err);
+    if (!ok && !quiet)
+        fortio_detail::write_failed(path_, err);
     return ok;
 }
 
 void OutUnit::close() {
-    if (!close_file(false)) stop_run();
+    close_file(false);
 }
 
-}  // namespace velkar
+} // namespace velkar

@@ -4,6 +4,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "fortio/files.hpp"
 #include "fortio/fortio.hpp"
 #include "include/stop.hpp"
 
@@ -13,66 +14,59 @@ namespace {
 
 constexpr std::size_t FILE_BUFFER_BYTES = 1 << 20;
 
-[[noreturn]] void write_failed(const std::string& path, int err) {
-    std::printf(" Error: cannot write file \"%s\": %s\n", path.c_str(), std::strerror(err));
-    stop_run();
-}
-
 // Little-endian bytes of a 32-bit value, whatever the host order.
-void put_le32(std::vector<unsigned char>& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+void put_le32(std::vector<unsigned char> &out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<unsigned char>(v >> (8 * i)));
 }
 
-template <class T>
-void put_words(std::vector<unsigned char>& out, std::span<const T> v) {
+template <class T> void put_words(std::vector<unsigned char> &out, std::span<const T> v) {
     static_assert(sizeof(T) == 4);
     out.reserve(out.size() + 4 * v.size());
-    for (const T& x : v) {
+    for (const T &x : v) {
         std::uint32_t u = 0;
         std::memcpy(&u, &x, 4);
         put_le32(out, u);
     }
 }
 
-}  // namespace
+} // namespace
 
-RecordWriter::RecordWriter(const std::string& path) : path_(path) {
-    f_ = std::fopen(path.c_str(), "wb");
-    if (f_ == nullptr) {
-        const int err = errno;
-        std::printf(" Error: cannot create file \"%s\": %s\n", path.c_str(), std::strerror(err));
-        stop_run();
-    }
-    std::setvbuf(f_, nullptr, _IOFBF, FILE_BUFFER_BYTES);
+RecordWriter::RecordWriter(const std::string &path) : path_(path) {
+    f_ = fortio_detail::create_file(path, "wb", FILE_BUFFER_BYTES);
 }
 
 RecordWriter::~RecordWriter() {
-    if (f_ != nullptr && std::fclose(f_) != 0) {
-        std::fprintf(stderr, " Error: cannot write file \"%s\": %s\n", path_.c_str(), std::strerror(errno));
-    }
+    if (f_ != nullptr && std::fclose(f_) != 0)
+        fortio_detail::report_write_failure(path_, errno);
 }
 
-RecordWriter& RecordWriter::add(std::span<const float> v) {
+RecordWriter &RecordWriter::add(std::span<const float> v) {
     put_words(rec_, v);
     return *this;
 }
 
-RecordWriter& RecordWriter::add(std::span<const std::int32_t> v) {
+RecordWriter &RecordWriter::add(std::span<const std::int32_t> v) {
     put_words(rec_, v);
     return *this;
 }
 
-RecordWriter& RecordWriter::add(float v) { return add(std::span<const float>(&v, 1)); }
+RecordWriter &RecordWriter::add(float v) {
+    return add(std::span<const float>(&v, 1));
+}
 
-RecordWriter& RecordWriter::add(std::int32_t v) { return add(std::span<const std::int32_t>(&v, 1)); }
+RecordWriter &RecordWriter::add(std::int32_t v) {
+    return add(std::span<const std::int32_t>(&v, 1));
+}
 
-RecordWriter& RecordWriter::add_text(std::string_view v) {
+RecordWriter &RecordWriter::add_text(std::string_view v) {
     rec_.insert(rec_.end(), v.begin(), v.end());
     return *this;
 }
 
 void RecordWriter::end_record() {
-    if (f_ == nullptr) throw std::logic_error("record written to the closed file \"" + path_ + "\"");
+    if (f_ == nullptr)
+        throw std::logic_error("record written to the closed file \"" + path_ + "\"");
     // Records beyond 2 GiB would need gfortran's subrecords; no file of this system comes near.
     if (rec_.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
         std::printf(" Error: record of %zu bytes too long for file \"%s\"\n", rec_.size(), path_.c_str());
@@ -80,22 +74,28 @@ void RecordWriter::end_record() {
     }
     const auto n = static_cast<std::uint32_t>(rec_.size());
     const unsigned char marker[4] = {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
-                                     static_cast<unsigned char>(n >> 16), static_cast<unsigned char>(n >> 24)};
-    const bool ok = std::fwrite(marker, 1, 4, f_) == 4 && std::fwrite(rec_.data(), 1, rec_.size(), f_) == rec_.size() &&
+                                     static_cast<unsigned char>(n >> 16),
+                                     static_cast<unsigned char>(n >> 24)};
+    const bool ok = std::fwrite(marker, 1, 4, f_) == 4 &&
+                    std::fwrite(rec_.data(), 1, rec_.size(), f_) == rec_.size() &&
                     std::fwrite(marker, 1, 4, f_) == 4;
-    if (!ok) write_failed(path_, errno);
+    if (!ok)
+        fortio_detail::write_failed(path_, errno);
     rec_.clear();
 }
 
 void RecordWriter::flush() {
-    if (f_ != nullptr && std::fflush(f_) != 0) write_failed(path_, errno);
+    if (f_ != nullptr && std::fflush(f_) != 0)
+        fortio_detail::write_failed(path_, errno);
 }
 
 void RecordWriter::close() {
-    if (f_ == nullptr) return;
-    std::FILE* f = f_;
+    if (f_ == nullptr)
+        return;
+    std::FILE *f = f_;
     f_ = nullptr;
-    if (std::fclose(f) != 0) write_failed(path_, errno);
+    if (std::fclose(f) != 0)
+        fortio_detail::write_failed(path_, errno);
 }
 
-}  // namespace velkar
+} // namespace velkar

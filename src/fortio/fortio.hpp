@@ -21,16 +21,15 @@ namespace velkar {
 class FValue {
 public:
     using Variant = std::variant<std::int32_t, float, double, bool, std::string_view>;
-    FValue(int v) : v_(static_cast<std::int32_t>(v)) {}  // NOLINT: implicit by design, as in a Fortran list
+    FValue(int v) : v_(static_cast<std::int32_t>(v)) {} // NOLINT: implicit by design, as in a Fortran list
     FValue(float v) : v_(v) {}                          // NOLINT
     FValue(double v) : v_(v) {}                         // NOLINT
     FValue(bool v) : v_(v) {}                           // NOLINT
     FValue(std::string_view v) : v_(v) {}               // NOLINT
-    FValue(const char* v) : v_(std::string_view(v)) {}  // NOLINT
-    FValue(const std::string& v) : v_(std::string_view(v)) {}  // NOLINT
-    template <std::size_t N>
-    FValue(const Text<N>& t) : v_(t.view()) {}  // NOLINT
-    const Variant& get() const { return v_; }
+    FValue(const char *v) : v_(std::string_view(v)) {}  // NOLINT
+    FValue(const std::string &v) : v_(std::string_view(v)) {}           // NOLINT
+    template <std::size_t N> FValue(const Text<N> &t) : v_(t.view()) {} // NOLINT
+    const Variant &get() const { return v_; }
 
 private:
     Variant v_;
@@ -62,11 +61,12 @@ inline std::string list_directed(std::initializer_list<FValue> values) {
 // gfortran does.
 class OutUnit {
 public:
-    OutUnit();                              // standard output
-    explicit OutUnit(const std::string& path);  // creates or replaces the file; stops the run naming it on failure
-    ~OutUnit();  // flushes, closes an owned file; like gfortran, a record left open by $ gets no line end
-    OutUnit(const OutUnit&) = delete;
-    OutUnit& operator=(const OutUnit&) = delete;
+    OutUnit(); // standard output
+    explicit OutUnit(
+        const std::string &path); // creates or replaces the file; stops the run naming it on failure
+    ~OutUnit(); // flushes, closes an owned file; like gfortran, a record left open by $ gets no line end
+    OutUnit(const OutUnit &) = delete;
+    OutUnit &operator=(const OutUnit &) = delete;
 
     void fmt(std::string_view fmt, FValues values);
     void fmt(std::string_view fmt, std::initializer_list<FValue> values) {
@@ -83,19 +83,19 @@ public:
     void clear_captured() { buf_.clear(); }
 
     void flush();
-    void close();  // flushes and closes an owned file
+    void close(); // flushes and closes an owned file
 
 private:
     void put(std::string_view text);
-    void write_out();             // sends scratch_ on to the file or stdout
-    bool close_file(bool quiet);  // false when the last buffered data could not be written
-    std::FILE* f_ = nullptr;
+    void write_out();            // sends scratch_ on to the file or stdout
+    bool close_file(bool quiet); // false when the last buffered data could not be written
+    std::FILE *f_ = nullptr;
     bool owned_ = false;
     bool capturing_ = false;
-    bool open_record_ = false;  // the last write ended with $
+    bool open_record_ = false; // the last write ended with $
     std::string path_;
     std::string buf_;
-    std::string scratch_;  // the text of one write, kept between writes to spare allocations
+    std::string scratch_; // the text of one write, kept between writes to spare allocations
 };
 
 // One item of a formatted read: `i` for I, `r` for F and E, `l` for L, `a` for A.
@@ -113,21 +113,24 @@ public:
     // A missing or unreadable file stops the run naming the file and the field that was wanted.
     LineReader(std::string path, std::string_view what);
     ~LineReader();
-    LineReader(const LineReader&) = delete;
-    LineReader& operator=(const LineReader&) = delete;
+    LineReader(const LineReader &) = delete;
+    LineReader &operator=(const LineReader &) = delete;
 
     // The next line, without its line end; at end of file the run stops naming the field.
-    const std::string& next(std::string_view field);
-    bool at_end();  // true when no further line exists (peeks; does not consume)
+    const std::string &next(std::string_view field);
+    bool at_end(); // true when no further line exists (peeks; does not consume)
     void skip(std::string_view field = "") { next(field); }
 
     // Fixed-form fields on the next line, taken from column 1; anything after the field is ignored.
-    std::int32_t read_int(int w, std::string_view field);      // (Iw): blanks ignored, all blank reads 0
-    std::string read_text(int w, std::string_view field);      // (Aw): short lines blank-padded to w
-    bool read_logical(int w, std::string_view field);          // (Lw): blanks, optional '.', then T/F, any case
-    std::int32_t read_list_int(std::string_view field);        // first list-directed value, an integer
-    float read_list_real(std::string_view field);              // first list-directed value, a real
-    std::vector<float> read_list_reals(int n, std::string_view field);  // n list-directed reals on one line
+    std::int32_t read_int(int w, std::string_view field); // (Iw): blanks ignored, all blank reads 0
+    std::string read_text(int w, std::string_view field); // (Aw): short lines blank-padded to w
+    bool read_logical(int w, std::string_view field);     // (Lw): blanks, optional '.', then T/F, any case
+    // List-directed values: like gfortran, a read passes over blank lines and takes further lines
+    // until it has its values; the rest of the last line is ignored. A null value (",") or a '/'
+    // before the values stops the run, as no value is there to keep.
+    std::int32_t read_list_int(std::string_view field);                // the first value, an integer
+    float read_list_real(std::string_view field);                      // the first value, a real
+    std::vector<float> read_list_reals(int n, std::string_view field); // the first n values, reals
 
     // Integers of a format of I and X items only, e.g. "(I4,3(1X,I2))", from one line.
     std::vector<std::int32_t> read_ints(std::string_view fmt, std::string_view field);
@@ -135,8 +138,8 @@ public:
     // "(F7.1,F7.0,2F7.1)": one FIn per data edit, in order, its member of the edit's kind set.
     std::vector<FIn> read_values(std::string_view fmt, std::string_view field);
 
-    int line() const { return line_; }  // number of the last line read, from 1
-    const std::string& path() const { return path_; }
+    int line() const { return line_; } // number of the last line read, from 1
+    const std::string &path() const { return path_; }
 
     // Stops the run with a message naming the file, the current line and the field.
     [[noreturn]] void fail(std::string_view field, std::string_view problem) const;
@@ -144,7 +147,7 @@ public:
 private:
     // The next n list-directed items, from as many lines as they take (non-null, r*v expanded).
     std::vector<std::string> list_values(int n, std::string_view field);
-    std::FILE* f_ = nullptr;
+    std::FILE *f_ = nullptr;
     std::string path_;
     std::string cur_;
     int line_ = 0;
@@ -152,9 +155,9 @@ private:
 
 // Field parsers on a text already read (for readers that take one line apart in several ways).
 // Each returns false when the field does not hold a value of its kind.
-bool parse_int_field(std::string_view field, std::int32_t& out);       // Iw semantics
-bool parse_logical_field(std::string_view field, bool& out);           // Lw semantics
-bool parse_real_field(std::string_view field, int d, float& out);      // Fw.d / Ew.d input semantics
+bool parse_int_field(std::string_view field, std::int32_t &out);  // Iw semantics
+bool parse_logical_field(std::string_view field, bool &out);      // Lw semantics
+bool parse_real_field(std::string_view field, int d, float &out); // Fw.d / Ew.d input semantics
 // List-directed values of one line: separated by blanks or commas; r*v repeat counts accepted.
 std::vector<std::string> list_items(std::string_view line);
 
@@ -163,28 +166,28 @@ std::vector<std::string> list_items(std::string_view line);
 // flushes and closes, so records written before a stop of the run stay readable.
 class RecordWriter {
 public:
-    explicit RecordWriter(const std::string& path);  // creates or replaces; stops the run naming it on failure
+    explicit RecordWriter(const std::string &path); // creates or replaces; stops the run naming it on failure
     ~RecordWriter();
-    RecordWriter(const RecordWriter&) = delete;
-    RecordWriter& operator=(const RecordWriter&) = delete;
+    RecordWriter(const RecordWriter &) = delete;
+    RecordWriter &operator=(const RecordWriter &) = delete;
 
     // Pieces of one record, added in order, then written by end_record().
-    RecordWriter& add(std::span<const float> v);
-    RecordWriter& add(std::span<const std::int32_t> v);
-    RecordWriter& add(float v);
-    RecordWriter& add(std::int32_t v);
-    RecordWriter& add_text(std::string_view v);
+    RecordWriter &add(std::span<const float> v);
+    RecordWriter &add(std::span<const std::int32_t> v);
+    RecordWriter &add(float v);
+    RecordWriter &add(std::int32_t v);
+    RecordWriter &add_text(std::string_view v);
     void end_record();
 
     void flush();
     void close();
     bool is_open() const { return f_ != nullptr; }
-    const std::string& path() const { return path_; }
+    const std::string &path() const { return path_; }
 
 private:
-    std::FILE* f_ = nullptr;
+    std::FILE *f_ = nullptr;
     std::string path_;
     std::vector<unsigned char> rec_;
 };
 
-}  // namespace velkar
+} // namespace velkar

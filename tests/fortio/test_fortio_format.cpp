@@ -15,15 +15,15 @@ namespace velkar {
 namespace {
 
 struct FormatCase {
-    const char* fmt;
+    const char *fmt;
     std::vector<FValue> values;
-    const char* expected;
+    const char *expected;
 };
 
 class FormatTable : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(FormatTable, MatchesGfortran) {
-    const FormatCase& c = GetParam();
+    const FormatCase &c = GetParam();
     EXPECT_EQ(format_values(c.fmt, FValues(c.values)), c.expected) << c.fmt;
 }
 
@@ -32,6 +32,7 @@ const float NAN4 = std::numeric_limits<float>::quiet_NaN();
 
 // Fw.d: exact decimal rounding with ties to even, the sign of negative zero and of negative values
 // that round to zero, the optional leading zero, overflow.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Fixed, FormatTable, ::testing::Values(
     FormatCase{"(F5.2)", {0.125f}, " 0.12\n"},
     FormatCase{"(F5.2)", {0.375f}, " 0.38\n"},
@@ -72,8 +73,10 @@ INSTANTIATE_TEST_SUITE_P(Fixed, FormatTable, ::testing::Values(
     FormatCase{"(1P,F8.2)", {-0.001f}, "   -0.01\n"},
     FormatCase{"(1P,F8.2)", {123456.0f}, "********\n"},
     FormatCase{"(F4.0)", {99999.0f}, "****\n"}));
+// clang-format on
 
 // Ew.d and Ew.dEe with 0P, 1P, 2P and -1P; exponents beyond two digits.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Exponent, FormatTable, ::testing::Values(
     FormatCase{"(E13.6)", {0.0f}, " 0.000000E+00\n"},
     FormatCase{"(E13.6)", {-0.0f}, "-0.000000E+00\n"},
@@ -102,16 +105,20 @@ INSTANTIATE_TEST_SUITE_P(Exponent, FormatTable, ::testing::Values(
     FormatCase{"(E10.2)", {0.375f}, "  0.38E+00\n"},
     FormatCase{"(2P,E13.6)", {0.0f}, " 00.00000E+00\n"},
     FormatCase{"(E13.6)", {1.0e-320}, " 0.999989-320\n"}));
+// clang-format on
 
 // Infinities and NaN: "Infinity" where it fits, "Inf" else, asterisks below three columns.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(InfNan, FormatTable, ::testing::Values(
     FormatCase{"(F8.2,E13.6,F3.0,F5.0,F8.2,E10.3,1P,E13.6)", {NAN4, NAN4, INF, INF, -INF, -INF, INF},
                "     NaN          NaNInf  Inf    -Inf -Infinity     Infinity\n"},
     FormatCase{"(F2.0,'|',F1.0,'|',F4.0,'|',F3.0)", {INF, INF, -INF, -INF}, "**|*|-Inf|***\n"},
     FormatCase{"(F7.1,'|',F8.1,'|',F8.1,'|',F9.1)", {INF, INF, -INF, -INF}, "    Inf|Infinity|    -Inf|-Infinity\n"}));
+// clang-format on
 
 // I, L, A and the layout of a whole statement: repeat counts, groups, reversion to the last
 // top-level group, literals, X, / and the end of the values.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Layout, FormatTable, ::testing::Values(
     FormatCase{"(I4)", {-5}, "  -5\n"},
     FormatCase{"(I2)", {-50}, "**\n"},
@@ -152,20 +159,21 @@ INSTANTIATE_TEST_SUITE_P(Layout, FormatTable, ::testing::Values(
     FormatCase{"(/)", {}, "\n\n"},
     FormatCase{"(3/)", {}, "\n\n\n\n"},
     FormatCase{"(A,\"x\" \"y\")", {"a"}, "axy\n"}));
+// clang-format on
 
 // The grid summary of the run log: literals, F items and a final '/' that leaves an empty line.
 TEST(FormatValues, GridSummaryLayout) {
-    const char* fmt = "(' Grid points           : ',I4,' * ',I4,/,' Horizontal resolution : ',F7.0,' km.',/,"
+    const char *fmt = "(' Grid points           : ',I4,' * ',I4,/,' Horizontal resolution : ',F7.0,' km.',/,"
                       "' Domain orientation    : ',F7.0,' deg.',/)";
-    EXPECT_EQ(format_values(fmt, {96, 165, 20.0f, -12.4f}),
-              " Grid points           :   96 *  165\n"
-              " Horizontal resolution :     20. km.\n"
-              " Domain orientation    :    -12. deg.\n\n");
+    EXPECT_EQ(format_values(fmt, {96, 165, 20.0f, -12.4f}), " Grid points           :   96 *  165\n"
+                                                            " Horizontal resolution :     20. km.\n"
+                                                            " Domain orientation    :    -12. deg.\n\n");
 }
 
 TEST(FormatValues, TenValuesPerLineWithRemainder) {
     std::vector<FValue> v;
-    for (int i = 1; i <= 12; ++i) v.emplace_back(static_cast<float>(i));
+    for (int i = 1; i <= 12; ++i)
+        v.emplace_back(static_cast<float>(i));
     const std::string out = format_values("(1P,10E13.6)", FValues(v));
     EXPECT_EQ(out, " 1.000000E+00 2.000000E+00 3.000000E+00 4.000000E+00 5.000000E+00 6.000000E+00"
                    " 7.000000E+00 8.000000E+00 9.000000E+00 1.000000E+01\n 1.100000E+01 1.200000E+01\n");
@@ -175,7 +183,7 @@ TEST(FormatValues, WrongKindNamesTheFormat) {
     try {
         format_values("(I4,F8.2)", {1, 2});
         FAIL() << "no error";
-    } catch (const std::logic_error& e) {
+    } catch (const std::logic_error &e) {
         EXPECT_NE(std::string(e.what()).find("(I4,F8.2)"), std::string::npos) << e.what();
         EXPECT_NE(std::string(e.what()).find("item 2"), std::string::npos) << e.what();
     }
@@ -184,11 +192,11 @@ TEST(FormatValues, WrongKindNamesTheFormat) {
 }
 
 TEST(FormatValues, MalformedFormatsAreLogicErrors) {
-    for (const char* f : {"I4", "(I4", "(Q4)", "(F8)", "('abc)", "(I0)", "(I4))"}) {
+    for (const char *f : {"I4", "(I4", "(Q4)", "(F8)", "('abc)", "(I0)", "(I4))"}) {
         EXPECT_THROW(format_values(f, {1}), std::logic_error) << f;
     }
     EXPECT_THROW(format_values("('no data')", {1}), std::logic_error);
 }
 
-}  // namespace
-}  // namespace velkar
+} // namespace
+} // namespace velkar

@@ -18,13 +18,13 @@ namespace {
 
 struct ListCase {
     std::vector<FValue> values;
-    const char* expected;
+    const char *expected;
 };
 
 class ListTable : public ::testing::TestWithParam<ListCase> {};
 
 TEST_P(ListTable, MatchesGfortran) {
-    const ListCase& c = GetParam();
+    const ListCase &c = GetParam();
     EXPECT_EQ(list_directed(FValues(c.values)), c.expected);
 }
 
@@ -32,6 +32,7 @@ const float INF = std::numeric_limits<float>::infinity();
 const double INF8 = std::numeric_limits<double>::infinity();
 
 // INTEGER(4) in 11 columns after the separator blank; LOGICAL in one.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(IntegersLogicals, ListTable, ::testing::Values(
     ListCase{{}, "\n"},
     ListCase{{1}, "           1\n"},
@@ -39,9 +40,11 @@ INSTANTIATE_TEST_SUITE_P(IntegersLogicals, ListTable, ::testing::Values(
     ListCase{{-2147483647 - 1}, " -2147483648\n"},
     ListCase{{-5, 12345678}, "          -5    12345678\n"},
     ListCase{{true, false}, " T F\n"}));
+// clang-format on
 
 // REAL(4): 9 significant digits in 16 columns, fixed form for 0.1 <= |x| < 1e9 with four blanks
 // left for the exponent, else 1P E form with two exponent digits.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Real4, ListTable, ::testing::Values(
     ListCase{{1.0f}, "   1.00000000    \n"},
     ListCase{{1.0f, 2.0f}, "   1.00000000       2.00000000    \n"},
@@ -60,8 +63,10 @@ INSTANTIATE_TEST_SUITE_P(Real4, ListTable, ::testing::Values(
              "   100.000000       1234.56775       33333.3320       4000000.00    \n"},
     ListCase{{3.40282347e38f, 1.17549435e-38f}, "   3.40282347E+38   1.17549435E-38\n"},
     ListCase{{std::sqrt(-1.0f), INF, -INF}, "              NaN         Infinity        -Infinity\n"}));
+// clang-format on
 
 // REAL(8): 17 significant digits in 25 columns, three exponent digits.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Real8, ListTable, ::testing::Values(
     ListCase{{1.0}, "   1.0000000000000000     \n"},
     ListCase{{0.1, -1e300}, "  0.10000000000000001       -1.0000000000000001E+300\n"},
@@ -72,8 +77,10 @@ INSTANTIATE_TEST_SUITE_P(Real8, ListTable, ::testing::Values(
     ListCase{{-0.0, 123.456, 1.7976931348623157e308},
              "  -0.0000000000000000        123.45600000000000        1.7976931348623157E+308\n"},
     ListCase{{std::nan(""), INF8}, "                       NaN                  Infinity\n"}));
+// clang-format on
 
 // Texts are written as they stand, without delimiters; two texts in a row get no blank between.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Texts, ListTable, ::testing::Values(
     ListCase{{""}, " \n"},
     ListCase{{"ab  ", "c"}, " ab  c\n"},
@@ -84,6 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, ListTable, ::testing::Values(
     ListCase{{"a", 1.0f, "b"}, " a   1.00000000     b\n"},
     ListCase{{true, "x", false}, " T x F\n"},
     ListCase{{"x", true}, " x T\n"}));
+// clang-format on
 
 // gfortran keeps a whole list-directed write on one record, however long: no break at 80 columns.
 TEST(ListDirected, LongRecordsAreNotBroken) {
@@ -111,7 +119,7 @@ TEST(OutUnit, DollarRecordContinues) {
     u.fmt("(A,$)", {"xyz"});
     u.fmt("(A,$)", {""});
     u.list({});
-    u.fmt("(A,2X,$)", {"a"});  // blanks of a trailing X are not written, even in an open record
+    u.fmt("(A,2X,$)", {"a"}); // blanks of a trailing X are not written, even in an open record
     u.fmt("(A)", {"b"});
     u.fmt("(A,$)", {"end"});
     EXPECT_EQ(u.captured(), "   1   2 list after dollar           3\nabc   7\nxyz\nab\nend");
@@ -148,7 +156,7 @@ TEST_F(OutUnitFile, UncreatableFileStopsNamingIt) {
     try {
         OutUnit u(p);
         FAIL() << "no stop";
-    } catch (const Stop& s) {
+    } catch (const Stop &s) {
         EXPECT_EQ(s.status, STOP_FATAL);
     }
     const std::string out = ::testing::internal::GetCapturedStdout();
@@ -165,5 +173,5 @@ TEST(OutUnit, StandardOutputGoesThroughCStdio) {
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), " Date 2024\n           1\n");
 }
 
-}  // namespace
-}  // namespace velkar
+} // namespace
+} // namespace velkar

@@ -15,18 +15,17 @@
 namespace velkar {
 namespace {
 
-void write_raw(const std::string& path, const std::string& bytes) {
+void write_raw(const std::string &path, const std::string &bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
 // Runs fn, expects a stop of the run with status 1 and returns what it wrote on stderr.
-template <class Fn>
-std::string stop_message(Fn&& fn) {
+template <class Fn> std::string stop_message(Fn &&fn) {
     ::testing::internal::CaptureStderr();
     int status = -1;
     try {
         fn();
-    } catch (const Stop& s) {
+    } catch (const Stop &s) {
         status = s.status;
     }
     const std::string err = ::testing::internal::GetCapturedStderr();
@@ -35,19 +34,27 @@ std::string stop_message(Fn&& fn) {
 }
 
 struct IntField {
-    const char* text;
+    const char *text;
     bool ok;
     int value;
 };
 
 TEST(ParseIntField, GfortranIwRules) {
     const IntField cases[] = {
-        {"   7", true, 7},   {" 1 2", true, 12},  {"  -3", true, -3}, {"+4  ", true, 4},
-        {"    ", true, 0},   {"", true, 0},       {"ab  ", false, 0}, {"-   ", false, 0},
-        {"3.5 ", false, 0},  {"2147483647", true, 2147483647},      {"-2147483648", true, -2147483647 - 1},
+        {"   7", true, 7},
+        {" 1 2", true, 12},
+        {"  -3", true, -3},
+        {"+4  ", true, 4},
+        {"    ", true, 0},
+        {"", true, 0},
+        {"ab  ", false, 0},
+        {"-   ", false, 0},
+        {"3.5 ", false, 0},
+        {"2147483647", true, 2147483647},
+        {"-2147483648", true, -2147483647 - 1},
         {"2147483648", false, 0},
     };
-    for (const IntField& c : cases) {
+    for (const IntField &c : cases) {
         std::int32_t v = -99;
         EXPECT_EQ(parse_int_field(c.text, v), c.ok) << '"' << c.text << '"';
         if (c.ok) {
@@ -58,15 +65,15 @@ TEST(ParseIntField, GfortranIwRules) {
 
 TEST(ParseLogicalField, GfortranLwRules) {
     const struct {
-        const char* text;
+        const char *text;
         bool ok;
         bool value;
     } cases[] = {
-        {"  F ", true, false}, {"true", true, true}, {" .t ", true, true}, {".FAL", true, false},
-        {"   T", true, true},  {"    ", false, false}, {"   .", false, false}, {"x   ", false, false},
-        {"   7", false, false},
+        {"  F ", true, false},  {"true", true, true},   {" .t ", true, true},
+        {".FAL", true, false},  {"   T", true, true},   {"    ", false, false},
+        {"   .", false, false}, {"x   ", false, false}, {"   7", false, false},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         bool v = !c.value;
         EXPECT_EQ(parse_logical_field(c.text, v), c.ok) << '"' << c.text << '"';
         if (c.ok) {
@@ -77,23 +84,34 @@ TEST(ParseLogicalField, GfortranLwRules) {
 
 TEST(ParseRealField, GfortranFwdRules) {
     const struct {
-        const char* text;
+        const char *text;
         int d;
         bool ok;
         float value;
     } cases[] = {
         // (F7.2) of the first seven columns
-        {"   12  ", 2, true, 0.12f},  {"  1.5  ", 2, true, 1.5f},    {"1 2.5  ", 2, true, 12.5f},
-        {"1.5E+3 ", 2, true, 1500.f}, {" 1.5+3 ", 2, true, 1500.f},  {"-.25   ", 2, true, -0.25f},
-        {"  1.5D-", 2, false, 0.f},   {"  15E1 ", 2, true, 1.5f},    {"       ", 2, true, 0.f},
-        {"abc    ", 2, false, 0.f},   {"1.5e   ", 2, false, 0.f},    {" 1e40  ", 2, true, 1e38f},
-        {"  +    ", 2, true, 0.f},    {" 12345 ", 2, true, 123.45f},
+        {"   12  ", 2, true, 0.12f},
+        {"  1.5  ", 2, true, 1.5f},
+        {"1 2.5  ", 2, true, 12.5f},
+        {"1.5E+3 ", 2, true, 1500.f},
+        {" 1.5+3 ", 2, true, 1500.f},
+        {"-.25   ", 2, true, -0.25f},
+        {"  1.5D-", 2, false, 0.f},
+        {"  15E1 ", 2, true, 1.5f},
+        {"       ", 2, true, 0.f},
+        {"abc    ", 2, false, 0.f},
+        {"1.5e   ", 2, false, 0.f},
+        {" 1e40  ", 2, true, 1e38f},
+        {"  +    ", 2, true, 0.f},
+        {" 12345 ", 2, true, 123.45f},
         // (F5.0)
-        {"   12", 0, true, 12.f},     {"  15E", 0, false, 0.f},      {" 1234", 0, true, 1234.f},
+        {"   12", 0, true, 12.f},
+        {"  15E", 0, false, 0.f},
+        {" 1234", 0, true, 1234.f},
         // (E15.6) of a value written with E15.6
         {"   0.123457E+02", 6, true, 12.3457f},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         float v = -99.f;
         EXPECT_EQ(parse_real_field(c.text, c.d, v), c.ok) << '"' << c.text << '"';
         if (c.ok) {
@@ -119,7 +137,7 @@ TEST(ListItems, SeparatorsRepeatsNullsAndQuotes) {
 
 class LineReaderTest : public ::testing::Test {
 protected:
-    std::string file(const std::string& name, const std::string& bytes) {
+    std::string file(const std::string &name, const std::string &bytes) {
         const std::string p = dir_.file(name);
         write_raw(p, bytes);
         return p;
@@ -161,7 +179,8 @@ TEST_F(LineReaderTest, LongLinesAreReadWhole) {
 // Like gfortran, a list-directed read passes over blank lines and takes values from as many lines
 // as it needs; a real accepts every Fortran real form.
 TEST_F(LineReaderTest, ListDirectedValues) {
-    const std::string p = file("list.txt", "\n  \n 7, 8\n1.5D3\n1.5+3 x\n.5\n3\n-2.5e-2,\n1e-50\n 1 2\n 3\n 2*4.5 9\n");
+    const std::string p =
+        file("list.txt", "\n  \n 7, 8\n1.5D3\n1.5+3 x\n.5\n3\n-2.5e-2,\n1e-50\n 1 2\n 3\n 2*4.5 9\n");
     LineReader r(p, "list");
     EXPECT_EQ(r.read_list_int("a"), 7);
     EXPECT_EQ(r.line(), 3);
@@ -186,23 +205,25 @@ TEST_F(LineReaderTest, IntegersOfAnIAndXFormat) {
 // Layouts of the tile list, the sounding file, the topography cache and the check-file variable
 // list; the values are those gfortran reads from the same lines with the same formats.
 TEST_F(LineReaderTest, FormattedValuesOfMixedLayouts) {
-    const std::string p = file("mixed.txt",
-        "W180N90     -180     90      -140      40      1000    4800\n"
-        " 1000.0  110.0   15.2   10.1   72.0   8.12  270.0   15.0\n"
-        "                                             980115 12\n"
-        "   0.123457E+02              3   0.100000E-03\n"
-        "    VKRlon   x        y        -        -        degrees     longitude of the point\n");
+    const std::string p = file(
+        "mixed.txt", "W180N90     -180     90      -140      40      1000    4800\n"
+                     " 1000.0  110.0   15.2   10.1   72.0   8.12  270.0   15.0\n"
+                     "                                             980115 12\n"
+                     "   0.123457E+02              3   0.100000E-03\n"
+                     "    VKRlon   x        y        -        -        degrees     longitude of the point\n");
     LineReader r(p, "mixed");
     auto v = r.read_values("(A7,5X,I5,5X,I5,6X,I4,6X,I4,6X,I5,5X,I5)", "tile");
     ASSERT_EQ(v.size(), 7u);
     EXPECT_EQ(v[0].a, "W180N90");
     std::vector<std::int32_t> ints;
-    for (std::size_t k = 1; k < v.size(); ++k) ints.push_back(v[k].i);
+    for (std::size_t k = 1; k < v.size(); ++k)
+        ints.push_back(v[k].i);
     EXPECT_EQ(ints, (std::vector<std::int32_t>{-180, 0, 0, 0, 480, 0}));
 
     v = r.read_values("(F7.1,F7.0,2F7.1,F7.0,F7.2,2F7.0)", "level");
     std::vector<float> reals;
-    for (const FIn& x : v) reals.push_back(x.r);
+    for (const FIn &x : v)
+        reals.push_back(x.r);
     EXPECT_EQ(reals, (std::vector<float>{1000.f, 110.f, 15.2f, 10.1f, 72.f, 8.12f, 270.f, 15.f}));
 
     EXPECT_EQ(r.read_ints("(45X,3I2,1X,I2)", "date"), (std::vector<std::int32_t>{98, 1, 15, 12}));
@@ -214,9 +235,10 @@ TEST_F(LineReaderTest, FormattedValuesOfMixedLayouts) {
 
     v = r.read_values("(4X,5A9,A12,A25)", "variable");
     std::vector<std::string> texts;
-    for (const FIn& x : v) texts.push_back(x.a);
-    EXPECT_EQ(texts, (std::vector<std::string>{"VKRlon   ", "x        ", "y        ", "-        ", "-        ",
-                                               "degrees     ", "longitude of the point   "}));
+    for (const FIn &x : v)
+        texts.push_back(x.a);
+    EXPECT_EQ(texts, (std::vector<std::string>{"VKRlon   ", "x        ", "y        ", "-        ",
+                                               "-        ", "degrees     ", "longitude of the point   "}));
 }
 
 TEST_F(LineReaderTest, FormattedValueErrorsNameTheItem) {
@@ -225,13 +247,15 @@ TEST_F(LineReaderTest, FormattedValueErrorsNameTheItem) {
     const std::string pre = "Error: file \"" + p + "\", line ";
     EXPECT_EQ(stop_message([&] { r.read_values("(2F7.1)", "level"); }),
               pre + "1, field level: item 2: \"1x0.0\" is not a real\n");
-    EXPECT_EQ(stop_message([&] { r.read_list_real("x"); }), pre + "2, field x: \"1e40\" is beyond the range of a real\n");
+    EXPECT_EQ(stop_message([&] { r.read_list_real("x"); }),
+              pre + "2, field x: \"1e40\" is beyond the range of a real\n");
 }
 
 TEST_F(LineReaderTest, MissingFileStopsNamingIt) {
     const std::string p = dir_.file("VKRing.ctr");
     const std::string err = stop_message([&] { LineReader r(p, "control file"); });
-    EXPECT_EQ(err, "Error: file \"" + p + "\", field control file: cannot be opened (No such file or directory)\n");
+    EXPECT_EQ(err, "Error: file \"" + p +
+                       "\", field control file: cannot be opened (No such file or directory)\n");
 }
 
 TEST_F(LineReaderTest, EndOfFileNamesLineAndField) {
@@ -247,10 +271,12 @@ TEST_F(LineReaderTest, BadFieldsNameFileLineFieldAndText) {
     const std::string p = file("VKRing.ctr", "  ab\n  x \n 3.5\n , 4\n1999 1x 2\n 1.5 y\n");
     LineReader r(p, "control file");
     const std::string pre = "Error: file \"" + p + "\", line ";
-    EXPECT_EQ(stop_message([&] { r.read_int(4, "RUNmod"); }), pre + "1, field RUNmod: \"ab\" is not an integer\n");
+    EXPECT_EQ(stop_message([&] { r.read_int(4, "RUNmod"); }),
+              pre + "1, field RUNmod: \"ab\" is not an integer\n");
     EXPECT_EQ(stop_message([&] { r.read_logical(4, "SWIflg"); }),
               pre + "2, field SWIflg: \"x\" is not a logical (T or F)\n");
-    EXPECT_EQ(stop_message([&] { r.read_list_int("DT_hou"); }), pre + "3, field DT_hou: \"3.5\" is not an integer\n");
+    EXPECT_EQ(stop_message([&] { r.read_list_int("DT_hou"); }),
+              pre + "3, field DT_hou: \"3.5\" is not an integer\n");
     EXPECT_EQ(stop_message([&] { r.read_list_int("n"); }),
               pre + "4, field n: a null value (empty item) where a value was wanted\n");
     EXPECT_EQ(stop_message([&] { r.read_ints("(I4,3(1X,I2))", "date"); }),
@@ -264,5 +290,5 @@ TEST_F(LineReaderTest, ReadIntsTakesIAndXOnly) {
     EXPECT_THROW(r.read_ints("(F4.1)", "x"), std::logic_error);
 }
 
-}  // namespace
-}  // namespace velkar
+} // namespace
+} // namespace velkar

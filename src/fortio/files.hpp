@@ -1,0 +1,19 @@
+#pragma once
+// Output files of the text and record units: creation and write failures stop the run with a
+// line on standard output that names the file.
+
+#include <cstdio>
+#include <string>
+
+namespace velkar::fortio_detail {
+
+// Creates or replaces `path` ("w" or "wb") with a stdio buffer of `buffer_bytes`.
+std::FILE *create_file(const std::string &path, const char *mode, std::size_t buffer_bytes);
+
+// " Error: cannot write file ..." with the reason of errno value err, then stops the run.
+[[noreturn]] void write_failed(const std::string &path, int err);
+
+// The same report on stderr without stopping, for destructors.
+void report_write_failure(const std::string &path, int err);
+
+} // namespace velkar::fortio_detail
