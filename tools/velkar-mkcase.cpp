@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
     try {
         std::filesystem::create_directories(opt.dir);
         velkar::mkcase::write_vkring(opt);
+        velkar::mkcase::write_zebgrd(opt);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "velkar-mkcase: %s\n", e.what());
         return 1;

@@ -4,6 +4,7 @@
 
 #include "control/DATcnv.hpp"
 #include "control/VKRing.hpp"
+#include "control/ZEBhgd.hpp"
 #include "fortio/fortio.hpp"
 #include "include/stop.hpp"
 
@@ -27,6 +28,7 @@ void build_grid(State& st) {
     if (st.RUNmod == 2) {
         return;  // the rain-disaggregation grid comes with its own mode
     }
+    if (st.VKRmod == "ZEB" || st.VKRmod == "Z2D") ZEBhgd(st);
 }
 
 void topography_corrections(State& st) {

@@ -2,14 +2,78 @@
 // Owning column-major arrays with Fortran-style indexing: a(i, j, k) with i fastest, 1-based unless
 // lower bounds are given, e.g. Array<float, 1>({101}, {0}) for (0:100).
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 namespace velkar {
+
+// Zero-initialised storage of plain numbers. calloc hands large blocks over as fresh zero pages,
+// so a State of some hundred MB of fields costs nothing until a field is written.
+template <typename T>
+class ZeroBuffer {
+    static_assert(std::is_trivial_v<T>);
+
+public:
+    ZeroBuffer() = default;
+    ZeroBuffer(const ZeroBuffer& o) { copy_from(o); }
+    ZeroBuffer(ZeroBuffer&& o) noexcept : p_(o.p_), n_(o.n_) { o.p_ = nullptr, o.n_ = 0; }
+    ZeroBuffer& operator=(const ZeroBuffer& o) {
+        if (this != &o) copy_from(o);
+        return *this;
+    }
+    ZeroBuffer& operator=(ZeroBuffer&& o) noexcept {
+        std::swap(p_, o.p_);
+        std::swap(n_, o.n_);
+        return *this;
+    }
+    ~ZeroBuffer() { std::free(p_); }
+
+    void assign_zero(std::size_t n) {
+        std::free(p_);
+        p_ = nullptr;
+        n_ = 0;
+        if (n == 0) return;
+        p_ = static_cast<T*>(std::calloc(n, sizeof(T)));
+        if (p_ == nullptr) throw std::bad_alloc();
+        n_ = n;
+    }
+    T& operator[](std::size_t i) { return p_[i]; }
+    const T& operator[](std::size_t i) const { return p_[i]; }
+    T* data() { return p_; }
+    const T* data() const { return p_; }
+    std::size_t size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    T* begin() { return p_; }
+    T* end() { return p_ + n_; }
+    const T* begin() const { return p_; }
+    const T* end() const { return p_ + n_; }
+
+private:
+    void copy_from(const ZeroBuffer& o) {
+        assign_zero(o.n_);
+        if (n_ > 0) std::memcpy(p_, o.p_, n_ * sizeof(T));
+    }
+    T* p_ = nullptr;
+    std::size_t n_ = 0;
+};
+
+// Other element types (fixed texts) start in their default state.
+template <typename T>
+class DefaultBuffer : public std::vector<T> {
+public:
+    void assign_zero(std::size_t n) { this->assign(n, T{}); }
+};
+
+template <typename T>
+using ArrayStorage = std::conditional_t<std::is_trivial_v<T>, ZeroBuffer<T>, DefaultBuffer<T>>;
 
 template <typename T, int R>
 class Array {
@@ -34,7 +98,7 @@ public:
             stride_[d] = static_cast<std::ptrdiff_t>(n);
             n *= static_cast<std::size_t>(extent[d] > 0 ? extent[d] : 0);
         }
-        data_.assign(n, T{});
+        data_.assign_zero(n);
     }
 
     template <typename... I>
@@ -56,8 +120,8 @@ public:
 
     T* data() { return data_.data(); }
     const T* data() const { return data_.data(); }
-    std::span<T> span() { return data_; }
-    std::span<const T> span() const { return data_; }
+    std::span<T> span() { return {data_.data(), data_.size()}; }
+    std::span<const T> span() const { return {data_.data(), data_.size()}; }
     auto begin() { return data_.begin(); }
     auto end() { return data_.end(); }
     auto begin() const { return data_.begin(); }
@@ -81,7 +145,7 @@ private:
         return static_cast<std::size_t>(off);
     }
 
-    std::vector<T> data_;
+    ArrayStorage<T> data_;
     std::array<int, R> extent_{};
     std::array<int, R> lower_{};
     std::array<std::ptrdiff_t, R> stride_{};

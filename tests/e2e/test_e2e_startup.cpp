@@ -15,9 +15,16 @@ using test::run_program;
 using test::ScratchDir;
 using test::write_lines;
 
+// A generated case whose control file is then replaced by the test's own lines.
+void make_case(const ScratchDir& dir, const std::vector<std::string>& control) {
+    const auto made = run_program("velkar-mkcase", dir.path().string(), ".");
+    ASSERT_EQ(made.status, 0) << made.err;
+    write_lines(dir.file("VKRing.ctr"), control);
+}
+
 TEST(Startup, BannerSummaryAndEndMarker) {
     ScratchDir dir;
-    write_lines(dir.file("VKRing.ctr"), control_lines());
+    make_case(dir, control_lines());
     const auto run = run_program("velkar", dir.path().string());
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(read_text_file(dir.file("VKR.OK")), "VELKAR execution stopped normaly the 2/ 1/2000 at  6h.\n");
@@ -70,7 +77,7 @@ TEST(Startup, NestingWithoutBoundaryFilterStops) {
     ScratchDir dir;
     auto lines = control_lines();
     lines[44] = "  F";  // TOPfil
-    write_lines(dir.file("VKRing.ctr"), lines);
+    make_case(dir, lines);
     const auto run = run_program("velkar", dir.path().string());
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find(" Are you sure to not filter the topo at the boundaries ???\n"), std::string::npos);
