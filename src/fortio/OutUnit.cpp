@@ -75,8 +75,8 @@ void OutUnit::write_out() {
 }
 
 void OutUnit::flush() {
-    if (f_ != nullptr)
-        std::fflush(f_);
+    if (f_ != nullptr && std::fflush(f_) != 0 && owned_)
+        fortio_detail::write_failed(path_, errno);
 }
 
 bool OutUnit::close_file(bool quiet) {
@@ -86,14 +86,13 @@ bool OutUnit::close_file(bool quiet) {
         std::fflush(f_);
         return true;
     }
-    const bool ok = std::fclose(f_) == 0;
-    const int err = errno;
+    const int err = fortio_detail::close_stream(f_);
     f_ = nullptr;
-    if (!ok && quiet)
+    if (err != 0 && quiet)
         fortio_detail::report_write_failure(path_, err);
-    if (!ok && !quiet)
+    if (err != 0 && !quiet)
         fortio_detail::write_failed(path_, err);
-    return ok;
+    return err == 0;
 }
 
 void OutUnit::close() {

@@ -37,8 +37,11 @@ RecordWriter::RecordWriter(const std::string &path) : path_(path) {
 }
 
 RecordWriter::~RecordWriter() {
-    if (f_ != nullptr && std::fclose(f_) != 0)
-        fortio_detail::report_write_failure(path_, errno);
+    if (f_ == nullptr)
+        return;
+    const int err = fortio_detail::close_stream(f_);
+    if (err != 0)
+        fortio_detail::report_write_failure(path_, err);
 }
 
 RecordWriter &RecordWriter::add(std::span<const float> v) {
@@ -69,7 +72,7 @@ void RecordWriter::end_record() {
         throw std::logic_error("record written to the closed file \"" + path_ + "\"");
     // Records beyond 2 GiB would need gfortran's subrecords; no file of this system comes near.
     if (rec_.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-        std::printf(" Error: record of %zu bytes too long for file \"%s\"\n", rec_.size(), path_.c_str());
+        std::printf("Error: file \"%s\": a record of %zu bytes is too long\n", path_.c_str(), rec_.size());
         stop_run();
     }
     const auto n = static_cast<std::uint32_t>(rec_.size());
@@ -94,8 +97,9 @@ void RecordWriter::close() {
         return;
     std::FILE *f = f_;
     f_ = nullptr;
-    if (std::fclose(f) != 0)
-        fortio_detail::write_failed(path_, errno);
+    const int err = fortio_detail::close_stream(f);
+    if (err != 0)
+        fortio_detail::write_failed(path_, err);
 }
 
 } // namespace velkar

@@ -11,7 +11,7 @@ std::FILE *create_file(const std::string &path, const char *mode, std::size_t bu
     std::FILE *f = std::fopen(path.c_str(), mode);
     if (f == nullptr) {
         const int err = errno;
-        std::printf(" Error: cannot create file \"%s\": %s\n", path.c_str(), std::strerror(err));
+        std::printf("Error: file \"%s\": cannot be created (%s)\n", path.c_str(), std::strerror(err));
         stop_run();
     }
     std::setvbuf(f, nullptr, _IOFBF, buffer_bytes);
@@ -19,12 +19,21 @@ std::FILE *create_file(const std::string &path, const char *mode, std::size_t bu
 }
 
 void write_failed(const std::string &path, int err) {
-    std::printf(" Error: cannot write file \"%s\": %s\n", path.c_str(), std::strerror(err));
+    std::printf("Error: file \"%s\": cannot be written (%s)\n", path.c_str(), std::strerror(err));
     stop_run();
 }
 
+int close_stream(std::FILE *f) {
+    // The reason of an earlier failure is gone with its errno; EIO says what is known.
+    const bool failed_before = std::ferror(f) != 0;
+    errno = 0;
+    if (std::fclose(f) != 0)
+        return errno != 0 ? errno : EIO;
+    return failed_before ? EIO : 0;
+}
+
 void report_write_failure(const std::string &path, int err) {
-    std::fprintf(stderr, " Error: cannot write file \"%s\": %s\n", path.c_str(), std::strerror(err));
+    std::fprintf(stderr, "Error: file \"%s\": cannot be written (%s)\n", path.c_str(), std::strerror(err));
 }
 
 } // namespace velkar::fortio_detail

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -159,8 +160,26 @@ TEST_F(OutUnitFile, UncreatableFileStopsNamingIt) {
     } catch (const Stop &s) {
         EXPECT_EQ(s.status, STOP_FATAL);
     }
-    const std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find(p), std::string::npos) << out;
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Error: file \"" + p + "\": cannot be created (No such file or directory)\n");
+}
+
+// A full disk shows when the buffered text reaches the file: close() stops the run naming it.
+TEST_F(OutUnitFile, FailedWriteStopsNamingTheFile) {
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    ::testing::internal::CaptureStdout();
+    int status = -1;
+    try {
+        OutUnit u("/dev/full");
+        u.fmt("(A)", {"lost"});
+        u.close();
+    } catch (const Stop &s) {
+        status = s.status;
+    }
+    EXPECT_EQ(status, STOP_FATAL);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Error: file \"/dev/full\": cannot be written (No space left on device)\n");
 }
 
 TEST(OutUnit, StandardOutputGoesThroughCStdio) {

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -66,9 +67,29 @@ TEST(RecordWriter, UncreatableFileStopsNamingIt) {
     } catch (const Stop &s) {
         status = s.status;
     }
-    const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(status, STOP_FATAL);
-    EXPECT_NE(out.find("\"" + p + "\""), std::string::npos) << out;
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Error: file \"" + p + "\": cannot be created (No such file or directory)\n");
+}
+
+// Here the records are flushed before the close, by the fflush(nullptr) of CaptureStdout: the
+// failure must still be reported at the close, though fclose itself then succeeds.
+TEST(RecordWriter, WriteFailedInAnEarlierFlushStopsAtClose) {
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    RecordWriter w("/dev/full");
+    w.add(1.0f).end_record();
+    ::testing::internal::CaptureStdout();
+    int status = -1;
+    try {
+        w.close();
+    } catch (const Stop &s) {
+        status = s.status;
+    }
+    EXPECT_EQ(status, STOP_FATAL);
+    EXPECT_FALSE(w.is_open());
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Error: file \"/dev/full\": cannot be written (Input/output error)\n");
 }
 
 } // namespace
