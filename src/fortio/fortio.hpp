@@ -62,9 +62,10 @@ inline std::string list_directed(std::initializer_list<FValue> values) {
 class OutUnit {
 public:
     OutUnit(); // standard output
-    explicit OutUnit(
-        const std::string &path); // creates or replaces the file; stops the run naming it on failure
-    ~OutUnit(); // flushes, closes an owned file; like gfortran, a record left open by $ gets no line end
+    // Creates or replaces the file; stops the run naming it on failure.
+    explicit OutUnit(const std::string &path);
+    // Flushes and closes an owned file; like gfortran, a record left open by $ gets no line end.
+    ~OutUnit();
     OutUnit(const OutUnit &) = delete;
     OutUnit &operator=(const OutUnit &) = delete;
 
