@@ -157,6 +157,7 @@ struct znparams {
 };
 
 struct cf_file_creati {
+    Array1<std::int32_t> NDFDIM{{21}, {0}};  // length of each described dimension, 0 for the record dimension
     std::array<std::int32_t, 1> NVATNC{};
     std::int32_t cf_open_id = 0;
     std::int32_t NvarNC = 0;

@@ -3,6 +3,9 @@
 
 namespace velkar {
 
-struct SaveNetcdf {};
+struct SaveNetcdf {
+    // True until the first reset of the tuning values: the first open or create call of the run.
+    bool LSTART = true;
+};
 
-}  // namespace velkar
+} // namespace velkar

@@ -1,0 +1,266 @@
+#include "netcdf/ZNread.hpp"
+
+#include <netcdf.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "include/stop.hpp"
+#include "netcdf/zn_window.hpp"
+
+namespace velkar {
+
+namespace {
+
+constexpr std::string_view LABEL_LOOKUP = "ZNsread";
+constexpr std::string_view LABEL_UNITS = "ZNread";
+constexpr std::string_view LABEL_READ = "ZNread    "; // as stored in its 10-character label
+
+struct ReadDim {
+    std::string name;
+    Text<21> shown; // as the messages print it
+    long long len = 0;
+    long long start = 1; // from 1
+    long long count = 1;
+};
+
+// Reads a text attribute into the caller's text from its first character on, as far as it reaches.
+// Returns the netCDF status of the inquiry.
+int get_text_att(int ncid, int varid, const char *name, TextOut out) {
+    std::size_t len = 0;
+    int status = nc_inq_attlen(ncid, varid, name, &len);
+    if (status != NC_NOERR)
+        return status;
+    std::string buf(len, ' ');
+    status = nc_get_att_text(ncid, varid, name, buf.data());
+    if (status != NC_NOERR)
+        return status;
+    for (std::size_t i = 0; i < std::min(len, out.size()); ++i)
+        out[i] = buf[i];
+    return NC_NOERR;
+}
+
+double att_or(int ncid, int varid, const char *name, double fallback) {
+    double v = fallback;
+    return nc_get_att_double(ncid, varid, name, &v) == NC_NOERR ? v : fallback;
+}
+
+void fill_missing(State &st, std::string_view VARname, std::span<float> var, std::size_t n) {
+    if (st.NOVAR_WARNING == 1) {
+        st.out.list({"WARNING (ZNsread): variable not found:"});
+        st.out.list({"     ", VARname});
+    }
+    std::fill_n(var.begin(), n, st.NOVAR_REPLACE);
+}
+
+std::vector<ReadDim> inquire_dims(State &st, int ncid, int varid) {
+    int nd = 0;
+    handle_err(st, LABEL_LOOKUP, nc_inq_varndims(ncid, varid, &nd));
+    std::vector<int> ids(static_cast<std::size_t>(std::max(nd, 1)));
+    handle_err(st, LABEL_LOOKUP, nc_inq_vardimid(ncid, varid, ids.data()));
+    std::vector<ReadDim> dims(static_cast<std::size_t>(nd));
+    for (int d = 0; d < nd; ++d) { // netCDF lists the slowest first
+        char name[NC_MAX_NAME + 1] = {};
+        std::size_t len = 0;
+        handle_err(st, LABEL_READ, nc_inq_dim(ncid, ids[static_cast<std::size_t>(nd - 1 - d)], name, &len));
+        auto &dim = dims[static_cast<std::size_t>(d)];
+        dim.name = name;
+        dim.shown = dim.name;
+        dim.len = static_cast<long long>(len);
+    }
+    return dims;
+}
+
+void set_window(std::vector<ReadDim> &dims, int itime, int level, int Bi, int Bj, int Ni, int Nj, int Nlev) {
+    const int nd = static_cast<int>(dims.size());
+    dims[0].start = std::max(Bi, 1);
+    dims[0].count = Ni;
+    if (nd >= 2) {
+        dims[1].start = std::max(Bj, 1);
+        dims[1].count = Nj;
+    }
+    if (nd == 4) {
+        dims[2].start = level > 0 ? level : 1;
+        dims[2].count = level > 0 ? 1 : Nlev;
+    }
+    if (nd >= 3) {
+        dims[static_cast<std::size_t>(nd - 1)].start = itime;
+        dims[static_cast<std::size_t>(nd - 1)].count = 1;
+    }
+}
+
+// A start outside the file (also a record or level index below 1) stops; a window past the end is cut.
+void check_window(State &st, std::vector<ReadDim> &dims) {
+    for (auto &d : dims) {
+        if (d.start > d.len || d.start < 1) {
+            st.out.list({"ZNread - ERROR   : requested area out      "});
+            st.out.list({"                   of file area.          "});
+            st.out.list({"  (for the dimension:", d.shown, ")"});
+            stop_run();
+        }
+        if (d.start + d.count - 1 > d.len) {
+            st.out.list({"ZNread - WARNING : empty portion in field, "});
+            st.out.list({"  requested region > file contents       "});
+            st.out.list({"  (for the dimension:", d.shown, ")"});
+            d.count = d.len - d.start + 1;
+        }
+    }
+}
+
+int coordinate_id(State &st, int ncid, const ReadDim &d) {
+    int id = -1;
+    const int status = nc_inq_varid(ncid, d.name.c_str(), &id);
+    if (status == NC_ENOTVAR)
+        st.out.list({"Coordinate values not found:", d.shown});
+    handle_err(st, LABEL_READ, status);
+    return id;
+}
+
+// The window's values of a coordinate variable (a 1-D variable; any slower dimensions at their first index).
+void read_coordinate(State &st, int ncid, int varid, const ReadDim &d, std::span<float> out,
+                     std::string_view what) {
+    check_extent(st, "ZNread", what, out.size(), d.count);
+    int nd = 0;
+    handle_err(st, LABEL_READ, nc_inq_varndims(ncid, varid, &nd));
+    std::vector<std::size_t> start(static_cast<std::size_t>(std::max(nd, 1)), 0);
+    std::vector<std::size_t> count(start.size(), 1);
+    start.back() = static_cast<std::size_t>(d.start - 1);
+    count.back() = static_cast<std::size_t>(d.count);
+    if (nd == 0) {
+        handle_err(st, LABEL_READ, nc_get_var_float(ncid, varid, out.data()));
+        return;
+    }
+    handle_err(st, LABEL_READ, nc_get_vara_float(ncid, varid, start.data(), count.data(), out.data()));
+}
+
+void read_data(State &st, int ncid, int varid, const std::vector<ReadDim> &dims, int Ni, int Nj,
+               std::span<float> var, Window3 w) {
+    const std::size_t nd = dims.size();
+    std::vector<std::size_t> start(nd), count(nd);
+    for (std::size_t d = 0; d < nd; ++d) {
+        start[nd - 1 - d] = static_cast<std::size_t>(dims[d].start - 1);
+        count[nd - 1 - d] = static_cast<std::size_t>(dims[d].count);
+    }
+    if (w.natural(Ni, Nj)) {
+        handle_err(st, LABEL_READ, nc_get_vara_float(ncid, varid, start.data(), count.data(), var.data()));
+        return;
+    }
+    std::vector<float> block(w.size());
+    handle_err(st, LABEL_READ, nc_get_vara_float(ncid, varid, start.data(), count.data(), block.data()));
+    scatter_window(block, var, Ni, Nj, w);
+}
+
+// Unpacking acts on the values this call read only, so a caller's unread remainder is left as it was.
+void unpack(std::span<float> var, int Ni, int Nj, Window3 w, double scale, double offset) {
+    for (int k = 0; k < w.cz; ++k)
+        for (int j = 0; j < w.cy; ++j)
+            for (int i = 0; i < w.cx; ++i) {
+                float &v = var[field_index(Ni, Nj, i, j, k)];
+                v = static_cast<float>(static_cast<double>(v) * scale + offset);
+            }
+}
+
+void bounds_warning(State &st, std::string_view VARname, std::span<const float> var, std::size_t n) {
+    const auto [lo, hi] = std::minmax_element(var.begin(), var.begin() + static_cast<std::ptrdiff_t>(n));
+    if (st.READ_MIN_WARN > *lo || *hi > st.READ_MAX_WARN) {
+        st.out.list({"WARNING (ZNread): variable ", VARname});
+        st.out.list({"  is out of specified bounds;"});
+        st.out.list({"  min is:", *lo});
+        st.out.list({"  max is:", *hi});
+    }
+}
+
+} // namespace
+
+void ZNropen(State &st, TextArg FILEnc, int &FILEid, TextOut TITLEnc) {
+    zn_reset(st);
+    FILEid = zn_open(st, FILEnc, false, "ZNropen");
+    TITLEnc.assign("");
+    get_text_att(FILEid, NC_GLOBAL, "title", TITLEnc);
+}
+
+void ZNread(State &st, int FILEid, TextArg VARname_arg, int itime, int level, int Bi, int Bj, int Ni, int Nj,
+            int Nlev, std::span<float> CoordX, std::span<float> CoordY, std::span<float> CoordZ,
+            TextOut VARunits, std::span<float> var) {
+    const std::string_view VARname = VARname_arg.view();
+    const long long n_field = field_size(Ni, Nj, Nlev);
+    check_extent(st, "ZNread", "var", var.size(), n_field);
+    const auto n = static_cast<std::size_t>(n_field);
+
+    int varid = -1;
+    const std::string name(cut(VARname));
+    const int status = nc_inq_varid(FILEid, name.c_str(), &varid);
+    if (status == NC_ENOTVAR && st.NOVAR_WARNING <= 1) {
+        fill_missing(st, VARname, var, n);
+        return;
+    }
+    if (status != NC_NOERR) {
+        st.out.list({"Error reading variable: ", name});
+        handle_err(st, LABEL_LOOKUP, status);
+    }
+
+    std::vector<ReadDim> dims = inquire_dims(st, FILEid, varid);
+    const int nd = static_cast<int>(dims.size());
+    if (nd < 1 || nd > 4) {
+        st.out.list({"ZNread ERROR : data field dimension ?"});
+        stop_run();
+    }
+    set_window(dims, itime, level, Bi, Bj, Ni, Nj, Nlev);
+    check_window(st, dims);
+
+    int x_id = -1, y_id = -1, z_id = -1;
+    if (nd >= 2) {
+        x_id = coordinate_id(st, FILEid, dims[0]);
+        y_id = coordinate_id(st, FILEid, dims[1]);
+    }
+    if (nd >= 3)
+        coordinate_id(st, FILEid, dims[static_cast<std::size_t>(nd - 1)]);
+    if (nd == 4)
+        z_id = coordinate_id(st, FILEid, dims[2]);
+
+    if (nd >= 2) {
+        VARunits.assign("");
+        const int us = get_text_att(FILEid, varid, "units", VARunits);
+        if (us == NC_ENOTATT) {
+            st.out.list({"Note (ZNread): units not found for"});
+            st.out.list({"     ", VARname});
+        } else {
+            handle_err(st, LABEL_UNITS, us);
+        }
+    }
+
+    const double scale = att_or(FILEid, varid, "scale_factor", 1.0);
+    const double offset = att_or(FILEid, varid, "add_offset", 0.0);
+
+    if (nd >= 2) {
+        read_coordinate(st, FILEid, x_id, dims[0], CoordX, "CoordX");
+        read_coordinate(st, FILEid, y_id, dims[1], CoordY, "CoordY");
+    }
+    if (nd == 4)
+        read_coordinate(st, FILEid, z_id, dims[2], CoordZ, "CoordZ");
+
+    Window3 w;
+    w.cx = static_cast<int>(dims[0].count);
+    w.cy = nd >= 2 ? static_cast<int>(dims[1].count) : 1;
+    w.cz = nd == 4 ? static_cast<int>(dims[2].count) : 1;
+    read_data(st, FILEid, varid, dims, Ni, Nj, var, w);
+    unpack(var, Ni, Nj, w, scale, offset);
+
+    if (st.READ_WARN_ON >= 1)
+        bounds_warning(st, VARname, var, n);
+}
+
+void ZNsread(State &st, int FILEid, TextArg VARname, int itime, int level, int Bi, int Bj, int Ni, int Nj,
+             int Nlev, TextOut VARunits, std::span<float> var) {
+    std::vector<float> cx(static_cast<std::size_t>(std::max(Ni, 0)));
+    std::vector<float> cy(static_cast<std::size_t>(std::max(Nj, 0)));
+    std::vector<float> cz(static_cast<std::size_t>(std::max(Nlev, 0)));
+    ZNread(st, FILEid, VARname, itime, level, Bi, Bj, Ni, Nj, Nlev, cx, cy, cz, VARunits, var);
+}
+
+void ZNclose(State &st, int FILEid) {
+    handle_err(st, "ZNclose", nc_close(FILEid));
+}
+
+} // namespace velkar

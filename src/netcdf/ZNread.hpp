@@ -1,0 +1,31 @@
+#pragma once
+// Opening, reading and closing netCDF files by variable name.
+
+#include <span>
+
+#include "netcdf/ZNparam.hpp"
+
+namespace velkar {
+
+// Opens an existing file read-only; TITLEnc receives its global "title" (blank when it has none).
+void ZNropen(State &st, TextArg FILEnc, int &FILEid, TextOut TITLEnc);
+
+// Reads a window of one record of VARname into var (extents Ni x Nj x Nlev, first index fastest), by
+// the variable's number of dimensions, fastest first:
+//   4 (x, y, level, time): record itime; level > 0 that level into var(., ., 1), level <= 0 levels 1..Nlev
+//   3 (x, y, time): record itime;  2 (x, y);  1 (x): elements Bi.. of the series.
+// The window starts at (max(Bi, 1), max(Bj, 1)). A window starting outside the file stops the run, one
+// running past its end is cut with a warning and the rest of var keeps what it held. The coordinates of
+// the window go to CoordX (Ni), CoordY (Nj), CoordZ (Nlev, 4-D only), the units to VARunits (2-D and
+// up). Packed values are unpacked with "scale_factor" and "add_offset".
+void ZNread(State &st, int FILEid, TextArg VARname, int itime, int level, int Bi, int Bj, int Ni, int Nj,
+            int Nlev, std::span<float> CoordX, std::span<float> CoordY, std::span<float> CoordZ,
+            TextOut VARunits, std::span<float> var);
+
+// ZNread without the coordinates.
+void ZNsread(State &st, int FILEid, TextArg VARname, int itime, int level, int Bi, int Bj, int Ni, int Nj,
+             int Nlev, TextOut VARunits, std::span<float> var);
+
+void ZNclose(State &st, int FILEid);
+
+} // namespace velkar

@@ -1,0 +1,116 @@
+// Index search in 1-D variables: the bracketing search, its "time" form and the nearest value.
+
+#include <gtest/gtest.h>
+
+#include <netcdf.h>
+
+#include <functional>
+#include <vector>
+
+#include "netcdf/ZNgindx.hpp"
+#include "netcdf/ZNread.hpp"
+#include "zn_test.hpp"
+
+namespace velkar::test {
+namespace {
+
+struct SearchCase {
+    std::vector<float> values;
+    float value;
+    int index;
+    float before, after;
+};
+
+class Search : public ZnTest, public ::testing::WithParamInterface<SearchCase> {
+protected:
+    int open(const std::vector<float> &values) {
+        const std::string path = file("series.nc");
+        NcFixture f(path);
+        f.dim("n", static_cast<int>(values.size())).var("date", {"n"}, values);
+        if (!values.empty())
+            f.record_axis("time", values);
+        f.write();
+        int id = -1;
+        Text<10> title;
+        ZNropen(st, path, id, title);
+        return id;
+    }
+};
+
+TEST_P(Search, Brackets) {
+    const SearchCase &c = GetParam();
+    const int id = open(c.values);
+    // The search by name and its "time" form give the same answers.
+    const std::function<void(float &, float &, int &)> searches[] = {
+        [&](float &b, float &a, int &i) { ZNgindx(st, id, "date   ", c.value, b, a, i); },
+        [&](float &b, float &a, int &i) { ZNgtime(st, id, c.value, b, a, i); }};
+    for (const auto &search : searches) {
+        float before = 0, after = 0;
+        int index = 0;
+        search(before, after, index);
+        EXPECT_EQ(index, c.index);
+        EXPECT_EQ(before, c.before);
+        EXPECT_EQ(after, c.after);
+    }
+    EXPECT_EQ(log(), "");
+    nc_close(id);
+}
+
+const std::vector<float> FOUR = {10, 20, 30, 40};
+
+INSTANTIATE_TEST_SUITE_P(Tables, Search,
+                         ::testing::Values(SearchCase{FOUR, 25, 2, 20, 30}, SearchCase{FOUR, 20, 2, 20, 30},
+                                           SearchCase{FOUR, 40, 4, 40, -1}, SearchCase{FOUR, 45, 4, 40, -1},
+                                           SearchCase{FOUR, 5, 1, 10, 20}, SearchCase{{10}, 12, 1, 10, -1},
+                                           SearchCase{{10}, 8, 1, 10, 10},
+                                           SearchCase{{10, 20}, 15, 1, 10, 20},
+                                           SearchCase{{10, 20}, 20, 2, 20, -1},
+                                           SearchCase{{10, 20}, 5, 1, 10, 20}));
+
+struct NearCase {
+    float value;
+    int index;
+    float found, next;
+};
+
+class Nearest : public Search {};
+
+TEST_F(Nearest, FirstOfEqualDistancesWins) {
+    const int id = open({10, 20, 30});
+    for (const NearCase &c : {NearCase{15, 1, 10, 20}, NearCase{29, 3, 30, -1}, NearCase{21, 2, 20, 30},
+                              NearCase{-5.0E9f, -1, 10, -1}}) {
+        SCOPED_TRACE(c.value);
+        float found = 0, next = 0;
+        int index = 0;
+        ZNfindx(st, id, "date", c.value, found, next, index);
+        EXPECT_EQ(index, c.index);
+        EXPECT_EQ(found, c.found);
+        EXPECT_EQ(next, c.next);
+    }
+    nc_close(id);
+}
+
+TEST_F(Nearest, NoValueWithinReachStops) {
+    const int id = open({10, 20, 30});
+    float found = 0, next = 0;
+    int index = 0;
+    EXPECT_EQ(expect_stop([&] { ZNfindx(st, id, "date", 5.0E10f, found, next, index); }), "STOP Stopped\n");
+    EXPECT_EQ(log(), " IN ROUTINE ZNfindex\n" + report_line(NC_EINVALCOORDS));
+    nc_close(id);
+}
+
+TEST_F(Search, EmptyVariableAndUnknownNameStop) {
+    const int id = open({});
+    float before = 0, after = 0;
+    int index = 0;
+    expect_stop([&] { ZNgindx(st, id, "date", 1.0f, before, after, index); });
+    EXPECT_EQ(log(), " IN ROUTINE ZNgindex\n" + report_line(NC_EINVALCOORDS));
+    expect_stop([&] { ZNgindx(st, id, "nodate", 1.0f, before, after, index); });
+    EXPECT_EQ(log(), " IN ROUTINE ZNgindex\n" + report_line(NC_ENOTVAR));
+    expect_stop([&] { ZNgtime(st, id, 1.0f, before, after, index); });
+    EXPECT_EQ(log(), " IN ROUTINE ZNgtime\n" + report_line(NC_EBADDIM));
+    nc_close(id);
+}
+
+} // namespace
+} // namespace velkar::test

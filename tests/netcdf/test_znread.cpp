@@ -1,0 +1,278 @@
+// Reading by variable name: every dimension case, windows cut or refused, packed values, missing
+// attributes and variables.
+
+#include <gtest/gtest.h>
+
+#include <netcdf.h>
+
+#include <cmath>
+#include <vector>
+
+#include "netcdf/ZNread.hpp"
+#include "zn_test.hpp"
+
+namespace velkar::test {
+namespace {
+
+constexpr int NX = 5, NY = 4, NZ = 3, NT = 2;
+
+float v4(int i, int j, int k, int t) {
+    return 1000.0f * t + 100.0f * k + 10.0f * j + i;
+}
+
+class ZNreadTest : public ZnTest {
+protected:
+    void SetUp() override {
+        path = file("read.nc");
+        NcFixture(path)
+            .axis("lon", ramp(10, 10, NX), "degrees_east")
+            .axis("lat", ramp(-30, 20, NY), "degrees_north")
+            .axis("lev", {100, 85, 50})
+            .record_axis("time", {0, 6})
+            .dim("n", 100)
+            .var("t4", {"lon", "lat", "lev", "time"}, field({NX, NY, NZ, NT}, v4))
+            .units("K")
+            .var("t3", {"lon", "lat", "time"},
+                 field({NX, NY, 1, NT}, [](int i, int j, int, int t) { return v4(i, j, 0, t); }))
+            .units("Pa")
+            .var("t2", {"lon", "lat"},
+                 field({NX, NY, 1, 1}, [](int i, int j, int, int) { return v4(i, j, 0, 0); }))
+            .units("m")
+            .var("s1", {"n"}, ramp(1, 1, 100))
+            .units("s")
+            .var("nounits", {"lon", "lat"}, std::vector<float>(NX * NY, 1.0f))
+            .global("title", "Test forcing")
+            .write();
+        ZNropen(st, path, id, title);
+    }
+    void TearDown() override { nc_close(id); }
+
+    // Reads into fresh arrays prefilled with a sentinel.
+    void read(const char *name, int itime, int level, int Bi, int Bj, int Ni, int Nj, int Nlev) {
+        x.assign(static_cast<std::size_t>(Ni), SENTINEL);
+        y.assign(static_cast<std::size_t>(Nj), SENTINEL);
+        z.assign(static_cast<std::size_t>(Nlev), SENTINEL);
+        var.assign(static_cast<std::size_t>(Ni) * Nj * Nlev, SENTINEL);
+        units = "kept";
+        ZNread(st, id, name, itime, level, Bi, Bj, Ni, Nj, Nlev, x, y, z, units, var);
+    }
+    float at(int i, int j, int k, int Ni, int Nj) const {
+        return var[static_cast<std::size_t>((i - 1) + Ni * ((j - 1) + Nj * (k - 1)))];
+    }
+
+    static constexpr float SENTINEL = -999.0f;
+    std::string path;
+    int id = -1;
+    Text<40> title;
+    Text<20> units;
+    std::vector<float> x, y, z, var;
+};
+
+TEST_F(ZNreadTest, OpenKeepsTitle) {
+    EXPECT_EQ(title.trimmed(), "Test forcing");
+    EXPECT_EQ(log(), "");
+}
+
+TEST_F(ZNreadTest, FourDimensionsOneLevel) {
+    read("t4", 2, 3, 1, 1, NX, NY, 1);
+    for (int j = 1; j <= NY; ++j)
+        for (int i = 1; i <= NX; ++i)
+            EXPECT_EQ(at(i, j, 1, NX, NY), v4(i, j, 3, 2));
+    EXPECT_EQ(z[0], 50.0f);
+    EXPECT_EQ(x, ramp(10, 10, NX));
+    EXPECT_EQ(y, ramp(-30, 20, NY));
+    EXPECT_EQ(units.trimmed(), "K");
+    EXPECT_EQ(log(), "");
+}
+
+TEST_F(ZNreadTest, FourDimensionsAllLevelsInAnOffsetWindow) {
+    read("t4", 1, 0, 2, 3, 3, 2, NZ);
+    for (int k = 1; k <= NZ; ++k)
+        for (int j = 1; j <= 2; ++j)
+            for (int i = 1; i <= 3; ++i)
+                EXPECT_EQ(at(i, j, k, 3, 2), v4(i + 1, j + 2, k, 1));
+    EXPECT_EQ(z, (std::vector<float>{100, 85, 50}));
+    EXPECT_EQ(x, (std::vector<float>{20, 30, 40}));
+    EXPECT_EQ(y, (std::vector<float>{10, 30}));
+}
+
+TEST_F(ZNreadTest, ThreeDimensionsIgnoreTheLevel) {
+    read("t3", 2, 7, 1, 1, NX, NY, 1);
+    EXPECT_EQ(at(4, 3, 1, NX, NY), v4(4, 3, 0, 2));
+    EXPECT_EQ(z[0], SENTINEL);
+    EXPECT_EQ(units.trimmed(), "Pa");
+}
+
+TEST_F(ZNreadTest, TwoDimensionsIgnoreRecordAndLevel) {
+    read("t2", 99, 7, 1, 1, NX, NY, 1);
+    EXPECT_EQ(at(5, 4, 1, NX, NY), v4(5, 4, 0, 0));
+    EXPECT_EQ(units.trimmed(), "m");
+}
+
+TEST_F(ZNreadTest, OneDimensionReadsElementN) {
+    read("s1", 1, 1, 7, 1, 1, 1, 1);
+    EXPECT_EQ(var[0], 7.0f);
+    EXPECT_EQ(units.trimmed(), "kept");
+    EXPECT_EQ(x[0], SENTINEL);
+}
+
+TEST_F(ZNreadTest, WindowPastTheEndIsCutWithOneWarning) {
+    read("t2", 1, 1, 1, 1, 8, NY, 1);
+    EXPECT_EQ(log(), " ZNread - WARNING : empty portion in field, \n"
+                     "   requested region > file contents       \n"
+                     "   (for the dimension:lon                  )\n");
+    EXPECT_EQ(at(5, 2, 1, 8, NY), v4(5, 2, 0, 0));
+    EXPECT_EQ(at(6, 2, 1, 8, NY), SENTINEL);
+    EXPECT_EQ(at(8, 4, 1, 8, NY), SENTINEL);
+    EXPECT_EQ(x[4], 50.0f);
+    EXPECT_EQ(x[5], SENTINEL);
+}
+
+TEST_F(ZNreadTest, WindowOutsideTheFileStops) {
+    struct Case {
+        const char *name;
+        int itime, level, Bi, Bj;
+        const char *dim;
+    };
+    for (const Case &c :
+         {Case{"t2", 1, 1, 6, 1, "lon"}, Case{"t2", 1, 1, 1, 5, "lat"}, Case{"t4", 3, 1, 1, 1, "time"},
+          Case{"t4", 1, 4, 1, 1, "lev"}, Case{"t3", 0, 1, 1, 1, "time"}, Case{"t4", -1, 1, 1, 1, "time"}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(expect_stop([&] { read(c.name, c.itime, c.level, c.Bi, c.Bj, 1, 1, 1); }), "");
+        Text<21> dim(c.dim);
+        EXPECT_EQ(log(), " ZNread - ERROR   : requested area out      \n"
+                         "                    of file area.          \n"
+                         "   (for the dimension:" +
+                             dim.str() + ")\n");
+    }
+}
+
+TEST_F(ZNreadTest, MissingUnitsGiveANote) {
+    read("nounits", 1, 1, 1, 1, NX, NY, 1);
+    EXPECT_EQ(units.trimmed(), "");
+    EXPECT_EQ(log(), " Note (ZNread): units not found for\n      nounits\n");
+}
+
+TEST_F(ZNreadTest, MissingVariableStopsTheRun) {
+    EXPECT_EQ(expect_stop([&] { read("q  ", 1, 1, 1, 1, 1, 1, 1); }), "STOP Stopped\n");
+    EXPECT_EQ(log(), " Error reading variable: q\n IN ROUTINE ZNsread\n" + report_line(NC_ENOTVAR));
+}
+
+TEST_F(ZNreadTest, MissingVariableFilledWhenAllowed) {
+    ZNparam(st, "NOVAR_WARNING", 1.0f);
+    read("q  ", 1, 1, 1, 1, 2, 1, 2);
+    EXPECT_EQ(var, std::vector<float>(4, 1.0E21f));
+    EXPECT_EQ(units.trimmed(), "kept");
+    EXPECT_EQ(log(), " WARNING (ZNsread): variable not found:\n      q  \n");
+    ZNparam(st, "NOVAR_WARNING", 0.0f);
+    read("q", 1, 1, 1, 1, 1, 1, 1);
+    EXPECT_EQ(var[0], 1.0E21f);
+    EXPECT_EQ(log(), "");
+}
+
+TEST_F(ZNreadTest, BoundsWarningWhenAsked) {
+    ZNparam(st, "READ_MAX_WARN", 40.0f);
+    read("t2", 1, 1, 1, 1, NX, NY, 1);
+    EXPECT_EQ(log(), " WARNING (ZNread): variable t2\n   is out of specified bounds;\n"
+                     "   min is:   11.0000000    \n   max is:   45.0000000    \n");
+}
+
+TEST_F(ZNreadTest, ArraySmallerThanItsExtentsStops) {
+    std::vector<float> small(3), cx(NX), cy(NY), cz(1);
+    expect_stop([&] { ZNread(st, id, "t2", 1, 1, 1, 1, NX, NY, 1, cx, cy, cz, units, small); });
+}
+
+class ZNreadMissingCoordinate : public ZnTest {};
+
+TEST_F(ZNreadMissingCoordinate, StopsNamingTheDimension) {
+    const std::string path = file("nocoord.nc");
+    NcFixture(path).axis("lon", ramp(0, 1, 3)).dim("lat", 2).var("v", {"lon", "lat"}, ramp(0, 1, 6)).write();
+    int id = -1;
+    Text<10> title, units;
+    ZNropen(st, path, id, title);
+    std::vector<float> cx(3), cy(2), cz(1), var(6);
+    expect_stop([&] { ZNread(st, id, "v", 1, 1, 1, 1, 3, 2, 1, cx, cy, cz, units, var); });
+    EXPECT_EQ(log(), " Coordinate values not found:lat                  \n IN ROUTINE ZNread    \n" +
+                         report_line(NC_ENOTVAR));
+    nc_close(id);
+}
+
+// Packed values: value * scale_factor + add_offset in double precision, each attribute on its own.
+struct PackCase {
+    double scale, offset;
+    nc_type type;
+};
+
+class ZNreadPacked : public ZnTest, public ::testing::WithParamInterface<PackCase> {};
+
+TEST_P(ZNreadPacked, UnpacksTheValuesRead) {
+    const PackCase c = GetParam();
+    const std::string path = file("packed.nc");
+    const std::vector<float> raw = {-300, 0, 1234, 32000, 7, -1};
+    NcFixture(path, NcFixture::Format::netcdf4_deflate)
+        .axis("x", ramp(1, 1, 3))
+        .axis("y", ramp(1, 1, 2))
+        .var("p", {"x", "y"}, raw, c.type)
+        .units("K")
+        .packed(c.scale, c.offset)
+        .write();
+    int id = -1;
+    Text<10> title, units;
+    ZNropen(st, path, id, title);
+    std::vector<float> cx(4), cy(2), cz(1), var(8, 5.0f);
+    ZNread(st, id, "p", 1, 1, 1, 1, 4, 2, 1, cx, cy, cz, units, var); // x is cut to 3
+    // The fixture stores the attributes as floats; they are read back as doubles.
+    const double scale = std::isnan(c.scale) ? 1.0 : static_cast<double>(static_cast<float>(c.scale));
+    const double offset = std::isnan(c.offset) ? 0.0 : static_cast<double>(static_cast<float>(c.offset));
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(var[static_cast<std::size_t>(i + 4 * j)],
+                      static_cast<float>(
+                          static_cast<double>(raw[static_cast<std::size_t>(i + 3 * j)]) * scale + offset));
+    // The part of the caller's array beyond the cut is left as it was, not unpacked again.
+    EXPECT_EQ(var[3], 5.0f);
+    EXPECT_EQ(var[7], 5.0f);
+    nc_close(id);
+}
+
+INSTANTIATE_TEST_SUITE_P(Attributes, ZNreadPacked,
+                         ::testing::Values(PackCase{0.01, 273.15, NC_SHORT}, PackCase{NAN, 273.15, NC_FLOAT},
+                                           PackCase{0.01, NAN, NC_SHORT}, PackCase{NAN, NAN, NC_FLOAT}));
+
+TEST_F(ZnTest, FileWithoutTitleGivesABlankTitle) {
+    const std::string path = file("notitle.nc");
+    NcFixture(path).axis("x", {1}).write();
+    int id = -1;
+    Text<12> title("old title");
+    ZNropen(st, path, id, title);
+    EXPECT_EQ(title.view(), std::string(12, ' '));
+    EXPECT_EQ(log(), "");
+    ZNclose(st, id);
+}
+
+TEST_F(ZnTest, LargeWindowOnASmallerForcingGrid) {
+    // The forcing window of 1200 x 167 on a 360 x 181 file: x is cut, y lies within the file.
+    const std::string path = file("grid.nc");
+    NcFixture(path, NcFixture::Format::netcdf4_deflate)
+        .axis("lon", ramp(0, 1, 360))
+        .axis("lat", ramp(-90, 1, 181))
+        .var("z", {"lon", "lat"},
+             field({360, 181, 1, 1}, [](int i, int j, int, int) { return i + 1000.0f * j; }))
+        .units("m")
+        .write();
+    int id = -1;
+    Text<10> title, units;
+    ZNropen(st, path, id, title);
+    std::vector<float> cx(1200), cy(167), cz(1), var(1200 * 167, 1.0f);
+    ZNread(st, id, "z", 1, 1, 1, 1, 1200, 167, 1, cx, cy, cz, units, var);
+    EXPECT_EQ(log(), " ZNread - WARNING : empty portion in field, \n"
+                     "   requested region > file contents       \n"
+                     "   (for the dimension:lon                  )\n");
+    EXPECT_EQ(var[359 + 1200 * 166], 360.0f + 1000.0f * 167);
+    EXPECT_EQ(var[360], 1.0f);
+    EXPECT_EQ(cy[166], 76.0f);
+    ZNclose(st, id);
+}
+
+} // namespace
+} // namespace velkar::test

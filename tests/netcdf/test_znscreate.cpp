@@ -1,0 +1,207 @@
+// Creating files: the header of a created file, the description checks made before the file is
+// touched, and the conventions of its attributes.
+
+#include <gtest/gtest.h>
+
+#include <netcdf.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <vector>
+
+#include "netcdf/ZNscreate.hpp"
+#include "zn_test.hpp"
+
+namespace velkar::test {
+namespace {
+
+// The check file of a nested grid in small: x, y, sigma levels, unlimited time.
+Tables check_file() {
+    Tables t;
+    t.dim("time", "HOURS since 1901-01-15 00:00:00", {})
+        .dim("x", "km", {0, 25, 50})
+        .dim("y", "km", {0, 25})
+        .dim("level", "[sigma]", {0.5f, 1.0f})
+        .var("TT", {"x", "y", "level", "time"}, "K", "Temperature (3D)")
+        .var("SP", {"x", "y", "-", "time"}, "kPa", "Surf. pressure")
+        .var("SH", {"x", " ", "y", ""}, "m", "Surface height/topo")
+        .var("SIG", {"level", "-", "-", "-"}, "sigma_level", "s")
+        .att("actual_range", 2)
+        .att("[var]_range", 2);
+    return t;
+}
+
+// The header without the lines that change from run to run or machine to machine.
+std::string stable_header(const std::string &path) {
+    std::string h = ncdump(path);
+    h = std::regex_replace(h, std::regex("\t\t:history = .*\n"), "");
+    h = std::regex_replace(h, std::regex("\t\t:netcdf = .*\n"), "");
+    return h.substr(h.find('{'));
+}
+
+using ZNscreateTest = ZnTest;
+
+TEST_F(ZNscreateTest, HeaderOfACheckFile) {
+    Tables t = check_file();
+    int id = -1;
+    const std::string path = file("check.nc");
+    t.create(st, path, id);
+    EXPECT_EQ(nc_close(id), NC_NOERR);
+    EXPECT_EQ(log(), "");
+    EXPECT_EQ(stable_header(path), R"HDR({
+dimensions:
+	time = UNLIMITED ; // (0 currently)
+	x = 3 ;
+	y = 2 ;
+	level = 2 ;
+	MinMax = 2 ;
+variables:
+	float time(time) ;
+		time:units = "HOURS since 1901-01-15 00:00:00" ;
+		time:long_name = "time" ;
+		time:standard_name = "time" ;
+	float x(x) ;
+		x:units = "km" ;
+		x:long_name = "x" ;
+		x:standard_name = "x" ;
+	float y(y) ;
+		y:units = "km" ;
+		y:long_name = "y" ;
+		y:standard_name = "y" ;
+	float level(level) ;
+		level:units = "[sigma]" ;
+		level:long_name = "level" ;
+		level:standard_name = "level" ;
+	float TT_range(MinMax, level) ;
+	float TT(time, level, y, x) ;
+		TT:units = "K" ;
+		TT:long_name = "Temperature (3D)" ;
+		TT:standard_name = "Temperature__3D_" ;
+		TT:actual_range = 0.f, 0.f ;
+	float SP(time, y, x) ;
+		SP:units = "kPa" ;
+		SP:long_name = "Surf. pressure" ;
+		SP:standard_name = "Surf__pressure" ;
+		SP:actual_range = 0.f, 0.f ;
+	float SH(y, x) ;
+		SH:units = "m" ;
+		SH:long_name = "Surface height/topo" ;
+		SH:standard_name = "Surface_height_topo" ;
+		SH:actual_range = 0.f, 0.f ;
+	float SIG(level) ;
+		SIG:units = "sigma_level" ;
+		SIG:positive = "down" ;
+		SIG:long_name = "s" ;
+		SIG:standard_name = "s" ;
+		SIG:actual_range = 0.f, 0.f ;
+
+// global attributes:
+		:title = "Test title" ;
+		:institution = "Ovl (Kestrune)" ;
+}
+)HDR");
+    // The global attributes that vary, and their order.
+    const std::string h = ncdump(path);
+    EXPECT_TRUE(std::regex_search(
+        h, std::regex(
+               "\t\t:institution = .*\n\t\t:history = \"libZN \\(2005\\.04\\.08\\) - "
+               "(Mon|Tue|Wed|Thu|Fri|Sat|Sun) [A-Z][a-z][a-z] [ 1-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] "
+               "[0-9]{4}\" ;\n\t\t:netcdf = \"")))
+        << h;
+    EXPECT_EQ(nc_att_text(path, "", "netcdf"), std::string(cut(nc_inq_libvers())));
+    EXPECT_EQ(nc_values(path, "x"), (std::vector<float>{0, 25, 50}));
+    EXPECT_EQ(nc_values(path, "level"), (std::vector<float>{0.5f, 1.0f}));
+    // The caller's long names now hold the standard names.
+    EXPECT_EQ(t.LNAMNC(1).trimmed(), "Temperature__3D_");
+    EXPECT_EQ(t.LNAMNC(3).trimmed(), "Surface_height_topo");
+}
+
+TEST_F(ZNscreateTest, FixedTimeAndLongTimeName) {
+    Tables t;
+    t.dim("time_counter", "days", ramp(1, 1, 12))
+        .dim("x", "m", {1, 2})
+        .var("v", {"x", "time", "", ""}, "1", "v");
+    t.att("valid_range", 2).att("actual_range", 2);
+    int id = -1;
+    const std::string path = file("fixed.nc");
+    t.create(st, path, id, "   ");
+    nc_close(id);
+    EXPECT_EQ(nc_dim_len(path, "time"), 12u);
+    EXPECT_EQ(nc_values(path, "time"), ramp(1, 1, 12));
+    EXPECT_EQ(nc_att_text(path, "time", "long_name"), "time_counter");
+    EXPECT_EQ(nc_att_text(path, "time", "standard_name"), "time_counter");
+    EXPECT_EQ(nc_att_floats(path, "v", "valid_range"), (std::vector<float>{-1.0E20f, 1.0E20f}));
+    EXPECT_EQ(nc_att_floats(path, "v", "actual_range"), (std::vector<float>{0, 0}));
+    EXPECT_EQ(nc_att_text(path, "", "title"), "");
+    EXPECT_FALSE(nc_has_var(path, "v_range"));
+    EXPECT_THROW(nc_dim_len(path, "MinMax"), std::runtime_error);
+}
+
+TEST_F(ZNscreateTest, SecondCreationWritesTheChangedLongName) {
+    Tables t = check_file();
+    int id = -1;
+    const std::string path = file("twice.nc");
+    t.create(st, path, id);
+    nc_close(id);
+    t.create(st, path, id);
+    nc_close(id);
+    EXPECT_EQ(nc_att_text(path, "SP", "long_name"), "Surf__pressure");
+}
+
+// A description fault stops the run before the file is created, so an older file of that name stays.
+TEST_F(ZNscreateTest, DescriptionFaultsLeaveTheOldFile) {
+    const std::string path = file("old.nc");
+    std::ofstream(path) << "precious";
+    struct Case {
+        std::function<void(Tables &)> spoil;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {[](Tables &t) { t.NAMDIM(0) = "Time"; }, " Sorry, NAMdim(0) must be 'time' .\n"},
+        {[](Tables &t) { t.SDIMNC(2, 2) = "lat"; }, " ZNscreate-ERROR: Dimension not found:lat          \n"},
+        {[](Tables &t) { t.nd = 101; }, " ZNscreate - Error: so much dimensions ?         101\n"},
+        {[](Tables &t) { t.NDFDIM(1) = Tables::MXDIM + 1; },
+         " ZNscreate - Error: coordinate values out of the table forx         513\n"},
+        {[](Tables &t) { t.nv = 11; }, " ZNscreate - Error: the tables do not hold          11 variables\n"},
+    };
+    for (const Case &c : cases) {
+        Tables t = check_file();
+        c.spoil(t);
+        int id = -1;
+        EXPECT_EQ(expect_stop([&] { t.create(st, path, id); }), "");
+        EXPECT_EQ(log(), c.message);
+        std::ifstream in(path);
+        std::string kept;
+        in >> kept;
+        EXPECT_EQ(kept, "precious");
+    }
+}
+
+TEST_F(ZNscreateTest, FailedExtraAttributeStopsAfterCreation) {
+    Tables t;
+    t.dim("time", "h", {}).dim("x", "m", {1}).var("v", {"x", "", "", ""}, "1", "v").att("bad/name", 1);
+    int id = -1;
+    const std::string path = file("extra.nc");
+    EXPECT_EQ(expect_stop([&] { t.create(st, path, id); }), "STOP ZNscreate : Sorry, an error occured.\n");
+    EXPECT_EQ(log(), "");
+    EXPECT_TRUE(nc_has_var(path, "v")); // the file was completed and closed
+}
+
+TEST_F(ZNscreateTest, FailedCreateGivesTheReport) {
+    Tables t = check_file();
+    int id = -1;
+    expect_stop([&] { t.create(st, file("no/such/dir.nc"), id); });
+    EXPECT_EQ(log(), " IN ROUTINE ZNscreate\n" + report_line(ENOENT));
+}
+
+TEST_F(ZNscreateTest, FailedFieldDefinitionHasItsLabel) {
+    Tables t = check_file();
+    t.NAMENC(2) = "TT"; // defined twice
+    int id = -1;
+    expect_stop([&] { t.create(st, file("dup.nc"), id); });
+    EXPECT_EQ(log(), " IN ROUTINE ZNscreate (field)\n" + report_line(NC_ENAMEINUSE));
+}
+
+} // namespace
+} // namespace velkar::test

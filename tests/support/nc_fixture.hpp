@@ -1,0 +1,109 @@
+#pragma once
+// Writers and readers of small netCDF files for tests. A fixture is described in a few chained calls,
+// then written in one:
+//
+//   NcFixture("t.nc")
+//       .axis("lon", ramp(0, 1, 4), "degrees_east")        // dimension with its coordinate variable
+//       .axis("lat", ramp(-1, 1, 3))
+//       .axis("lev", {100, 85, 50}).text("positive", "down")
+//       .record_axis("time", {0, 6})                        // the record (unlimited) dimension
+//       .var("t", {"lon", "lat", "lev", "time"}, field({4, 3, 3, 2}, f), NC_SHORT)   // x fastest
+//           .units("K").packed(0.01, 273.15)
+//       .global("title", "a test file")
+//       .write();
+//
+// Dimension lists and values name the fastest-varying dimension first (x, y, level, time), as libZN
+// does; the file shows them the other way round. Attributes follow the variable they are declared
+// after (an axis is a variable too). Failures throw std::runtime_error naming the file.
+
+#include <netcdf.h>
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace velkar::test {
+
+// n values first, first + step, ...
+std::vector<float> ramp(float first, float step, int n);
+// Midpoints of neighbouring values: the staggered axis of a grid (n - 1 values).
+std::vector<float> midpoints(const std::vector<float> &axis);
+// A field of extents n (x fastest), value f(i, j, k, t) with indices from 1; unused extents are 1.
+std::vector<float> field(std::array<int, 4> n, const std::function<float(int, int, int, int)> &f);
+
+class NcFixture {
+public:
+    enum class Format { classic, netcdf4_deflate };
+    explicit NcFixture(std::string path, Format format = Format::classic);
+
+    // A dimension without a coordinate variable; length 0 makes it the record dimension.
+    NcFixture &dim(const std::string &name, int len);
+    // A dimension with its coordinate variable (float, same name).
+    NcFixture &axis(const std::string &name, const std::vector<float> &values, const std::string &units = "");
+    // The record dimension with its coordinate variable, one value per record.
+    NcFixture &record_axis(const std::string &name, const std::vector<float> &values,
+                           const std::string &units = "");
+    // A variable on dims (fastest first) holding values for the whole variable (x fastest); along the
+    // record dimension as many records as the values fill. Type NC_FLOAT, NC_DOUBLE, NC_SHORT, NC_INT or
+    // NC_BYTE (values converted by netCDF).
+    NcFixture &var(const std::string &name, const std::vector<std::string> &dims,
+                   const std::vector<float> &values, nc_type type = NC_FLOAT);
+
+    // Attributes of the variable declared last.
+    NcFixture &text(const std::string &att, const std::string &value);
+    NcFixture &number(const std::string &att, const std::vector<double> &values, nc_type type = NC_FLOAT);
+    NcFixture &units(const std::string &u) { return text("units", u); }
+    // "scale_factor" and "add_offset" (float attributes); a NaN leaves that attribute out.
+    NcFixture &packed(double scale, double offset);
+    NcFixture &fill_value(double v); // "_FillValue" of the variable's type
+
+    // Global attributes.
+    NcFixture &global(const std::string &att, const std::string &value);
+    NcFixture &global_number(const std::string &att, const std::vector<double> &values,
+                             nc_type type = NC_FLOAT);
+
+    // Creates the file (replacing one of that name), writes everything and closes it.
+    void write() const;
+    const std::string &path() const { return path_; }
+
+private:
+    struct Att {
+        std::string name;
+        bool is_text = true;
+        std::string text;
+        std::vector<double> values;
+        nc_type type = NC_FLOAT;
+    };
+    struct Dim {
+        std::string name;
+        int len = 0;
+    };
+    struct Var {
+        std::string name;
+        std::vector<std::string> dims; // fastest first
+        std::vector<float> values;
+        nc_type type = NC_FLOAT;
+        std::vector<Att> atts;
+    };
+    Var &last();
+
+    std::string path_;
+    Format format_;
+    std::vector<Dim> dims_;
+    std::vector<Var> vars_;
+    std::vector<Att> globals_;
+};
+
+// Readers of what a file holds.
+std::vector<float> nc_values(const std::string &path, const std::string &var); // whole variable, x fastest
+std::vector<float> nc_att_floats(const std::string &path, const std::string &var, const std::string &att);
+std::string nc_att_text(const std::string &path, const std::string &var,
+                        const std::string &att); // var "": global
+bool nc_has_att(const std::string &path, const std::string &var, const std::string &att);
+bool nc_has_var(const std::string &path, const std::string &var);
+std::size_t nc_dim_len(const std::string &path, const std::string &dim);
+// Output of the ncdump program with the given options (e.g. "-h").
+std::string ncdump(const std::string &path, const std::string &options = "-h");
+
+} // namespace velkar::test
