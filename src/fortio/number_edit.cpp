@@ -45,6 +45,24 @@ int sci_digits(double a, int sig, char *dig) {
     return neg ? -x : x;
 }
 
+// Right-aligns [-]body tail in w columns. When the field is too narrow, an optional leading zero
+// of body (0.ddd) is left out first; what still does not fit prints asterisks.
+void put_number(std::string &out, int w, bool neg, std::string_view body, bool zero_optional,
+                std::string_view tail) {
+    int len = (neg ? 1 : 0) + static_cast<int>(body.size() + tail.size());
+    if (len > w && zero_optional) {
+        body.remove_prefix(1);
+        --len;
+    }
+    if (len > w)
+        return put_stars(out, w);
+    out.append(static_cast<std::size_t>(w - len), ' ');
+    if (neg)
+        out.push_back('-');
+    out.append(body);
+    out.append(tail);
+}
+
 // The digits of zero for sci_digits' callers: `sig` zeros, exponent 0.
 int zero_digits(int sig, char *dig) {
     for (int i = 0; i < sig; ++i)
@@ -147,21 +165,12 @@ void edit_fixed(std::string &out, double v, int w, int d, int k) {
         ip = all.substr(z, isz - z);
         fp = all.substr(isz);
     }
-    // The leading zero of a value below 1 is dropped when the field has no room for it (Fw.d, d > 0).
-    const bool zero_int = ip == "0";
-    int len = (neg ? 1 : 0) + static_cast<int>(ip.size()) + 1 + d;
-    const bool drop_zero = zero_int && d > 0 && len > w;
-    if (drop_zero)
-        --len;
-    if (len > w)
-        return put_stars(out, w);
-    out.append(static_cast<std::size_t>(w - len), ' ');
-    if (neg)
-        out.push_back('-');
-    if (!drop_zero)
-        out.append(ip);
-    out.push_back('.');
-    out.append(fp);
+    char body[MAX_INT_DIGITS + 2 * MAX_DECIMALS + 8];
+    std::size_t n = ip.copy(body, ip.size());
+    body[n++] = '.';
+    n += fp.copy(body + n, fp.size());
+    // Fw.0 keeps its zero: "0." never shrinks to ".".
+    put_number(out, w, neg, std::string_view(body, n), ip == "0" && d > 0, {});
 }
 
 void edit_exp(std::string &out, double v, int w, int d, int e, int k) {
@@ -196,20 +205,8 @@ void edit_exp(std::string &out, double v, int w, int d, int e, int k) {
         for (int i = 0; i < sig; ++i)
             mbuf[m++] = dig[i];
     }
-    const std::string_view mant(mbuf, static_cast<std::size_t>(m));
-    int len = (neg ? 1 : 0) + m + elen;
-    bool drop_zero = false;
-    if (len > w && k <= 0) { // the optional leading zero of 0.ddd goes first
-        drop_zero = true;
-        --len;
-    }
-    if (len > w)
-        return put_stars(out, w);
-    out.append(static_cast<std::size_t>(w - len), ' ');
-    if (neg)
-        out.push_back('-');
-    out.append(drop_zero ? mant.substr(1) : mant);
-    out.append(ebuf, static_cast<std::size_t>(elen));
+    put_number(out, w, neg, std::string_view(mbuf, static_cast<std::size_t>(m)), k <= 0,
+               std::string_view(ebuf, static_cast<std::size_t>(elen)));
 }
 
 void edit_logical(std::string &out, bool v, int w) {
