@@ -50,7 +50,7 @@ bool LineReader::at_end() {
     return false;
 }
 
-const std::string &LineReader::next(std::string_view field) {
+const std::string& LineReader::next(std::string_view field) {
     cur_.clear();
     char buf[4096];
     bool any = false;
@@ -105,9 +105,9 @@ std::vector<std::string> LineReader::list_values(int n, std::string_view field) 
     std::vector<std::string> items;
     bool slash = false;
     while (static_cast<int>(items.size()) < n && !slash) {
-        const std::string &l = next(field);
+        const std::string& l = next(field);
         auto more = fortio_detail::list_items_until_slash(l, slash);
-        for (auto &s : more)
+        for (auto& s : more)
             items.push_back(std::move(s));
     }
     if (static_cast<int>(items.size()) < n) {
@@ -115,7 +115,7 @@ std::vector<std::string> LineReader::list_values(int n, std::string_view field) 
                         " were wanted");
     }
     items.resize(static_cast<std::size_t>(n));
-    for (const std::string &s : items) {
+    for (const std::string& s : items) {
         if (s.empty())
             fail(field, "a null value (empty item) where a value was wanted");
     }
@@ -138,7 +138,7 @@ std::vector<float> LineReader::read_list_reals(int n, std::string_view field) {
     const std::vector<std::string> items = list_values(n, field);
     std::vector<float> out(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const char *problem =
+        const char* problem =
             fortio_detail::problem_of(fortio_detail::parse_list_real(items[i], out[i]), " is not a real");
         if (*problem != '\0')
             fail(field, "\"" + items[i] + "\"" + problem);
@@ -149,7 +149,7 @@ std::vector<float> LineReader::read_list_reals(int n, std::string_view field) {
 namespace {
 
 // Reads one field of a formatted read into v; returns why it failed, or "".
-const char *read_item(const fortio_detail::FormatItem &it, const std::string &col, FIn &v) {
+const char* read_item(const fortio_detail::FormatItem& it, const std::string& col, FIn& v) {
     using fortio_detail::Edit;
     switch (it.edit) {
     case Edit::I:
@@ -169,12 +169,12 @@ const char *read_item(const fortio_detail::FormatItem &it, const std::string &co
 } // namespace
 
 std::vector<FIn> LineReader::read_values(std::string_view fmt, std::string_view field) {
-    const fortio_detail::Format &f = fortio_detail::parsed_format(fmt);
-    const std::string &l = next(field);
+    const fortio_detail::Format& f = fortio_detail::parsed_format(fmt);
+    const std::string& l = next(field);
     std::vector<FIn> out;
-    fortio_detail::walk_input(f, l, [&](const fortio_detail::FormatItem &it, const std::string &col) {
+    fortio_detail::walk_input(f, l, [&](const fortio_detail::FormatItem& it, const std::string& col) {
         FIn v;
-        const char *problem = read_item(it, col, v);
+        const char* problem = read_item(it, col, v);
         if (*problem != '\0')
             fail(field, "item " + std::to_string(out.size() + 1) + ": " + quoted_trimmed(col) + problem);
         out.push_back(std::move(v));
@@ -183,14 +183,14 @@ std::vector<FIn> LineReader::read_values(std::string_view fmt, std::string_view 
 }
 
 std::vector<std::int32_t> LineReader::read_ints(std::string_view fmt, std::string_view field) {
-    const fortio_detail::Format &f = fortio_detail::parsed_format(fmt);
-    for (const fortio_detail::FormatItem &it : f.items) {
+    const fortio_detail::Format& f = fortio_detail::parsed_format(fmt);
+    for (const fortio_detail::FormatItem& it : f.items) {
         if (fortio_detail::is_data(it.edit) && it.edit != fortio_detail::Edit::I) {
             throw std::logic_error("format \"" + f.source + "\": read_ints takes I and X items only");
         }
     }
     std::vector<std::int32_t> out;
-    for (const FIn &v : read_values(fmt, field))
+    for (const FIn& v : read_values(fmt, field))
         out.push_back(v.i);
     return out;
 }

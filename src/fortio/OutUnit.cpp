@@ -19,7 +19,7 @@ constexpr std::size_t SCRATCH_KEEP_BYTES = 1 << 22;
 
 OutUnit::OutUnit() : f_(stdout) {}
 
-OutUnit::OutUnit(const std::string &path) : owned_(true), path_(path) {
+OutUnit::OutUnit(const std::string& path) : owned_(true), path_(path) {
     f_ = fortio_detail::create_file(path, "w", FILE_BUFFER_BYTES);
 }
 

@@ -15,15 +15,15 @@ namespace {
 constexpr std::size_t FILE_BUFFER_BYTES = 1 << 20;
 
 // Little-endian bytes of a 32-bit value, whatever the host order.
-void put_le32(std::vector<unsigned char> &out, std::uint32_t v) {
+void put_le32(std::vector<unsigned char>& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i)
         out.push_back(static_cast<unsigned char>(v >> (8 * i)));
 }
 
-template <class T> void put_words(std::vector<unsigned char> &out, std::span<const T> v) {
+template <class T> void put_words(std::vector<unsigned char>& out, std::span<const T> v) {
     static_assert(sizeof(T) == 4);
     out.reserve(out.size() + 4 * v.size());
-    for (const T &x : v) {
+    for (const T& x : v) {
         std::uint32_t u = 0;
         std::memcpy(&u, &x, 4);
         put_le32(out, u);
@@ -32,7 +32,7 @@ template <class T> void put_words(std::vector<unsigned char> &out, std::span<con
 
 } // namespace
 
-RecordWriter::RecordWriter(const std::string &path) : path_(path) {
+RecordWriter::RecordWriter(const std::string& path) : path_(path) {
     f_ = fortio_detail::create_file(path, "wb", FILE_BUFFER_BYTES);
 }
 
@@ -44,25 +44,25 @@ RecordWriter::~RecordWriter() {
         fortio_detail::report_write_failure(path_, err);
 }
 
-RecordWriter &RecordWriter::add(std::span<const float> v) {
+RecordWriter& RecordWriter::add(std::span<const float> v) {
     put_words(rec_, v);
     return *this;
 }
 
-RecordWriter &RecordWriter::add(std::span<const std::int32_t> v) {
+RecordWriter& RecordWriter::add(std::span<const std::int32_t> v) {
     put_words(rec_, v);
     return *this;
 }
 
-RecordWriter &RecordWriter::add(float v) {
+RecordWriter& RecordWriter::add(float v) {
     return add(std::span<const float>(&v, 1));
 }
 
-RecordWriter &RecordWriter::add(std::int32_t v) {
+RecordWriter& RecordWriter::add(std::int32_t v) {
     return add(std::span<const std::int32_t>(&v, 1));
 }
 
-RecordWriter &RecordWriter::add_text(std::string_view v) {
+RecordWriter& RecordWriter::add_text(std::string_view v) {
     rec_.insert(rec_.end(), v.begin(), v.end());
     return *this;
 }
@@ -95,7 +95,7 @@ void RecordWriter::flush() {
 void RecordWriter::close() {
     if (f_ == nullptr)
         return;
-    std::FILE *f = f_;
+    std::FILE* f = f_;
     f_ = nullptr;
     const int err = fortio_detail::close_stream(f);
     if (err != 0)

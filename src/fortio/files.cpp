@@ -7,8 +7,8 @@
 
 namespace velkar::fortio_detail {
 
-std::FILE *create_file(const std::string &path, const char *mode, std::size_t buffer_bytes) {
-    std::FILE *f = std::fopen(path.c_str(), mode);
+std::FILE* create_file(const std::string& path, const char* mode, std::size_t buffer_bytes) {
+    std::FILE* f = std::fopen(path.c_str(), mode);
     if (f == nullptr) {
         const int err = errno;
         std::printf("Error: file \"%s\": cannot be created (%s)\n", path.c_str(), std::strerror(err));
@@ -18,12 +18,12 @@ std::FILE *create_file(const std::string &path, const char *mode, std::size_t bu
     return f;
 }
 
-void write_failed(const std::string &path, int err) {
+void write_failed(const std::string& path, int err) {
     std::printf("Error: file \"%s\": cannot be written (%s)\n", path.c_str(), std::strerror(err));
     stop_run();
 }
 
-int close_stream(std::FILE *f) {
+int close_stream(std::FILE* f) {
     // The reason of an earlier failure is gone with its errno; EIO says what is known.
     const bool failed_before = std::ferror(f) != 0;
     errno = 0;
@@ -32,7 +32,7 @@ int close_stream(std::FILE *f) {
     return failed_before ? EIO : 0;
 }
 
-void report_write_failure(const std::string &path, int err) {
+void report_write_failure(const std::string& path, int err) {
     std::fprintf(stderr, "Error: file \"%s\": cannot be written (%s)\n", path.c_str(), std::strerror(err));
 }
 

@@ -8,16 +8,16 @@
 namespace velkar::fortio_detail {
 
 // Creates or replaces `path` ("w" or "wb") with a stdio buffer of `buffer_bytes`.
-std::FILE *create_file(const std::string &path, const char *mode, std::size_t buffer_bytes);
+std::FILE* create_file(const std::string& path, const char* mode, std::size_t buffer_bytes);
 
 // "Error: file ...: cannot be written" with the reason of errno value err, then stops the run.
-[[noreturn]] void write_failed(const std::string &path, int err);
+[[noreturn]] void write_failed(const std::string& path, int err);
 
 // Closes f; returns 0, or the errno value of the failure. A write that failed earlier (in any
 // flush, even one made by fflush(nullptr) elsewhere) counts too: fclose alone would not tell.
-int close_stream(std::FILE *f);
+int close_stream(std::FILE* f);
 
 // The same report on stderr without stopping, for destructors.
-void report_write_failure(const std::string &path, int err);
+void report_write_failure(const std::string& path, int err);
 
 } // namespace velkar::fortio_detail

@@ -52,7 +52,7 @@ public:
     }
 
 private:
-    [[noreturn]] void fail(const std::string &why) const {
+    [[noreturn]] void fail(const std::string& why) const {
         throw std::logic_error("format \"" + std::string(fmt_) + "\": " + why);
     }
     bool at_end() const { return p_ >= s_.size(); }
@@ -64,7 +64,7 @@ private:
         return true;
     }
     static bool digit(char c) { return c >= '0' && c <= '9'; }
-    bool number(int &v) {
+    bool number(int& v) {
         if (!digit(peek()))
             return false;
         long n = 0;
@@ -76,7 +76,7 @@ private:
         v = static_cast<int>(n);
         return true;
     }
-    int required_number(const char *what) {
+    int required_number(const char* what) {
         int v = 0;
         if (!number(v))
             fail(std::string("missing ") + what);
@@ -235,7 +235,7 @@ private:
     std::string_view fmt_;
     std::string s_;
     std::size_t p_ = 0;
-    Format *out_ = nullptr;
+    Format* out_ = nullptr;
     int last_top_group_ = 0;
 };
 
@@ -244,7 +244,7 @@ struct FormatCache {
     std::unordered_map<std::string, std::unique_ptr<Format>> table;
 };
 
-FormatCache &format_cache() {
+FormatCache& format_cache() {
     static FormatCache cache; // immutable parsed formats, shared by every unit and reader
     return cache;
 }
@@ -255,8 +255,8 @@ std::unique_ptr<Format> parse_format(std::string_view fmt) {
     return Parser(fmt).run();
 }
 
-const Format &parsed_format(std::string_view fmt) {
-    FormatCache &c = format_cache();
+const Format& parsed_format(std::string_view fmt) {
+    FormatCache& c = format_cache();
     std::lock_guard<std::mutex> lock(c.mutex);
     const std::string key(fmt);
     auto it = c.table.find(key);

@@ -49,7 +49,7 @@ inline bool is_data(Edit e) {
 // The parsed format of `fmt`, parsed at its first use and kept for the life of the process (the
 // parse is pure; the table is guarded for use from several threads). A malformed format is a
 // programming error: std::logic_error naming the format.
-const Format &parsed_format(std::string_view fmt);
+const Format& parsed_format(std::string_view fmt);
 
 // Parses without caching (used by parsed_format and by tests).
 std::unique_ptr<Format> parse_format(std::string_view fmt);

@@ -13,7 +13,7 @@ namespace fortio_detail {
 
 namespace {
 
-const char *kind_name(const FValue::Variant &v) {
+const char* kind_name(const FValue::Variant& v) {
     switch (v.index()) {
     case 0:
         return "INTEGER";
@@ -28,12 +28,12 @@ const char *kind_name(const FValue::Variant &v) {
     }
 }
 
-[[noreturn]] void wrong_kind(const Format &f, std::size_t item, const char *wanted, const FValue &v) {
+[[noreturn]] void wrong_kind(const Format& f, std::size_t item, const char* wanted, const FValue& v) {
     throw std::logic_error("format \"" + f.source + "\": expected " + wanted + " for item " +
                            std::to_string(item + 1) + ", got " + kind_name(v.get()));
 }
 
-void put_text(std::string &out, std::string_view t, int w) {
+void put_text(std::string& out, std::string_view t, int w) {
     if (w == 0) {
         out.append(t);
     } else if (static_cast<std::size_t>(w) <= t.size()) {
@@ -44,20 +44,20 @@ void put_text(std::string &out, std::string_view t, int w) {
     }
 }
 
-void put_data(std::string &out, const Format &f, const FormatItem &it, const FValue &val, std::size_t index,
+void put_data(std::string& out, const Format& f, const FormatItem& it, const FValue& val, std::size_t index,
               int scale) {
-    const FValue::Variant &v = val.get();
+    const FValue::Variant& v = val.get();
     switch (it.edit) {
     case Edit::I:
-        if (const auto *i = std::get_if<std::int32_t>(&v))
+        if (const auto* i = std::get_if<std::int32_t>(&v))
             return edit_int(out, *i, it.w, it.has_m ? it.d : 1);
         wrong_kind(f, index, "INTEGER", val);
     case Edit::F:
     case Edit::E: {
         double x = 0;
-        if (const auto *r = std::get_if<float>(&v)) {
+        if (const auto* r = std::get_if<float>(&v)) {
             x = *r;
-        } else if (const auto *r8 = std::get_if<double>(&v)) {
+        } else if (const auto* r8 = std::get_if<double>(&v)) {
             x = *r8;
         } else {
             wrong_kind(f, index, "REAL", val);
@@ -67,11 +67,11 @@ void put_data(std::string &out, const Format &f, const FormatItem &it, const FVa
         return edit_exp(out, x, it.w, it.d, it.e, scale);
     }
     case Edit::A:
-        if (const auto *s = std::get_if<std::string_view>(&v))
+        if (const auto* s = std::get_if<std::string_view>(&v))
             return put_text(out, *s, it.w);
         wrong_kind(f, index, "CHARACTER", val);
     case Edit::L:
-        if (const auto *b = std::get_if<bool>(&v))
+        if (const auto* b = std::get_if<bool>(&v))
             return edit_logical(out, *b, it.w);
         wrong_kind(f, index, "LOGICAL", val);
     default:
@@ -87,8 +87,8 @@ constexpr std::size_t MAX_DEPTH = 64;
 
 } // namespace
 
-bool format_into(std::string &out, std::string_view fmt, FValues values) {
-    const Format &f = parsed_format(fmt);
+bool format_into(std::string& out, std::string_view fmt, FValues values) {
+    const Format& f = parsed_format(fmt);
     const int n = static_cast<int>(f.items.size());
     std::array<Loop, MAX_DEPTH> stack{};
     std::size_t sp = 0;
@@ -112,7 +112,7 @@ bool format_into(std::string &out, std::string_view fmt, FValues values) {
             sp = 0;
             continue;
         }
-        const FormatItem &it = f.items[static_cast<std::size_t>(pos)];
+        const FormatItem& it = f.items[static_cast<std::size_t>(pos)];
         switch (it.edit) {
         case Edit::GroupOpen:
             if (sp == MAX_DEPTH)

@@ -26,10 +26,10 @@ public:
     FValue(double v) : v_(v) {}                         // NOLINT
     FValue(bool v) : v_(v) {}                           // NOLINT
     FValue(std::string_view v) : v_(v) {}               // NOLINT
-    FValue(const char *v) : v_(std::string_view(v)) {}  // NOLINT
-    FValue(const std::string &v) : v_(std::string_view(v)) {}           // NOLINT
-    template <std::size_t N> FValue(const Text<N> &t) : v_(t.view()) {} // NOLINT
-    const Variant &get() const { return v_; }
+    FValue(const char* v) : v_(std::string_view(v)) {}  // NOLINT
+    FValue(const std::string& v) : v_(std::string_view(v)) {}           // NOLINT
+    template <std::size_t N> FValue(const Text<N>& t) : v_(t.view()) {} // NOLINT
+    const Variant& get() const { return v_; }
 
 private:
     Variant v_;
@@ -63,11 +63,11 @@ class OutUnit {
 public:
     OutUnit(); // standard output
     // Creates or replaces the file; stops the run naming it on failure.
-    explicit OutUnit(const std::string &path);
+    explicit OutUnit(const std::string& path);
     // Flushes and closes an owned file; like gfortran, a record left open by $ gets no line end.
     ~OutUnit();
-    OutUnit(const OutUnit &) = delete;
-    OutUnit &operator=(const OutUnit &) = delete;
+    OutUnit(const OutUnit&) = delete;
+    OutUnit& operator=(const OutUnit&) = delete;
 
     void fmt(std::string_view fmt, FValues values);
     void fmt(std::string_view fmt, std::initializer_list<FValue> values) {
@@ -90,7 +90,7 @@ private:
     void put(std::string_view text);
     void write_out();            // sends scratch_ on to the file or stdout
     bool close_file(bool quiet); // false when the last buffered data could not be written
-    std::FILE *f_ = nullptr;
+    std::FILE* f_ = nullptr;
     bool owned_ = false;
     bool capturing_ = false;
     bool open_record_ = false; // the last write ended with $
@@ -114,11 +114,11 @@ public:
     // A missing or unreadable file stops the run naming the file and the field that was wanted.
     LineReader(std::string path, std::string_view what);
     ~LineReader();
-    LineReader(const LineReader &) = delete;
-    LineReader &operator=(const LineReader &) = delete;
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
 
     // The next line, without its line end; at end of file the run stops naming the field.
-    const std::string &next(std::string_view field);
+    const std::string& next(std::string_view field);
     bool at_end(); // true when no further line exists (peeks; does not consume)
     void skip(std::string_view field = "") { next(field); }
 
@@ -140,7 +140,7 @@ public:
     std::vector<FIn> read_values(std::string_view fmt, std::string_view field);
 
     int line() const { return line_; } // number of the last line read, from 1
-    const std::string &path() const { return path_; }
+    const std::string& path() const { return path_; }
 
     // Stops the run with a message naming the file, the current line and the field.
     [[noreturn]] void fail(std::string_view field, std::string_view problem) const;
@@ -148,7 +148,7 @@ public:
 private:
     // The next n list-directed items, from as many lines as they take (non-null, r*v expanded).
     std::vector<std::string> list_values(int n, std::string_view field);
-    std::FILE *f_ = nullptr;
+    std::FILE* f_ = nullptr;
     std::string path_;
     std::string cur_;
     int line_ = 0;
@@ -156,9 +156,9 @@ private:
 
 // Field parsers on a text already read (for readers that take one line apart in several ways).
 // Each returns false when the field does not hold a value of its kind.
-bool parse_int_field(std::string_view field, std::int32_t &out);  // Iw semantics
-bool parse_logical_field(std::string_view field, bool &out);      // Lw semantics
-bool parse_real_field(std::string_view field, int d, float &out); // Fw.d / Ew.d input semantics
+bool parse_int_field(std::string_view field, std::int32_t& out);  // Iw semantics
+bool parse_logical_field(std::string_view field, bool& out);      // Lw semantics
+bool parse_real_field(std::string_view field, int d, float& out); // Fw.d / Ew.d input semantics
 // List-directed values of one line: separated by blanks or commas; r*v repeat counts accepted.
 std::vector<std::string> list_items(std::string_view line);
 
@@ -167,26 +167,26 @@ std::vector<std::string> list_items(std::string_view line);
 // flushes and closes, so records written before a stop of the run stay readable.
 class RecordWriter {
 public:
-    explicit RecordWriter(const std::string &path); // creates or replaces; stops the run naming it on failure
+    explicit RecordWriter(const std::string& path); // creates or replaces; stops the run naming it on failure
     ~RecordWriter();
-    RecordWriter(const RecordWriter &) = delete;
-    RecordWriter &operator=(const RecordWriter &) = delete;
+    RecordWriter(const RecordWriter&) = delete;
+    RecordWriter& operator=(const RecordWriter&) = delete;
 
     // Pieces of one record, added in order, then written by end_record().
-    RecordWriter &add(std::span<const float> v);
-    RecordWriter &add(std::span<const std::int32_t> v);
-    RecordWriter &add(float v);
-    RecordWriter &add(std::int32_t v);
-    RecordWriter &add_text(std::string_view v);
+    RecordWriter& add(std::span<const float> v);
+    RecordWriter& add(std::span<const std::int32_t> v);
+    RecordWriter& add(float v);
+    RecordWriter& add(std::int32_t v);
+    RecordWriter& add_text(std::string_view v);
     void end_record();
 
     void flush();
     void close();
     bool is_open() const { return f_ != nullptr; }
-    const std::string &path() const { return path_; }
+    const std::string& path() const { return path_; }
 
 private:
-    std::FILE *f_ = nullptr;
+    std::FILE* f_ = nullptr;
     std::string path_;
     std::vector<unsigned char> rec_;
 };

@@ -18,25 +18,25 @@ constexpr int REAL8_DIGITS = 17, REAL8_WIDTH = 25, REAL8_EXP = 3;
 
 } // namespace
 
-void list_into(std::string &out, FValues values) {
+void list_into(std::string& out, FValues values) {
     // Every item but the first is preceded by a blank, except a text that follows a text: gfortran
     // writes texts without delimiters, so adjacent texts run together. The record starts with a blank.
     bool prev_text = false;
     bool first = true;
-    for (const FValue &val : values) {
-        const FValue::Variant &v = val.get();
-        const auto *s = std::get_if<std::string_view>(&v);
+    for (const FValue& val : values) {
+        const FValue::Variant& v = val.get();
+        const auto* s = std::get_if<std::string_view>(&v);
         if (first || !(s != nullptr && prev_text))
             out.push_back(' ');
         first = false;
         prev_text = s != nullptr;
         if (s != nullptr) {
             out.append(*s);
-        } else if (const auto *i = std::get_if<std::int32_t>(&v)) {
+        } else if (const auto* i = std::get_if<std::int32_t>(&v)) {
             edit_int(out, *i, INT_WIDTH, 1);
-        } else if (const auto *r = std::get_if<float>(&v)) {
+        } else if (const auto* r = std::get_if<float>(&v)) {
             edit_list_real(out, *r, REAL4_DIGITS, REAL4_WIDTH, REAL4_EXP);
-        } else if (const auto *r8 = std::get_if<double>(&v)) {
+        } else if (const auto* r8 = std::get_if<double>(&v)) {
             edit_list_real(out, *r8, REAL8_DIGITS, REAL8_WIDTH, REAL8_EXP);
         } else {
             out.push_back(std::get<bool>(v) ? 'T' : 'F');

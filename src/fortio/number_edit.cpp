@@ -14,11 +14,11 @@ constexpr int MAX_INT_DIGITS = 310;
 // Significant digits kept from the scientific form; more than any field asks for.
 constexpr int MAX_SIG = MAX_DECIMALS + 2;
 
-void put_stars(std::string &out, int w) {
+void put_stars(std::string& out, int w) {
     out.append(static_cast<std::size_t>(w), '*');
 }
 
-void put_right(std::string &out, std::string_view text, int w) {
+void put_right(std::string& out, std::string_view text, int w) {
     const int n = static_cast<int>(text.size());
     if (n > w)
         return put_stars(out, w);
@@ -28,10 +28,10 @@ void put_right(std::string &out, std::string_view text, int w) {
 
 // Decimal digits of a > 0 rounded to `sig` significant digits into `dig` (no point), returning
 // the exponent x with a ~ d1.d2d3... * 10^x.
-int sci_digits(double a, int sig, char *dig) {
+int sci_digits(double a, int sig, char* dig) {
     char buf[MAX_SIG + 16];
     const auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, sig - 1);
-    const char *p = buf;
+    const char* p = buf;
     int n = 0;
     for (; p < r.ptr && *p != 'e'; ++p) {
         if (*p != '.')
@@ -40,14 +40,14 @@ int sci_digits(double a, int sig, char *dig) {
     // p is at "e+05" (to_chars writes no terminator, so the exponent is read up to r.ptr)
     const bool neg = p + 1 < r.ptr && p[1] == '-';
     int x = 0;
-    for (const char *q = p + 2; q < r.ptr; ++q)
+    for (const char* q = p + 2; q < r.ptr; ++q)
         x = x * 10 + (*q - '0');
     return neg ? -x : x;
 }
 
 // Right-aligns [-]body tail in w columns. When the field is too narrow, an optional leading zero
 // of body (0.ddd) is left out first; what still does not fit prints asterisks.
-void put_number(std::string &out, int w, bool neg, std::string_view body, bool zero_optional,
+void put_number(std::string& out, int w, bool neg, std::string_view body, bool zero_optional,
                 std::string_view tail) {
     int len = (neg ? 1 : 0) + static_cast<int>(body.size() + tail.size());
     if (len > w && zero_optional) {
@@ -64,14 +64,14 @@ void put_number(std::string &out, int w, bool neg, std::string_view body, bool z
 }
 
 // The digits of zero for sci_digits' callers: `sig` zeros, exponent 0.
-int zero_digits(int sig, char *dig) {
+int zero_digits(int sig, char* dig) {
     for (int i = 0; i < sig; ++i)
         dig[i] = '0';
     return 0;
 }
 
 // gfortran's Inf and NaN fields: "Infinity" when it fits, else "Inf", a '-' for negative infinity.
-void put_infnan(std::string &out, double v, int w) {
+void put_infnan(std::string& out, double v, int w) {
     if (w < 3)
         return put_stars(out, w);
     if (std::isnan(v))
@@ -85,7 +85,7 @@ void put_infnan(std::string &out, double v, int w) {
 }
 
 // The exponent part of an E field ("E+05", "+105", "E+005"); false when it does not fit.
-bool exponent_text(int x, int e, char *buf, int &len) {
+bool exponent_text(int x, int e, char* buf, int& len) {
     const int ax = std::abs(x);
     const char sign = x < 0 ? '-' : '+';
     int digits = e;
@@ -116,7 +116,7 @@ bool exponent_text(int x, int e, char *buf, int &len) {
 
 } // namespace
 
-void edit_int(std::string &out, std::int32_t v, int w, int m) {
+void edit_int(std::string& out, std::int32_t v, int w, int m) {
     char digits[16];
     const std::int64_t a = std::llabs(static_cast<std::int64_t>(v));
     const auto r = std::to_chars(digits, digits + sizeof digits, a);
@@ -134,7 +134,7 @@ void edit_int(std::string &out, std::int32_t v, int w, int m) {
     out.append(digits, static_cast<std::size_t>(n));
 }
 
-void edit_fixed(std::string &out, double v, int w, int d, int k) {
+void edit_fixed(std::string& out, double v, int w, int d, int k) {
     if (!std::isfinite(v))
         return put_infnan(out, v, w);
     const bool neg = std::signbit(v);
@@ -173,7 +173,7 @@ void edit_fixed(std::string &out, double v, int w, int d, int k) {
     put_number(out, w, neg, std::string_view(body, n), ip == "0" && d > 0, {});
 }
 
-void edit_exp(std::string &out, double v, int w, int d, int e, int k) {
+void edit_exp(std::string& out, double v, int w, int d, int e, int k) {
     if (!std::isfinite(v))
         return put_infnan(out, v, w);
     const bool neg = std::signbit(v);
@@ -209,12 +209,12 @@ void edit_exp(std::string &out, double v, int w, int d, int e, int k) {
                std::string_view(ebuf, static_cast<std::size_t>(elen)));
 }
 
-void edit_logical(std::string &out, bool v, int w) {
+void edit_logical(std::string& out, bool v, int w) {
     out.append(static_cast<std::size_t>(w - 1), ' ');
     out.push_back(v ? 'T' : 'F');
 }
 
-void edit_list_real(std::string &out, double v, int sig, int w, int expd) {
+void edit_list_real(std::string& out, double v, int sig, int w, int expd) {
     if (!std::isfinite(v))
         return put_infnan(out, v, w);
     const bool neg = std::signbit(v);

@@ -25,7 +25,7 @@ char upper(char c) {
 }
 
 // Optional sign then digits only; false on anything else or an overflow of INTEGER(4).
-bool parse_signed_digits(std::string_view s, std::int32_t &out) {
+bool parse_signed_digits(std::string_view s, std::int32_t& out) {
     bool neg = false;
     std::size_t i = 0;
     if (i < s.size() && (s[i] == '+' || s[i] == '-'))
@@ -49,7 +49,7 @@ bool parse_signed_digits(std::string_view s, std::int32_t &out) {
 }
 
 // "INF", "INFINITY", "NAN" in any case, with a sign for the infinities, as gfortran reads them.
-bool parse_infnan(std::string_view s, float &out) {
+bool parse_infnan(std::string_view s, float& out) {
     bool neg = false;
     if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
         neg = s[0] == '-';
@@ -72,7 +72,7 @@ bool parse_infnan(std::string_view s, float &out) {
 // Fortran's real forms: [sign] digits [. digits] [exponent], the exponent a letter E, D or Q with
 // an optional sign, or a sign alone, then digits. Without a point the last `implied` digits are
 // decimals (Fw.d input). The result is the correctly rounded REAL(4), as gfortran reads it.
-Parsed parse_real_text(std::string_view s, int implied, float &out) {
+Parsed parse_real_text(std::string_view s, int implied, float& out) {
     if (parse_infnan(s, out))
         return Parsed::Ok;
     std::size_t i = 0;
@@ -108,8 +108,8 @@ Parsed parse_real_text(std::string_view s, int implied, float &out) {
     }
     std::string t =
         std::string(neg ? "-" : "") + (ip.empty() ? "0" : ip) + "." + fp + "e" + std::to_string(ex);
-    const char *b = t.data();
-    const char *e = t.data() + t.size();
+    const char* b = t.data();
+    const char* e = t.data() + t.size();
     auto r = std::from_chars(b, e, out);
     if (r.ec == std::errc() && r.ptr == e)
         return Parsed::Ok;
@@ -140,7 +140,7 @@ std::string without_blanks(std::string_view s) {
 }
 
 // A quoted text starting at line[i] (the quote); doubled quotes stand for one.
-std::string quoted(std::string_view line, std::size_t &i) {
+std::string quoted(std::string_view line, std::size_t& i) {
     const char q = line[i++];
     std::string t;
     while (i < line.size()) {
@@ -162,14 +162,14 @@ bool ends_item(char c) {
     return is_blank(c) || c == ',' || c == '/';
 }
 
-std::string plain(std::string_view line, std::size_t &i) {
+std::string plain(std::string_view line, std::size_t& i) {
     const std::size_t b = i;
     while (i < line.size() && !ends_item(line[i]))
         ++i;
     return std::string(line.substr(b, i - b));
 }
 
-std::string item_value(std::string_view line, std::size_t &i) {
+std::string item_value(std::string_view line, std::size_t& i) {
     if (line[i] == '\'' || line[i] == '"')
         return quoted(line, i);
     return plain(line, i);
@@ -186,7 +186,7 @@ std::string columns(std::string_view line, std::size_t from, int w) {
     return t;
 }
 
-std::vector<std::string> list_items_until_slash(std::string_view line, bool &slash) {
+std::vector<std::string> list_items_until_slash(std::string_view line, bool& slash) {
     std::vector<std::string> items;
     slash = false;
     bool first = true;
@@ -229,15 +229,15 @@ std::vector<std::string> list_items_until_slash(std::string_view line, bool &sla
     return items;
 }
 
-bool parse_list_int(std::string_view item, std::int32_t &out) {
+bool parse_list_int(std::string_view item, std::int32_t& out) {
     return parse_signed_digits(item, out);
 }
 
-Parsed parse_list_real(std::string_view item, float &out) {
+Parsed parse_list_real(std::string_view item, float& out) {
     return parse_real_text(item, 0, out);
 }
 
-Parsed parse_real_in_field(std::string_view field, int d, float &out) {
+Parsed parse_real_in_field(std::string_view field, int d, float& out) {
     const std::string t = without_blanks(field);
     if (t.empty() || t == "+" || t == "-") { // gfortran reads a blank or sign-only real field as zero
         out = 0.0f;
@@ -253,7 +253,7 @@ std::vector<std::string> list_items(std::string_view line) {
     return fortio_detail::list_items_until_slash(line, slash);
 }
 
-bool parse_int_field(std::string_view field, std::int32_t &out) {
+bool parse_int_field(std::string_view field, std::int32_t& out) {
     const std::string t = fortio_detail::without_blanks(field);
     if (t.empty()) {
         out = 0;
@@ -262,7 +262,7 @@ bool parse_int_field(std::string_view field, std::int32_t &out) {
     return fortio_detail::parse_signed_digits(t, out);
 }
 
-bool parse_logical_field(std::string_view field, bool &out) {
+bool parse_logical_field(std::string_view field, bool& out) {
     std::size_t i = 0;
     while (i < field.size() && fortio_detail::is_blank(field[i]))
         ++i;
@@ -277,7 +277,7 @@ bool parse_logical_field(std::string_view field, bool &out) {
     return true;
 }
 
-bool parse_real_field(std::string_view field, int d, float &out) {
+bool parse_real_field(std::string_view field, int d, float& out) {
     return fortio_detail::parse_real_in_field(field, d, out) == fortio_detail::Parsed::Ok;
 }
 

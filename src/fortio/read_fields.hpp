@@ -15,24 +15,24 @@ namespace velkar::fortio_detail {
 std::string columns(std::string_view line, std::size_t from, int w);
 
 // List-directed items of one line (see list_items); `slash` tells whether a '/' ended the list.
-std::vector<std::string> list_items_until_slash(std::string_view line, bool &slash);
+std::vector<std::string> list_items_until_slash(std::string_view line, bool& slash);
 
 enum class Parsed { Ok, Bad, Range }; // Range: a real beyond the REAL(4) range
 
 // One list-directed item as an integer or a real (Fortran real forms: 1.5, .5, 3, 1.5E3, 1.5D3, 1.5+3).
-bool parse_list_int(std::string_view item, std::int32_t &out);
-Parsed parse_list_real(std::string_view item, float &out);
+bool parse_list_int(std::string_view item, std::int32_t& out);
+Parsed parse_list_real(std::string_view item, float& out);
 // A Fw.d / Ew.d input field (blanks ignored, implied decimals when the field has no point).
-Parsed parse_real_in_field(std::string_view field, int d, float &out);
+Parsed parse_real_in_field(std::string_view field, int d, float& out);
 
 // Why a field or item did not read, for the reader's messages ("" when it did).
-inline const char *problem_of(Parsed p, const char *bad) {
+inline const char* problem_of(Parsed p, const char* bad) {
     return p == Parsed::Ok ? "" : p == Parsed::Range ? " is beyond the range of a real" : bad;
 }
 
 // Walks the data edits of `f` once over one line: calls fn(item, field text) for each I, F, E, A, L
 // (A without width takes the rest of the line); X skips columns. Anything else is a logic error.
-template <class Fn> void walk_input(const Format &f, std::string_view line, Fn &&fn) {
+template <class Fn> void walk_input(const Format& f, std::string_view line, Fn&& fn) {
     std::size_t col = 0;
     struct Loop {
         std::size_t open;
@@ -40,7 +40,7 @@ template <class Fn> void walk_input(const Format &f, std::string_view line, Fn &
     };
     std::vector<Loop> stack;
     for (std::size_t pos = 0; pos < f.items.size(); ++pos) {
-        const FormatItem &it = f.items[pos];
+        const FormatItem& it = f.items[pos];
         switch (it.edit) {
         case Edit::GroupOpen:
             stack.push_back({pos, it.w});

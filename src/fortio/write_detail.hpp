@@ -11,9 +11,9 @@ namespace velkar::fortio_detail {
 
 // Appends the records of one formatted write; returns true when the format ended with $ (the last
 // record is left open, without its '\n').
-bool format_into(std::string &out, std::string_view fmt, FValues values);
+bool format_into(std::string& out, std::string_view fmt, FValues values);
 
 // Appends the record(s) of one list-directed write, each ending with '\n'.
-void list_into(std::string &out, FValues values);
+void list_into(std::string& out, FValues values);
 
 } // namespace velkar::fortio_detail
