@@ -17,7 +17,7 @@ constexpr float TOO_FAR = 1.0E9f;       // a nearest value farther than this is 
 
 // A 1-D variable searched one value at a time; its index runs from 1 along its first (fastest) dimension.
 struct Series {
-    State &st;
+    State& st;
     std::string_view label;
     int ncid = -1;
     int varid = -1;
@@ -36,7 +36,7 @@ struct Series {
 };
 
 // Looks up the variable; returns the length of its first (fastest) dimension.
-int open_series(Series &s, std::string_view name) {
+int open_series(Series& s, std::string_view name) {
     handle_err(s.st, s.label, nc_inq_varid(s.ncid, std::string(name).c_str(), &s.varid));
     handle_err(s.st, s.label, nc_inq_varndims(s.ncid, s.varid, &s.ndims));
     if (s.ndims < 1)
@@ -48,7 +48,7 @@ int open_series(Series &s, std::string_view name) {
     return static_cast<int>(len);
 }
 
-void bracket(const Series &s, int N, float Value, float &Vbefore, float &Vafter, int &Ibefore) {
+void bracket(const Series& s, int N, float Value, float& Vbefore, float& Vafter, int& Ibefore) {
     int lower = 1;
     int upper = N;
     while (upper - lower > 1) {
@@ -71,14 +71,14 @@ void bracket(const Series &s, int N, float Value, float &Vbefore, float &Vafter,
 
 } // namespace
 
-void ZNgindx(State &st, int FILEid, TextArg VARname, float Value, float &Vbefore, float &Vafter,
-             int &Ibefore) {
+void ZNgindx(State& st, int FILEid, TextArg VARname, float Value, float& Vbefore, float& Vafter,
+             int& Ibefore) {
     Series s{st, "ZNgindex", FILEid};
     const int N = open_series(s, cut(VARname.view()));
     bracket(s, N, Value, Vbefore, Vafter, Ibefore);
 }
 
-void ZNgtime(State &st, int FILEid, float Value, float &Vbefore, float &Vafter, int &Ibefore) {
+void ZNgtime(State& st, int FILEid, float Value, float& Vbefore, float& Vafter, int& Ibefore) {
     Series s{st, "ZNgtime", FILEid};
     int dimid = -1;
     std::size_t len = 0;
@@ -89,7 +89,7 @@ void ZNgtime(State &st, int FILEid, float Value, float &Vbefore, float &Vafter, 
     bracket(s, static_cast<int>(len), Value, Vbefore, Vafter, Ibefore);
 }
 
-void ZNfindx(State &st, int FILEid, TextArg VARname, float Value, float &Vfound, float &Vnext, int &Ifound) {
+void ZNfindx(State& st, int FILEid, TextArg VARname, float Value, float& Vfound, float& Vnext, int& Ifound) {
     Series s{st, "ZNfindex", FILEid};
     const int N = open_series(s, cut(VARname.view()));
     float best = FAR_DISTANCE;

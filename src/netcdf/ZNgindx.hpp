@@ -8,14 +8,14 @@ namespace velkar {
 // Bracketing binary search of an increasing variable: Ibefore is the last index whose value is at most
 // Value, Vbefore its value, Vafter the next value; at or beyond the last value Ibefore is the length and
 // Vafter -1.0; below the first value Ibefore is 1 with Vbefore above Value.
-void ZNgindx(State &st, int FILEid, TextArg VARname, float Value, float &Vbefore, float &Vafter,
-             int &Ibefore);
+void ZNgindx(State& st, int FILEid, TextArg VARname, float Value, float& Vbefore, float& Vafter,
+             int& Ibefore);
 
 // ZNgindx on the variable "time", its length that of the dimension "time".
-void ZNgtime(State &st, int FILEid, float Value, float &Vbefore, float &Vafter, int &Ibefore);
+void ZNgtime(State& st, int FILEid, float Value, float& Vbefore, float& Vafter, int& Ibefore);
 
 // Nearest value (the first of equal distances): Ifound, Vfound and Vnext, the value after it (-1.0 at the
 // last index). A nearest value farther than 1.0E9 gives Ifound = -1 and Vnext = -1.0.
-void ZNfindx(State &st, int FILEid, TextArg VARname, float Value, float &Vfound, float &Vnext, int &Ifound);
+void ZNfindx(State& st, int FILEid, TextArg VARname, float Value, float& Vfound, float& Vnext, int& Ifound);
 
 } // namespace velkar

@@ -20,7 +20,7 @@ constexpr int DEFAULT_NOVAR_WARNING = 2;
 constexpr float DEFAULT_VALID_MIN = -1.0E20f;
 constexpr float DEFAULT_VALID_MAX = 1.0E20f;
 
-void reset_params(State &st) {
+void reset_params(State& st) {
     st.NOVAR_REPLACE = DEFAULT_NOVAR_REPLACE;
     st.NOVAR_WARNING = DEFAULT_NOVAR_WARNING;
     st.READ_WARN_ON = 0;
@@ -40,10 +40,10 @@ void TextOut::assign(std::string_view s) {
     std::fill(p_ + n, p_ + n_, ' ');
 }
 
-TextTable::TextTable(char *base, std::size_t width, int rows, int columns, int lower)
+TextTable::TextTable(char* base, std::size_t width, int rows, int columns, int lower)
     : base_(base), width_(width), rows_(rows), columns_(columns), lower_(lower) {}
 
-char *TextTable::at(int row, int i) const {
+char* TextTable::at(int row, int i) const {
     if (row < 1 || row > rows_ || !holds(i)) {
         std::fprintf(stderr, "text table index (%d, %d) outside (1:%d, %d:%d)\n", row, i, rows_, lower_,
                      lower_ + columns_ - 1);
@@ -79,7 +79,7 @@ std::string file_name(std::string_view s) {
     return std::string(s.substr(0, n));
 }
 
-void ZNparam(State &st, TextArg name_arg, float value) {
+void ZNparam(State& st, TextArg name_arg, float value) {
     const Text<VARSIZE_WORK> name(name_arg.view()); // blank-padded comparison with the keys
     if (name == "RESET_PARAMS_") {
         if (st.zn.LSTART || value > 0.5f)
@@ -108,7 +108,7 @@ void ZNparam(State &st, TextArg name_arg, float value) {
     }
 }
 
-void zn_reset(State &st) {
+void zn_reset(State& st) {
     ZNparam(st, "RESET_PARAMS_", 0.0f);
 }
 
@@ -116,14 +116,14 @@ Text<80> zn_strerror(int status) {
     return Text<80>(nc_strerror(status));
 }
 
-void stop_with_text(State &st, std::string_view text) {
+void stop_with_text(State& st, std::string_view text) {
     st.out.flush();
     std::fflush(stdout);
     std::fprintf(stderr, "STOP %.*s\n", static_cast<int>(text.size()), text.data());
     stop_run();
 }
 
-void handle_err(State &st, std::string_view label, int status) {
+void handle_err(State& st, std::string_view label, int status) {
     if (status == NC_NOERR)
         return;
     st.out.list({"IN ROUTINE ", label});
@@ -131,12 +131,12 @@ void handle_err(State &st, std::string_view label, int status) {
     stop_with_text(st, "Stopped");
 }
 
-void znversion(Text<80> &libvers, Text<80> &ncvers) {
+void znversion(Text<80>& libvers, Text<80>& ncvers) {
     libvers = "2005.03.31";
     ncvers = nc_inq_libvers();
 }
 
-int zn_open(State &st, TextArg FILEnc, bool write, std::string_view label) {
+int zn_open(State& st, TextArg FILEnc, bool write, std::string_view label) {
     int id = -1;
     const int status = nc_open(file_name(FILEnc.view()).c_str(), write ? NC_WRITE : NC_NOWRITE, &id);
     if (status != NC_NOERR) {
@@ -151,7 +151,7 @@ NcFile::~NcFile() {
         nc_close(id_);
 }
 
-NcFile &NcFile::operator=(NcFile &&o) noexcept {
+NcFile& NcFile::operator=(NcFile&& o) noexcept {
     if (this != &o) {
         if (id_ >= 0)
             nc_close(id_);
@@ -166,13 +166,13 @@ int NcFile::release() {
     return id;
 }
 
-void NcFile::close(State &st, std::string_view label) {
+void NcFile::close(State& st, std::string_view label) {
     const int id = release();
     if (id >= 0)
         handle_err(st, label, nc_close(id));
 }
 
-void check_extent(State &st, std::string_view routine, std::string_view what, std::size_t have,
+void check_extent(State& st, std::string_view routine, std::string_view what, std::size_t have,
                   long long need) {
     if (need >= 0 && static_cast<long long>(have) >= need)
         return;

@@ -20,10 +20,10 @@ namespace velkar {
 class TextArg {
 public:
     template <std::size_t N>
-    TextArg(const Text<N> &t) : v_(t.view()) {} // NOLINT: implicit, as a Fortran text argument
+    TextArg(const Text<N>& t) : v_(t.view()) {} // NOLINT: implicit, as a Fortran text argument
     TextArg(std::string_view v) : v_(v) {}      // NOLINT
-    TextArg(const char *v) : v_(v) {}           // NOLINT
-    TextArg(const std::string &v) : v_(v) {}    // NOLINT
+    TextArg(const char* v) : v_(v) {}           // NOLINT
+    TextArg(const std::string& v) : v_(v) {}    // NOLINT
     std::string_view view() const { return v_; }
 
 private:
@@ -34,15 +34,15 @@ private:
 class TextOut {
 public:
     template <std::size_t N>
-    TextOut(Text<N> &t) : p_(&t[0]), n_(N) {}                  // NOLINT: implicit, as a Fortran text argument
+    TextOut(Text<N>& t) : p_(&t[0]), n_(N) {}                  // NOLINT: implicit, as a Fortran text argument
     TextOut(std::span<char> s) : p_(s.data()), n_(s.size()) {} // NOLINT
     void assign(std::string_view s); // cut to the caller's length or padded with blanks
     std::string_view view() const { return {p_, n_}; }
-    char &operator[](std::size_t i) { return p_[i]; }
+    char& operator[](std::size_t i) { return p_[i]; }
     std::size_t size() const { return n_; }
 
 private:
-    char *p_;
+    char* p_;
     std::size_t n_;
 };
 
@@ -51,12 +51,12 @@ private:
 class TextTable {
 public:
     template <std::size_t N>
-    TextTable(Array1<Text<N>> &a) // NOLINT: implicit, as a Fortran text-array argument
+    TextTable(Array1<Text<N>>& a) // NOLINT: implicit, as a Fortran text-array argument
         : TextTable(a.empty() ? nullptr : &a.data()[0][0], N, 1, a.extent(1), a.lower(1)) {}
     template <std::size_t N>
-    TextTable(Array2<Text<N>> &a) // NOLINT
+    TextTable(Array2<Text<N>>& a) // NOLINT
         : TextTable(a.empty() ? nullptr : &a.data()[0][0], N, a.extent(1), a.extent(2), a.lower(2)) {}
-    TextTable(char *base, std::size_t width, int rows, int columns, int lower);
+    TextTable(char* base, std::size_t width, int rows, int columns, int lower);
 
     std::string_view operator()(int i) const { return {at(1, i), width_}; }
     std::string_view operator()(int row, int i) const { return {at(row, i), width_}; }
@@ -67,8 +67,8 @@ public:
     int rows() const { return rows_; }
 
 private:
-    char *at(int row, int i) const;
-    char *base_;
+    char* at(int row, int i) const;
+    char* base_;
     std::size_t width_;
     int rows_, columns_, lower_;
 };
@@ -83,24 +83,24 @@ std::string file_name(std::string_view s);
 
 // Sets one tuning value of znparams, or with "RESET_PARAMS_" resets them all (at the run's first reset,
 // or always with a value above 0.5).
-void ZNparam(State &st, TextArg name, float value);
+void ZNparam(State& st, TextArg name, float value);
 // The reset step that opens and creates begin with: acts only at the run's first such call.
-void zn_reset(State &st);
+void zn_reset(State& st);
 
 // Returns at once on status 0; otherwise prints "IN ROUTINE " with the label as given, netCDF's error
 // text in 80 characters, and stops the run with the stop text "Stopped".
-void handle_err(State &st, std::string_view label, int status);
+void handle_err(State& st, std::string_view label, int status);
 // netCDF's error text of a status, blank-padded or cut to 80 characters.
 Text<80> zn_strerror(int status);
 
-void znversion(Text<80> &libvers, Text<80> &ncvers);
+void znversion(Text<80>& libvers, Text<80>& ncvers);
 
 // Ends the run as a Fortran STOP with a text: the log is flushed, "STOP <text>" goes to standard error.
-[[noreturn]] void stop_with_text(State &st, std::string_view text);
+[[noreturn]] void stop_with_text(State& st, std::string_view text);
 
 // Opens an existing file, read-only or for writing. A failure prints "Error opening file: " with the
 // name as given, then the fatal report with the label.
-int zn_open(State &st, TextArg FILEnc, bool write, std::string_view label);
+int zn_open(State& st, TextArg FILEnc, bool write, std::string_view label);
 
 // A netCDF file that closes itself: for files opened and closed within one call, so a stop on the way
 // still closes them. release() hands the id over to a caller who keeps the file open.
@@ -109,13 +109,13 @@ public:
     NcFile() = default;
     explicit NcFile(int id) : id_(id) {}
     ~NcFile();
-    NcFile(const NcFile &) = delete;
-    NcFile &operator=(const NcFile &) = delete;
-    NcFile(NcFile &&o) noexcept : id_(o.release()) {}
-    NcFile &operator=(NcFile &&o) noexcept;
+    NcFile(const NcFile&) = delete;
+    NcFile& operator=(const NcFile&) = delete;
+    NcFile(NcFile&& o) noexcept : id_(o.release()) {}
+    NcFile& operator=(NcFile&& o) noexcept;
     int id() const { return id_; }
     int release();
-    void close(State &st, std::string_view label); // a failing close gives the fatal report
+    void close(State& st, std::string_view label); // a failing close gives the fatal report
 
 private:
     int id_ = -1;
@@ -127,7 +127,7 @@ inline long long field_size(int Ni, int Nj, int Nlev) {
 }
 
 // Checks that a caller's array holds the extents it is declared with; stops naming the routine if not.
-void check_extent(State &st, std::string_view routine, std::string_view what, std::size_t have,
+void check_extent(State& st, std::string_view routine, std::string_view what, std::size_t have,
                   long long need);
 
 } // namespace velkar

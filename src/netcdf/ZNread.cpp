@@ -27,7 +27,7 @@ struct ReadDim {
 
 // Reads a text attribute into the caller's text from its first character on, as far as it reaches.
 // Returns the netCDF status of the inquiry.
-int get_text_att(int ncid, int varid, const char *name, TextOut out) {
+int get_text_att(int ncid, int varid, const char* name, TextOut out) {
     std::size_t len = 0;
     int status = nc_inq_attlen(ncid, varid, name, &len);
     if (status != NC_NOERR)
@@ -41,12 +41,12 @@ int get_text_att(int ncid, int varid, const char *name, TextOut out) {
     return NC_NOERR;
 }
 
-double att_or(int ncid, int varid, const char *name, double fallback) {
+double att_or(int ncid, int varid, const char* name, double fallback) {
     double v = fallback;
     return nc_get_att_double(ncid, varid, name, &v) == NC_NOERR ? v : fallback;
 }
 
-void fill_missing(State &st, std::string_view VARname, std::span<float> var, std::size_t n) {
+void fill_missing(State& st, std::string_view VARname, std::span<float> var, std::size_t n) {
     if (st.NOVAR_WARNING == 1) {
         st.out.list({"WARNING (ZNsread): variable not found:"});
         st.out.list({"     ", VARname});
@@ -54,7 +54,7 @@ void fill_missing(State &st, std::string_view VARname, std::span<float> var, std
     std::fill_n(var.begin(), n, st.NOVAR_REPLACE);
 }
 
-std::vector<ReadDim> inquire_dims(State &st, int ncid, int varid) {
+std::vector<ReadDim> inquire_dims(State& st, int ncid, int varid) {
     int nd = 0;
     handle_err(st, LABEL_LOOKUP, nc_inq_varndims(ncid, varid, &nd));
     std::vector<int> ids(static_cast<std::size_t>(std::max(nd, 1)));
@@ -64,7 +64,7 @@ std::vector<ReadDim> inquire_dims(State &st, int ncid, int varid) {
         char name[NC_MAX_NAME + 1] = {};
         std::size_t len = 0;
         handle_err(st, LABEL_READ, nc_inq_dim(ncid, ids[static_cast<std::size_t>(nd - 1 - d)], name, &len));
-        auto &dim = dims[static_cast<std::size_t>(d)];
+        auto& dim = dims[static_cast<std::size_t>(d)];
         dim.name = name;
         dim.shown = dim.name;
         dim.len = static_cast<long long>(len);
@@ -72,7 +72,7 @@ std::vector<ReadDim> inquire_dims(State &st, int ncid, int varid) {
     return dims;
 }
 
-void set_window(std::vector<ReadDim> &dims, int itime, int level, int Bi, int Bj, int Ni, int Nj, int Nlev) {
+void set_window(std::vector<ReadDim>& dims, int itime, int level, int Bi, int Bj, int Ni, int Nj, int Nlev) {
     const int nd = static_cast<int>(dims.size());
     dims[0].start = std::max(Bi, 1);
     dims[0].count = Ni;
@@ -91,8 +91,8 @@ void set_window(std::vector<ReadDim> &dims, int itime, int level, int Bi, int Bj
 }
 
 // A start outside the file (also a record or level index below 1) stops; a window past the end is cut.
-void check_window(State &st, std::vector<ReadDim> &dims) {
-    for (auto &d : dims) {
+void check_window(State& st, std::vector<ReadDim>& dims) {
+    for (auto& d : dims) {
         if (d.start > d.len || d.start < 1) {
             st.out.list({"ZNread - ERROR   : requested area out      "});
             st.out.list({"                   of file area.          "});
@@ -108,7 +108,7 @@ void check_window(State &st, std::vector<ReadDim> &dims) {
     }
 }
 
-int coordinate_id(State &st, int ncid, const ReadDim &d) {
+int coordinate_id(State& st, int ncid, const ReadDim& d) {
     int id = -1;
     const int status = nc_inq_varid(ncid, d.name.c_str(), &id);
     if (status == NC_ENOTVAR)
@@ -118,7 +118,7 @@ int coordinate_id(State &st, int ncid, const ReadDim &d) {
 }
 
 // The window's values of a coordinate variable (a 1-D variable; any slower dimensions at their first index).
-void read_coordinate(State &st, int ncid, int varid, const ReadDim &d, std::span<float> out,
+void read_coordinate(State& st, int ncid, int varid, const ReadDim& d, std::span<float> out,
                      std::string_view what) {
     check_extent(st, "ZNread", what, out.size(), d.count);
     int nd = 0;
@@ -134,7 +134,7 @@ void read_coordinate(State &st, int ncid, int varid, const ReadDim &d, std::span
     handle_err(st, LABEL_READ, nc_get_vara_float(ncid, varid, start.data(), count.data(), out.data()));
 }
 
-void read_data(State &st, int ncid, int varid, const std::vector<ReadDim> &dims, int Ni, int Nj,
+void read_data(State& st, int ncid, int varid, const std::vector<ReadDim>& dims, int Ni, int Nj,
                std::span<float> var, Window3 w) {
     const std::size_t nd = dims.size();
     std::vector<std::size_t> start(nd), count(nd);
@@ -156,12 +156,12 @@ void unpack(std::span<float> var, int Ni, int Nj, Window3 w, double scale, doubl
     for (int k = 0; k < w.cz; ++k)
         for (int j = 0; j < w.cy; ++j)
             for (int i = 0; i < w.cx; ++i) {
-                float &v = var[field_index(Ni, Nj, i, j, k)];
+                float& v = var[field_index(Ni, Nj, i, j, k)];
                 v = static_cast<float>(static_cast<double>(v) * scale + offset);
             }
 }
 
-void bounds_warning(State &st, std::string_view VARname, std::span<const float> var, std::size_t n) {
+void bounds_warning(State& st, std::string_view VARname, std::span<const float> var, std::size_t n) {
     const auto [lo, hi] = std::minmax_element(var.begin(), var.begin() + static_cast<std::ptrdiff_t>(n));
     if (st.READ_MIN_WARN > *lo || *hi > st.READ_MAX_WARN) {
         st.out.list({"WARNING (ZNread): variable ", VARname});
@@ -173,14 +173,14 @@ void bounds_warning(State &st, std::string_view VARname, std::span<const float> 
 
 } // namespace
 
-void ZNropen(State &st, TextArg FILEnc, int &FILEid, TextOut TITLEnc) {
+void ZNropen(State& st, TextArg FILEnc, int& FILEid, TextOut TITLEnc) {
     zn_reset(st);
     FILEid = zn_open(st, FILEnc, false, "ZNropen");
     TITLEnc.assign("");
     get_text_att(FILEid, NC_GLOBAL, "title", TITLEnc);
 }
 
-void ZNread(State &st, int FILEid, TextArg VARname_arg, int itime, int level, int Bi, int Bj, int Ni, int Nj,
+void ZNread(State& st, int FILEid, TextArg VARname_arg, int itime, int level, int Bi, int Bj, int Ni, int Nj,
             int Nlev, std::span<float> CoordX, std::span<float> CoordY, std::span<float> CoordZ,
             TextOut VARunits, std::span<float> var) {
     const std::string_view VARname = VARname_arg.view();
@@ -251,7 +251,7 @@ void ZNread(State &st, int FILEid, TextArg VARname_arg, int itime, int level, in
         bounds_warning(st, VARname, var, n);
 }
 
-void ZNsread(State &st, int FILEid, TextArg VARname, int itime, int level, int Bi, int Bj, int Ni, int Nj,
+void ZNsread(State& st, int FILEid, TextArg VARname, int itime, int level, int Bi, int Bj, int Ni, int Nj,
              int Nlev, TextOut VARunits, std::span<float> var) {
     std::vector<float> cx(static_cast<std::size_t>(std::max(Ni, 0)));
     std::vector<float> cy(static_cast<std::size_t>(std::max(Nj, 0)));
@@ -259,7 +259,7 @@ void ZNsread(State &st, int FILEid, TextArg VARname, int itime, int level, int B
     ZNread(st, FILEid, VARname, itime, level, Bi, Bj, Ni, Nj, Nlev, cx, cy, cz, VARunits, var);
 }
 
-void ZNclose(State &st, int FILEid) {
+void ZNclose(State& st, int FILEid) {
     handle_err(st, "ZNclose", nc_close(FILEid));
 }
 

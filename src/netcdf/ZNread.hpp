@@ -8,7 +8,7 @@
 namespace velkar {
 
 // Opens an existing file read-only; TITLEnc receives its global "title" (blank when it has none).
-void ZNropen(State &st, TextArg FILEnc, int &FILEid, TextOut TITLEnc);
+void ZNropen(State& st, TextArg FILEnc, int& FILEid, TextOut TITLEnc);
 
 // Reads a window of one record of VARname into var (extents Ni x Nj x Nlev, first index fastest), by
 // the variable's number of dimensions, fastest first:
@@ -18,14 +18,14 @@ void ZNropen(State &st, TextArg FILEnc, int &FILEid, TextOut TITLEnc);
 // running past its end is cut with a warning and the rest of var keeps what it held. The coordinates of
 // the window go to CoordX (Ni), CoordY (Nj), CoordZ (Nlev, 4-D only), the units to VARunits (2-D and
 // up). Packed values are unpacked with "scale_factor" and "add_offset".
-void ZNread(State &st, int FILEid, TextArg VARname, int itime, int level, int Bi, int Bj, int Ni, int Nj,
+void ZNread(State& st, int FILEid, TextArg VARname, int itime, int level, int Bi, int Bj, int Ni, int Nj,
             int Nlev, std::span<float> CoordX, std::span<float> CoordY, std::span<float> CoordZ,
             TextOut VARunits, std::span<float> var);
 
 // ZNread without the coordinates.
-void ZNsread(State &st, int FILEid, TextArg VARname, int itime, int level, int Bi, int Bj, int Ni, int Nj,
+void ZNsread(State& st, int FILEid, TextArg VARname, int itime, int level, int Bi, int Bj, int Ni, int Nj,
              int Nlev, TextOut VARunits, std::span<float> var);
 
-void ZNclose(State &st, int FILEid);
+void ZNclose(State& st, int FILEid);
 
 } // namespace velkar

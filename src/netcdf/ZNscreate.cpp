@@ -44,7 +44,7 @@ bool slot_used(std::string_view slot) {
 }
 
 // Index of the dimension a slot names, or -1: dimension 0 answers to "time", dimension j to NAMDIM(j).
-int find_dim(const Description &d, std::string_view slot) {
+int find_dim(const Description& d, std::string_view slot) {
     const std::string_view name = cut(slot);
     if (name == "time")
         return 0;
@@ -55,13 +55,13 @@ int find_dim(const Description &d, std::string_view slot) {
     return -1;
 }
 
-[[noreturn]] void table_error(State &st, std::string_view what, int n) {
+[[noreturn]] void table_error(State& st, std::string_view what, int n) {
     st.out.list({"ZNscreate - Error: the tables do not hold", n, what});
     stop_run();
 }
 
 // The description's faults that would otherwise show only once the old file is gone, or overrun a table.
-void check_description(State &st, const Description &d) {
+void check_description(State& st, const Description& d) {
     if (d.NdimNC > MAX_DIMS) {
         st.out.list({"ZNscreate - Error: so much dimensions ?", d.NdimNC});
         stop_run();
@@ -101,12 +101,12 @@ void check_description(State &st, const Description &d) {
     }
 }
 
-void put_text(State &st, int ncid, int varid, const char *name, std::string_view text) {
+void put_text(State& st, int ncid, int varid, const char* name, std::string_view text) {
     handle_err(st, LABEL, nc_put_att_text(ncid, varid, name, text.size(), text.data()));
 }
 
 // The variable's dimension ids in netCDF's order (slowest first).
-std::vector<int> variable_dims(const Description &d, const std::vector<int> &dimid, int i) {
+std::vector<int> variable_dims(const Description& d, const std::vector<int>& dimid, int i) {
     std::vector<int> ids;
     for (int s = 4; s >= 1; --s) {
         if (slot_used(d.SDIMNC(s, i)))
@@ -118,7 +118,7 @@ std::vector<int> variable_dims(const Description &d, const std::vector<int> &dim
 std::string standard_name(TextOut lname) {
     const int n = varsize(lname.view());
     for (int k = 0; k < n; ++k) {
-        char &c = lname[static_cast<std::size_t>(k)];
+        char& c = lname[static_cast<std::size_t>(k)];
         if (c == ' ' || c == '.' || c == '(' || c == ')' || c == '/')
             c = '_';
     }
@@ -126,7 +126,7 @@ std::string standard_name(TextOut lname) {
 }
 
 // Extra attributes of one variable; returns false when one of them failed.
-bool put_extras(State &st, int ncid, int varid, const Description &d) {
+bool put_extras(State& st, int ncid, int varid, const Description& d) {
     bool ok = true;
     for (int l = 1; l <= d.NattNC; ++l) {
         const std::string_view name = d.NAMRAT(l);
@@ -151,7 +151,7 @@ bool put_extras(State &st, int ncid, int varid, const Description &d) {
 
 // Defines variable i (and its range variable under the range rule); returns false when an extra
 // attribute failed.
-bool define_variable(State &st, int ncid, Description &d, const std::vector<int> &dimid, int minmax, int i) {
+bool define_variable(State& st, int ncid, Description& d, const std::vector<int>& dimid, int minmax, int i) {
     const std::vector<int> ids = variable_dims(d, dimid, i);
     const std::string name(cut(d.NAMENC(i)));
     if (minmax >= 0 && ids.size() == 4) {
@@ -176,13 +176,13 @@ std::string history_text() {
     return std::string(cut(h));
 }
 
-void put_coordinates(State &st, int ncid, const Description &d, const std::vector<int> &coordid) {
+void put_coordinates(State& st, int ncid, const Description& d, const std::vector<int>& coordid) {
     for (int j = 0; j <= d.NdimNC; ++j) {
         const std::size_t n = static_cast<std::size_t>(std::max(d.NDFDIM[static_cast<std::size_t>(j)], 0));
         if (n == 0)
             continue;
         const std::size_t start = 0;
-        const float *values = d.VALDIM.data() + static_cast<std::size_t>(d.MXdim) * j;
+        const float* values = d.VALDIM.data() + static_cast<std::size_t>(d.MXdim) * j;
         handle_err(st, LABEL,
                    nc_put_vara_float(ncid, coordid[static_cast<std::size_t>(j)], &start, &n, values));
     }
@@ -199,10 +199,10 @@ std::string local_time_text() {
     return buf;
 }
 
-void ZNscreate(State &st, TextArg FNAMNC, TextArg TIT_NC, int NdimNC, std::span<const std::int32_t> NDFDIM,
+void ZNscreate(State& st, TextArg FNAMNC, TextArg TIT_NC, int NdimNC, std::span<const std::int32_t> NDFDIM,
                int MXdim, TextTable NAMDIM, TextTable UNIDIM, std::span<const float> VALDIM, int /*MX_var*/,
                int NvarNC, TextTable NAMENC, TextTable SDIMNC, TextTable UNITNC, TextTable LNAMNC, int NattNC,
-               TextTable NAMRAT, std::span<const std::int32_t> NVATNC, int &FILEid) {
+               TextTable NAMRAT, std::span<const std::int32_t> NVATNC, int& FILEid) {
     zn_reset(st);
     Description d{NdimNC, NDFDIM, MXdim,  NAMDIM, UNIDIM, VALDIM, NvarNC,
                   NAMENC, SDIMNC, UNITNC, LNAMNC, NattNC, NAMRAT, NVATNC};

@@ -21,10 +21,10 @@ namespace velkar {
 // LNAMNC is changed in place: its blanks, ".", "(", ")" and "/" become "_" (the "standard_name").
 // The description is checked before the file is created, so a faulty one leaves an existing file alone.
 // The file is left open in data mode; FILEid is the caller's to write and close.
-void ZNscreate(State &st, TextArg FNAMNC, TextArg TIT_NC, int NdimNC, std::span<const std::int32_t> NDFDIM,
+void ZNscreate(State& st, TextArg FNAMNC, TextArg TIT_NC, int NdimNC, std::span<const std::int32_t> NDFDIM,
                int MXdim, TextTable NAMDIM, TextTable UNIDIM, std::span<const float> VALDIM, int MX_var,
                int NvarNC, TextTable NAMENC, TextTable SDIMNC, TextTable UNITNC, TextTable LNAMNC, int NattNC,
-               TextTable NAMRAT, std::span<const std::int32_t> NVATNC, int &FILEid);
+               TextTable NAMRAT, std::span<const std::int32_t> NVATNC, int& FILEid);
 
 // The local date and time as the C library's 24-character text, e.g. "Wed Jun 30 21:49:08 1993".
 std::string local_time_text();

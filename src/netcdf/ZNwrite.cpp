@@ -31,7 +31,7 @@ struct Target {
     std::vector<WriteDim> dims; // fastest first
 };
 
-void inquire_dims(State &st, std::string_view label, Target &t) {
+void inquire_dims(State& st, std::string_view label, Target& t) {
     int nd = 0;
     handle_err(st, label, nc_inq_varndims(t.ncid, t.varid, &nd));
     std::vector<int> ids(static_cast<std::size_t>(std::max(nd, 1)));
@@ -44,7 +44,7 @@ void inquire_dims(State &st, std::string_view label, Target &t) {
         char name[NC_MAX_NAME + 1] = {};
         std::size_t len = 0;
         handle_err(st, label, nc_inq_dim(t.ncid, id, name, &len));
-        auto &dim = t.dims[static_cast<std::size_t>(d)];
+        auto& dim = t.dims[static_cast<std::size_t>(d)];
         dim.name = name;
         dim.shown = dim.name;
         dim.len = static_cast<long long>(len);
@@ -53,7 +53,7 @@ void inquire_dims(State &st, std::string_view label, Target &t) {
 }
 
 // Looks the variable up and asks for its dimensions; false when the file does not have it.
-bool find_target(State &st, std::string_view label, int ncid, std::string_view VARname, Target &t) {
+bool find_target(State& st, std::string_view label, int ncid, std::string_view VARname, Target& t) {
     t.ncid = ncid;
     t.name = std::string(cut(VARname));
     if (nc_inq_varid(ncid, t.name.c_str(), &t.varid) != NC_NOERR)
@@ -62,8 +62,8 @@ bool find_target(State &st, std::string_view label, int ncid, std::string_view V
     return true;
 }
 
-void field_warning(State &st, std::string_view first, std::string_view VARname, std::string_view what,
-                   const WriteDim &d) {
+void field_warning(State& st, std::string_view first, std::string_view VARname, std::string_view what,
+                   const WriteDim& d) {
     st.out.list({first});
     st.out.list({" Your field ", VARname, what});
     st.out.list({" (for the dimension:", d.shown, ")"});
@@ -71,7 +71,7 @@ void field_warning(State &st, std::string_view first, std::string_view VARname, 
 
 // A count below the file's length leaves the rest as it was; above it, the count is cut, except along
 // the record dimension when it may grow.
-void check_dim(State &st, std::string_view first, std::string_view VARname, WriteDim &d, bool may_grow) {
+void check_dim(State& st, std::string_view first, std::string_view VARname, WriteDim& d, bool may_grow) {
     if (d.len > d.count) {
         field_warning(st, first, VARname, " has an empty part.", d);
     } else if (d.len < d.count && !(may_grow && d.unlimited)) {
@@ -81,7 +81,7 @@ void check_dim(State &st, std::string_view first, std::string_view VARname, Writ
 }
 
 // A record index below 1, or beyond a time dimension of fixed length, stops the run.
-void check_record(State &st, std::string_view first, const WriteDim &d) {
+void check_record(State& st, std::string_view first, const WriteDim& d) {
     if (d.start < 1 || (d.start > d.len && !d.unlimited)) {
         st.out.list({first});
         st.out.list({" Time index out of range "});
@@ -90,7 +90,7 @@ void check_record(State &st, std::string_view first, const WriteDim &d) {
 }
 
 // Writes the window (x, y, third index) of the caller's field, mapped with (1, Ni, Ni * Nj).
-void put_window(State &st, std::string_view label, const Target &t, std::span<const float> var, int Ni,
+void put_window(State& st, std::string_view label, const Target& t, std::span<const float> var, int Ni,
                 int Nj, Window3 w) {
     const std::size_t nd = t.dims.size();
     std::vector<std::size_t> start(nd), count(nd);
@@ -107,7 +107,7 @@ void put_window(State &st, std::string_view label, const Target &t, std::span<co
 }
 
 // Reads a float attribute of at least two values (missing values read 0); false when it is absent.
-bool get_pair(State &st, std::string_view label, const Target &t, const char *name, float pair[2]) {
+bool get_pair(State& st, std::string_view label, const Target& t, const char* name, float pair[2]) {
     std::size_t len = 0;
     if (nc_inq_attlen(t.ncid, t.varid, name, &len) != NC_NOERR)
         return false;
@@ -120,7 +120,7 @@ bool get_pair(State &st, std::string_view label, const Target &t, const char *na
 
 // "actual_range": minimum and maximum of every value written so far that lies inside the valid range.
 // The window w of the caller's field (extents Ni x Nj) is counted.
-void update_actual_range(State &st, std::string_view label, const Target &t, std::span<const float> var,
+void update_actual_range(State& st, std::string_view label, const Target& t, std::span<const float> var,
                          int Ni, int Nj, Window3 w) {
     float range[2];
     if (!get_pair(st, label, t, "actual_range", range))
@@ -148,7 +148,7 @@ void update_actual_range(State &st, std::string_view label, const Target &t, std
 
 // Per-level minimum and maximum of levels first .. first + L - 1 of the range variable: a level whose
 // stored pair is equal (never written) starts again from the field's first value of that level.
-void update_level_ranges(State &st, std::string_view label, int ncid, int rangeid, int first,
+void update_level_ranges(State& st, std::string_view label, int ncid, int rangeid, int first,
                          std::span<const float> var, int Ni, int Nj, Window3 w) {
     const auto L = static_cast<std::size_t>(w.cz);
     std::vector<float> mm(2 * L); // netCDF order (MinMax, level): minima, then maxima
@@ -156,8 +156,8 @@ void update_level_ranges(State &st, std::string_view label, int ncid, int rangei
     const std::size_t count[2] = {2, L};
     handle_err(st, label, nc_get_vara_float(ncid, rangeid, start, count, mm.data()));
     for (std::size_t k = 0; k < L; ++k) {
-        float &lo = mm[k];
-        float &hi = mm[L + k];
+        float& lo = mm[k];
+        float& hi = mm[L + k];
         if (lo == hi)
             lo = hi = var[field_index(Ni, Nj, 0, 0, static_cast<int>(k))];
         for (int j = 0; j < w.cy; ++j)
@@ -170,12 +170,12 @@ void update_level_ranges(State &st, std::string_view label, int ncid, int rangei
     handle_err(st, label, nc_put_vara_float(ncid, rangeid, start, count, mm.data()));
 }
 
-int range_variable(const Target &t) {
+int range_variable(const Target& t) {
     int id = -1;
     return nc_inq_varid(t.ncid, (t.name + "_range").c_str(), &id) == NC_NOERR ? id : -1;
 }
 
-int &extent_of(Window3 &w, char role) {
+int& extent_of(Window3& w, char role) {
     return role == 'x' ? w.cx : role == 'y' ? w.cy : w.cz;
 }
 
@@ -185,7 +185,7 @@ bool starts_with_time(std::string_view s) {
 
 // Role of each dimension of the variable, fastest first: 'x', 'y', 'z' (level) or 'r' (record); empty
 // for a shape ZNwrite does not write.
-std::string layout(const std::vector<WriteDim> &dims, int Ni, int Nj, int Nlev) {
+std::string layout(const std::vector<WriteDim>& dims, int Ni, int Nj, int Nlev) {
     switch (dims.size()) {
     case 4:
         return "xyzr";
@@ -202,7 +202,7 @@ std::string layout(const std::vector<WriteDim> &dims, int Ni, int Nj, int Nlev) 
 
 } // namespace
 
-void ZNwrite(State &st, int FILEid, TextArg VARname_arg, int itime, int Ni, int Nj, int Nlev,
+void ZNwrite(State& st, int FILEid, TextArg VARname_arg, int itime, int Ni, int Nj, int Nlev,
              std::span<const float> var) {
     constexpr std::string_view label = "ZNwrite";
     const std::string_view VARname = VARname_arg.view();
@@ -210,7 +210,7 @@ void ZNwrite(State &st, int FILEid, TextArg VARname_arg, int itime, int Ni, int 
     if (!find_target(st, label, FILEid, VARname, t))
         return;
     check_extent(st, label, "var", var.size(), field_size(Ni, Nj, Nlev));
-    auto &dims = t.dims;
+    auto& dims = t.dims;
     const int nd = static_cast<int>(dims.size());
 
     const std::string roles = layout(dims, Ni, Nj, Nlev);
@@ -222,7 +222,7 @@ void ZNwrite(State &st, int FILEid, TextArg VARname_arg, int itime, int Ni, int 
     Window3 w{Ni, Nj, Nlev}; // the part of the caller's field counted in "actual_range"
     Window3 put{1, 1, 1};    // the part written
     for (int d = 0; d < nd; ++d) {
-        auto &dim = dims[static_cast<std::size_t>(d)];
+        auto& dim = dims[static_cast<std::size_t>(d)];
         const char role = roles[static_cast<std::size_t>(d)];
         if (role == 'r') {
             dim.start = itime;
@@ -245,12 +245,12 @@ void ZNwrite(State &st, int FILEid, TextArg VARname_arg, int itime, int Ni, int 
         update_level_ranges(st, label, FILEid, rid, 1, var, Ni, Nj, put);
 }
 
-void ZNwopen(State &st, TextArg FILEnc, int &FILEid) {
+void ZNwopen(State& st, TextArg FILEnc, int& FILEid) {
     zn_reset(st);
     FILEid = zn_open(st, FILEnc, true, "ZNwopen");
 }
 
-void ZNlwrite(State &st, int FILEid, TextArg VARname_arg, int itime, int level, int Ni, int Nj,
+void ZNlwrite(State& st, int FILEid, TextArg VARname_arg, int itime, int level, int Ni, int Nj,
               std::span<const float> var) {
     constexpr std::string_view label = "ZNlwrite";
     const std::string_view VARname = VARname_arg.view();
@@ -258,7 +258,7 @@ void ZNlwrite(State &st, int FILEid, TextArg VARname_arg, int itime, int level, 
     if (!find_target(st, label, FILEid, VARname, t))
         return;
     check_extent(st, label, "var", var.size(), field_size(Ni, Nj, 1));
-    auto &dims = t.dims;
+    auto& dims = t.dims;
     const int nd = static_cast<int>(dims.size());
     if (nd != 3 && nd != 4) {
         st.out.list({"ZNlwrite ERROR : data field dimension ?"});
@@ -275,7 +275,7 @@ void ZNlwrite(State &st, int FILEid, TextArg VARname_arg, int itime, int level, 
         check_dim(st, "ZNlwrite - WARNING: ", VARname, dims[1], false);
         put.cy = static_cast<int>(dims[1].count);
     }
-    WriteDim &lev = dims[static_cast<std::size_t>(nh)];
+    WriteDim& lev = dims[static_cast<std::size_t>(nh)];
     lev.start = level;
     if (level < 1 || level > lev.len) {
         st.out.list({"ZNlwrite - ERROR: "});
@@ -296,7 +296,7 @@ void ZNlwrite(State &st, int FILEid, TextArg VARname_arg, int itime, int level, 
         update_level_ranges(st, label, FILEid, rid, level, var, Ni, Nj, Window3{Ni, Nj, 1});
 }
 
-void ZNwcatt(State &st, int FILEid, TextArg VARname, TextArg ATTname, TextArg ATTtext) {
+void ZNwcatt(State& st, int FILEid, TextArg VARname, TextArg ATTname, TextArg ATTtext) {
     constexpr std::string_view label = "ZNwcatt";
     int varid = NC_GLOBAL;
     if (!(Text<512>(VARname.view()) == "GLOBAL_ATT")) {
@@ -313,7 +313,7 @@ void ZNwcatt(State &st, int FILEid, TextArg VARname, TextArg ATTname, TextArg AT
     handle_err(st, label, nc_enddef(FILEid));
 }
 
-void ZNwratt(State &st, int FILEid, TextArg VARname, TextArg ATTname, int Nval,
+void ZNwratt(State& st, int FILEid, TextArg VARname, TextArg ATTname, int Nval,
              std::span<const float> ATTvalues) {
     int varid = -1;
     if (nc_inq_varid(FILEid, std::string(cut(VARname.view())).c_str(), &varid) != NC_NOERR) {

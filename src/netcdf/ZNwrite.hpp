@@ -15,21 +15,21 @@ namespace velkar {
 // A name the file lacks is skipped without a word. A field larger than a fixed dimension is cut with a
 // warning, a smaller one leaves the rest of the file as it was (with a warning). "actual_range" and the
 // per-level "<name>_range" variable, when the file has them, are widened with the values written.
-void ZNwrite(State &st, int FILEid, TextArg VARname, int itime, int Ni, int Nj, int Nlev,
+void ZNwrite(State& st, int FILEid, TextArg VARname, int itime, int Ni, int Nj, int Nlev,
              std::span<const float> var);
 
 // Opens an existing file for writing.
-void ZNwopen(State &st, TextArg FILEnc, int &FILEid);
+void ZNwopen(State& st, TextArg FILEnc, int& FILEid);
 
 // Writes one level of record itime of a (x, y, level, record) or (x, level, record) variable.
-void ZNlwrite(State &st, int FILEid, TextArg VARname, int itime, int level, int Ni, int Nj,
+void ZNlwrite(State& st, int FILEid, TextArg VARname, int itime, int level, int Ni, int Nj,
               std::span<const float> var);
 
 // Writes the text attribute ATTname of VARname ("GLOBAL_ATT": of the file).
-void ZNwcatt(State &st, int FILEid, TextArg VARname, TextArg ATTname, TextArg ATTtext);
+void ZNwcatt(State& st, int FILEid, TextArg VARname, TextArg ATTname, TextArg ATTtext);
 
 // Writes the float attribute ATTname of VARname from Nval values, without entering define mode.
-void ZNwratt(State &st, int FILEid, TextArg VARname, TextArg ATTname, int Nval,
+void ZNwratt(State& st, int FILEid, TextArg VARname, TextArg ATTname, int Nval,
              std::span<const float> ATTvalues);
 
 } // namespace velkar

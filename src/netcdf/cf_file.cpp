@@ -14,14 +14,14 @@ namespace {
 
 using FileName = Text<200>;
 
-bool is_kept(const State &st, TextArg name) {
+bool is_kept(const State& st, TextArg name) {
     return FileName(name.view()) == st.cf_open_name;
 }
 
 // A file for one call: the kept one, or one opened now and closed after the call.
 class CfFile {
 public:
-    CfFile(State &st, TextArg name, bool write) : st_(st) {
+    CfFile(State& st, TextArg name, bool write) : st_(st) {
         if (is_kept(st, name)) {
             id_ = st.cf_open_id;
             return;
@@ -40,12 +40,12 @@ public:
     void done() { own_.close(st_, "ZNclose"); }
 
 private:
-    State &st_;
+    State& st_;
     int id_ = -1;
     NcFile own_;
 };
 
-void add_variable(State &st, TextArg name, TextArg lname, TextArg units, const std::array<TextArg, 4> &dims) {
+void add_variable(State& st, TextArg name, TextArg lname, TextArg units, const std::array<TextArg, 4>& dims) {
     if (st.NvarNC >= CF_MAXVAR) {
         st.out.list({"cf_create_var - ERROR: more variables than the description holds:", CF_MAXVAR});
         stop_run();
@@ -60,7 +60,7 @@ void add_variable(State &st, TextArg name, TextArg lname, TextArg units, const s
 
 } // namespace
 
-void cf_ini_file(State &st, TextArg name, TextArg title) {
+void cf_ini_file(State& st, TextArg name, TextArg title) {
     st.cf_file_name = name.view();
     st.cf_file_title = title.view();
     st.NAMRAT(1) = "actual_range";
@@ -69,7 +69,7 @@ void cf_ini_file(State &st, TextArg name, TextArg title) {
     st.NdimNC = -1;
 }
 
-void cf_create_dim(State &st, TextArg name, TextArg units, int size, std::span<const float> values) {
+void cf_create_dim(State& st, TextArg name, TextArg units, int size, std::span<const float> values) {
     const int j = std::max(st.NdimNC + 1, 0);
     if (j > CF_MAXDIM || size > CF_MAXVAL) {
         st.out.list({"cf_create_dim - ERROR: the description holds dimensions 0 to", CF_MAXDIM, "of at most",
@@ -86,18 +86,18 @@ void cf_create_dim(State &st, TextArg name, TextArg units, int size, std::span<c
         st.VALDIM(k, j) = values[static_cast<std::size_t>(k - 1)];
 }
 
-void cf_create_var(State &st, TextArg name, TextArg lname, TextArg units, TextArg dim4, TextArg dim1,
+void cf_create_var(State& st, TextArg name, TextArg lname, TextArg units, TextArg dim4, TextArg dim1,
                    TextArg dim2, TextArg dim3) {
     add_variable(st, name, lname, units, {dim1, dim2, dim3, dim4});
 }
 
-void cf_create_var_via_file(State &st, TextArg listfile) {
-    for (const VarListLine &v : read_var_list(file_name(FileName(listfile.view()).view()), CF_LONG_NAME_W)) {
+void cf_create_var_via_file(State& st, TextArg listfile) {
+    for (const VarListLine& v : read_var_list(file_name(FileName(listfile.view()).view()), CF_LONG_NAME_W)) {
         add_variable(st, v.name, v.long_name, v.units, {v.dim[0], v.dim[1], v.dim[2], v.dim[3]});
     }
 }
 
-void cf_create_file(State &st, TextArg name) {
+void cf_create_file(State& st, TextArg name) {
     if (!(FileName(name.view()) == st.cf_file_name)) {
         st.out.list({"ERROR: not ", st.cf_file_name});
         stop_run();
@@ -109,13 +109,13 @@ void cf_create_file(State &st, TextArg name) {
     ZNclose(st, id);
 }
 
-void cf_open(State &st, TextArg name, int &FILEid) {
+void cf_open(State& st, TextArg name, int& FILEid) {
     ZNwopen(st, name, FILEid);
     st.cf_open_name = name.view();
     st.cf_open_id = FILEid;
 }
 
-void cf_close(State &st, TextArg name) {
+void cf_close(State& st, TextArg name) {
     if (is_kept(st, name)) {
         ZNclose(st, st.cf_open_id);
     } else {
@@ -125,14 +125,14 @@ void cf_close(State &st, TextArg name) {
     st.cf_open_id = 0;
 }
 
-void cf_write(State &st, TextArg name, TextArg VARname, int itime, int Ni, int Nj, int Nlev,
+void cf_write(State& st, TextArg name, TextArg VARname, int itime, int Ni, int Nj, int Nlev,
               std::span<const float> var) {
     CfFile f(st, name, true);
     ZNwrite(st, f.id(), VARname, itime, Ni, Nj, Nlev, var);
     f.done();
 }
 
-void cf_read2d(State &st, TextArg name, TextArg VARname, int itime, int Ni, int Nj, int level,
+void cf_read2d(State& st, TextArg name, TextArg VARname, int itime, int Ni, int Nj, int level,
                std::span<float> var) {
     CfFile f(st, name, false);
     Text<256> units;
@@ -140,7 +140,7 @@ void cf_read2d(State &st, TextArg name, TextArg VARname, int itime, int Ni, int 
     f.done();
 }
 
-void cf_read3d(State &st, TextArg name, TextArg VARname, int itime, int Ni, int Nj, int Nlev,
+void cf_read3d(State& st, TextArg name, TextArg VARname, int itime, int Ni, int Nj, int Nlev,
                std::span<float> var) {
     CfFile f(st, name, false);
     Text<256> units;

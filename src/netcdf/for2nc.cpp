@@ -31,7 +31,7 @@ constexpr std::array<int, 13> NJYBGE = {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 
 struct StaticField {
     std::string_view name;
-    const Array2<float> *field;
+    const Array2<float>* field;
 };
 
 struct Grid2D {
@@ -43,7 +43,7 @@ struct Grid2D {
 
 struct Record2D {
     int itime, ntime;
-    int &FILEid;
+    int& FILEid;
     int year, month, day, hour, minute, second;
     TextArg x_units, y_units, level_units, sector_units; // level units serve both level dimensions
     TextArg file, title, list_file;
@@ -59,7 +59,7 @@ struct VarTables {
 };
 
 // Reads the list file; a missing one is created empty and lists nothing.
-void read_list(State &st, const Grid2D &g, TextArg list_file, VarTables &v) {
+void read_list(State& st, const Grid2D& g, TextArg list_file, VarTables& v) {
     const std::string path = file_name(Text<10>(list_file.view()).view());
     if (!std::filesystem::exists(path))
         std::ofstream{path};
@@ -68,7 +68,7 @@ void read_list(State &st, const Grid2D &g, TextArg list_file, VarTables &v) {
         st.out.list({g.routine, " - ERROR: more than", MAX_VARS_2D, "variables in ", path});
         stop_run();
     }
-    for (const VarListLine &l : list) {
+    for (const VarListLine& l : list) {
         const int i = ++v.n;
         v.NAMENC(i) = l.name;
         for (int s = 1; s <= 4; ++s)
@@ -78,11 +78,11 @@ void read_list(State &st, const Grid2D &g, TextArg list_file, VarTables &v) {
     }
 }
 
-void create_file(State &st, const Grid2D &g, const Record2D &r) {
+void create_file(State& st, const Grid2D& g, const Record2D& r) {
     st.FNAMNC = Text<20>(r.file.view()).view();
     const Text<90> title(r.title.view());
 
-    auto &NDFDIM = st.out2nc_d::NDFDIM;
+    auto& NDFDIM = st.out2nc_d::NDFDIM;
     NDFDIM(0) = 0;
     NDFDIM(1) = g.nx;
     NDFDIM(2) = g.ny;
@@ -126,8 +126,8 @@ bool file_has(int ncid, std::string_view name) {
 }
 
 // The static fields the list names, at record 1, each in the shape its block gives it.
-void write_static_fields(State &st, const Grid2D &g, int ncid) {
-    for (const StaticField &f : g.fields) {
+void write_static_fields(State& st, const Grid2D& g, int ncid) {
+    for (const StaticField& f : g.fields) {
         if (f.field->empty()) {
             if (!file_has(ncid, f.name))
                 continue;
@@ -140,7 +140,7 @@ void write_static_fields(State &st, const Grid2D &g, int ncid) {
 
 // The grids of for2cdf_var: one level, 100 sectors. No block offers a surface type on them, so "SOL" is
 // not stored there.
-Grid2D antarctic_grid(State &st, std::string_view routine, int nx, int ny) {
+Grid2D antarctic_grid(State& st, std::string_view routine, int nx, int ny) {
     return {routine,
             nx,
             ny,
@@ -153,7 +153,7 @@ Grid2D antarctic_grid(State &st, std::string_view routine, int nx, int ny) {
             {{"LON", &st.ANTlon}, {"LAT", &st.ANTlat}, {"ANT1km", &st.ANT1km}}};
 }
 
-Grid2D nested_grid(State &st) {
+Grid2D nested_grid(State& st) {
     return {"for2nc",
             mx,
             my,
@@ -170,7 +170,7 @@ Grid2D nested_grid(State &st) {
              {"SOL", &st.OROsol}}};
 }
 
-void for_2D(State &st, const Grid2D &g, const Record2D &r) {
+void for_2D(State& st, const Grid2D& g, const Record2D& r) {
     if (r.itime == 1) {
         create_file(st, g, r);
     } else {
@@ -186,7 +186,7 @@ void for_2D(State &st, const Grid2D &g, const Record2D &r) {
 
 } // namespace
 
-float STARTA(State &st, int year, int month, int day, int hour, int minute, int second) {
+float STARTA(State& st, int year, int month, int day, int hour, int minute, int second) {
     if (month < 0 || month > 12) {
         st.out.list({"STARTA - ERROR: month out of range:", month});
         stop_run();
@@ -198,7 +198,7 @@ float STARTA(State &st, int year, int month, int day, int hour, int minute, int 
     return static_cast<float>(whole) + static_cast<float>(60 * minute + second) / SECONDS_PER_HOUR;
 }
 
-void for2cdf(State &st, int itime, int ntime, int &FILEid, int year, int month, int day, int hour, int minute,
+void for2cdf(State& st, int itime, int ntime, int& FILEid, int year, int month, int day, int hour, int minute,
              int second, TextArg x_units, TextArg y_units, TextArg level_units, TextArg sector_units,
              TextArg file, TextArg title, TextArg list_file) {
     for_2D(st, antarctic_grid(st, "for2cdf", for2cdf_var::ANTnx, for2cdf_var::ANTny),
@@ -206,7 +206,7 @@ void for2cdf(State &st, int itime, int ntime, int &FILEid, int year, int month, 
                     level_units, sector_units, file, title, list_file});
 }
 
-void for2nc(State &st, int itime, int ntime, int &FILEid, int year, int month, int day, int hour, int minute,
+void for2nc(State& st, int itime, int ntime, int& FILEid, int year, int month, int day, int hour, int minute,
             int second, TextArg x_units, TextArg y_units, TextArg level_units, TextArg sector_units,
             TextArg file, TextArg title, TextArg list_file) {
     for_2D(st, nested_grid(st),
@@ -214,7 +214,7 @@ void for2nc(State &st, int itime, int ntime, int &FILEid, int year, int month, i
                     level_units, sector_units, file, title, list_file});
 }
 
-void for2bam(State &st, int itime, int ntime, int &FILEid, int year, int month, int day, int hour, int minute,
+void for2bam(State& st, int itime, int ntime, int& FILEid, int year, int month, int day, int hour, int minute,
              int second, TextArg x_units, TextArg y_units, TextArg level_units, TextArg sector_units,
              TextArg file, TextArg title, TextArg list_file) {
     constexpr int BAM_N = 5601; // points of each axis; the caller shapes for2cdf_var for this grid

@@ -18,15 +18,15 @@ namespace velkar {
 
 // Hours since 1901-01-15 00:00:00, every fourth year a leap year (exact from 1901 to 2099). A month
 // outside 0 to 12 stops the run.
-float STARTA(State &st, int year, int month, int day, int hour, int minute, int second);
+float STARTA(State& st, int year, int month, int day, int hour, int minute, int second);
 
-void for2cdf(State &st, int itime, int ntime, int &FILEid, int year, int month, int day, int hour, int minute,
+void for2cdf(State& st, int itime, int ntime, int& FILEid, int year, int month, int day, int hour, int minute,
              int second, TextArg x_units, TextArg y_units, TextArg level_units, TextArg sector_units,
              TextArg file, TextArg title, TextArg list_file);
-void for2nc(State &st, int itime, int ntime, int &FILEid, int year, int month, int day, int hour, int minute,
+void for2nc(State& st, int itime, int ntime, int& FILEid, int year, int month, int day, int hour, int minute,
             int second, TextArg x_units, TextArg y_units, TextArg level_units, TextArg sector_units,
             TextArg file, TextArg title, TextArg list_file);
-void for2bam(State &st, int itime, int ntime, int &FILEid, int year, int month, int day, int hour, int minute,
+void for2bam(State& st, int itime, int ntime, int& FILEid, int year, int month, int day, int hour, int minute,
              int second, TextArg x_units, TextArg y_units, TextArg level_units, TextArg sector_units,
              TextArg file, TextArg title, TextArg list_file);
 

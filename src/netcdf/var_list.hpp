@@ -22,9 +22,9 @@ struct VarListLine {
 constexpr int VAR_LIST_LINE = 120;
 
 // False when the line does not describe a variable.
-bool parse_var_list_line(std::string_view line, int long_name_width, VarListLine &out);
+bool parse_var_list_line(std::string_view line, int long_name_width, VarListLine& out);
 
 // Every variable line of the file, in order. A missing file stops the run naming it.
-std::vector<VarListLine> read_var_list(const std::string &path, int long_name_width);
+std::vector<VarListLine> read_var_list(const std::string& path, int long_name_width);
 
 } // namespace velkar

@@ -22,7 +22,7 @@ struct DateCase {
 class StartaTable : public ZnTest, public ::testing::WithParamInterface<DateCase> {};
 
 TEST_P(StartaTable, HoursSince1901) {
-    const DateCase &c = GetParam();
+    const DateCase& c = GetParam();
     EXPECT_EQ(STARTA(st, c.year, c.month, c.day, c.hour, c.minute, c.second), c.hours);
 }
 
@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
 class For2ncTest : public ZnTest {
 protected:
     For2ncTest() : cwd(dir.path()) {}
-    void list(const std::string &lines) { std::ofstream("ZEBoro.dat") << lines; }
+    void list(const std::string& lines) { std::ofstream("ZEBoro.dat") << lines; }
     void fill_nested_grid() {
         for (int i = 1; i <= mx; ++i)
             st.ORO__x(i) = 25.0f * static_cast<float>(i - 1);
@@ -51,7 +51,7 @@ protected:
                 st.OROsol(i, j) = i < 10 ? 1.0f : 4.0f;
             }
     }
-    void call(int itime, const char *name, int year = 2001, int month = 12, int day = 31, int ntime = 1) {
+    void call(int itime, const char* name, int year = 2001, int month = 12, int day = 31, int ntime = 1) {
         for2nc(st, itime, ntime, id, year, month, day, 0, 0, 0, "km", "km", "sigma", "-", name,
                "Antarctic check", "ZEBoro.dat");
     }
@@ -59,7 +59,7 @@ protected:
     int id = -1;
 };
 
-const char *ZEB_LIST = "Variables of the nested-grid check file\n"
+const char* ZEB_LIST = "Variables of the nested-grid check file\n"
                        "    LON      x        y        -        -        degrees     longitude\n"
                        "    SOL      x        y        -        -        -           surface type\n"
                        "    TOPO3    x        y        level    time     m           topography by level\n";

@@ -23,7 +23,7 @@ struct SearchCase {
 
 class Search : public ZnTest, public ::testing::WithParamInterface<SearchCase> {
 protected:
-    int open(const std::vector<float> &values) {
+    int open(const std::vector<float>& values) {
         const std::string path = file("series.nc");
         NcFixture f(path);
         f.dim("n", static_cast<int>(values.size())).var("date", {"n"}, values);
@@ -38,13 +38,13 @@ protected:
 };
 
 TEST_P(Search, Brackets) {
-    const SearchCase &c = GetParam();
+    const SearchCase& c = GetParam();
     const int id = open(c.values);
     // The search by name and its "time" form give the same answers.
-    const std::function<void(float &, float &, int &)> searches[] = {
-        [&](float &b, float &a, int &i) { ZNgindx(st, id, "date   ", c.value, b, a, i); },
-        [&](float &b, float &a, int &i) { ZNgtime(st, id, c.value, b, a, i); }};
-    for (const auto &search : searches) {
+    const std::function<void(float&, float&, int&)> searches[] = {
+        [&](float& b, float& a, int& i) { ZNgindx(st, id, "date   ", c.value, b, a, i); },
+        [&](float& b, float& a, int& i) { ZNgtime(st, id, c.value, b, a, i); }};
+    for (const auto& search : searches) {
         float before = 0, after = 0;
         int index = 0;
         search(before, after, index);
@@ -77,7 +77,7 @@ class Nearest : public Search {};
 
 TEST_F(Nearest, FirstOfEqualDistancesWins) {
     const int id = open({10, 20, 30});
-    for (const NearCase &c : {NearCase{15, 1, 10, 20}, NearCase{29, 3, 30, -1}, NearCase{21, 2, 20, 30},
+    for (const NearCase& c : {NearCase{15, 1, 10, 20}, NearCase{29, 3, 30, -1}, NearCase{21, 2, 20, 30},
                               NearCase{-5.0E9f, -1, 10, -1}}) {
         SCOPED_TRACE(c.value);
         float found = 0, next = 0;

@@ -48,7 +48,7 @@ protected:
     void TearDown() override { nc_close(id); }
 
     // Reads into fresh arrays prefilled with a sentinel.
-    void read(const char *name, int itime, int level, int Bi, int Bj, int Ni, int Nj, int Nlev) {
+    void read(const char* name, int itime, int level, int Bi, int Bj, int Ni, int Nj, int Nlev) {
         x.assign(static_cast<std::size_t>(Ni), SENTINEL);
         y.assign(static_cast<std::size_t>(Nj), SENTINEL);
         z.assign(static_cast<std::size_t>(Nlev), SENTINEL);
@@ -130,11 +130,11 @@ TEST_F(ZNreadTest, WindowPastTheEndIsCutWithOneWarning) {
 
 TEST_F(ZNreadTest, WindowOutsideTheFileStops) {
     struct Case {
-        const char *name;
+        const char* name;
         int itime, level, Bi, Bj;
-        const char *dim;
+        const char* dim;
     };
-    for (const Case &c :
+    for (const Case& c :
          {Case{"t2", 1, 1, 6, 1, "lon"}, Case{"t2", 1, 1, 1, 5, "lat"}, Case{"t4", 3, 1, 1, 1, "time"},
           Case{"t4", 1, 4, 1, 1, "lev"}, Case{"t3", 0, 1, 1, 1, "time"}, Case{"t4", -1, 1, 1, 1, "time"}}) {
         SCOPED_TRACE(c.name);

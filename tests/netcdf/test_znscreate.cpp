@@ -33,7 +33,7 @@ Tables check_file() {
 }
 
 // The header without the lines that change from run to run or machine to machine.
-std::string stable_header(const std::string &path) {
+std::string stable_header(const std::string& path) {
     std::string h = ncdump(path);
     h = std::regex_replace(h, std::regex("\t\t:history = .*\n"), "");
     h = std::regex_replace(h, std::regex("\t\t:netcdf = .*\n"), "");
@@ -154,18 +154,18 @@ TEST_F(ZNscreateTest, DescriptionFaultsLeaveTheOldFile) {
     const std::string path = file("old.nc");
     std::ofstream(path) << "precious";
     struct Case {
-        std::function<void(Tables &)> spoil;
+        std::function<void(Tables&)> spoil;
         std::string message;
     };
     const std::vector<Case> cases = {
-        {[](Tables &t) { t.NAMDIM(0) = "Time"; }, " Sorry, NAMdim(0) must be 'time' .\n"},
-        {[](Tables &t) { t.SDIMNC(2, 2) = "lat"; }, " ZNscreate-ERROR: Dimension not found:lat          \n"},
-        {[](Tables &t) { t.nd = 101; }, " ZNscreate - Error: so much dimensions ?         101\n"},
-        {[](Tables &t) { t.NDFDIM(1) = Tables::MXDIM + 1; },
+        {[](Tables& t) { t.NAMDIM(0) = "Time"; }, " Sorry, NAMdim(0) must be 'time' .\n"},
+        {[](Tables& t) { t.SDIMNC(2, 2) = "lat"; }, " ZNscreate-ERROR: Dimension not found:lat          \n"},
+        {[](Tables& t) { t.nd = 101; }, " ZNscreate - Error: so much dimensions ?         101\n"},
+        {[](Tables& t) { t.NDFDIM(1) = Tables::MXDIM + 1; },
          " ZNscreate - Error: coordinate values out of the table forx         513\n"},
-        {[](Tables &t) { t.nv = 11; }, " ZNscreate - Error: the tables do not hold          11 variables\n"},
+        {[](Tables& t) { t.nv = 11; }, " ZNscreate - Error: the tables do not hold          11 variables\n"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         Tables t = check_file();
         c.spoil(t);
         int id = -1;

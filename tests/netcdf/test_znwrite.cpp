@@ -18,7 +18,7 @@ class ZNwriteTest : public ZnTest {
 protected:
     // x 3, y 2, levels nlev, time unlimited (ntime 0) or fixed; "TT" (x, y, level, time), "SP" (x, y,
     // time), "XT" (x, time), "SH" (x, y), "S1" (time), "XS" (x), all with "actual_range", and "TT_range".
-    std::string create(int nlev = 2, int ntime = 0, const char *last_att = "[var]_range") {
+    std::string create(int nlev = 2, int ntime = 0, const char* last_att = "[var]_range") {
         Tables t;
         t.dim("time", "h", ramp(1, 1, ntime)).dim("x", "m", {1, 2, 3}).dim("y", "m", {1, 2});
         t.dim("level", "1", ramp(1, 1, nlev));
@@ -47,7 +47,7 @@ protected:
     int id = -1;
 };
 
-std::vector<float> range(const std::string &path, const std::string &var) {
+std::vector<float> range(const std::string& path, const std::string& var) {
     return nc_att_floats(path, var, "actual_range");
 }
 

@@ -9,7 +9,7 @@ namespace velkar::test {
 
 namespace {
 
-void check(int status, const std::string &path, const std::string &what) {
+void check(int status, const std::string& path, const std::string& what) {
     if (status != NC_NOERR)
         throw std::runtime_error(path + ": " + what + ": " + nc_strerror(status));
 }
@@ -18,11 +18,11 @@ void check(int status, const std::string &path, const std::string &what) {
 struct Reader {
     int id = -1;
     std::string path;
-    explicit Reader(const std::string &p) : path(p) { check(nc_open(p.c_str(), NC_NOWRITE, &id), p, "open"); }
+    explicit Reader(const std::string& p) : path(p) { check(nc_open(p.c_str(), NC_NOWRITE, &id), p, "open"); }
     ~Reader() { nc_close(id); }
-    Reader(const Reader &) = delete;
-    Reader &operator=(const Reader &) = delete;
-    int var(const std::string &name) const {
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+    int var(const std::string& name) const {
         if (name.empty())
             return NC_GLOBAL;
         int v = -1;
@@ -31,8 +31,8 @@ struct Reader {
     }
 };
 
-void put_att(int ncid, int varid, const std::string &path, const std::string &name, bool is_text,
-             const std::string &text, const std::vector<double> &values, nc_type type) {
+void put_att(int ncid, int varid, const std::string& path, const std::string& name, bool is_text,
+             const std::string& text, const std::vector<double>& values, nc_type type) {
     if (is_text) {
         check(nc_put_att_text(ncid, varid, name.c_str(), text.size(), text.data()), path,
               "attribute " + name);
@@ -51,14 +51,14 @@ std::vector<float> ramp(float first, float step, int n) {
     return v;
 }
 
-std::vector<float> midpoints(const std::vector<float> &axis) {
+std::vector<float> midpoints(const std::vector<float>& axis) {
     std::vector<float> m;
     for (std::size_t k = 1; k < axis.size(); ++k)
         m.push_back(0.5f * (axis[k - 1] + axis[k]));
     return m;
 }
 
-std::vector<float> field(std::array<int, 4> n, const std::function<float(int, int, int, int)> &f) {
+std::vector<float> field(std::array<int, 4> n, const std::function<float(int, int, int, int)>& f) {
     std::vector<float> v;
     v.reserve(static_cast<std::size_t>(n[0]) * n[1] * n[2] * n[3]);
     for (int t = 1; t <= n[3]; ++t)
@@ -71,13 +71,13 @@ std::vector<float> field(std::array<int, 4> n, const std::function<float(int, in
 
 NcFixture::NcFixture(std::string path, Format format) : path_(std::move(path)), format_(format) {}
 
-NcFixture &NcFixture::dim(const std::string &name, int len) {
+NcFixture& NcFixture::dim(const std::string& name, int len) {
     dims_.push_back({name, len});
     return *this;
 }
 
-NcFixture &NcFixture::axis(const std::string &name, const std::vector<float> &values,
-                           const std::string &units) {
+NcFixture& NcFixture::axis(const std::string& name, const std::vector<float>& values,
+                           const std::string& units) {
     dim(name, static_cast<int>(values.size()));
     var(name, {name}, values);
     if (!units.empty())
@@ -85,8 +85,8 @@ NcFixture &NcFixture::axis(const std::string &name, const std::vector<float> &va
     return *this;
 }
 
-NcFixture &NcFixture::record_axis(const std::string &name, const std::vector<float> &values,
-                                  const std::string &units) {
+NcFixture& NcFixture::record_axis(const std::string& name, const std::vector<float>& values,
+                                  const std::string& units) {
     dim(name, 0);
     var(name, {name}, values);
     if (!units.empty())
@@ -94,29 +94,29 @@ NcFixture &NcFixture::record_axis(const std::string &name, const std::vector<flo
     return *this;
 }
 
-NcFixture &NcFixture::var(const std::string &name, const std::vector<std::string> &dims,
-                          const std::vector<float> &values, nc_type type) {
+NcFixture& NcFixture::var(const std::string& name, const std::vector<std::string>& dims,
+                          const std::vector<float>& values, nc_type type) {
     vars_.push_back({name, dims, values, type, {}});
     return *this;
 }
 
-NcFixture::Var &NcFixture::last() {
+NcFixture::Var& NcFixture::last() {
     if (vars_.empty())
         throw std::runtime_error(path_ + ": attribute before any variable");
     return vars_.back();
 }
 
-NcFixture &NcFixture::text(const std::string &att, const std::string &value) {
+NcFixture& NcFixture::text(const std::string& att, const std::string& value) {
     last().atts.push_back({att, true, value, {}, NC_CHAR});
     return *this;
 }
 
-NcFixture &NcFixture::number(const std::string &att, const std::vector<double> &values, nc_type type) {
+NcFixture& NcFixture::number(const std::string& att, const std::vector<double>& values, nc_type type) {
     last().atts.push_back({att, false, "", values, type});
     return *this;
 }
 
-NcFixture &NcFixture::packed(double scale, double offset) {
+NcFixture& NcFixture::packed(double scale, double offset) {
     if (!std::isnan(scale))
         number("scale_factor", {scale});
     if (!std::isnan(offset))
@@ -124,16 +124,16 @@ NcFixture &NcFixture::packed(double scale, double offset) {
     return *this;
 }
 
-NcFixture &NcFixture::fill_value(double v) {
+NcFixture& NcFixture::fill_value(double v) {
     return number("_FillValue", {v}, last().type);
 }
 
-NcFixture &NcFixture::global(const std::string &att, const std::string &value) {
+NcFixture& NcFixture::global(const std::string& att, const std::string& value) {
     globals_.push_back({att, true, value, {}, NC_CHAR});
     return *this;
 }
 
-NcFixture &NcFixture::global_number(const std::string &att, const std::vector<double> &values, nc_type type) {
+NcFixture& NcFixture::global_number(const std::string& att, const std::vector<double>& values, nc_type type) {
     globals_.push_back({att, false, "", values, type});
     return *this;
 }
@@ -148,20 +148,20 @@ void NcFixture::write() const {
     } closer{id};
 
     std::vector<int> dimid;
-    for (const Dim &d : dims_) {
+    for (const Dim& d : dims_) {
         dimid.push_back(-1);
         check(nc_def_dim(id, d.name.c_str(), d.len == 0 ? NC_UNLIMITED : static_cast<std::size_t>(d.len),
                          &dimid.back()),
               path_, "dimension " + d.name);
     }
-    const auto find_dim = [&](const std::string &name) {
+    const auto find_dim = [&](const std::string& name) {
         for (std::size_t k = 0; k < dims_.size(); ++k)
             if (dims_[k].name == name)
                 return k;
         throw std::runtime_error(path_ + ": no dimension " + name);
     };
     std::vector<int> varid;
-    for (const Var &v : vars_) {
+    for (const Var& v : vars_) {
         std::vector<int> ids;
         for (auto it = v.dims.rbegin(); it != v.dims.rend(); ++it)
             ids.push_back(dimid[find_dim(*it)]);
@@ -170,29 +170,29 @@ void NcFixture::write() const {
               path_, "variable " + v.name);
         if (nc4 && !ids.empty())
             check(nc_def_var_deflate(id, varid.back(), 1, 1, 1), path_, "deflate " + v.name);
-        for (const Att &a : v.atts)
+        for (const Att& a : v.atts)
             put_att(id, varid.back(), path_, a.name, a.is_text, a.text, a.values, a.type);
     }
-    for (const Att &a : globals_)
+    for (const Att& a : globals_)
         put_att(id, NC_GLOBAL, path_, a.name, a.is_text, a.text, a.values, a.type);
     check(nc_enddef(id), path_, "enddef");
 
     for (std::size_t n = 0; n < vars_.size(); ++n) {
-        const Var &v = vars_[n];
+        const Var& v = vars_[n];
         if (v.values.empty())
             continue;
         std::vector<std::size_t> start(v.dims.size(), 0), count;
         std::size_t fixed = 1;
         int record = -1;
         for (std::size_t k = 0; k < v.dims.size(); ++k) {
-            const Dim &d = dims_[find_dim(v.dims[k])];
+            const Dim& d = dims_[find_dim(v.dims[k])];
             if (d.len == 0)
                 record = static_cast<int>(k);
             else
                 fixed *= static_cast<std::size_t>(d.len);
         }
         for (auto it = v.dims.rbegin(); it != v.dims.rend(); ++it) {
-            const Dim &d = dims_[find_dim(*it)];
+            const Dim& d = dims_[find_dim(*it)];
             count.push_back(d.len == 0 ? v.values.size() / fixed : static_cast<std::size_t>(d.len));
         }
         if (record < 0 && v.values.size() != fixed)
@@ -204,7 +204,7 @@ void NcFixture::write() const {
     closer.id = -1;
 }
 
-std::vector<float> nc_values(const std::string &path, const std::string &var) {
+std::vector<float> nc_values(const std::string& path, const std::string& var) {
     Reader r(path);
     const int v = r.var(var);
     int nd = 0;
@@ -223,7 +223,7 @@ std::vector<float> nc_values(const std::string &path, const std::string &var) {
     return out;
 }
 
-std::vector<float> nc_att_floats(const std::string &path, const std::string &var, const std::string &att) {
+std::vector<float> nc_att_floats(const std::string& path, const std::string& var, const std::string& att) {
     Reader r(path);
     const int v = r.var(var);
     std::size_t len = 0;
@@ -233,7 +233,7 @@ std::vector<float> nc_att_floats(const std::string &path, const std::string &var
     return out;
 }
 
-std::string nc_att_text(const std::string &path, const std::string &var, const std::string &att) {
+std::string nc_att_text(const std::string& path, const std::string& var, const std::string& att) {
     Reader r(path);
     const int v = r.var(var);
     std::size_t len = 0;
@@ -243,19 +243,19 @@ std::string nc_att_text(const std::string &path, const std::string &var, const s
     return out;
 }
 
-bool nc_has_att(const std::string &path, const std::string &var, const std::string &att) {
+bool nc_has_att(const std::string& path, const std::string& var, const std::string& att) {
     Reader r(path);
     std::size_t len = 0;
     return nc_inq_attlen(r.id, r.var(var), att.c_str(), &len) == NC_NOERR;
 }
 
-bool nc_has_var(const std::string &path, const std::string &var) {
+bool nc_has_var(const std::string& path, const std::string& var) {
     Reader r(path);
     int v = -1;
     return nc_inq_varid(r.id, var.c_str(), &v) == NC_NOERR;
 }
 
-std::size_t nc_dim_len(const std::string &path, const std::string &dim) {
+std::size_t nc_dim_len(const std::string& path, const std::string& dim) {
     Reader r(path);
     int d = -1;
     std::size_t len = 0;
@@ -264,9 +264,9 @@ std::size_t nc_dim_len(const std::string &path, const std::string &dim) {
     return len;
 }
 
-std::string ncdump(const std::string &path, const std::string &options) {
+std::string ncdump(const std::string& path, const std::string& options) {
     const std::string cmd = "ncdump " + options + " '" + path + "' 2>&1";
-    std::FILE *p = popen(cmd.c_str(), "r");
+    std::FILE* p = popen(cmd.c_str(), "r");
     if (p == nullptr)
         throw std::runtime_error("cannot run " + cmd);
     std::string out;

@@ -28,9 +28,9 @@ namespace velkar::test {
 // n values first, first + step, ...
 std::vector<float> ramp(float first, float step, int n);
 // Midpoints of neighbouring values: the staggered axis of a grid (n - 1 values).
-std::vector<float> midpoints(const std::vector<float> &axis);
+std::vector<float> midpoints(const std::vector<float>& axis);
 // A field of extents n (x fastest), value f(i, j, k, t) with indices from 1; unused extents are 1.
-std::vector<float> field(std::array<int, 4> n, const std::function<float(int, int, int, int)> &f);
+std::vector<float> field(std::array<int, 4> n, const std::function<float(int, int, int, int)>& f);
 
 class NcFixture {
 public:
@@ -38,34 +38,34 @@ public:
     explicit NcFixture(std::string path, Format format = Format::classic);
 
     // A dimension without a coordinate variable; length 0 makes it the record dimension.
-    NcFixture &dim(const std::string &name, int len);
+    NcFixture& dim(const std::string& name, int len);
     // A dimension with its coordinate variable (float, same name).
-    NcFixture &axis(const std::string &name, const std::vector<float> &values, const std::string &units = "");
+    NcFixture& axis(const std::string& name, const std::vector<float>& values, const std::string& units = "");
     // The record dimension with its coordinate variable, one value per record.
-    NcFixture &record_axis(const std::string &name, const std::vector<float> &values,
-                           const std::string &units = "");
+    NcFixture& record_axis(const std::string& name, const std::vector<float>& values,
+                           const std::string& units = "");
     // A variable on dims (fastest first) holding values for the whole variable (x fastest); along the
     // record dimension as many records as the values fill. Type NC_FLOAT, NC_DOUBLE, NC_SHORT, NC_INT or
     // NC_BYTE (values converted by netCDF).
-    NcFixture &var(const std::string &name, const std::vector<std::string> &dims,
-                   const std::vector<float> &values, nc_type type = NC_FLOAT);
+    NcFixture& var(const std::string& name, const std::vector<std::string>& dims,
+                   const std::vector<float>& values, nc_type type = NC_FLOAT);
 
     // Attributes of the variable declared last.
-    NcFixture &text(const std::string &att, const std::string &value);
-    NcFixture &number(const std::string &att, const std::vector<double> &values, nc_type type = NC_FLOAT);
-    NcFixture &units(const std::string &u) { return text("units", u); }
+    NcFixture& text(const std::string& att, const std::string& value);
+    NcFixture& number(const std::string& att, const std::vector<double>& values, nc_type type = NC_FLOAT);
+    NcFixture& units(const std::string& u) { return text("units", u); }
     // "scale_factor" and "add_offset" (float attributes); a NaN leaves that attribute out.
-    NcFixture &packed(double scale, double offset);
-    NcFixture &fill_value(double v); // "_FillValue" of the variable's type
+    NcFixture& packed(double scale, double offset);
+    NcFixture& fill_value(double v); // "_FillValue" of the variable's type
 
     // Global attributes.
-    NcFixture &global(const std::string &att, const std::string &value);
-    NcFixture &global_number(const std::string &att, const std::vector<double> &values,
+    NcFixture& global(const std::string& att, const std::string& value);
+    NcFixture& global_number(const std::string& att, const std::vector<double>& values,
                              nc_type type = NC_FLOAT);
 
     // Creates the file (replacing one of that name), writes everything and closes it.
     void write() const;
-    const std::string &path() const { return path_; }
+    const std::string& path() const { return path_; }
 
 private:
     struct Att {
@@ -86,7 +86,7 @@ private:
         nc_type type = NC_FLOAT;
         std::vector<Att> atts;
     };
-    Var &last();
+    Var& last();
 
     std::string path_;
     Format format_;
@@ -96,14 +96,14 @@ private:
 };
 
 // Readers of what a file holds.
-std::vector<float> nc_values(const std::string &path, const std::string &var); // whole variable, x fastest
-std::vector<float> nc_att_floats(const std::string &path, const std::string &var, const std::string &att);
-std::string nc_att_text(const std::string &path, const std::string &var,
-                        const std::string &att); // var "": global
-bool nc_has_att(const std::string &path, const std::string &var, const std::string &att);
-bool nc_has_var(const std::string &path, const std::string &var);
-std::size_t nc_dim_len(const std::string &path, const std::string &dim);
+std::vector<float> nc_values(const std::string& path, const std::string& var); // whole variable, x fastest
+std::vector<float> nc_att_floats(const std::string& path, const std::string& var, const std::string& att);
+std::string nc_att_text(const std::string& path, const std::string& var,
+                        const std::string& att); // var "": global
+bool nc_has_att(const std::string& path, const std::string& var, const std::string& att);
+bool nc_has_var(const std::string& path, const std::string& var);
+std::size_t nc_dim_len(const std::string& path, const std::string& dim);
 // Output of the ncdump program with the given options (e.g. "-h").
-std::string ncdump(const std::string &path, const std::string &options = "-h");
+std::string ncdump(const std::string& path, const std::string& options = "-h");
 
 } // namespace velkar::test

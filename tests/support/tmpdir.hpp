@@ -12,15 +12,15 @@ using TmpDir = ScratchDir;
 
 class ScopedCwd {
 public:
-    explicit ScopedCwd(const std::filesystem::path &dir) : old_(std::filesystem::current_path()) {
+    explicit ScopedCwd(const std::filesystem::path& dir) : old_(std::filesystem::current_path()) {
         std::filesystem::current_path(dir);
     }
     ~ScopedCwd() {
         std::error_code ec;
         std::filesystem::current_path(old_, ec);
     }
-    ScopedCwd(const ScopedCwd &) = delete;
-    ScopedCwd &operator=(const ScopedCwd &) = delete;
+    ScopedCwd(const ScopedCwd&) = delete;
+    ScopedCwd& operator=(const ScopedCwd&) = delete;
 
 private:
     std::filesystem::path old_;
