@@ -145,10 +145,19 @@ TEST(INTnrg2, FourPointsInsideTheFirstWindowStopAfterOnePass) {
     NrgCall call;
     test::regular_coordinates(call.xo, call.yo, mx, my, 0.5f, 0.2f, 0.5f, 0.05f);
     Array2<float> v({LSCmx, LSCmy});
+    test::fill_field(v, st->LSC__x, st->LSC__y, 400, LSCmy,
+                     [](float x, float y) { return 2.0f * x + 3.0f * y; });
     call.run(*st, v);
     const float d = nrg_start_width(call.yo, 10, 10, mx, my);
     EXPECT_EQ(st->NRG_dx(10, 10), d * 1.05f);
     EXPECT_EQ(st->NRG_dy(10, 10), d * 1.05f);
+    // On the forcing points the windows hold the 3 x 3 block around them, whose nearly symmetric
+    // weights give back a linear field (the nested rows beyond 155 leave the forcing grid).
+    for (int j = 2; j <= 155; j += 9) {
+        for (int i = 2; i < mx; i += 7) {
+            EXPECT_NEAR(call.vo(i, j), 2.0f * call.xo(i, j) + 3.0f * call.yo(i, j), 2e-3f) << i << "," << j;
+        }
+    }
 }
 
 TEST(INTnrg2, WeightsAreInverseDistancesFlooredAtOneKilometre) {
