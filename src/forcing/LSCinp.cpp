@@ -1,0 +1,194 @@
+#include "forcing/LSCinp.hpp"
+
+#include <netcdf.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "control/DATcnv.hpp"
+#include "fortio/fortio.hpp"
+#include "include/stop.hpp"
+#include "netcdf/ZNgindx.hpp"
+#include "netcdf/ZNread.hpp"
+
+namespace velkar {
+
+namespace {
+
+constexpr float MATCH_TOLERANCE = 0.5f; // MMDDHH values closer than this are the same date
+// Yearly files of the nested model's own output end with the record of 1 January 00h of the next year.
+constexpr float ZEB_YEAR_END = 123118.0f; // 31 December 18h
+constexpr float ZEB_NEW_YEAR = 10100.0f;  // 1 January 00h
+
+struct CalendarDate {
+    int year = 0, month = 0, day = 0, hour = 0;
+};
+
+// One listed file whose time axis holds the date.
+struct Match {
+    const Text<LSC_PATH_LEN>* path = nullptr;
+    int record = -1;
+    bool same_year = false; // its record's year word is the date's year
+};
+
+bool all_blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+
+void stop_blank_characters(State& st) {
+    st.out.list({"Blank characters in LSCfil.dat. Please remove"});
+    st.out.list({"them and restart VELKAR."});
+    st.out.list({"STOP in LSCinp"});
+    stop_run();
+}
+
+void stop_too_many(State& st) {
+    st.out.list({"Increase maxfile in LSCinp "});
+    st.out.list({"Error   -   STOP "});
+    stop_run();
+}
+
+void stop_no_file(State& st, const CalendarDate& d) {
+    st.out.list({"No LSC data file found for the following date :"});
+    st.out.list({d.year, d.month, d.day, d.hour});
+    st.out.list({});
+    st.out.list({"              --- STOP in LSCinp ---           "});
+    st.out.list({});
+    stop_run();
+}
+
+CalendarDate current_date(State& st) {
+    CalendarDate d;
+    int hours = st.DAT_H;
+    DATcnv(st, d.year, d.month, d.day, d.hour, hours, false);
+    return d;
+}
+
+void print_date(State& st, const CalendarDate& d) {
+    st.out.list({"Date"});
+    st.out.list({"~~~~"});
+    st.out.fmt("(' Year,month,day,hour : ',I5,',',I3,',',I3,',',I3)", {d.year, d.month, d.day, d.hour});
+    st.out.list({});
+}
+
+// One word of record `record` of a 1-D variable over time.
+float record_word(State& st, int FILEid, std::string_view name, int record) {
+    Text<10> units;
+    float v = 0.0f;
+    ZNsread(st, FILEid, name, record, 1, record, 1, 1, 1, 1, units, {&v, 1});
+    return v;
+}
+
+bool has_variable(int FILEid, std::string_view name) {
+    int varid = -1;
+    return nc_inq_varid(FILEid, std::string(name).c_str(), &varid) == NC_NOERR;
+}
+
+std::string_view year_word(bool zeb) { return zeb ? "year" : "YEAR"; }
+
+// The record of the file that holds target T (MMDDHH), or -1.
+int search_record(State& st, int FILEid, const Text<15>& time_name, float T, bool zeb) {
+    float F = 0.0f, after = 0.0f;
+    int I = 0;
+    ZNgindx(st, FILEid, time_name, T, F, after, I);
+    if (zeb) {
+        const std::array<float, 4>& prev = st.LSCdat;
+        if (T == ZEB_YEAR_END && F == ZEB_NEW_YEAR) {
+            F = ZEB_YEAR_END;
+            I = I - 1;
+        } else if (T == ZEB_NEW_YEAR && prev[1] == 12.0f && prev[2] >= 30.0f && prev[3] == 18.0f) {
+            // The previous date was the year's last: the new year is this file's final record, found by
+            // the search for 31 December 18h (the axis turns back at that record). T stays 10100.
+            ZNgindx(st, FILEid, time_name, ZEB_YEAR_END, F, after, I);
+        }
+    }
+    return std::fabs(F - T) <= MATCH_TOLERANCE ? I : -1;
+}
+
+// The year word of the record, when the file has one; a file without it cannot be preferred.
+bool record_in_year(State& st, int FILEid, int record, int year, bool zeb) {
+    if (!has_variable(FILEid, year_word(zeb)))
+        return false;
+    return static_cast<int>(record_word(st, FILEid, year_word(zeb), record)) == year;
+}
+
+// Date words year, month, day, hour of the chosen record.
+std::array<float, 4> record_date(State& st, int FILEid, int record, bool zeb) {
+    if (zeb) {
+        const float year = record_word(st, FILEid, "year", record);
+        const float date = record_word(st, FILEid, "date", record);
+        const int month = static_cast<int>(date / 10000.0f);
+        const int day = static_cast<int>((date - 10000.0f * static_cast<float>(month)) / 100.0f);
+        const int hour =
+            static_cast<int>(date - 100.0f * static_cast<float>(day) - 10000.0f * static_cast<float>(month));
+        return {year, static_cast<float>(month), static_cast<float>(day), static_cast<float>(hour)};
+    }
+    return {record_word(st, FILEid, "YEAR", record), record_word(st, FILEid, "MONTH", record),
+            record_word(st, FILEid, "DAY", record), record_word(st, FILEid, "HOUR", record)};
+}
+
+NcFile open_forcing(State& st, const Text<LSC_PATH_LEN>& path) {
+    Text<200> title;
+    int id = -1;
+    ZNropen(st, path, id, title);
+    return NcFile(id);
+}
+
+} // namespace
+
+std::vector<Text<LSC_PATH_LEN>> read_lscfil(State& st, const std::string& path) {
+    std::vector<Text<LSC_PATH_LEN>> paths;
+    LineReader in(path, "forcing file list");
+    while (!in.at_end()) {
+        const std::string line = in.read_text(LSC_PATH_LEN, "forcing file path");
+        if (all_blank(line))
+            continue;
+        if (line[0] == ' ')
+            stop_blank_characters(st);
+        if (static_cast<int>(paths.size()) == LSC_MAXFILE)
+            stop_too_many(st);
+        paths.emplace_back(line);
+    }
+    return paths;
+}
+
+void LSCinp(State& st) {
+    const bool zeb = st.LSCcod == "ZEB";
+    const Text<15> time_name(st.LSCcod == "LMD" ? "time_counter" : "date");
+    const CalendarDate d = current_date(st);
+    const float T = static_cast<float>(d.month * 10000 + d.day * 100 + d.hour);
+    print_date(st, d);
+
+    const std::vector<Text<LSC_PATH_LEN>> paths = read_lscfil(st);
+
+    // A later match replaces an earlier one, but a record of the date's own year is never replaced by
+    // one of another year: a list of several years must not force every date with the last year.
+    st.LSCtim = -1;
+    Match chosen;
+    for (const Text<LSC_PATH_LEN>& p : paths) {
+        NcFile file = open_forcing(st, p);
+        const int record = search_record(st, file.id(), time_name, T, zeb);
+        if (record != -1) {
+            const bool same_year = record_in_year(st, file.id(), record, d.year, zeb);
+            if (same_year || !chosen.same_year)
+                chosen = {&p, record, same_year};
+        }
+        file.close(st, "ZNclose");
+    }
+    if (chosen.path == nullptr)
+        stop_no_file(st, d);
+    st.LSCfil = chosen.path->view();
+    st.LSCtim = chosen.record;
+
+    NcFile file = open_forcing(st, st.LSCfil);
+    const std::array<float, 4> words = record_date(st, file.id(), st.LSCtim, zeb);
+    file.close(st, "ZNclose");
+
+    st.out.fmt("(A14,I5,3I3,A14,I3,A9,A30)",
+               {" LSCfile date:", static_cast<int>(words[0]), static_cast<int>(words[1]),
+                static_cast<int>(words[2]), static_cast<int>(words[3]), " - time step:", st.LSCtim, " - file: ",
+                st.LSCfil.trimmed()});
+    st.out.list({});
+    st.LSCdat = words;
+}
+
+} // namespace velkar

@@ -1,0 +1,25 @@
+#pragma once
+// Choice of the forcing file and record of the current date from the list file LSCfil.dat.
+
+#include <string>
+#include <vector>
+
+#include "include/state.hpp"
+
+namespace velkar {
+
+constexpr int LSC_MAXFILE = 200;     // paths a list may hold
+constexpr int LSC_PATH_LEN = 100;    // characters of a line that are read
+
+// The paths of the list file, in list order: the first 100 characters of each line (trailing blanks
+// kept), all-blank lines skipped. A line starting with a blank, or a 201st path, stops the run; a
+// missing file stops it in the file layer.
+std::vector<Text<LSC_PATH_LEN>> read_lscfil(State& st, const std::string& path = "LSCfil.dat");
+
+// Matches the date DAT_H on month, day and hour against the "date" (MMDDHH) axis of every listed file;
+// LSCfil, LSCtim and LSCdat receive the file, record and date words of the match. Among several
+// matching files the one whose record year is the date's year is taken, else the one listed last.
+// No match stops the run.
+void LSCinp(State& st);
+
+} // namespace velkar

@@ -1,0 +1,218 @@
+#include "forcing/LSCvar.hpp"
+
+#include <netcdf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "include/stop.hpp"
+#include "netcdf/ZNread.hpp"
+
+namespace velkar {
+
+namespace {
+
+// Forcing model codes and the family each belongs to.
+struct FamilyCode {
+    std::string_view code, family;
+};
+
+constexpr FamilyCode FAMILIES[] = {
+    {"ECM", "ECM"}, {"E15", "ECM"}, {"E20", "ECM"}, {"E40", "ECM"}, {"EIN", "ECM"}, {"ER5", "ECM"},
+    {"CM3", "GCM"}, {"EM5", "GCM"}, {"CAN", "GCM"}, {"NOR", "GCM"}, {"CSI", "GCM"}, {"BCC", "GCM"},
+    {"MIR", "GCM"}, {"CM5", "GCM"}, {"AC3", "GCM"}, {"CM6", "GCM"}, {"GCM", "GCM"},
+    {"20C", "NCP"}, {"NCP", "NCP"}, {"ME2", "NCP"}, {"NC1", "NCP"}, {"NC2", "NCP"}, {"JRA", "NCP"},
+    {"GFS", "NCP"}, {"ECP", "ECP"}, {"ZEB", "ZEB"},
+};
+
+// Names in the order of ForcingNames.
+struct NameRow {
+    std::string_view family;
+    std::array<std::string_view, 18> names;
+};
+
+const NameRow NAME_TABLE[] = {
+    {"ECM", {"lon", "lat", "SH", "SP", "STL1", "STL1", "SSTK", "CI", "U", "V", "Q", "-", "-", "T", "CLWC", "-",
+             "-", "CIWC"}},
+    {"GCM", {"lon", "lat", "SH", "SP", "SST1", "SST1", "SST2", "CI", "U", "V", "Q", "-", "-", "T", "-", "-", "-",
+             "-"}},
+    {"NCP", {"lon", "lat", "SH", "SP", "SST1", "SST1", "SST2", "CI", "U", "V", "Q", "-", "-", "T", "-", "-", "-",
+             "-"}},
+    {"GFS", {"lon", "lat", "SH", "SP", "SST", "SST", "SST", "CI", "U", "V", "Q", "-", "-", "T", "-", "-", "-",
+             "-"}},
+    {"ECP", {"lon", "lat", "SH", "SP", "SKT", "SKT", "SSTK", "CI", "U", "V", "Q", "-", "-", "T", "-", "-", "-",
+             "-"}},
+    {"ZEB", {"lon", "lat", "sh", "pstar", "tairSL", "tairSL", "tairSL", "sicSL", "uairDY", "vairDY", "qvDY",
+             "ect_TE", "SLutsl", "tairDY", "qwHY", "qrHY", "qsHY", "qiHY"}},
+};
+
+// Dimensions of a variable, fastest first.
+std::vector<std::size_t> var_dims(State& st, int FILEid, TextArg VARname) {
+    const std::string name(cut(VARname.view()));
+    int varid = -1;
+    const int status = nc_inq_varid(FILEid, name.c_str(), &varid);
+    if (status != NC_NOERR) {
+        st.out.list({"Error reading variable: ", name});
+        handle_err(st, "ZNsread", status);
+    }
+    int nd = 0;
+    handle_err(st, "ZNsread", nc_inq_varndims(FILEid, varid, &nd));
+    std::vector<int> ids(static_cast<std::size_t>(std::max(nd, 1)));
+    handle_err(st, "ZNsread", nc_inq_vardimid(FILEid, varid, ids.data()));
+    std::vector<std::size_t> len(static_cast<std::size_t>(nd));
+    for (int d = 0; d < nd; ++d)
+        handle_err(st, "ZNsread", nc_inq_dimlen(FILEid, ids[static_cast<std::size_t>(nd - 1 - d)],
+                                                &len[static_cast<std::size_t>(d)]));
+    return len;
+}
+
+std::string file_path(int FILEid) {
+    std::size_t n = 0;
+    if (nc_inq_path(FILEid, &n, nullptr) != NC_NOERR)
+        return "?";
+    std::string path(n, '\0');
+    nc_inq_path(FILEid, &n, path.data());
+    return path;
+}
+
+constexpr float ABSURD = 1.0e29f; // no interpolated field holds such a value
+constexpr float T_TRIPLE = 273.16f;
+constexpr float INV_T_TRIPLE = 0.0036608581f; // 1 / 273.16, K-1
+
+} // namespace
+
+Text<3> lsc_family(const Text<3>& code) {
+    for (const FamilyCode& f : FAMILIES)
+        if (code == f.code)
+            return Text<3>(f.family);
+    return code;
+}
+
+bool lsc_names(const Text<3>& family, const Text<3>& raw, ForcingNames& n) {
+    const std::string_view row_name = (family == "NCP" && raw == "GFS") ? "GFS" : family.view();
+    const auto row = std::find_if(std::begin(NAME_TABLE), std::end(NAME_TABLE),
+                                  [&](const NameRow& r) { return r.family == row_name; });
+    if (row == std::end(NAME_TABLE))
+        return false;
+    Text<7>* slots[] = {&n.NAMLON, &n.NAMLAT, &n.NAM_SH, &n.NAM_SP, &n.NAMST1, &n.NAMST2,
+                        &n.NAMSST, &n.NAMSIC, &n.NAM__U, &n.NAM__V, &n.NAM__Q, &n.NAMTKE,
+                        &n.NAMUTS, &n.NAM__T, &n.NAM_QW, &n.NAM_QR, &n.NAM_QS, &n.NAM_QI};
+    for (std::size_t k = 0; k < row->names.size(); ++k)
+        *slots[k] = row->names[k];
+    return true;
+}
+
+void lsc_set_extent(State& st, int FILEid, TextArg VARname, std::string_view routine) {
+    const std::vector<std::size_t> len = var_dims(st, FILEid, VARname);
+    const std::size_t ni = !len.empty() ? len[0] : 1;
+    const std::size_t nj = len.size() >= 2 ? len[1] : 1;
+    const std::size_t nk = len.size() == 4 ? len[2] : 1;
+    if (ni > static_cast<std::size_t>(LSCmx) || nj > static_cast<std::size_t>(LSCmy) ||
+        nk > static_cast<std::size_t>(LSCmz)) {
+        st.out.list({"Forcing file", file_path(FILEid)});
+        st.out.list({"holds", static_cast<int>(ni), "x", static_cast<int>(nj), "points and", static_cast<int>(nk),
+                     "levels (variable", std::string(cut(VARname.view())) + ");"});
+        st.out.list({"at most", LSCmx, "x", LSCmy, "points and", LSCmz, "levels are accepted."});
+        st.out.list({"--- STOP in " + std::string(routine) + " ---"});
+        stop_run();
+    }
+    st.LSCni = static_cast<int>(ni);
+    st.LSCnj = static_cast<int>(nj);
+    st.LSCnk = static_cast<int>(nk);
+}
+
+void lsc_read(State& st, int FILEid, TextArg VARname, int level, Array2<float>& v, Array1<float>& x,
+              Array1<float>& y) {
+    const int ni = st.LSCni;
+    const int nj = st.LSCnj;
+    const auto n = static_cast<std::size_t>(ni) * static_cast<std::size_t>(nj);
+    Text<40> units;
+    float z = 0.0f;
+    std::span<float> cx = x.span().first(static_cast<std::size_t>(ni));
+    std::span<float> cy = y.span().first(static_cast<std::size_t>(nj));
+    if (ni == v.extent(1)) {
+        ZNread(st, FILEid, VARname, st.LSCtim, level, 1, 1, ni, nj, 1, cx, cy, {&z, 1}, units, v.span().first(n));
+        return;
+    }
+    // Rows of a narrower window are laid out again with the arrays' row length.
+    std::vector<float>& w = st.forcing.window;
+    w.assign(n, 0.0f);
+    ZNread(st, FILEid, VARname, st.LSCtim, level, 1, 1, ni, nj, 1, cx, cy, {&z, 1}, units, w);
+    for (int j = 1; j <= nj; ++j)
+        std::copy_n(w.begin() + static_cast<std::ptrdiff_t>(j - 1) * ni, ni, &v(1, j));
+}
+
+void valchk(State& st, const Text<7>& name, int ni, int nj, const Array2<float>& v, float vmin, float vmax) {
+    int count = 0, ibad = 0, jbad = 0;
+    float bad = 0.0f;
+    for (int j = 1; j <= nj; ++j) {
+        for (int i = 1; i <= ni; ++i) {
+            const float a = v(i, j);
+            if (!(a >= vmin && a <= vmax)) { // NaN fails both comparisons
+                ++count;
+                ibad = i, jbad = j, bad = a;
+            }
+        }
+    }
+    if (count == 0)
+        return;
+    st.out.list({});
+    st.out.list({});
+    st.out.list({"The range of values for the variable"});
+    st.out.list({"  " + name.str() + " in large-scale fields"});
+    st.out.list({"is probably incorrect (out of specified"});
+    st.out.list({"bounds). Please check it before running"});
+    st.out.list({"Error is found on", count, "points"});
+    st.out.list({"such as (i,j)=", ibad, jbad});
+    st.out.list({"value        =", bad});
+    st.out.list({});
+    st.out.list({"VELKAR.                        --- STOP"});
+    st.out.list({});
+    stop_run();
+}
+
+void put2D3(State& st, const Array2<float>& plane, int k, Array3<float>& column) {
+    for (int j = 1; j <= my; ++j) {
+        for (int i = 1; i <= mx; ++i) {
+            const float a = plane(i, j);
+            if (!(std::fabs(a) <= ABSURD)) {
+                st.out.list({"LSget - put2D3 control :"});
+                st.out.list({"Strange value at i,j,lev ="});
+                st.out.list({" ", i, j, k});
+                st.out.list({"Value = ", a});
+                stop_run();
+            }
+            column(i, j, k) = a;
+        }
+    }
+}
+
+void lsuchg(Array2<float>& v, float f, int ni, int nj) {
+    for (int j = 1; j <= nj; ++j)
+        for (int i = 1; i <= ni; ++i)
+            v(i, j) = v(i, j) * f;
+}
+
+void stggrd(const Array1<float>& x1, const Array1<float>& y1, Array2<float>& x2, Array2<float>& y2, int ni,
+            int nj) {
+    for (int i = 1; i <= ni; ++i)
+        x2(i, 1) = x1(i);
+    for (int j = 1; j <= nj; ++j)
+        y2(1, j) = y1(j);
+}
+
+float esat(float T) {
+    const float a = INV_T_TRIPLE - 1.0f / T;
+    if (T >= T_TRIPLE)
+        return 6.1078f * std::exp(5.138f * std::log(T_TRIPLE / T)) * std::exp(6827.0f * a);
+    return 6.107f * std::exp(6150.0f * a);
+}
+
+float qsat(float T, float p) {
+    const float es = esat(T);
+    return 0.622f * es / (10.0f * p - 0.378f * es);
+}
+
+} // namespace velkar

@@ -1,0 +1,205 @@
+#include "forcing/VERgrd.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "control/ZEBvgd.hpp"
+#include "forcing/LSCvar.hpp"
+#include "include/stop.hpp"
+#include "netcdf/ZNread.hpp"
+
+namespace velkar {
+
+namespace {
+
+constexpr float COORD_TOP_P = 105.0f; // kPa: bottom entry of the pressure-level families
+constexpr float HPA_PER_KPA = 10.0f;
+constexpr float KPA_PER_PA = 0.001f;
+constexpr int GRA_LEVELS = 12;
+constexpr float GRA_LEVELS_HPA[GRA_LEVELS] = {100, 150, 200, 250, 300, 400, 500, 600, 700, 850, 925, 1000};
+
+bool is(std::string_view code, const char (&c)[4]) { return code.size() == 3 && std::memcmp(code.data(), c, 3) == 0; }
+
+// Levels 1..kto of a selector klev: one level when 1 <= klev <= nlev, else all.
+int levels_to(int klev, int nlev) { return (klev >= 1 && klev <= nlev) ? klev : nlev; }
+
+void check_levels(State& st, std::string_view routine, int nlev) {
+    if (nlev < 1 || nlev > LSCmz) {
+        st.out.list({"Wrong #levels in", std::string(routine), ":", nlev});
+        stop_run();
+    }
+}
+
+void read_hybrid(State& st, HybridLevels& h, int FILEid, int nlev, int start) {
+    Text<10> units;
+    std::span<float> a(h.CSTp.data(), static_cast<std::size_t>(nlev));
+    std::span<float> b(h.SIGp.data(), static_cast<std::size_t>(nlev));
+    ZNsread(st, FILEid, "CSTp", start, start, start, start, nlev, 1, 1, units, a);
+    ZNsread(st, FILEid, "SIGp", start, start, start, start, nlev, 1, 1, units, b);
+    for (float& v : a)
+        v = v * KPA_PER_PA;
+    h.nlev = nlev;
+}
+
+void hybrid_levels(State& st, HybridLevels& h, int start, int FILEid, int klev, int nlev, float ps,
+                   std::span<float> p, std::span<float> x) {
+    check_levels(st, "VERgrd", nlev);
+    // The coefficients belong to the forcing model and are kept for the run; a file of another level
+    // count has other coefficients.
+    if (h.nlev != nlev)
+        read_hybrid(st, h, FILEid, nlev, start);
+    const auto level = [&](int k) { p[k - 1] = h.SIGp[k - 1] * ps + h.CSTp[k - 1]; };
+    p[nlev] = ps;
+    if (klev >= 1 && klev <= nlev) {
+        level(klev);
+        x[klev - 1] = vertical_coordinate(p[klev - 1], ps);
+    } else if (klev == nlev + 1) {
+        x[nlev] = vertical_coordinate(p[nlev], ps);
+    } else {
+        for (int k = 1; k <= nlev; ++k)
+            level(k);
+        VERhyb(nlev, ps, p, x);
+    }
+}
+
+// The level values of the open file, read when the file's levels are due again.
+const PressureLevels& pressure_levels(State& st, std::string_view family, int FILEid, int nlev) {
+    PressureLevels& c = st.forcing.plev;
+    if (!st.VERnew[0] && c.FILEid == FILEid && c.nlev == nlev && c.family == family)
+        return c;
+    check_levels(st, "VERgrd", nlev);
+    Text<10> units;
+    std::span<float> v(c.values.data(), static_cast<std::size_t>(nlev));
+    if (family == "LMD") {
+        ZNsread(st, FILEid, "pres_nivs", 0, 0, 0, 0, nlev, 1, 1, units, v);
+        float cx = 0.0f, cy = 0.0f;
+        ZNread(st, FILEid, "pres", 1, 0, 1, 1, 1, 1, nlev, {&cx, 1}, {&cy, 1},
+               std::span<float>(c.coord.data(), static_cast<std::size_t>(nlev)), units, v);
+    } else {
+        float cx = 0.0f, cy = 0.0f, cz = 0.0f;
+        ZNread(st, FILEid, "level", 0, 0, 0, 0, nlev, 1, 1, {&cx, 1}, {&cy, 1}, {&cz, 1}, units, v);
+    }
+    c.family = family;
+    c.FILEid = FILEid;
+    c.nlev = nlev;
+    st.VERnew[0] = false;
+    return c;
+}
+
+void pressure_level_column(State& st, bool surface_bound, int FILEid, int klev, int nlev, float ps,
+                           std::span<float> p, std::span<float> x, std::span<float> wk1) {
+    const PressureLevels& c = pressure_levels(st, "ECP", FILEid, nlev);
+    std::copy_n(c.values.begin(), nlev, wk1.begin());
+    const int kto = levels_to(klev, nlev);
+    for (int k = 1; k <= kto; ++k)
+        p[k - 1] = wk1[k - 1] / HPA_PER_KPA;
+    p[nlev] = COORD_TOP_P;
+    if (surface_bound) {
+        p[nlev - 1] = ps;
+        p[nlev] = ps;
+    }
+    for (int k = 1; k <= kto + 1; ++k)
+        x[k - 1] = vertical_coordinate(p[k - 1], ps);
+}
+
+} // namespace
+
+void ECMvgd(State& st, int FILEid, int klev, int nlev, float ps, std::span<float> p, std::span<float> x) {
+    hybrid_levels(st, st.forcing.ecm, 0, FILEid, klev, nlev, ps, p, x);
+}
+
+void cm3vgd(State& st, int FILEid, int klev, int nlev, float ps, std::span<float> p, std::span<float> x) {
+    hybrid_levels(st, st.forcing.cm3, 1, FILEid, klev, nlev, ps, p, x);
+}
+
+void ECPvgd(State& st, int FILEid, int klev, int nlev, float ps, std::span<float> p, std::span<float> x,
+            std::span<float> wk1) {
+    pressure_level_column(st, false, FILEid, klev, nlev, ps, p, x, wk1);
+}
+
+void NCPvgd(State& st, int FILEid, int klev, int nlev, float ps, std::span<float> p, std::span<float> x,
+            std::span<float> wk1) {
+    pressure_level_column(st, true, FILEid, klev, nlev, ps, p, x, wk1);
+}
+
+void LMDvgd(State& st, int FILEid, int klev, int nlev, float ps, std::span<float> p, std::span<float> x,
+            std::span<float> wk1, std::span<float> wk2) {
+    const PressureLevels& c = pressure_levels(st, "LMD", FILEid, nlev);
+    std::copy_n(c.coord.begin(), nlev, wk1.begin());
+    for (int k = 1; k <= nlev; ++k)
+        wk2[k - 1] = c.values[k - 1] / ps;
+    const int kto = levels_to(klev, nlev);
+    for (int k = 1; k <= kto; ++k)
+        p[k - 1] = wk2[k - 1] * KPA_PER_PA * ps;
+    p[nlev] = ps;
+    for (int k = 1; k <= kto + 1; ++k)
+        x[k - 1] = vertical_coordinate(p[k - 1], ps);
+}
+
+void GRAvgd(State& st, int /*FILEid*/, int /*klev*/, int nlev, float ps, std::span<float> p,
+            std::span<float> /*x*/) {
+    if (nlev != GRA_LEVELS) {
+        st.out.list({});
+        st.out.list({"GRADS output grid is valid only with 12 vertical"});
+        st.out.list({"levels. Please set mz=12 in VKRdim.inc"});
+        st.out.list({});
+        st.out.list({"--> STOP in GRAvgd"});
+        st.out.list({});
+        stop_run();
+    }
+    for (int k = 1; k <= GRA_LEVELS; ++k)
+        p[k - 1] = GRA_LEVELS_HPA[k - 1] / HPA_PER_KPA;
+    p[GRA_LEVELS] = ps;
+}
+
+void VERgrd(State& st, std::string_view LSCcode, std::string_view VKRcode, int FILEid, int klev, int nlev,
+            float ps, float /*sh*/, float /*T*/, std::span<float> p, std::span<float> x, std::span<float> sig,
+            std::span<float> wk1, std::span<float> wk2, std::span<float> /*wk3*/) {
+    if (is(LSCcode, "ECM") || is(LSCcode, "LMz") || is(LSCcode, "E15") || is(LSCcode, "E40"))
+        ECMvgd(st, FILEid, klev, nlev, ps, p, x);
+    if (is(LSCcode, "GCM"))
+        cm3vgd(st, FILEid, klev, nlev, ps, p, x);
+    if (is(LSCcode, "ECP"))
+        ECPvgd(st, FILEid, klev, nlev, ps, p, x, wk1);
+    if (is(LSCcode, "NCP"))
+        NCPvgd(st, FILEid, klev, nlev, ps, p, x, wk1);
+    if (is(LSCcode, "LMD"))
+        LMDvgd(st, FILEid, klev, nlev, ps, p, x, wk1, wk2);
+    if (is(LSCcode, "ZEB"))
+        ZEBvgd(st, true, klev, nlev, FILEid, ps, x, sig, p);
+    if (is(VKRcode, "ZEB") || is(VKRcode, "Z2D"))
+        ZEBvgd(st, false, klev, nlev, FILEid, ps, x, sig, p);
+    if (is(VKRcode, "GRA"))
+        GRAvgd(st, FILEid, klev, nlev, ps, p, x);
+    // The coupling grid ("CPL") needs a 3 x 3 nested grid; with the built-in 96 x 165 grid its
+    // horizontal set-up stops the run before any vertical step, so it has no vertical routine here.
+}
+
+void VERhyb(int n, float ps, std::span<const float> p, std::span<float> x) {
+    for (int k = 1; k <= n + 1; ++k)
+        x[k - 1] = vertical_coordinate(p[k - 1], ps);
+}
+
+void VERhyd(const Array3<float>& A, const Array3<float>& q, const Array2<float>& zs, const Array2<float>& ps,
+            const Array3<float>& p, float c, int mx, int my, int nlev, Array3<float>& z) {
+    for (int j = 1; j <= my; ++j) {
+        for (int i = 1; i <= mx; ++i) {
+            float Z = zs(i, j);
+            float Ep = exner_term(ps(i, j));
+            float Xp = virtual_term(A(i, j, nlev), q(i, j, nlev), c);
+            for (int k = nlev; k >= 1; --k) {
+                const float Ek = exner_term(p(i, j, k));
+                const float Xk = virtual_term(A(i, j, k), q(i, j, k), c);
+                if (Ek < Ep) {
+                    Z = hydrostatic_step(Z, Xp, Xk, Ep, Ek);
+                    Ep = Ek;
+                }
+                Xp = Xk;
+                z(i, j, k) = Z;
+            }
+        }
+    }
+}
+
+} // namespace velkar

@@ -1,0 +1,53 @@
+#pragma once
+// Vertical coordinates of one column: the level pressures of the forcing families and of the nested
+// grids, the interpolation coordinate of a pressure profile, and the hydrostatic heights of the nested
+// levels. Pressures in kPa; levels count from the top, entry nlev + 1 is the bottom (the surface).
+
+#include <span>
+#include <string_view>
+
+#include "include/state.hpp"
+
+namespace velkar {
+
+// Dispatch on the forcing code LSCcode (forcing levels) or the nested code VKRcode (nested levels);
+// the code not wanted is passed blank. klev selects one level (0 or out of range: all). Outputs p and x
+// (nlev + 1 values), sig (nlev, nested families and "ZEB" forcing). sh and T are not used. wk1 to wk3
+// are the caller's work columns (nlev + 1 values). Any other code does nothing.
+void VERgrd(State& st, std::string_view LSCcode, std::string_view VKRcode, int FILEid, int klev, int nlev,
+            float ps, float sh, float T, std::span<float> p, std::span<float> x, std::span<float> sig,
+            std::span<float> wk1, std::span<float> wk2, std::span<float> wk3);
+
+// Hybrid levels p(k) = SIGp(k) ps + CSTp(k) of "CSTp" (Pa) and "SIGp", read at the routine's first
+// call of the run (and again only when a file of another level count comes). klev below 1 or above
+// nlev + 1: all levels; 1..nlev that level only; nlev + 1 the bottom entry only. p(nlev + 1) = ps always.
+void ECMvgd(State& st, int FILEid, int klev, int nlev, float ps, std::span<float> p, std::span<float> x);
+// The same for the climate models, whose coefficients are read from record and level 1.
+void cm3vgd(State& st, int FILEid, int klev, int nlev, float ps, std::span<float> p, std::span<float> x);
+
+// Pressure levels "level" (hPa) of the open file, read once per open forcing file (whenever VERnew(1)
+// is set or another file comes; the read clears VERnew(1)) and handed back in wk1. Levels 1..kto
+// (kto = klev when 1 <= klev <= nlev, else nlev) and p(nlev + 1) = 105 kPa; x for 1..kto + 1.
+void ECPvgd(State& st, int FILEid, int klev, int nlev, float ps, std::span<float> p, std::span<float> x,
+            std::span<float> wk1);
+// ECPvgd with a surface-bound bottom: p(nlev) = p(nlev + 1) = ps.
+void NCPvgd(State& st, int FILEid, int klev, int nlev, float ps, std::span<float> p, std::span<float> x,
+            std::span<float> wk1);
+// The pressures "pres" (Pa) of the first forcing point at record 1 for every column (read once per open
+// file like ECPvgd, after "pres_nivs"); wk1 receives their vertical coordinate values, wk2 pres / ps.
+void LMDvgd(State& st, int FILEid, int klev, int nlev, float ps, std::span<float> p, std::span<float> x,
+            std::span<float> wk1, std::span<float> wk2);
+
+// The 12 pressure levels of the regular output grid; any other level count stops the run.
+void GRAvgd(State& st, int FILEid, int klev, int nlev, float ps, std::span<float> p, std::span<float> x);
+
+// x(k) = interpolation coordinate of p(k) in a column of surface pressure ps, k = 1..n + 1.
+void VERhyb(int n, float ps, std::span<const float> p, std::span<float> x);
+
+// Heights z (m) of the levels of every column by hydrostatic integration from the surface (zs m, ps
+// kPa): the term A c (1 + 0.608 q) in the Exner form, a level at or below the previous pressure
+// keeping the height below it. A, q, p, z are (mx, my, nlev).
+void VERhyd(const Array3<float>& A, const Array3<float>& q, const Array2<float>& zs, const Array2<float>& ps,
+            const Array3<float>& p, float c, int mx, int my, int nlev, Array3<float>& z);
+
+} // namespace velkar

@@ -1,0 +1,276 @@
+#include "forcing/VKRint.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "control/INTERp.hpp"
+#include "control/INTmsk.hpp"
+#include "forcing/LSCvar.hpp"
+#include "include/stop.hpp"
+#include "netcdf/ZNread.hpp"
+#include "surface/TOPcor.hpp"
+
+namespace velkar {
+
+namespace {
+
+constexpr float KPA_PER_PA = 0.001f;
+constexpr float SST_REPLACED_MIN = 250.0f; // K: SST values the ECMWF families replace by the skin value
+constexpr float SST_REPLACED_MAX = 350.0f;
+constexpr float LOW_LAND_M = 1.0f;         // land at or below this keeps the forcing surface temperature
+constexpr int WATER_MAX = 2;               // VKRsol 1 open water, 2 sea ice
+constexpr int LAND_MIN = 3;                // VKRsol 3 land ice, 4 land
+constexpr float REF_P = 100.0f;            // kPa, reference of the potential temperature
+
+// Horizontal interpolation of one forcing field onto the nested grid.
+void to_nested(State& st, const Array2<float>& v, Array2<float>& out) {
+    inthor(st, st.HORint, st.LSC__x, st.LSC__y, v, st.LSCsph, st.VKRlon, st.VKRlat, out, st.LSCreg,
+           st.forcing.POS_OX, st.forcing.POS_OY);
+}
+
+// Reads a surface field (level 1) into v and checks it over the forcing window.
+void read_checked(State& st, const Text<7>& name, Array2<float>& v, ValueRange r) {
+    lsc_read(st, st.forcing.FILEid, name, 1, v, st.LSC1Dx, st.LSC1Dy);
+    valchk(st, name, st.LSCni, st.LSCnj, v, r);
+}
+
+// The surface fields are named on one log line as they are read.
+void log_field(State& st, const Text<7>& name) { st.out.fmt("(A,A,$)", {"- ", name}); }
+
+template <typename F>
+void for_forcing(State& st, F f) {
+    for (int j = 1; j <= st.LSCnj; ++j)
+        for (int i = 1; i <= st.LSCni; ++i)
+            f(i, j);
+}
+
+template <typename F>
+void for_nested(F f) {
+    for (int j = 1; j <= my; ++j)
+        for (int i = 1; i <= mx; ++i)
+            f(i, j);
+}
+
+NcFile open_forcing_file(State& st) {
+    st.VERnew = {true, true};
+    if (st.VKRmod == "GRA")
+        st.TOPcr3 = true; // the forcing topography is imposed in the whole domain
+    Text<100> title;
+    int id = -1;
+    ZNropen(st, st.LSCfil, id, title);
+    NcFile file(id);
+    st.out.list({"Horizontal and vertical interpolations"});
+    st.out.list({"~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~"});
+    if (st.VKRmod == "GRA")
+        st.out.list({"Output for GRADS : imposed LSC topography"});
+    st.out.list({"Open file  : ", st.LSCfil});
+    st.out.list({"Time step  : ", st.LSCtim});
+    return file;
+}
+
+void set_family(State& st) {
+    const Text<3> raw = st.LSCcod;
+    st.LSCcod = lsc_family(raw);
+    lsc_names(st.LSCcod, raw, st.forcing.names);
+    st.forcing.POS_OX.fill(0);
+    st.forcing.POS_OY.fill(0);
+}
+
+void forcing_coordinates(State& st) {
+    const ForcingNames& n = st.forcing.names;
+    if (!st.LSCreg) {
+        lsc_read(st, st.forcing.FILEid, n.NAMLON, 1, st.LSC__x, st.LSC1Dx, st.LSC1Dy);
+        for_forcing(st, [&](int i, int j) {
+            if (st.LSC__x(i, j) > 180.0f)
+                st.LSC__x(i, j) = st.LSC__x(i, j) - 360.0f;
+        });
+        valchk(st, n.NAMLON, st.LSCni, st.LSCnj, st.LSC__x, RANGE_LON);
+        read_checked(st, n.NAMLAT, st.LSC__y, RANGE_LAT);
+    } else {
+        // The surface height brings the 1-D axes; it is the field of the next step too.
+        read_checked(st, n.NAM_SH, st.LSC_sh, RANGE_SH);
+        for_forcing(st, [&](int i, int j) {
+            st.LSC__x(i, j) = st.LSC1Dx(i);
+            st.LSC__y(i, j) = st.LSC1Dy(j);
+        });
+    }
+    st.LSCsig.fill(0.0f);
+}
+
+// Modes 2, 3 and 5 of the topography treatment, which need INT_sh. The mode the driver set for its
+// own call of the treatment is handed back to it unchanged.
+void topography_treatment(State& st) {
+    const int driver_mode = st.TOPmod;
+    if (st.TOPcr2) {
+        st.TOPmod = 2;
+        TOPcor(st);
+    }
+    if (st.TOPcr3) {
+        st.TOPmod = 3;
+        TOPcor(st);
+    }
+    if (st.TOPcr3 && st.TOPfil) {
+        st.TOPmod = 5;
+        TOPcor(st);
+    }
+    st.TOPmod = driver_mode;
+}
+
+void surface_height(State& st) {
+    const ForcingNames& n = st.forcing.names;
+    if (!st.LSCreg)
+        read_checked(st, n.NAM_SH, st.LSC_sh, RANGE_SH);
+    to_nested(st, st.LSC_sh, st.INT_sh);
+    topography_treatment(st);
+    st.out.fmt("(A,A,$)", {" 2-D fields : ", n.NAM_SH});
+}
+
+void surface_pressure(State& st) {
+    const ForcingNames& n = st.forcing.names;
+    const bool zeb = st.LSCcod == "ZEB";
+    log_field(st, n.NAM_SP);
+    read_checked(st, n.NAM_SP, st.LSC_sp, zeb ? RANGE_SP_ZEB : RANGE_SP);
+    if (!zeb)
+        lsuchg(st.LSC_sp, KPA_PER_PA, st.LSCni, st.LSCnj);
+    to_nested(st, st.LSC_sp, st.INT_sp);
+}
+
+// Missing values are filled from their neighbours; whatever is still missing gets `rest`.
+template <typename F>
+void fill_missing(State& st, Array2<float>& v, F rest) {
+    INTmsk(st, v);
+    for_forcing(st, [&](int i, int j) {
+        if (std::fabs(v(i, j)) > FILLED_LIMIT)
+            v(i, j) = rest(i, j);
+    });
+}
+
+void sea_ice(State& st) {
+    const ForcingNames& n = st.forcing.names;
+    log_field(st, n.NAMSIC);
+    read_checked(st, n.NAMSIC, st.LSCsic, RANGE_SIC);
+    if (st.LSCcod == "ZEB") {
+        // Over the forcing's own land (surface type 3 and 4) sea ice is missing.
+        lsc_read(st, st.forcing.FILEid, "isol", 1, st.LSCmsk, st.LSC1Dx, st.LSC1Dy);
+        for_forcing(st, [&](int i, int j) {
+            if (st.LSCmsk(i, j) < 3.0f) {
+                st.LSCmsk(i, j) = 0.0f;
+            } else {
+                st.LSCmsk(i, j) = 1.0f;
+                st.LSCsic(i, j) = MISSING;
+            }
+        });
+    }
+    fill_missing(st, st.LSCsic, [](int, int) { return 0.0f; });
+    to_nested(st, st.LSCsic, st.INTsic);
+    for_nested([&](int i, int j) {
+        float& f = st.INTsic(i, j);
+        f = st.VKRsol(i, j) < LAND_MIN ? std::fmin(1.0f, std::fmax(0.0f, f)) : 0.0f;
+    });
+}
+
+void surface_temperature(State& st) {
+    const ForcingNames& n = st.forcing.names;
+    log_field(st, n.NAMST1);
+    read_checked(st, n.NAMST1, st.LSC_st, RANGE_TEMP);
+    to_nested(st, st.LSC_st, st.INT_st);
+}
+
+void sea_surface_temperature(State& st) {
+    const ForcingNames& n = st.forcing.names;
+    log_field(st, n.NAMSST);
+    read_checked(st, n.NAMSST, st.LSCsst, RANGE_SST);
+    if (st.LSCcod == "ZEB") {
+        for_forcing(st, [&](int i, int j) {
+            if (st.LSCmsk(i, j) == 1.0f)
+                st.LSCsst(i, j) = MISSING;
+        });
+    } else if (st.LSCcod == "ECM" || st.LSCcod == "ECP") {
+        for_forcing(st, [&](int i, int j) {
+            const float t = st.LSCsst(i, j);
+            if (t >= SST_REPLACED_MIN && t <= SST_REPLACED_MAX)
+                st.LSCsst(i, j) = st.LSC_st(i, j);
+        });
+    }
+    fill_missing(st, st.LSCsst, [&](int i, int j) { return st.LSC_st(i, j); });
+    to_nested(st, st.LSCsst, st.forcing.INTSST);
+    for_nested([&](int i, int j) {
+        if (st.VKRsol(i, j) <= WATER_MAX)
+            st.INT_st(i, j) = st.forcing.INTSST(i, j);
+    });
+}
+
+void deep_temperature(State& st) {
+    const ForcingNames& n = st.forcing.names;
+    log_field(st, n.NAMST2);
+    read_checked(st, n.NAMST2, st.LSCst2, RANGE_TEMP);
+    to_nested(st, st.LSCst2, st.INTst2);
+    st.out.fmt("(A)", {""});
+}
+
+// The lowest forcing level: its temperature gap to the surface and its potential temperature.
+void lowest_level(State& st) {
+    const ForcingNames& n = st.forcing.names;
+    const int k = st.LSCnk;
+    lsc_read(st, st.forcing.FILEid, n.NAM__T, k, st.LSC__t, st.LSC1Dx, st.LSC1Dy);
+    valchk(st, n.NAM__T, st.LSCni, st.LSCnj, st.LSC__t, RANGE_TEMP);
+    for_forcing(st, [&](int i, int j) { st.LSC_dT(i, j) = st.LSC__t(i, j) - st.LSC_st(i, j); });
+    to_nested(st, st.LSC_dT, st.INT_dT);
+    for_forcing(st, [&](int i, int j) {
+        st.LSC_pt(i, j) = st.LSC__t(i, j) * std::pow(REF_P / st.LSC_sp(i, j), KAPPA);
+    });
+    to_nested(st, st.LSC_pt, st.forcing.INTMP1);
+    put2D3(st, st.forcing.INTMP1, k, st.INT_pt);
+}
+
+// The forcing surface brought down (or up) to the nested topography along the standard lapse rate.
+void nested_surface(State& st) {
+    const float exponent = G_EARTH / (LAPSE * R_AIR);
+    const int k = st.LSCnk;
+    for_nested([&](int i, int j) {
+        const float dz = st.VKR_sh(i, j) - st.INT_sh(i, j);
+        st.VKR_sp(i, j) = st.INT_sp(i, j) * std::pow(1.0f - LAPSE * dz / st.INT_st(i, j), exponent);
+        st.VKRsic(i, j) = st.INTsic(i, j);
+        st.VKRsst(i, j) = st.forcing.INTSST(i, j);
+        st.VKRst2(i, j) = st.INTst2(i, j) - LAPSE * dz;
+    });
+    for_nested([&](int i, int j) {
+        if (st.VKR_sh(i, j) > LOW_LAND_M && st.VKRsol(i, j) >= LAND_MIN) {
+            st.VKR_st(i, j) = st.INT_pt(i, j, k) * std::pow(st.VKR_sp(i, j) / REF_P, KAPPA) - st.INT_dT(i, j);
+        } else {
+            st.VKR_st(i, j) = st.INT_st(i, j);
+        }
+    });
+}
+
+} // namespace
+
+void vkrint_surface(State& st) {
+    forcing_coordinates(st);
+    surface_height(st);
+    surface_pressure(st);
+    sea_ice(st);
+    surface_temperature(st);
+    sea_surface_temperature(st);
+    deep_temperature(st);
+    lowest_level(st);
+    nested_surface(st);
+}
+
+void vkrint_levels(State& /*st*/) {
+    // The forcing levels, the vertical step and the derived fields are read from st.forcing.FILEid
+    // here; the file is still open and the surface fields of this date are complete.
+}
+
+void VKRint(State& st) {
+    NcFile file = open_forcing_file(st);
+    st.forcing.FILEid = file.id();
+    set_family(st);
+    lsc_set_extent(st, file.id(), st.forcing.names.NAM__T, "VKRint");
+    vkrint_surface(st);
+    vkrint_levels(st);
+    st.forcing.FILEid = -1;
+    file.close(st, "ZNclose");
+}
+
+} // namespace velkar

@@ -1,0 +1,171 @@
+// Choice of the forcing file and record of a date from LSCfil.dat.
+
+#include <string>
+#include <vector>
+
+#include "control/DATcnv.hpp"
+#include "forcing/LSCinp.hpp"
+#include "forcing_test.hpp"
+
+namespace velkar::test {
+namespace {
+
+// A file whose time axis holds the given MMDDHH values, with the date words of every record.
+void write_dates(const std::string& path, const std::vector<float>& dates, const std::vector<float>& years,
+                 bool zeb = false) {
+    std::vector<float> months, days, hours;
+    for (float d : dates) {
+        const int v = static_cast<int>(d + 0.5f);
+        months.push_back(static_cast<float>(v / 10000));
+        days.push_back(static_cast<float>(v / 100 % 100));
+        hours.push_back(static_cast<float>(v % 100));
+    }
+    NcFixture f(path);
+    f.record_axis("time", ramp(0.0f, 6.0f, static_cast<int>(dates.size()))).var("date", {"time"}, dates);
+    if (zeb) {
+        f.var("year", {"time"}, years);
+    } else {
+        f.var("YEAR", {"time"}, years).var("MONTH", {"time"}, months).var("DAY", {"time"}, days);
+        f.var("HOUR", {"time"}, hours);
+    }
+    f.write();
+}
+
+void write_dates(const std::string& path, const std::vector<float>& dates, float year) {
+    write_dates(path, dates, std::vector<float>(dates.size(), year));
+}
+
+class FileChoice : public ForcingTest {
+protected:
+    FileChoice() { st.LSCcod = "ER5"; }
+    void at(int year, int month, int day, int hour) {
+        int y = year, m = month, d = day, h = hour;
+        DATcnv(st, y, m, d, h, st.DAT_H, true);
+    }
+    void choose(int year, int month, int day, int hour) {
+        at(year, month, day, hour);
+        LSCinp(st);
+    }
+    void list(const std::vector<std::string>& paths) { write_lines("LSCfil.dat", paths); }
+};
+
+TEST_F(FileChoice, ConsecutiveDatesTakeConsecutiveRecords) {
+    write_dates("f1.nc", {10100, 10106, 10112, 10118, 10200}, 2000);
+    list({"f1.nc"});
+    choose(2000, 1, 1, 0);
+    EXPECT_EQ(log(), " Date\n ~~~~\n Year,month,day,hour :  2000,  1,  1,  0\n\n"
+                     " LSCfile date: 2000  1  1  0  - time step:  1 - file:                          f1.nc\n\n");
+    EXPECT_EQ(st.LSCfil.trimmed(), "f1.nc");
+    EXPECT_EQ(st.LSCdat, (std::array<float, 4>{2000, 1, 1, 0}));
+    for (int n = 2; n <= 5; ++n) {
+        st.DAT_H += 6;
+        LSCinp(st);
+        EXPECT_EQ(st.LSCtim, n);
+    }
+    EXPECT_EQ(st.LSCdat, (std::array<float, 4>{2000, 1, 2, 0}));
+}
+
+TEST_F(FileChoice, FoundValueWithinHalfMatches) {
+    write_dates("near.nc", {10100.4f}, 2000);
+    write_dates("far.nc", {10100.6f}, 2000);
+    list({"near.nc"});
+    choose(2000, 1, 1, 0);
+    EXPECT_EQ(st.LSCtim, 1);
+    list({"far.nc"});
+    const std::string out = stop_log([&] { LSCinp(st); });
+    EXPECT_NE(out.find(list_lines({{"No LSC data file found for the following date :"},
+                                   {2000, 1, 1, 0},
+                                   {},
+                                   {"              --- STOP in LSCinp ---           "},
+                                   {}})),
+              std::string::npos);
+    EXPECT_EQ(st.LSCtim, -1);
+}
+
+TEST_F(FileChoice, BlankLinesAreSkippedIndentedPathsStop) {
+    write_dates("a.nc", {10100}, 2000);
+    write_dates("b.nc", {10200}, 2000);
+    list({"", "a.nc", "   ", "", "b.nc", ""});
+    choose(2000, 1, 2, 0);
+    EXPECT_EQ(st.LSCfil.trimmed(), "b.nc");
+
+    list({"a.nc", " b.nc"});
+    EXPECT_EQ(stop_log([&] { LSCinp(st); }).substr(st.out.captured().size()),
+              std::string(" Date\n ~~~~\n Year,month,day,hour :  2000,  1,  2,  0\n\n") +
+                  list_lines({{"Blank characters in LSCfil.dat. Please remove"},
+                              {"them and restart VELKAR."},
+                              {"STOP in LSCinp"}}));
+}
+
+TEST_F(FileChoice, TwoHundredPathsAcceptedNotMore) {
+    write_dates("a.nc", {10100}, 2000);
+    list(std::vector<std::string>(200, "a.nc"));
+    choose(2000, 1, 1, 0);
+    EXPECT_EQ(st.LSCtim, 1);
+    list(std::vector<std::string>(201, "a.nc"));
+    const std::string out = stop_log([&] { LSCinp(st); });
+    EXPECT_NE(out.find(list_lines({{"Increase maxfile in LSCinp "}, {"Error   -   STOP "}})), std::string::npos);
+}
+
+TEST_F(FileChoice, PathIsCutToItsFirstHundredCharacters) {
+    const std::string name = std::string(97, 'p') + ".nc";
+    write_dates(name, {10100}, 2000);
+    list({name + "-this-part-is-not-read"});
+    choose(2000, 1, 1, 0);
+    EXPECT_EQ(st.LSCfil.trimmed(), name);
+    // The log shows the first 30 characters of a longer path.
+    EXPECT_NE(log().find(" - file: " + std::string(30, 'p') + "\n"), std::string::npos);
+}
+
+TEST_F(FileChoice, LaterListedFileWinsWithoutYearMatch) {
+    // Perpetual-year files: neither record year is the date's, so the later listed is taken.
+    write_dates("clim1.nc", {10100, 10106}, 1);
+    write_dates("clim2.nc", {10100, 10106}, 2);
+    list({"clim1.nc", "clim2.nc"});
+    choose(2000, 1, 1, 6);
+    EXPECT_EQ(st.LSCfil.trimmed(), "clim2.nc");
+    EXPECT_EQ(st.LSCtim, 2);
+}
+
+TEST_F(FileChoice, RecordOfTheDatesYearIsPreferred) {
+    write_dates("y2000.nc", {10100, 10106}, 2000);
+    write_dates("y1999.nc", {10100, 10106}, 1999);
+    write_dates("y2001.nc", {10100, 10106}, 2001);
+    list({"y1999.nc", "y2000.nc", "y2001.nc"});
+    choose(2000, 1, 1, 6);
+    EXPECT_EQ(st.LSCfil.trimmed(), "y2000.nc");
+    EXPECT_EQ(st.LSCdat[0], 2000.0f);
+    choose(2001, 1, 1, 0);
+    EXPECT_EQ(st.LSCfil.trimmed(), "y2001.nc");
+    choose(1999, 1, 1, 0);
+    EXPECT_EQ(st.LSCfil.trimmed(), "y1999.nc");
+    // A date of no listed year: the last listed, as before.
+    choose(2005, 1, 1, 0);
+    EXPECT_EQ(st.LSCfil.trimmed(), "y2001.nc");
+}
+
+TEST_F(FileChoice, NestedModelYearEnd) {
+    st.LSCcod = "ZEB";
+    // A yearly file of the nested model: its last record is 1 January 00h of the next year.
+    write_dates("zeb2000.nc", {10100, 10106, 123112, 123118, 10100}, {2000, 2000, 2000, 2000, 2001}, true);
+    list({"zeb2000.nc"});
+    choose(2000, 1, 1, 0);
+    EXPECT_EQ(st.LSCtim, 1);
+    choose(2000, 12, 31, 18);
+    EXPECT_EQ(st.LSCtim, 4);
+    EXPECT_EQ(st.LSCdat, (std::array<float, 4>{2000, 12, 31, 18}));
+    st.DAT_H += 6;
+    LSCinp(st);
+    EXPECT_EQ(st.LSCtim, 5);
+    EXPECT_EQ(st.LSCdat, (std::array<float, 4>{2001, 1, 1, 0}));
+}
+
+TEST_F(FileChoice, MissingListStopsTheRun) {
+    at(2000, 1, 1, 0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_THROW(LSCinp(st), Stop);
+    ::testing::internal::GetCapturedStderr();
+}
+
+} // namespace
+} // namespace velkar::test

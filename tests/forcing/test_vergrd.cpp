@@ -1,0 +1,219 @@
+// Level pressures and coordinates of the forcing families and the nested grid, hydrostatic heights.
+
+#include <cmath>
+#include <vector>
+
+#include "forcing/LSCvar.hpp"
+#include "forcing/VERgrd.hpp"
+#include "forcing_test.hpp"
+#include "netcdf/ZNread.hpp"
+
+namespace velkar::test {
+namespace {
+
+constexpr float SENTINEL = -7.0f;
+
+double coord(double p, double ps) {
+    const double b = p > ps - 20.0 ? (105.0 - ps) / 105.0 * std::pow((p - (ps - 20.0)) / 20.0, 2) : 0.0;
+    return std::log(p / 105.0 + b);
+}
+
+class VerticalGrid : public ForcingTest {
+protected:
+    int open(const std::string& path) {
+        Text<100> title;
+        int id = -1;
+        ZNropen(st, path, id, title);
+        opened.push_back(id);
+        return id;
+    }
+    ~VerticalGrid() override {
+        for (int id : opened)
+            nc_close(id);
+    }
+    void reset(int n) {
+        p.assign(static_cast<std::size_t>(n), SENTINEL);
+        x.assign(static_cast<std::size_t>(n), SENTINEL);
+        sig.assign(static_cast<std::size_t>(n), SENTINEL);
+        w1.assign(static_cast<std::size_t>(n), SENTINEL);
+        w2 = w3 = w1;
+    }
+    void vergrd(std::string_view lsc, std::string_view vkr, int id, int klev, int nlev, float ps) {
+        VERgrd(st, lsc, vkr, id, klev, nlev, ps, 0.0f, 0.0f, p, x, sig, w1, w2, w3);
+    }
+    std::vector<int> opened;
+    std::vector<float> p, x, sig, w1, w2, w3;
+};
+
+TEST(VERhyb, CoordinateBendsInTheLowest20kPa) {
+    const std::vector<float> p{80.0f, 90.0f, 100.0f};
+    std::vector<float> x(3);
+    VERhyb(2, 100.0f, p, x);
+    EXPECT_FLOAT_EQ(x[0], std::log(80.0f / 105.0f));
+    EXPECT_NEAR(x[1], std::log(90.0 / 105.0 + (5.0 / 105.0) * 0.25), 1e-6);
+    EXPECT_EQ(x[2], 0.0f);
+}
+
+TEST_F(VerticalGrid, HybridLevelsAllAndOne) {
+    Er5File f;
+    f.write(dir.file("a.nc"));
+    const int id = open(dir.file("a.nc"));
+    reset(5);
+    vergrd("ECM", "   ", id, 0, 4, 90.0f);
+    for (int k = 1; k <= 4; ++k) {
+        EXPECT_FLOAT_EQ(p[k - 1], f.SIGp[k - 1] * 90.0f + f.CSTp[k - 1] * 0.001f) << k;
+        EXPECT_NEAR(x[k - 1], coord(p[k - 1], 90.0), 1e-6) << k;
+    }
+    EXPECT_EQ(p[4], 90.0f);
+    EXPECT_EQ(x[4], 0.0f);
+
+    reset(5);
+    vergrd("ECM", "   ", id, 2, 4, 80.0f);
+    EXPECT_EQ(p, (std::vector<float>{SENTINEL, 0.3f * 80.0f + 5.0f, SENTINEL, SENTINEL, 80.0f}));
+    EXPECT_EQ(x[0], SENTINEL);
+    EXPECT_NEAR(x[1], coord(29.0, 80.0), 1e-6);
+    EXPECT_EQ(x[2], SENTINEL);
+    EXPECT_EQ(x[4], SENTINEL);
+
+    reset(5);
+    vergrd("ECM", "   ", id, 5, 4, 80.0f);
+    EXPECT_EQ(p, (std::vector<float>{SENTINEL, SENTINEL, SENTINEL, SENTINEL, 80.0f}));
+    EXPECT_EQ(x, (std::vector<float>{SENTINEL, SENTINEL, SENTINEL, SENTINEL, 0.0f}));
+}
+
+TEST_F(VerticalGrid, HybridCoefficientsOfTheFirstFileServeTheRun) {
+    Er5File f;
+    f.write(dir.file("a.nc"));
+    Er5File g = f;
+    g.CSTp = {0.0f, 0.0f, 0.0f, 0.0f};
+    g.write(dir.file("b.nc"));
+    reset(5);
+    vergrd("ECM", "   ", open(dir.file("a.nc")), 0, 4, 100.0f);
+    const std::vector<float> first = p;
+    reset(5);
+    vergrd("ECM", "   ", open(dir.file("b.nc")), 0, 4, 100.0f);
+    EXPECT_EQ(p, first);
+    // The climate-model routine keeps its own coefficients.
+    reset(5);
+    vergrd("GCM", "   ", open(dir.file("b.nc")), 0, 4, 100.0f);
+    EXPECT_FLOAT_EQ(p[1], 30.0f);
+}
+
+// A pressure-level file: "level" in hPa, top first, as the level loop counts.
+void write_pressure_levels(const std::string& path, const std::vector<float>& hpa) {
+    NcFixture(path).axis("level", hpa, "hPa").write();
+}
+
+TEST_F(VerticalGrid, PressureLevelsWithFixedOrSurfaceBottom) {
+    write_pressure_levels(dir.file("p.nc"), {10.0f, 500.0f, 925.0f, 1000.0f});
+    const int id = open(dir.file("p.nc"));
+    reset(5);
+    vergrd("ECP", "   ", id, 0, 4, 98.0f);
+    EXPECT_EQ(p, (std::vector<float>{1.0f, 50.0f, 92.5f, 100.0f, 105.0f}));
+    EXPECT_EQ(std::vector<float>(w1.begin(), w1.begin() + 4), (std::vector<float>{10, 500, 925, 1000}));
+    EXPECT_NEAR(x[3], coord(100.0, 98.0), 1e-6); // below ground: above 0
+    EXPECT_GT(x[3], 0.0f);
+    EXPECT_NEAR(x[4], coord(105.0, 98.0), 1e-6);
+
+    reset(5);
+    vergrd("NCP", "   ", id, 0, 4, 98.0f);
+    EXPECT_EQ(p, (std::vector<float>{1.0f, 50.0f, 92.5f, 98.0f, 98.0f}));
+    EXPECT_EQ(x[3], 0.0f);
+    EXPECT_EQ(x[4], 0.0f);
+
+    // One level: pressures to it, coordinates one further (that entry keeps what it held).
+    reset(5);
+    vergrd("ECP", "   ", id, 2, 4, 98.0f);
+    EXPECT_EQ(p, (std::vector<float>{1.0f, 50.0f, SENTINEL, SENTINEL, 105.0f}));
+    EXPECT_NEAR(x[1], std::log(50.0 / 105.0), 1e-6);
+    EXPECT_TRUE(std::isnan(x[2])); // the coordinate of the untouched -7
+    EXPECT_EQ(x[3], SENTINEL);
+}
+
+TEST_F(VerticalGrid, LevelVariableIsReadOncePerOpenFile) {
+    write_pressure_levels(dir.file("p.nc"), {10.0f, 500.0f, 925.0f, 1000.0f});
+    const int id = open(dir.file("p.nc"));
+    st.VERnew[0] = true;
+    reset(5);
+    vergrd("ECP", "   ", id, 0, 4, 100.0f);
+    EXPECT_FALSE(st.VERnew[0]);
+    // With the file closed, a further read would fail: the levels come from the store.
+    nc_close(id);
+    opened.clear();
+    reset(5);
+    vergrd("ECP", "   ", id, 0, 4, 100.0f);
+    EXPECT_EQ(p[1], 50.0f);
+    // A new date asks for the levels again.
+    st.VERnew[0] = true;
+    EXPECT_NE(stop_log([&] { vergrd("ECP", "   ", id, 0, 4, 100.0f); }).find("IN ROUTINE"), std::string::npos);
+}
+
+TEST_F(VerticalGrid, LmdColumnsTakeTheFirstPointsPressures) {
+    NcFixture(dir.file("l.nc"))
+        .axis("x", {1.0f, 2.0f})
+        .axis("y", {1.0f})
+        .axis("lev", {0.1f, 0.5f, 0.9f})
+        .record_axis("time_counter", {0.0f, 1.0f})
+        .var("pres_nivs", {"lev"}, {1.0f, 2.0f, 3.0f})
+        .var("pres", {"x", "y", "lev", "time_counter"},
+             field({2, 1, 3, 2}, [](int i, int, int k, int t) { return 10000.0f * k + 7.0f * i + 1000.0f * t; }))
+        .write();
+    const int id = open(dir.file("l.nc"));
+    reset(4);
+    vergrd("LMD", "   ", id, 0, 3, 95.0f);
+    EXPECT_FLOAT_EQ(p[0], 11007.0f / 95.0f * 0.001f * 95.0f);
+    EXPECT_FLOAT_EQ(p[2], 31007.0f / 95.0f * 0.001f * 95.0f);
+    EXPECT_EQ(p[3], 95.0f);
+    EXPECT_EQ(std::vector<float>(w1.begin(), w1.begin() + 3), (std::vector<float>{0.1f, 0.5f, 0.9f}));
+    EXPECT_FLOAT_EQ(w2[1], 21007.0f / 95.0f);
+}
+
+void write_zebgrd() {
+    write_lines("ZEBgrd.ctr", {"", "", "", "", "2", "", "10.", "48", "48.", "83", "", "25.", "", "90.", "",
+                               "0.01", "", "0.", "0.", "0.", "0.", "", " T", "", "288.", "", "0.", ""});
+}
+
+TEST_F(VerticalGrid, DispatchByExactCode) {
+    reset(31);
+    vergrd("ER5", "   ", -1, 0, 40, 100.0f); // a raw code: nothing
+    EXPECT_EQ(p[0], SENTINEL);
+    vergrd("   ", "CPL", -1, 0, 30, 100.0f);
+    EXPECT_EQ(p[0], SENTINEL);
+
+    write_zebgrd();
+    vergrd("   ", "Z2D", -1, 0, 30, 95.0f);
+    EXPECT_EQ(p[30], 95.0f);
+    EXPECT_EQ(x[30], 0.0f);
+    EXPECT_GT(sig[29], 0.99f);
+    EXPECT_NEAR(p[29], 0.01f + sig[29] * (95.0f - 0.01f), 1e-4);
+
+    const std::string out = stop_log([&] { vergrd("   ", "GRA", -1, 0, 30, 95.0f); });
+    EXPECT_EQ(out, list_lines({{},
+                               {"GRADS output grid is valid only with 12 vertical"},
+                               {"levels. Please set mz=12 in VKRdim.inc"},
+                               {},
+                               {"--> STOP in GRAvgd"},
+                               {}}));
+}
+
+TEST(VERhyd, DryIsentropicColumnAndLevelBelowGround) {
+    constexpr int nl = 3;
+    Array3<float> A{{1, 1, nl}}, q{{1, 1, nl}}, p{{1, 1, nl}}, z{{1, 1, nl}};
+    Array2<float> zs{{1, 1}}, ps{{1, 1}};
+    zs(1, 1) = 200.0f;
+    ps(1, 1) = 95.0f;
+    A.fill(300.0f);
+    p(1, 1, 1) = 50.0f;
+    p(1, 1, 2) = 97.0f; // below the surface and below the level under it
+    p(1, 1, 3) = 90.0f;
+    VERhyd(A, q, zs, ps, p, THETA_TO_T, 1, 1, nl, z);
+    const auto dz = [](double pa, double pb) {
+        return 300.0 * 0.2680896 * 1004.0 * (std::pow(pa, 0.28586) - std::pow(pb, 0.28586)) / 9.81;
+    };
+    EXPECT_NEAR(z(1, 1, 3), 200.0 + dz(95, 90), 0.01);
+    EXPECT_EQ(z(1, 1, 2), z(1, 1, 3));
+    EXPECT_NEAR(z(1, 1, 1), 200.0 + dz(95, 50), 0.05);
+}
+
+} // namespace
+} // namespace velkar::test
