@@ -1,0 +1,179 @@
+// The surface half of the per-date interpolation on small generated forcing files.
+
+#include <cmath>
+#include <string>
+
+#include "forcing/LSCvar.hpp"
+#include "forcing/VKRint.hpp"
+#include "forcing_test.hpp"
+
+namespace velkar::test {
+namespace {
+
+// The barometric reduction along the standard lapse rate, in double precision.
+double reduced(double ps, double dz, double T) { return ps * std::pow(1.0 - 0.0065 * dz / T, 9.81 / (0.0065 * 287.0)); }
+
+class SurfaceHalf : public ForcingTest {
+protected:
+    SurfaceHalf() {
+        st.LSCcod = "ER5";
+        st.VKRmod = "ZEB";
+        st.HORint = 1;
+        st.LSCreg = true;
+        st.LSCtim = 1;
+        st.LSCfil = "f.nc";
+        // A regular nested grid of 0.2 x 0.15 degrees from 0 E, 30 N: well inside the forcing window.
+        for (int j = 1; j <= my; ++j) {
+            for (int i = 1; i <= mx; ++i) {
+                st.VKRlon(i, j) = 0.2f * static_cast<float>(i - 1);
+                st.VKRlat(i, j) = 30.0f + 0.15f * static_cast<float>(j - 1);
+                st.VKRsol(i, j) = 4;
+            }
+        }
+    }
+    void run(const Er5File& f) {
+        f.write(dir.file("f.nc"));
+        VKRint(st);
+    }
+    // Nested column at a longitude (degrees east, a multiple of 0.2).
+    static int column(float lon) { return static_cast<int>(std::lround(lon / 0.2f)) + 1; }
+};
+
+TEST_F(SurfaceHalf, SurfacePressureFollowsTheBarometricFormula) {
+    Er5File f;
+    f.SH = uniform(500.0f);
+    f.SP = uniform(95000.0f);
+    f.STL1 = uniform(280.0f);
+    st.VKR_sh.fill(1500.0f); // 1000 m above the forcing surface
+    st.VKR_sh(40, 60) = 200.0f;
+    run(f);
+
+    EXPECT_EQ(st.LSCcod.str(), "ECM");
+    EXPECT_EQ(st.LSCni, 25);
+    EXPECT_EQ(st.LSCnj, 21);
+    EXPECT_EQ(st.LSCnk, 4);
+    EXPECT_FLOAT_EQ(st.INT_sp(10, 10), 95.0f);
+    EXPECT_FLOAT_EQ(st.INT_sh(10, 10), 500.0f);
+    EXPECT_NEAR(st.VKR_sp(10, 10), reduced(95.0, 1000.0, 280.0), 2e-5 * 95.0);
+    EXPECT_NEAR(st.VKR_sp(40, 60), reduced(95.0, -300.0, 280.0), 2e-5 * 95.0);
+    EXPECT_GT(st.VKR_sp(40, 60), 95.0f);
+    EXPECT_NEAR(st.VKRst2(10, 10), 280.0f - 6.5f, 1e-4);
+
+    const std::string out = log();
+    EXPECT_EQ(out.substr(0, out.find(" Open file")),
+              list_lines({{"Horizontal and vertical interpolations"}, {"~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~"}}));
+    EXPECT_NE(out.find(list_directed({"Open file  : ", Text<100>("f.nc")})), std::string::npos);
+    EXPECT_NE(out.find(list_directed({"Time step  : ", 1})), std::string::npos);
+    EXPECT_NE(out.find(" 2-D fields : SH     - SP     - CI     - STL1   - SSTK   - STL1   \n"), std::string::npos);
+}
+
+TEST_F(SurfaceHalf, SurfaceTemperatureByHeightAndSurfaceType) {
+    Er5File f;
+    f.STL1 = uniform(280.0f);
+    f.T = [](int, int, int k, int) { return k == 4 ? 275.0f : 250.0f; }; // lowest level 275 K
+    // SST: 249 K (kept), 300 K (replaced by the skin temperature), missing east of 20 E.
+    f.SSTK = [](int i, int, int, int) { return i <= 12 ? 249.0f : i <= 16 ? 300.0f : 1.0e21f; };
+    st.VKR_sh(column(2.0f), 10) = 1.0f;
+    st.VKR_sh(column(2.2f), 10) = 1.5f;
+    st.VKRsol(column(3.0f), 10) = 1;  // water in the 249 K zone
+    st.VKRsol(column(12.0f), 10) = 2; // sea ice in the replaced zone
+    st.VKRsol(96, 10) = 1;            // water next to the filled zone
+    st.VKRsol(column(2.4f), 10) = 3;  // land ice, 0 m
+    run(f);
+
+    EXPECT_EQ(st.VKR_st(column(2.0f), 10), 280.0f);
+    const int i = column(2.2f);
+    EXPECT_NEAR(st.VKR_st(i, 10), 275.0 * std::pow(st.VKR_sp(i, 10) / 100.0, 0.28586) + 5.0, 1e-3);
+    EXPECT_EQ(st.VKR_st(column(2.4f), 10), 280.0f);
+    EXPECT_EQ(st.VKR_st(column(3.0f), 10), 249.0f);
+    EXPECT_EQ(st.VKRsst(column(3.0f), 10), 249.0f);
+    EXPECT_EQ(st.VKR_st(column(12.0f), 10), 280.0f);
+    EXPECT_EQ(st.VKRsst(column(12.0f), 10), 280.0f);
+    EXPECT_GE(st.VKR_st(96, 10), 249.0f);
+    EXPECT_LE(st.VKR_st(96, 10), 280.0f);
+    EXPECT_EQ(st.INT_pt(5, 5, 4), 275.0f);
+    EXPECT_EQ(st.INT_dT(5, 5), -5.0f);
+}
+
+TEST_F(SurfaceHalf, SeaIceIsClampedOnWaterAndZeroOnLand) {
+    Er5File f;
+    f.CI = [](int i, int, int, int) { return i <= 12 ? 0.3f : i <= 16 ? 1.5f : 1.0e21f; };
+    for (int i = 1; i <= mx; ++i)
+        st.VKRsol(i, 20) = 1;
+    st.VKRsol(column(3.0f), 21) = 4;
+    run(f);
+    EXPECT_FLOAT_EQ(st.VKRsic(column(3.0f), 20), 0.3f);
+    EXPECT_EQ(st.VKRsic(column(3.0f), 21), 0.0f);
+    EXPECT_EQ(st.VKRsic(column(12.0f), 20), 1.0f);
+    for (int i = 1; i <= mx; ++i) {
+        EXPECT_GE(st.VKRsic(i, 20), 0.0f) << i;
+        EXPECT_LE(st.VKRsic(i, 20), 1.0f) << i;
+    }
+}
+
+TEST_F(SurfaceHalf, ImposedForcingTopographyKeepsThePressureAndTheDriversMode) {
+    Er5File f;
+    f.SH = [](int i, int j, int, int) { return 100.0f * static_cast<float>(i + j); };
+    f.SP = [](int i, int, int, int) { return 90000.0f + 100.0f * static_cast<float>(i); };
+    st.TOPcr2 = true;
+    st.TOPcr3 = true;
+    st.TOPmod = 5; // the driver's boundary filtering, waiting for this date
+    run(f);
+    EXPECT_EQ(st.TOPmod, 5);
+    for (int j = 1; j <= my; j += 41) {
+        for (int i = 1; i <= mx; i += 19) {
+            EXPECT_EQ(st.VKR_sh(i, j), st.INT_sh(i, j));
+            EXPECT_EQ(st.VKR_sp(i, j), st.INT_sp(i, j));
+            EXPECT_EQ(st.VKRst2(i, j), st.INTst2(i, j));
+        }
+    }
+}
+
+TEST_F(SurfaceHalf, RegularOutputGridImposesTheForcingTopography) {
+    st.VKRmod = "GRA";
+    run(Er5File{});
+    EXPECT_TRUE(st.TOPcr3);
+    EXPECT_NE(log().find(list_directed({"Output for GRADS : imposed LSC topography"})), std::string::npos);
+}
+
+TEST_F(SurfaceHalf, NarrowWindowKeepsItsPointsInPlace) {
+    Er5File f;
+    f.SH = [](int i, int j, int, int) { return static_cast<float>(10 * i + j); };
+    run(f);
+    EXPECT_EQ(st.LSC_sh(7, 3), 73.0f);
+    EXPECT_EQ(st.LSC_sh(25, 21), 271.0f);
+    EXPECT_EQ(st.LSC_sh(26, 1), 0.0f); // beyond the window: untouched
+    EXPECT_EQ(st.LSC__x(7, 3), -5.0f);
+    EXPECT_EQ(st.LSC__y(7, 3), 65.0f);
+    EXPECT_NEAR(st.INT_sh(1, 1), 10.0f * 9.0f + 17.0f, 1e-3); // 0 E, 30 N: forcing point (9, 17)
+}
+
+TEST_F(SurfaceHalf, WindowBeyondTheForcingArraysStops) {
+    Er5File f;
+    f.ni = LSCmx + 1;
+    f.lon0 = -150.0f;
+    f.dlon = 0.25f;
+    f.nj = 3;
+    f.nk = 1;
+    f.CSTp = {0.0f};
+    f.SIGp = {1.0f};
+    const std::string out = stop_log([&] { run(f); });
+    EXPECT_NE(out.find(list_directed({"holds", 1201, "x", 3, "points and", 1, "levels (variable", "T);"})),
+              std::string::npos);
+    EXPECT_NE(out.find(list_directed({"--- STOP in VKRint ---"})), std::string::npos);
+}
+
+TEST_F(SurfaceHalf, LowestLevelOutOfRangeStops) {
+    Er5File f;
+    f.T = [](int i, int j, int k, int) { return i == 3 && j == 2 && k == 4 ? 400.0f : 270.0f; };
+    const std::string out = stop_log([&] { run(f); });
+    EXPECT_NE(out.find(list_lines({{"  T       in large-scale fields"},
+                                   {"is probably incorrect (out of specified"},
+                                   {"bounds). Please check it before running"},
+                                   {"Error is found on", 1, "points"},
+                                   {"such as (i,j)=", 3, 2}})),
+              std::string::npos);
+}
+
+} // namespace
+} // namespace velkar::test
