@@ -9,6 +9,7 @@ struct CaseOptions {
     std::string dir;   // case directory, created if missing
     int mode = 1;      // run mode of the case: 1 nesting, 2 rain disaggregation, 3 wind gusts
     int days = 2;      // run length in days
+    std::string forcing = "ER5";  // forcing family of the files: "ER5" (hybrid levels) or "NCP" (pressure levels)
 };
 
 void write_vkring(const CaseOptions& opt);   // VKRing.ctr

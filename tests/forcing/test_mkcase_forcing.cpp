@@ -1,0 +1,130 @@
+// The forcing files of the case generator, read back and run through the file choice and the surface
+// half of the per-date interpolation. The generator's source is compiled in here, so its analytic
+// atmosphere can be compared with what the program makes of it.
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "control/DATcnv.hpp"
+#include "forcing/LSCinp.hpp"
+#include "forcing/VKRint.hpp"
+#include "forcing_test.hpp"
+#include "tools/mkcase_forcing.cpp"
+
+namespace velkar::test {
+namespace {
+
+class CaseForcing : public ForcingTest {
+protected:
+    mkcase::CaseOptions options(const std::string& forcing, int mode = 1) {
+        mkcase::CaseOptions o;
+        o.dir = dir.path().string();
+        o.days = 1;
+        o.mode = mode;
+        o.forcing = forcing;
+        return o;
+    }
+    // A regular nested grid over the case's domain, its surface types from the generator's coast.
+    void nested_grid(const std::string& code) {
+        st.LSCcod = code;
+        st.VKRmod = "ZEB";
+        st.HORint = 1;
+        st.LSCreg = true;
+        for (int j = 1; j <= my; ++j) {
+            for (int i = 1; i <= mx; ++i) {
+                st.VKRlon(i, j) = -14.0f + 0.5f * static_cast<float>(i - 1);
+                st.VKRlat(i, j) = 29.0f + 0.22f * static_cast<float>(j - 1);
+                st.VKRsol(i, j) = mkcase::land(st.VKRlon(i, j), st.VKRlat(i, j)) ? 4 : 1;
+            }
+        }
+    }
+    void first_date() {
+        int y = 2000, m = 1, d = 1, h = 0;
+        DATcnv(st, y, m, d, h, st.DAT_H, true);
+        LSCinp(st);
+        VKRint(st);
+    }
+    void expect_finite_surface() {
+        for (int j = 1; j <= my; ++j) {
+            for (int i = 1; i <= mx; ++i) {
+                ASSERT_TRUE(st.VKR_sp(i, j) > 60.0f && st.VKR_sp(i, j) < 106.0f) << i << " " << j;
+                ASSERT_TRUE(st.VKR_st(i, j) > 230.0f && st.VKR_st(i, j) < 310.0f) << i << " " << j;
+                ASSERT_TRUE(st.VKRsst(i, j) > 230.0f && st.VKRsst(i, j) < 310.0f) << i << " " << j;
+                ASSERT_TRUE(st.VKRsic(i, j) >= 0.0f && st.VKRsic(i, j) <= 1.0f) << i << " " << j;
+            }
+        }
+    }
+};
+
+TEST_F(CaseForcing, EcmwfFamilyFilesOfTheFullWindow) {
+    mkcase::CaseOptions o = options("ER5");
+    o.days = 0; // the first date alone: one full-size record
+    mkcase::write_forcing(o);
+    EXPECT_EQ(read_text_file(dir.file("LSCfil.dat")), "input/LSC/ER5_200001.nc\n");
+    const std::string nc = dir.file("input/LSC/ER5_200001.nc");
+    EXPECT_EQ(nc_dim_len(nc, "lon"), 1200u);
+    EXPECT_EQ(nc_dim_len(nc, "lat"), 167u);
+    EXPECT_EQ(nc_dim_len(nc, "lev"), 40u);
+    EXPECT_EQ(nc_values(nc, "date"), std::vector<float>{10100});
+    EXPECT_FALSE(nc_has_var(nc, "CLWC"));
+
+    // Level pressures rise downward for the surface pressures of the case, the lowest at 0.995 ps.
+    const std::vector<float> a = nc_values(nc, "CSTp"), b = nc_values(nc, "SIGp");
+    for (float ps : {70000.0f, 105000.0f}) {
+        for (std::size_t k = 1; k < a.size(); ++k)
+            EXPECT_GT(a[k] + b[k] * ps, a[k - 1] + b[k - 1] * ps) << k;
+        EXPECT_NEAR(a.back() + b.back() * ps, 0.995f * ps, 1.0f);
+    }
+
+    nested_grid("ER5");
+    first_date();
+    EXPECT_EQ(st.LSCtim, 1);
+    EXPECT_EQ(st.LSCni, 1200);
+    EXPECT_EQ(st.LSCnj, 167);
+    EXPECT_EQ(st.LSCnk, 40);
+    expect_finite_surface();
+
+    // On the Alpine ridge the nested surface lies at sea level, the forcing's some 2300 m above it.
+    const int i = 49, j = 80; // 10 E, 46.38 N
+    ASSERT_GT(st.INT_sh(i, j), 2000.0f);
+    const double expected = st.INT_sp(i, j) * std::pow(1.0 + 0.0065 * st.INT_sh(i, j) / st.INT_st(i, j),
+                                                       9.81 / (0.0065 * 287.0));
+    EXPECT_NEAR(st.VKR_sp(i, j), expected, 2e-5 * expected);
+    // Close to the generator's sea-level pressure there (the forcing's skin is not the air temperature).
+    const mkcase::Surface s = mkcase::surface(10.0f, 46.38f, mkcase::run_dates(options("ER5"))[0]);
+    EXPECT_NEAR(st.VKR_sp(i, j), s.P0, 0.01 * s.P0);
+}
+
+TEST_F(CaseForcing, NcepFamilyOnPressureLevels) {
+    mkcase::write_forcing(options("NCP", 3));
+    const std::string nc = dir.file("input/LSC/NCP_200001.nc");
+    EXPECT_EQ(read_text_file(dir.file("LSCfil.dat")), "input/LSC/NCP_200001.nc\n");
+    EXPECT_EQ(nc_dim_len(nc, "level"), 17u);
+    EXPECT_EQ(nc_values(nc, "level").back(), 1000.0f);
+    EXPECT_TRUE(nc_has_var(nc, "SST2"));
+    EXPECT_TRUE(nc_has_var(nc, "CLWC")); // run mode 3 reads the condensed water
+    EXPECT_EQ(nc_values(nc, "date"), (std::vector<float>{10100, 10106, 10112, 10118, 10200}));
+    EXPECT_EQ(nc_values(nc, "DAY"), (std::vector<float>{1, 1, 1, 1, 2}));
+
+    nested_grid("NCP");
+    first_date();
+    EXPECT_EQ(st.LSCcod.str(), "NCP");
+    EXPECT_EQ(st.LSCni, 100);
+    EXPECT_EQ(st.LSCnj, 56);
+    EXPECT_EQ(st.LSCnk, 17);
+    expect_finite_surface();
+}
+
+TEST_F(CaseForcing, OneFilePerMonthOfTheRun) {
+    mkcase::CaseOptions o = options("NCP");
+    o.days = 31; // to 1 February 00h
+    mkcase::write_forcing(o);
+    EXPECT_EQ(read_text_file(dir.file("LSCfil.dat")), "input/LSC/NCP_200001.nc\ninput/LSC/NCP_200002.nc\n");
+    EXPECT_EQ(nc_dim_len(dir.file("input/LSC/NCP_200001.nc"), "time"), 124u);
+    EXPECT_EQ(nc_values(dir.file("input/LSC/NCP_200002.nc"), "date"), std::vector<float>{20100});
+    EXPECT_THROW(mkcase::write_forcing(options("XYZ")), std::runtime_error);
+}
+
+} // namespace
+} // namespace velkar::test

@@ -1,0 +1,457 @@
+// LSCfil.dat and the forcing files of the synthetic case: a reanalysis of the ECMWF family ("ER5",
+// 40 hybrid levels "CSTp", "SIGp", a 1200 x 167 window at 0.25 degrees) or of the NCEP family ("NCP",
+// 17 pressure levels "level", a 100 x 56 window at 1 degree), 6-hourly records from the run's start
+// to its end, one netCDF-4 file per month. Fields are chunked by horizontal plane (a level of a record
+// is one read) and deflated after rounding to 5 significant digits (0.01 K, 1 Pa), which halves the
+// files; missing values stay exact.
+//
+// Windows: ER5 150 W to 149.75 E, 68 N down to 26.5 N; NCP 40 W to 59 E, 75 N down to 20 N. Both hold
+// the nested grid (14.7 W to 35.2 E, 28.6 N to 66.5 N) with two degrees or more to spare; latitudes
+// run north to south as in the reanalysis files.
+//
+// The atmosphere (lon, lat in degrees, t hours since the run's start, p in kPa):
+// - land east of the coast lon > -9 + 4 sin((lat - 36) pi / 30) and north of lat > 36 + 3 sin(lon pi / 20);
+// - surface height, land only: 150 + 2200 G(lon - 10, 5; lat - 46.5, 1.2) (an Alpine ridge)
+//   + 900 G(lon + 4, 3; lat - 40, 2) + 1200 G(lon - 15, 3; lat - 64, 4), G(a, sa; b, sb) = exp(-(a/sa)^2 - (b/sb)^2);
+// - sea-level temperature T0 = 281 - 0.75 (lat - 45), 3 K colder on land, with a diurnal cycle of 3 K
+//   on land peaking at 14 h local solar time;
+// - sea-level pressure P0 = 101300 + 800 cos((lat - 35) pi / 30) - 2200 G(lon - lc, 12; lat - 58, 6) Pa,
+//   a low whose centre lc = -30 + 10 t / 24 moves east 10 degrees a day;
+// - surface pressure ps = P0 (1 - 0.0065 h / T0)^(g / (R 0.0065)), the standard atmosphere's;
+// - temperature T = T0 (p / P0)^(R 0.0065 / g), at least 216.65 K (the tropopause);
+// - wind u = (8 + 40 exp(-((p - 25)/10)^2) exp(-((lat - 48)/8)^2)) (0.4 + 0.6 min(1, (ps - p)/10)),
+//   a jet at 25 kPa over 48 N slowed in the lowest 10 kPa; v = 5 sin((lon - lc) pi / 25)
+//   cos((lat - 48) pi / 50) (0.6 + 0.4 exp(-((p - 30)/15)^2));
+// - humidity q = rh qsat(T, p), rh = 0.2 + 0.65 exp(-((ps - p)/12)^2): a moist boundary layer;
+// - sea-surface temperature max(271.4, 290 - 0.45 (lat - 30)); sea ice min(1, (lat - 64)/3) north of 64 N;
+//   both missing (1e21) on land; the skin temperature: on land T0 - 0.0065 h with the diurnal cycle,
+//   at sea the SST, below 271.35 K under ice;
+// - run mode 3 only (the gust estimation reads them): cloud water 3e-5 (rh - 0.75)/0.1 where rh > 0.75,
+//   as liquid above 258 K ("CLWC") and as ice below ("CIWC").
+// Hybrid levels of ER5: eta_k = 0.0015 + 0.9935 (k/40)^1.4, SIGp = eta ((eta - 0.2)/0.795)^1.5 above
+// eta 0.2 (else 0), CSTp = 100000 (eta - SIGp) Pa: pressure levels aloft, the lowest at 0.995 ps; the
+// levels stay in order for surface pressures from 70 kPa up.
+
+#include <netcdf.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "forcing/LSCvar.hpp"
+#include "mkcase.hpp"
+
+namespace velkar::mkcase {
+
+namespace {
+
+using std::numbers::pi;
+
+constexpr int STEP_HOURS = 6;
+// The run of the case starts 2000-01-01 00h (VKRing.ctr record 21).
+constexpr std::chrono::year_month_day RUN_START{std::chrono::year{2000}, std::chrono::January, std::chrono::day{1}};
+constexpr float TROPOPAUSE_T = 216.65f; // K
+constexpr float MISSING_VALUE = 1.0e21f;
+
+struct Grid {
+    float lon0, dlon;
+    int ni;
+    float lat0, dlat;
+    int nj;
+    float lon(int i) const { return lon0 + dlon * static_cast<float>(i); } // i from 0
+    float lat(int j) const { return lat0 + dlat * static_cast<float>(j); }
+};
+
+struct Family {
+    std::string code;     // forcing code of the control file
+    Grid grid;
+    std::string lev_dim;  // "lev" (hybrid) or "level" (hPa)
+    std::string skin, sst; // names of the skin and sea-surface temperatures
+    int nk;
+    bool hybrid;
+};
+
+const Family ER5{"ER5", {-150.0f, 0.25f, 1200, 68.0f, -0.25f, 167}, "lev", "STL1", "SSTK", 40, true};
+const Family NCP{"NCP", {-40.0f, 1.0f, 100, 75.0f, -1.0f, 56}, "level", "SST1", "SST2", 17, false};
+const float NCP_LEVELS_HPA[] = {10, 20, 30, 50, 70, 100, 150, 200, 250, 300, 400, 500, 600, 700, 850, 925, 1000};
+
+struct Date {
+    int year, month, day, hour;
+    double hours_1900; // hours since 1900-01-01 00h
+    double t;          // hours since the run's start
+};
+
+std::vector<Date> run_dates(const CaseOptions& opt) {
+    using namespace std::chrono;
+    const sys_days start{RUN_START};
+    const auto origin = sys_days{year{1900} / January / 1};
+    std::vector<Date> dates;
+    for (int n = 0; n <= opt.days * 24 / STEP_HOURS; ++n) {
+        const int h = n * STEP_HOURS;
+        const sys_days day_of = start + days{h / 24};
+        const year_month_day ymd{day_of};
+        dates.push_back({static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
+                         static_cast<int>(static_cast<unsigned>(ymd.day())), h % 24,
+                         static_cast<double>((start - origin).count()) * 24.0 + h, static_cast<double>(h)});
+    }
+    return dates;
+}
+
+// --- The analytic atmosphere --------------------------------------------------------------------
+
+double gauss(double a, double sa, double b, double sb) { return std::exp(-(a / sa) * (a / sa) - (b / sb) * (b / sb)); }
+
+bool land(float lon, float lat) {
+    return lon > -9.0 + 4.0 * std::sin((lat - 36.0) * pi / 30.0) && lat > 36.0 + 3.0 * std::sin(lon * pi / 20.0);
+}
+
+float surface_height(float lon, float lat) {
+    if (!land(lon, lat))
+        return 0.0f;
+    return static_cast<float>(150.0 + 2200.0 * gauss(lon - 10.0, 5.0, lat - 46.5, 1.2) +
+                              900.0 * gauss(lon + 4.0, 3.0, lat - 40.0, 2.0) +
+                              1200.0 * gauss(lon - 15.0, 3.0, lat - 64.0, 4.0));
+}
+
+double low_centre(double t) { return -30.0 + 10.0 * t / 24.0; }
+
+// One surface point of one record.
+struct Surface {
+    bool land;
+    float h, T0, P0, ps; // m, K, kPa, kPa
+    float sst, ci, skin; // K, fraction, K
+};
+
+Surface surface(float lon, float lat, const Date& d) {
+    Surface s{};
+    s.land = land(lon, lat);
+    s.h = surface_height(lon, lat);
+    const double solar_hour = d.hour + lon / 15.0;
+    const double diurnal = s.land ? 3.0 * std::cos(2.0 * pi * (solar_hour - 14.0) / 24.0) : 0.0;
+    s.T0 = static_cast<float>(281.0 - 0.75 * (lat - 45.0) - (s.land ? 3.0 : 0.0) + diurnal);
+    s.P0 = static_cast<float>(0.001 * (101300.0 + 800.0 * std::cos((lat - 35.0) * pi / 30.0) -
+                                       2200.0 * gauss(lon - low_centre(d.t), 12.0, lat - 58.0, 6.0)));
+    const float exponent = G_EARTH / (R_AIR * LAPSE);
+    s.ps = s.P0 * std::pow(1.0f - LAPSE * s.h / s.T0, exponent);
+    if (s.land) {
+        s.sst = MISSING_VALUE;
+        s.ci = MISSING_VALUE;
+        s.skin = s.T0 - LAPSE * s.h + static_cast<float>(0.5 * diurnal);
+    } else {
+        s.sst = std::fmax(271.4f, 290.0f - 0.45f * (lat - 30.0f));
+        s.ci = lat > 64.0f ? std::fmin(1.0f, (lat - 64.0f) / 3.0f) : 0.0f;
+        s.skin = s.ci > 0.0f ? std::fmin(s.sst, 271.35f - 2.0f * s.ci) : s.sst;
+    }
+    return s;
+}
+
+float temperature(const Surface& s, float p) {
+    const float t = s.T0 * std::pow(p / s.P0, R_AIR * LAPSE / G_EARTH);
+    return std::fmax(t, TROPOPAUSE_T);
+}
+
+float relative_humidity(const Surface& s, float p) {
+    const float dp = (s.ps - p) / 12.0f;
+    return 0.2f + 0.65f * std::exp(-dp * dp);
+}
+
+float wind_u(const Surface& s, float p, float lat) {
+    const float jet = 40.0f * std::exp(-std::pow((p - 25.0f) / 10.0f, 2.0f)) * std::exp(-std::pow((lat - 48.0f) / 8.0f, 2.0f));
+    return (8.0f + jet) * (0.4f + 0.6f * std::fmin(1.0f, (s.ps - p) / 10.0f));
+}
+
+float wind_v(float p, float lon, float lat, const Date& d) {
+    return static_cast<float>(5.0 * std::sin((lon - low_centre(d.t)) * pi / 25.0) * std::cos((lat - 48.0) * pi / 50.0) *
+                              (0.6 + 0.4 * std::exp(-std::pow((p - 30.0) / 15.0, 2.0))));
+}
+
+struct HybridCoefficients {
+    std::vector<float> CSTp, SIGp; // Pa, dimensionless; level 1 at the top
+};
+
+HybridCoefficients hybrid_coefficients(int nk) {
+    HybridCoefficients h;
+    for (int k = 1; k <= nk; ++k) {
+        const double eta = 0.0015 + 0.9935 * std::pow(static_cast<double>(k) / nk, 1.4);
+        const double b = eta > 0.2 ? eta * std::pow((eta - 0.2) / 0.795, 1.5) : 0.0;
+        h.SIGp.push_back(static_cast<float>(b));
+        h.CSTp.push_back(static_cast<float>(100000.0 * (eta - b)));
+    }
+    return h;
+}
+
+// --- netCDF output --------------------------------------------------------------------------------
+
+class NcOut {
+public:
+    explicit NcOut(std::string path) : path_(std::move(path)) {
+        check(nc_create(path_.c_str(), NC_NETCDF4 | NC_CLOBBER, &id_), "create");
+    }
+    ~NcOut() {
+        if (id_ >= 0)
+            nc_close(id_);
+    }
+    NcOut(const NcOut&) = delete;
+    NcOut& operator=(const NcOut&) = delete;
+
+    void check(int status, const std::string& what) const {
+        if (status != NC_NOERR)
+            throw std::runtime_error(path_ + ": " + what + ": " + nc_strerror(status));
+    }
+    int dim(const std::string& name, std::size_t len) {
+        int d = -1;
+        check(nc_def_dim(id_, name.c_str(), len, &d), "dimension " + name);
+        return d;
+    }
+    // A variable on dims (slowest first); fields are chunked by horizontal plane, rounded and deflated.
+    int var(const std::string& name, nc_type type, const std::vector<int>& dims, const std::string& units,
+            const std::string& long_name) {
+        int v = -1;
+        check(nc_def_var(id_, name.c_str(), type, static_cast<int>(dims.size()), dims.data(), &v), "variable " + name);
+        if (dims.size() >= 3) {
+            std::vector<std::size_t> chunk(dims.size(), 1);
+            for (std::size_t d = dims.size() - 2; d < dims.size(); ++d)
+                check(nc_inq_dimlen(id_, dims[d], &chunk[d]), "dimension of " + name);
+            check(nc_def_var_chunking(id_, v, NC_CHUNKED, chunk.data()), "chunks of " + name);
+            check(nc_def_var_deflate(id_, v, 1, 1, 1), "deflation of " + name);
+            check(nc_def_var_quantize(id_, v, NC_QUANTIZE_GRANULARBR, 5), "quantization of " + name);
+        }
+        if (!units.empty())
+            text(v, "units", units);
+        text(v, "long_name", long_name);
+        return v;
+    }
+    void text(int v, const std::string& att, const std::string& value) {
+        check(nc_put_att_text(id_, v, att.c_str(), value.size(), value.c_str()), "attribute " + att);
+    }
+    void missing(int v) {
+        check(nc_def_var_fill(id_, v, NC_FILL, &MISSING_VALUE), "fill value");
+        check(nc_put_att_float(id_, v, "missing_value", NC_FLOAT, 1, &MISSING_VALUE), "missing value");
+    }
+    void end_definitions() { check(nc_enddef(id_), "definitions"); }
+    void put(int v, const std::vector<float>& values) { check(nc_put_var_float(id_, v, values.data()), "values"); }
+    // The whole record variable: as many records as values.
+    void put_records(int v, const std::vector<double>& values) {
+        const std::size_t start = 0, count = values.size();
+        check(nc_put_vara_double(id_, v, &start, &count, values.data()), "values");
+    }
+    void put(int v, const std::vector<std::size_t>& start, const std::vector<std::size_t>& count,
+             const std::vector<float>& values) {
+        check(nc_put_vara_float(id_, v, start.data(), count.data(), values.data()), "values");
+    }
+    void close() {
+        const int id = id_;
+        id_ = -1;
+        check(nc_close(id), "close");
+    }
+
+private:
+    std::string path_;
+    int id_ = -1;
+};
+
+// Variables of one forcing file.
+struct FileVars {
+    int date, year, month, day, hour;
+    int sh, sp, skin, sst, ci;
+    int t, u, v, q, clwc = -1, ciwc = -1;
+};
+
+std::vector<float> axis(float first, float step, int n) {
+    std::vector<float> a;
+    for (int i = 0; i < n; ++i)
+        a.push_back(first + step * static_cast<float>(i));
+    return a;
+}
+
+FileVars define_file(NcOut& nc, const Family& f, bool clouds, const std::vector<Date>& dates) {
+    const Grid& g = f.grid;
+    const int dlon = nc.dim("lon", static_cast<std::size_t>(g.ni));
+    const int dlat = nc.dim("lat", static_cast<std::size_t>(g.nj));
+    const int dlev = nc.dim(f.lev_dim, static_cast<std::size_t>(f.nk));
+    const int dtime = nc.dim("time", NC_UNLIMITED);
+    const int vlon = nc.var("lon", NC_FLOAT, {dlon}, "degrees_east", "longitude");
+    const int vlat = nc.var("lat", NC_FLOAT, {dlat}, "degrees_north", "latitude");
+    const int vlev = f.hybrid ? nc.var("lev", NC_FLOAT, {dlev}, "", "model level number, 1 at the top")
+                              : nc.var("level", NC_FLOAT, {dlev}, "hPa", "pressure level");
+    const int vtime = nc.var("time", NC_DOUBLE, {dtime}, "hours since 1900-01-01 00:00:00", "time");
+    int cstp = -1, sigp = -1;
+    if (f.hybrid) {
+        cstp = nc.var("CSTp", NC_FLOAT, {dlev}, "Pa", "hybrid coefficient a of the level pressures");
+        sigp = nc.var("SIGp", NC_FLOAT, {dlev}, "1", "hybrid coefficient b of the level pressures");
+    }
+    FileVars v{};
+    v.date = nc.var("date", NC_FLOAT, {dtime}, "MMDDHH", "month, day and hour");
+    v.year = nc.var("YEAR", NC_FLOAT, {dtime}, "", "year");
+    v.month = nc.var("MONTH", NC_FLOAT, {dtime}, "", "month");
+    v.day = nc.var("DAY", NC_FLOAT, {dtime}, "", "day");
+    v.hour = nc.var("HOUR", NC_FLOAT, {dtime}, "", "hour");
+    const std::vector<int> d2{dtime, dlat, dlon}, d3{dtime, dlev, dlat, dlon};
+    v.sh = nc.var("SH", NC_FLOAT, d2, "m", "surface height");
+    v.sp = nc.var("SP", NC_FLOAT, d2, "Pa", "surface pressure");
+    v.skin = nc.var(f.skin, NC_FLOAT, d2, "K", "skin temperature");
+    v.sst = nc.var(f.sst, NC_FLOAT, d2, "K", "sea-surface temperature");
+    nc.missing(v.sst);
+    v.ci = nc.var("CI", NC_FLOAT, d2, "1", "sea-ice fraction");
+    nc.missing(v.ci);
+    v.t = nc.var("T", NC_FLOAT, d3, "K", "temperature");
+    v.u = nc.var("U", NC_FLOAT, d3, "m s**-1", "eastward wind");
+    v.v = nc.var("V", NC_FLOAT, d3, "m s**-1", "northward wind");
+    v.q = nc.var("Q", NC_FLOAT, d3, "kg kg**-1", "specific humidity");
+    if (clouds) {
+        v.clwc = nc.var("CLWC", NC_FLOAT, d3, "kg kg**-1", "cloud liquid water");
+        v.ciwc = nc.var("CIWC", NC_FLOAT, d3, "kg kg**-1", "cloud ice water");
+    }
+    nc.text(NC_GLOBAL, "title", "Synthetic " + f.code + " forcing of the VELKAR case");
+    nc.text(NC_GLOBAL, "Conventions", "CF-1.6");
+    nc.end_definitions();
+
+    nc.put(vlon, axis(g.lon0, g.dlon, g.ni));
+    nc.put(vlat, axis(g.lat0, g.dlat, g.nj));
+    if (f.hybrid) {
+        const HybridCoefficients h = hybrid_coefficients(f.nk);
+        nc.put(vlev, axis(1.0f, 1.0f, f.nk));
+        nc.put(cstp, h.CSTp);
+        nc.put(sigp, h.SIGp);
+    } else {
+        nc.put(vlev, std::vector<float>(std::begin(NCP_LEVELS_HPA), std::end(NCP_LEVELS_HPA)));
+    }
+    std::vector<double> hours;
+    for (const Date& d : dates)
+        hours.push_back(d.hours_1900);
+    nc.put_records(vtime, hours);
+    return v;
+}
+
+void put_date_words(NcOut& nc, const FileVars& v, const std::vector<Date>& dates) {
+    std::vector<float> date, year, month, day, hour;
+    for (const Date& d : dates) {
+        date.push_back(static_cast<float>(d.month * 10000 + d.day * 100 + d.hour));
+        year.push_back(static_cast<float>(d.year));
+        month.push_back(static_cast<float>(d.month));
+        day.push_back(static_cast<float>(d.day));
+        hour.push_back(static_cast<float>(d.hour));
+    }
+    const std::vector<std::size_t> start{0}, count{dates.size()};
+    nc.put(v.date, start, count, date);
+    nc.put(v.year, start, count, year);
+    nc.put(v.month, start, count, month);
+    nc.put(v.day, start, count, day);
+    nc.put(v.hour, start, count, hour);
+}
+
+// Pressure (kPa) of level k (from 1) over a surface of ps kPa.
+float level_pressure(const Family& f, const HybridCoefficients& h, int k, float ps) {
+    if (f.hybrid)
+        return 0.001f * (h.CSTp[static_cast<std::size_t>(k - 1)] + h.SIGp[static_cast<std::size_t>(k - 1)] * 1000.0f * ps);
+    return NCP_LEVELS_HPA[k - 1] / 10.0f;
+}
+
+void put_record(NcOut& nc, const Family& f, const FileVars& v, std::size_t rec, const Date& d) {
+    const Grid& g = f.grid;
+    const std::size_t n = static_cast<std::size_t>(g.ni) * static_cast<std::size_t>(g.nj);
+    std::vector<Surface> surf(n);
+    std::vector<float> sh(n), sp(n), skin(n), sst(n), ci(n);
+    for (int j = 0; j < g.nj; ++j) {
+        for (int i = 0; i < g.ni; ++i) {
+            const std::size_t p = static_cast<std::size_t>(j) * static_cast<std::size_t>(g.ni) + static_cast<std::size_t>(i);
+            const Surface s = surface(g.lon(i), g.lat(j), d);
+            surf[p] = s;
+            sh[p] = s.h;
+            sp[p] = 1000.0f * s.ps;
+            skin[p] = s.skin;
+            sst[p] = s.sst;
+            ci[p] = s.ci;
+        }
+    }
+    const std::vector<std::size_t> s2{rec, 0, 0}, c2{1, static_cast<std::size_t>(g.nj), static_cast<std::size_t>(g.ni)};
+    nc.put(v.sh, s2, c2, sh);
+    nc.put(v.sp, s2, c2, sp);
+    nc.put(v.skin, s2, c2, skin);
+    nc.put(v.sst, s2, c2, sst);
+    nc.put(v.ci, s2, c2, ci);
+
+    const HybridCoefficients h = hybrid_coefficients(f.nk);
+    std::vector<float> t(n), u(n), vv(n), q(n), lw(n), iw(n);
+    const bool clouds = v.clwc >= 0;
+    for (int k = 1; k <= f.nk; ++k) {
+        for (int j = 0; j < g.nj; ++j) {
+            for (int i = 0; i < g.ni; ++i) {
+                const std::size_t p = static_cast<std::size_t>(j) * static_cast<std::size_t>(g.ni) + static_cast<std::size_t>(i);
+                const Surface& s = surf[p];
+                const float pk = level_pressure(f, h, k, s.ps);
+                t[p] = temperature(s, pk);
+                const float rh = relative_humidity(s, pk);
+                q[p] = rh * qsat(t[p], pk);
+                u[p] = wind_u(s, pk, g.lat(j));
+                vv[p] = wind_v(pk, g.lon(i), g.lat(j), d);
+                const float cloud = rh > 0.75f ? 3.0e-5f * (rh - 0.75f) / 0.1f : 0.0f;
+                lw[p] = t[p] > 258.0f ? cloud : 0.0f;
+                iw[p] = t[p] > 258.0f ? 0.0f : cloud;
+            }
+        }
+        const std::vector<std::size_t> s3{rec, static_cast<std::size_t>(k - 1), 0, 0};
+        const std::vector<std::size_t> c3{1, 1, static_cast<std::size_t>(g.nj), static_cast<std::size_t>(g.ni)};
+        nc.put(v.t, s3, c3, t);
+        nc.put(v.u, s3, c3, u);
+        nc.put(v.v, s3, c3, vv);
+        nc.put(v.q, s3, c3, q);
+        if (clouds) {
+            nc.put(v.clwc, s3, c3, lw);
+            nc.put(v.ciwc, s3, c3, iw);
+        }
+    }
+}
+
+const Family& family_of(const CaseOptions& opt) {
+    if (opt.forcing == "ER5")
+        return ER5;
+    if (opt.forcing == "NCP")
+        return NCP;
+    throw std::runtime_error("forcing " + opt.forcing + " cannot be generated (ER5 or NCP)");
+}
+
+void write_file(const std::string& path, const Family& f, bool clouds, const std::vector<Date>& dates) {
+    NcOut nc(path);
+    const FileVars v = define_file(nc, f, clouds, dates);
+    put_date_words(nc, v, dates);
+    for (std::size_t r = 0; r < dates.size(); ++r)
+        put_record(nc, f, v, r, dates[r]);
+    nc.close();
+}
+
+} // namespace
+
+void write_forcing(const CaseOptions& opt) {
+    const Family& f = family_of(opt);
+    const std::filesystem::path dir = std::filesystem::path(opt.dir) / "input" / "LSC";
+    std::filesystem::create_directories(dir);
+    const std::vector<Date> dates = run_dates(opt);
+
+    std::vector<std::string> listed;
+    for (std::size_t first = 0; first < dates.size();) {
+        std::size_t last = first;
+        while (last < dates.size() && dates[last].year == dates[first].year && dates[last].month == dates[first].month)
+            ++last;
+        char name[32];
+        std::snprintf(name, sizeof name, "%s_%04d%02d.nc", f.code.c_str(), dates[first].year, dates[first].month);
+        write_file((dir / name).string(), f, opt.mode == 3, {dates.begin() + static_cast<std::ptrdiff_t>(first),
+                                                             dates.begin() + static_cast<std::ptrdiff_t>(last)});
+        listed.push_back(std::string("input/LSC/") + name);
+        first = last;
+    }
+    const std::string list = (std::filesystem::path(opt.dir) / "LSCfil.dat").string();
+    std::ofstream out(list);
+    for (const std::string& p : listed)
+        out << p << '\n';
+    if (!out.flush())
+        throw std::runtime_error("cannot write " + list);
+}
+
+} // namespace velkar::mkcase
