@@ -175,5 +175,46 @@ TEST_F(SurfaceHalf, LowestLevelOutOfRangeStops) {
               std::string::npos);
 }
 
+// The nested model's own output as forcing: curvilinear coordinates, surface pressure in kPa, one
+// temperature for the three surface fields, and its land mask "isol".
+TEST_F(SurfaceHalf, NestedModelForcingFillsSeaFieldsOverItsLand) {
+    constexpr int ni = 25, nj = 21, nk = 3;
+    const auto lon = [](int i, int) { return -20.0f + 2.5f * static_cast<float>(i - 1); };
+    const auto lat = [](int, int j) { return 20.0f + 2.5f * static_cast<float>(j - 1); };
+    const auto is_land = [](int i) { return i <= 13; }; // west of 10 E
+    const auto surf = [&](const std::function<float(int, int)>& f) {
+        return field({ni, nj, 1, 1}, [&](int i, int j, int, int) { return f(i, j); });
+    };
+    NcFixture(dir.file("f.nc"))
+        .axis("x", ramp(1, 1, ni))
+        .axis("y", ramp(1, 1, nj))
+        .axis("lev", ramp(1, 1, nk))
+        .record_axis("time", {0.0f})
+        .var("lon", {"x", "y"}, surf([&](int i, int j) { return lon(i, j) + 360.0f; })) // 340 .. 400
+        .var("lat", {"x", "y"}, surf(lat))
+        .var("sh", {"x", "y", "time"}, surf([](int, int) { return 0.0f; }))
+        .var("pstar", {"x", "y", "time"}, surf([](int, int) { return 95.0f; }))
+        .var("sicSL", {"x", "y", "time"}, surf([&](int i, int) { return is_land(i) ? 0.0f : 0.7f; }))
+        .var("isol", {"x", "y", "time"}, surf([&](int i, int) { return is_land(i) ? 4.0f : 1.0f; }))
+        .var("tairSL", {"x", "y", "time"}, surf([&](int i, int) { return is_land(i) ? 250.0f : 275.0f; }))
+        .var("tairDY", {"x", "y", "lev", "time"}, field({ni, nj, nk, 1}, [](int, int, int, int) { return 270.0f; }))
+        .write();
+    st.LSCcod = "ZEB";
+    st.LSCreg = false;
+    st.VKRsol.fill(1);
+    VKRint(st);
+
+    EXPECT_EQ(st.LSCnk, nk);
+    EXPECT_EQ(st.LSC__x(1, 1), -20.0f); // folded from 340
+    EXPECT_EQ(st.LSC__x(25, 1), 40.0f);
+    EXPECT_EQ(st.LSCmsk(1, 1), 1.0f);
+    EXPECT_EQ(st.LSCmsk(25, 1), 0.0f);
+    EXPECT_FLOAT_EQ(st.INT_sp(10, 10), 95.0f);
+    const int i = column(2.0f); // water on the nested grid, land of the forcing
+    EXPECT_FLOAT_EQ(st.VKRsst(i, 60), 275.0f);
+    EXPECT_FLOAT_EQ(st.VKR_st(i, 60), 275.0f);
+    EXPECT_FLOAT_EQ(st.VKRsic(i, 60), 0.7f);
+}
+
 } // namespace
 } // namespace velkar::test
