@@ -7,6 +7,7 @@
 #include <string>
 
 #include "control/DATcnv.hpp"
+#include "forcing/LSCvar.hpp"
 #include "fortio/fortio.hpp"
 #include "include/stop.hpp"
 #include "netcdf/ZNgindx.hpp"
@@ -126,13 +127,6 @@ std::array<float, 4> record_date(State& st, int FILEid, int record, bool zeb) {
             record_word(st, FILEid, "DAY", record), record_word(st, FILEid, "HOUR", record)};
 }
 
-NcFile open_forcing(State& st, const Text<LSC_PATH_LEN>& path) {
-    Text<200> title;
-    int id = -1;
-    ZNropen(st, path, id, title);
-    return NcFile(id);
-}
-
 } // namespace
 
 std::vector<Text<LSC_PATH_LEN>> read_lscfil(State& st, const std::string& path) {
@@ -165,7 +159,7 @@ void LSCinp(State& st) {
     st.LSCtim = -1;
     Match chosen;
     for (const Text<LSC_PATH_LEN>& p : paths) {
-        NcFile file = open_forcing(st, p);
+        NcFile file = lsc_open(st, p);
         const int record = search_record(st, file.id(), time_name, T, zeb);
         if (record != -1) {
             const bool same_year = record_in_year(st, file.id(), record, d.year, zeb);
@@ -179,7 +173,7 @@ void LSCinp(State& st) {
     st.LSCfil = chosen.path->view();
     st.LSCtim = chosen.record;
 
-    NcFile file = open_forcing(st, st.LSCfil);
+    NcFile file = lsc_open(st, st.LSCfil);
     const std::array<float, 4> words = record_date(st, file.id(), st.LSCtim, zeb);
     file.close(st, "ZNclose");
 

@@ -104,6 +104,13 @@ bool lsc_names(const Text<3>& family, const Text<3>& raw, ForcingNames& n) {
     return true;
 }
 
+NcFile lsc_open(State& st, TextArg path) {
+    Text<200> title;
+    int id = -1;
+    ZNropen(st, path, id, title);
+    return NcFile(id);
+}
+
 void lsc_set_extent(State& st, int FILEid, TextArg VARname, std::string_view routine) {
     const std::vector<std::size_t> len = var_dims(st, FILEid, VARname);
     const std::size_t ni = !len.empty() ? len[0] : 1;

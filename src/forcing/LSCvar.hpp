@@ -57,6 +57,9 @@ Text<3> lsc_family(const Text<3>& code);
 // family). Returns false, leaving names as they are, for a code outside the five families.
 bool lsc_names(const Text<3>& family, const Text<3>& raw, ForcingNames& names);
 
+// Opens a forcing file read-only (ZNropen, its title unused); the file closes itself when dropped.
+NcFile lsc_open(State& st, TextArg path);
+
 // Reads the forcing window of the open file FILEid from the dimensions of its variable VARname (x, y
 // and, for a field with levels, the level dimension) into LSCni, LSCnj, LSCnk. A window beyond
 // 1200 x 167 points or 40 levels stops the run naming the file; a missing variable stops it as a read

@@ -55,10 +55,7 @@ NcFile open_forcing_file(State& st) {
     st.VERnew = {true, true};
     if (st.VKRmod == "GRA")
         st.TOPcr3 = true; // the forcing topography is imposed in the whole domain
-    Text<100> title;
-    int id = -1;
-    ZNropen(st, st.LSCfil, id, title);
-    NcFile file(id);
+    NcFile file = lsc_open(st, st.LSCfil);
     st.out.list({"Horizontal and vertical interpolations"});
     st.out.list({"~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~"});
     if (st.VKRmod == "GRA")
