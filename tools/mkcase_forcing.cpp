@@ -12,7 +12,8 @@
 // The atmosphere (lon, lat in degrees, t hours since the run's start, p in kPa):
 // - land east of the coast lon > -9 + 4 sin((lat - 36) pi / 30) and north of lat > 36 + 3 sin(lon pi / 20);
 // - surface height, land only: 150 + 2200 G(lon - 10, 5; lat - 46.5, 1.2) (an Alpine ridge)
-//   + 900 G(lon + 4, 3; lat - 40, 2) + 1200 G(lon - 15, 3; lat - 64, 4), G(a, sa; b, sb) = exp(-(a/sa)^2 - (b/sb)^2);
+//   + 900 G(lon + 4, 3; lat - 40, 2) + 1200 G(lon - 15, 3; lat - 64, 4), G(a, sa; b, sb) = exp(-(a/sa)^2 -
+//   (b/sb)^2);
 // - sea-level temperature T0 = 281 - 0.75 (lat - 45), 3 K colder on land, with a diurnal cycle of 3 K
 //   on land peaking at 14 h local solar time;
 // - sea-level pressure P0 = 101300 + 800 cos((lat - 35) pi / 30) - 2200 G(lon - lc, 12; lat - 58, 6) Pa,
@@ -55,7 +56,8 @@ using std::numbers::pi;
 
 constexpr int STEP_HOURS = 6;
 // The run of the case starts 2000-01-01 00h (VKRing.ctr record 21).
-constexpr std::chrono::year_month_day RUN_START{std::chrono::year{2000}, std::chrono::January, std::chrono::day{1}};
+constexpr std::chrono::year_month_day RUN_START{std::chrono::year{2000}, std::chrono::January,
+                                                std::chrono::day{1}};
 constexpr float TROPOPAUSE_T = 216.65f; // K
 constexpr float MISSING_VALUE = 1.0e21f;
 
@@ -69,9 +71,9 @@ struct Grid {
 };
 
 struct Family {
-    std::string code;     // forcing code of the control file
+    std::string code; // forcing code of the control file
     Grid grid;
-    std::string lev_dim;  // "lev" (hybrid) or "level" (hPa)
+    std::string lev_dim;   // "lev" (hybrid) or "level" (hPa)
     std::string skin, sst; // names of the skin and sea-surface temperatures
     int nk;
     bool hybrid;
@@ -79,7 +81,8 @@ struct Family {
 
 const Family ER5{"ER5", {-150.0f, 0.25f, 1200, 68.0f, -0.25f, 167}, "lev", "STL1", "SSTK", 40, true};
 const Family NCP{"NCP", {-40.0f, 1.0f, 100, 75.0f, -1.0f, 56}, "level", "SST1", "SST2", 17, false};
-const float NCP_LEVELS_HPA[] = {10, 20, 30, 50, 70, 100, 150, 200, 250, 300, 400, 500, 600, 700, 850, 925, 1000};
+const float NCP_LEVELS_HPA[] = {10,  20,  30,  50,  70,  100, 150, 200, 250,
+                                300, 400, 500, 600, 700, 850, 925, 1000};
 
 struct Date {
     int year, month, day, hour;
@@ -105,10 +108,13 @@ std::vector<Date> run_dates(const CaseOptions& opt) {
 
 // --- The analytic atmosphere --------------------------------------------------------------------
 
-double gauss(double a, double sa, double b, double sb) { return std::exp(-(a / sa) * (a / sa) - (b / sb) * (b / sb)); }
+double gauss(double a, double sa, double b, double sb) {
+    return std::exp(-(a / sa) * (a / sa) - (b / sb) * (b / sb));
+}
 
 bool land(float lon, float lat) {
-    return lon > -9.0 + 4.0 * std::sin((lat - 36.0) * pi / 30.0) && lat > 36.0 + 3.0 * std::sin(lon * pi / 20.0);
+    return lon > -9.0 + 4.0 * std::sin((lat - 36.0) * pi / 30.0) &&
+           lat > 36.0 + 3.0 * std::sin(lon * pi / 20.0);
 }
 
 float surface_height(float lon, float lat) {
@@ -119,7 +125,9 @@ float surface_height(float lon, float lat) {
                               1200.0 * gauss(lon - 15.0, 3.0, lat - 64.0, 4.0));
 }
 
-double low_centre(double t) { return -30.0 + 10.0 * t / 24.0; }
+double low_centre(double t) {
+    return -30.0 + 10.0 * t / 24.0;
+}
 
 // One surface point of one record.
 struct Surface {
@@ -162,12 +170,14 @@ float relative_humidity(const Surface& s, float p) {
 }
 
 float wind_u(const Surface& s, float p, float lat) {
-    const float jet = 40.0f * std::exp(-std::pow((p - 25.0f) / 10.0f, 2.0f)) * std::exp(-std::pow((lat - 48.0f) / 8.0f, 2.0f));
+    const float jet = 40.0f * std::exp(-std::pow((p - 25.0f) / 10.0f, 2.0f)) *
+                      std::exp(-std::pow((lat - 48.0f) / 8.0f, 2.0f));
     return (8.0f + jet) * (0.4f + 0.6f * std::fmin(1.0f, (s.ps - p) / 10.0f));
 }
 
 float wind_v(float p, float lon, float lat, const Date& d) {
-    return static_cast<float>(5.0 * std::sin((lon - low_centre(d.t)) * pi / 25.0) * std::cos((lat - 48.0) * pi / 50.0) *
+    return static_cast<float>(5.0 * std::sin((lon - low_centre(d.t)) * pi / 25.0) *
+                              std::cos((lat - 48.0) * pi / 50.0) *
                               (0.6 + 0.4 * std::exp(-std::pow((p - 30.0) / 15.0, 2.0))));
 }
 
@@ -213,7 +223,8 @@ public:
     int var(const std::string& name, nc_type type, const std::vector<int>& dims, const std::string& units,
             const std::string& long_name) {
         int v = -1;
-        check(nc_def_var(id_, name.c_str(), type, static_cast<int>(dims.size()), dims.data(), &v), "variable " + name);
+        check(nc_def_var(id_, name.c_str(), type, static_cast<int>(dims.size()), dims.data(), &v),
+              "variable " + name);
         if (dims.size() >= 3) {
             std::vector<std::size_t> chunk(dims.size(), 1);
             for (std::size_t d = dims.size() - 2; d < dims.size(); ++d)
@@ -235,7 +246,9 @@ public:
         check(nc_put_att_float(id_, v, "missing_value", NC_FLOAT, 1, &MISSING_VALUE), "missing value");
     }
     void end_definitions() { check(nc_enddef(id_), "definitions"); }
-    void put(int v, const std::vector<float>& values) { check(nc_put_var_float(id_, v, values.data()), "values"); }
+    void put(int v, const std::vector<float>& values) {
+        check(nc_put_var_float(id_, v, values.data()), "values");
+    }
     // The whole record variable: as many records as values.
     void put_records(int v, const std::vector<double>& values) {
         const std::size_t start = 0, count = values.size();
@@ -349,7 +362,8 @@ void put_date_words(NcOut& nc, const FileVars& v, const std::vector<Date>& dates
 // Pressure (kPa) of level k (from 1) over a surface of ps kPa.
 float level_pressure(const Family& f, const HybridCoefficients& h, int k, float ps) {
     if (f.hybrid)
-        return 0.001f * (h.CSTp[static_cast<std::size_t>(k - 1)] + h.SIGp[static_cast<std::size_t>(k - 1)] * 1000.0f * ps);
+        return 0.001f * (h.CSTp[static_cast<std::size_t>(k - 1)] +
+                         h.SIGp[static_cast<std::size_t>(k - 1)] * 1000.0f * ps);
     return NCP_LEVELS_HPA[k - 1] / 10.0f;
 }
 
@@ -360,7 +374,8 @@ void put_record(NcOut& nc, const Family& f, const FileVars& v, std::size_t rec, 
     std::vector<float> sh(n), sp(n), skin(n), sst(n), ci(n);
     for (int j = 0; j < g.nj; ++j) {
         for (int i = 0; i < g.ni; ++i) {
-            const std::size_t p = static_cast<std::size_t>(j) * static_cast<std::size_t>(g.ni) + static_cast<std::size_t>(i);
+            const std::size_t p =
+                static_cast<std::size_t>(j) * static_cast<std::size_t>(g.ni) + static_cast<std::size_t>(i);
             const Surface s = surface(g.lon(i), g.lat(j), d);
             surf[p] = s;
             sh[p] = s.h;
@@ -370,7 +385,8 @@ void put_record(NcOut& nc, const Family& f, const FileVars& v, std::size_t rec, 
             ci[p] = s.ci;
         }
     }
-    const std::vector<std::size_t> s2{rec, 0, 0}, c2{1, static_cast<std::size_t>(g.nj), static_cast<std::size_t>(g.ni)};
+    const std::vector<std::size_t> s2{rec, 0, 0},
+        c2{1, static_cast<std::size_t>(g.nj), static_cast<std::size_t>(g.ni)};
     nc.put(v.sh, s2, c2, sh);
     nc.put(v.sp, s2, c2, sp);
     nc.put(v.skin, s2, c2, skin);
@@ -383,7 +399,8 @@ void put_record(NcOut& nc, const Family& f, const FileVars& v, std::size_t rec, 
     for (int k = 1; k <= f.nk; ++k) {
         for (int j = 0; j < g.nj; ++j) {
             for (int i = 0; i < g.ni; ++i) {
-                const std::size_t p = static_cast<std::size_t>(j) * static_cast<std::size_t>(g.ni) + static_cast<std::size_t>(i);
+                const std::size_t p = static_cast<std::size_t>(j) * static_cast<std::size_t>(g.ni) +
+                                      static_cast<std::size_t>(i);
                 const Surface& s = surf[p];
                 const float pk = level_pressure(f, h, k, s.ps);
                 t[p] = temperature(s, pk);
@@ -397,7 +414,8 @@ void put_record(NcOut& nc, const Family& f, const FileVars& v, std::size_t rec, 
             }
         }
         const std::vector<std::size_t> s3{rec, static_cast<std::size_t>(k - 1), 0, 0};
-        const std::vector<std::size_t> c3{1, 1, static_cast<std::size_t>(g.nj), static_cast<std::size_t>(g.ni)};
+        const std::vector<std::size_t> c3{1, 1, static_cast<std::size_t>(g.nj),
+                                          static_cast<std::size_t>(g.ni)};
         nc.put(v.t, s3, c3, t);
         nc.put(v.u, s3, c3, u);
         nc.put(v.v, s3, c3, vv);
@@ -437,12 +455,15 @@ void write_forcing(const CaseOptions& opt) {
     std::vector<std::string> listed;
     for (std::size_t first = 0; first < dates.size();) {
         std::size_t last = first;
-        while (last < dates.size() && dates[last].year == dates[first].year && dates[last].month == dates[first].month)
+        while (last < dates.size() && dates[last].year == dates[first].year &&
+               dates[last].month == dates[first].month)
             ++last;
         char name[32];
-        std::snprintf(name, sizeof name, "%s_%04d%02d.nc", f.code.c_str(), dates[first].year, dates[first].month);
-        write_file((dir / name).string(), f, opt.mode == 3, {dates.begin() + static_cast<std::ptrdiff_t>(first),
-                                                             dates.begin() + static_cast<std::ptrdiff_t>(last)});
+        std::snprintf(name, sizeof name, "%s_%04d%02d.nc", f.code.c_str(), dates[first].year,
+                      dates[first].month);
+        write_file((dir / name).string(), f, opt.mode == 3,
+                   {dates.begin() + static_cast<std::ptrdiff_t>(first),
+                    dates.begin() + static_cast<std::ptrdiff_t>(last)});
         listed.push_back(std::string("input/LSC/") + name);
         first = last;
     }

@@ -33,7 +33,9 @@ struct Match {
     bool same_year = false; // its record's year word is the date's year
 };
 
-bool all_blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+bool all_blank(std::string_view s) {
+    return s.find_first_not_of(' ') == std::string_view::npos;
+}
 
 void stop_blank_characters(State& st) {
     st.out.list({"Blank characters in LSCfil.dat. Please remove"});
@@ -84,7 +86,9 @@ bool has_variable(int FILEid, std::string_view name) {
     return nc_inq_varid(FILEid, std::string(name).c_str(), &varid) == NC_NOERR;
 }
 
-std::string_view year_word(bool zeb) { return zeb ? "year" : "YEAR"; }
+std::string_view year_word(bool zeb) {
+    return zeb ? "year" : "YEAR";
+}
 
 // The record of the file that holds target T (MMDDHH), or -1.
 int search_record(State& st, int FILEid, const Text<15>& time_name, float T, bool zeb) {
@@ -179,8 +183,8 @@ void LSCinp(State& st) {
 
     st.out.fmt("(A14,I5,3I3,A14,I3,A9,A30)",
                {" LSCfile date:", static_cast<int>(words[0]), static_cast<int>(words[1]),
-                static_cast<int>(words[2]), static_cast<int>(words[3]), " - time step:", st.LSCtim, " - file: ",
-                st.LSCfil.trimmed()});
+                static_cast<int>(words[2]), static_cast<int>(words[3]), " - time step:", st.LSCtim,
+                " - file: ", st.LSCfil.trimmed()});
     st.out.list({});
     st.LSCdat = words;
 }

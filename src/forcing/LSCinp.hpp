@@ -8,8 +8,8 @@
 
 namespace velkar {
 
-constexpr int LSC_MAXFILE = 200;     // paths a list may hold
-constexpr int LSC_PATH_LEN = 100;    // characters of a line that are read
+constexpr int LSC_MAXFILE = 200;  // paths a list may hold
+constexpr int LSC_PATH_LEN = 100; // characters of a line that are read
 
 // The paths of the list file, in list order: the first 100 characters of each line (trailing blanks
 // kept), all-blank lines skipped. A line starting with a blank, or a 201st path, stops the run; a

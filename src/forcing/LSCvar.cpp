@@ -22,9 +22,9 @@ struct FamilyCode {
 constexpr FamilyCode FAMILIES[] = {
     {"ECM", "ECM"}, {"E15", "ECM"}, {"E20", "ECM"}, {"E40", "ECM"}, {"EIN", "ECM"}, {"ER5", "ECM"},
     {"CM3", "GCM"}, {"EM5", "GCM"}, {"CAN", "GCM"}, {"NOR", "GCM"}, {"CSI", "GCM"}, {"BCC", "GCM"},
-    {"MIR", "GCM"}, {"CM5", "GCM"}, {"AC3", "GCM"}, {"CM6", "GCM"}, {"GCM", "GCM"},
-    {"20C", "NCP"}, {"NCP", "NCP"}, {"ME2", "NCP"}, {"NC1", "NCP"}, {"NC2", "NCP"}, {"JRA", "NCP"},
-    {"GFS", "NCP"}, {"ECP", "ECP"}, {"ZEB", "ZEB"},
+    {"MIR", "GCM"}, {"CM5", "GCM"}, {"AC3", "GCM"}, {"CM6", "GCM"}, {"GCM", "GCM"}, {"20C", "NCP"},
+    {"NCP", "NCP"}, {"ME2", "NCP"}, {"NC1", "NCP"}, {"NC2", "NCP"}, {"JRA", "NCP"}, {"GFS", "NCP"},
+    {"ECP", "ECP"}, {"ZEB", "ZEB"},
 };
 
 // Names in the order of ForcingNames.
@@ -34,18 +34,23 @@ struct NameRow {
 };
 
 const NameRow NAME_TABLE[] = {
-    {"ECM", {"lon", "lat", "SH", "SP", "STL1", "STL1", "SSTK", "CI", "U", "V", "Q", "-", "-", "T", "CLWC", "-",
-             "-", "CIWC"}},
-    {"GCM", {"lon", "lat", "SH", "SP", "SST1", "SST1", "SST2", "CI", "U", "V", "Q", "-", "-", "T", "-", "-", "-",
-             "-"}},
-    {"NCP", {"lon", "lat", "SH", "SP", "SST1", "SST1", "SST2", "CI", "U", "V", "Q", "-", "-", "T", "-", "-", "-",
-             "-"}},
-    {"GFS", {"lon", "lat", "SH", "SP", "SST", "SST", "SST", "CI", "U", "V", "Q", "-", "-", "T", "-", "-", "-",
-             "-"}},
-    {"ECP", {"lon", "lat", "SH", "SP", "SKT", "SKT", "SSTK", "CI", "U", "V", "Q", "-", "-", "T", "-", "-", "-",
-             "-"}},
-    {"ZEB", {"lon", "lat", "sh", "pstar", "tairSL", "tairSL", "tairSL", "sicSL", "uairDY", "vairDY", "qvDY",
-             "ect_TE", "SLutsl", "tairDY", "qwHY", "qrHY", "qsHY", "qiHY"}},
+    {"ECM",
+     {"lon", "lat", "SH", "SP", "STL1", "STL1", "SSTK", "CI", "U", "V", "Q", "-", "-", "T", "CLWC", "-", "-",
+      "CIWC"}},
+    {"GCM",
+     {"lon", "lat", "SH", "SP", "SST1", "SST1", "SST2", "CI", "U", "V", "Q", "-", "-", "T", "-", "-", "-",
+      "-"}},
+    {"NCP",
+     {"lon", "lat", "SH", "SP", "SST1", "SST1", "SST2", "CI", "U", "V", "Q", "-", "-", "T", "-", "-", "-",
+      "-"}},
+    {"GFS",
+     {"lon", "lat", "SH", "SP", "SST", "SST", "SST", "CI", "U", "V", "Q", "-", "-", "T", "-", "-", "-", "-"}},
+    {"ECP",
+     {"lon", "lat", "SH", "SP", "SKT", "SKT", "SSTK", "CI", "U", "V", "Q", "-", "-", "T", "-", "-", "-",
+      "-"}},
+    {"ZEB",
+     {"lon", "lat", "sh", "pstar", "tairSL", "tairSL", "tairSL", "sicSL", "uairDY", "vairDY", "qvDY",
+      "ect_TE", "SLutsl", "tairDY", "qwHY", "qrHY", "qsHY", "qiHY"}},
 };
 
 // Dimensions of a variable, fastest first.
@@ -63,8 +68,9 @@ std::vector<std::size_t> var_dims(State& st, int FILEid, TextArg VARname) {
     handle_err(st, "ZNsread", nc_inq_vardimid(FILEid, varid, ids.data()));
     std::vector<std::size_t> len(static_cast<std::size_t>(nd));
     for (int d = 0; d < nd; ++d)
-        handle_err(st, "ZNsread", nc_inq_dimlen(FILEid, ids[static_cast<std::size_t>(nd - 1 - d)],
-                                                &len[static_cast<std::size_t>(d)]));
+        handle_err(st, "ZNsread",
+                   nc_inq_dimlen(FILEid, ids[static_cast<std::size_t>(nd - 1 - d)],
+                                 &len[static_cast<std::size_t>(d)]));
     return len;
 }
 
@@ -119,8 +125,8 @@ void lsc_set_extent(State& st, int FILEid, TextArg VARname, std::string_view rou
     if (ni > static_cast<std::size_t>(LSCmx) || nj > static_cast<std::size_t>(LSCmy) ||
         nk > static_cast<std::size_t>(LSCmz)) {
         st.out.list({"Forcing file", file_path(FILEid)});
-        st.out.list({"holds", static_cast<int>(ni), "x", static_cast<int>(nj), "points and", static_cast<int>(nk),
-                     "levels (variable", std::string(cut(VARname.view())) + ");"});
+        st.out.list({"holds", static_cast<int>(ni), "x", static_cast<int>(nj), "points and",
+                     static_cast<int>(nk), "levels (variable", std::string(cut(VARname.view())) + ");"});
         st.out.list({"at most", LSCmx, "x", LSCmy, "points and", LSCmz, "levels are accepted."});
         st.out.list({"--- STOP in " + std::string(routine) + " ---"});
         stop_run();
@@ -140,7 +146,8 @@ void lsc_read(State& st, int FILEid, TextArg VARname, int level, Array2<float>& 
     std::span<float> cx = x.span().first(static_cast<std::size_t>(ni));
     std::span<float> cy = y.span().first(static_cast<std::size_t>(nj));
     if (ni == v.extent(1)) {
-        ZNread(st, FILEid, VARname, st.LSCtim, level, 1, 1, ni, nj, 1, cx, cy, {&z, 1}, units, v.span().first(n));
+        ZNread(st, FILEid, VARname, st.LSCtim, level, 1, 1, ni, nj, 1, cx, cy, {&z, 1}, units,
+               v.span().first(n));
         return;
     }
     // Rows of a narrower window are laid out again with the arrays' row length.

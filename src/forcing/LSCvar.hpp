@@ -13,23 +13,28 @@
 namespace velkar {
 
 // Physical constants of the nesting interpolation.
-constexpr float G_EARTH = 9.81f;    // m/s2
-constexpr float R_AIR = 287.0f;     // J/(kg K)
-constexpr float KAPPA = 0.28586f;   // R / cp
-constexpr float LAPSE = 0.0065f;    // K/m
-constexpr float MISSING = 1.0e21f;  // missing-value marker of the forcing files
+constexpr float G_EARTH = 9.81f;        // m/s2
+constexpr float R_AIR = 287.0f;         // J/(kg K)
+constexpr float KAPPA = 0.28586f;       // R / cp
+constexpr float LAPSE = 0.0065f;        // K/m
+constexpr float MISSING = 1.0e21f;      // missing-value marker of the forcing files
 constexpr float FILLED_LIMIT = 9.0e20f; // a value still beyond this after the fill counts as missing
 
 // Hydrostatic integration in the Exner form: height increments 0.5 (X1 + X2) (E1 - E2) / g between two
 // levels, with X = theta c (1 + 0.608 q), c = 100^-kappa referring theta to 100 kPa, and E = cp p^kappa.
-constexpr float CP_EXNER = 1004.0f;       // J/(kg K)
-constexpr float VIRTUAL_Q = 0.608f;       // virtual-temperature factor of specific humidity
-constexpr float THETA_TO_T = 0.2680896f;  // 1 / 100^kappa, kPa^-kappa
-constexpr double G_HYDROSTATIC = 9.81;    // m/s2, the increments are summed in double precision
-inline float exner_term(float p_kPa) { return CP_EXNER * std::pow(p_kPa, KAPPA); }
-inline float virtual_term(float theta, float q, float c = THETA_TO_T) { return theta * c * (1.0f + VIRTUAL_Q * q); }
+constexpr float CP_EXNER = 1004.0f;      // J/(kg K)
+constexpr float VIRTUAL_Q = 0.608f;      // virtual-temperature factor of specific humidity
+constexpr float THETA_TO_T = 0.2680896f; // 1 / 100^kappa, kPa^-kappa
+constexpr double G_HYDROSTATIC = 9.81;   // m/s2, the increments are summed in double precision
+inline float exner_term(float p_kPa) {
+    return CP_EXNER * std::pow(p_kPa, KAPPA);
+}
+inline float virtual_term(float theta, float q, float c = THETA_TO_T) {
+    return theta * c * (1.0f + VIRTUAL_Q * q);
+}
 inline float hydrostatic_step(float Z, float X1, float X2, float E1, float E2) {
-    return static_cast<float>(Z + 0.5 * static_cast<double>(X1 + X2) * static_cast<double>(E1 - E2) / G_HYDROSTATIC);
+    return static_cast<float>(Z + 0.5 * static_cast<double>(X1 + X2) * static_cast<double>(E1 - E2) /
+                                      G_HYDROSTATIC);
 }
 
 // Accepted ranges of the forcing fields (surface pressure in Pa; the "ZEB" forcing's own in kPa).

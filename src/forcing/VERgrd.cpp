@@ -19,10 +19,14 @@ constexpr float KPA_PER_PA = 0.001f;
 constexpr int GRA_LEVELS = 12;
 constexpr float GRA_LEVELS_HPA[GRA_LEVELS] = {100, 150, 200, 250, 300, 400, 500, 600, 700, 850, 925, 1000};
 
-bool is(std::string_view code, const char (&c)[4]) { return code.size() == 3 && std::memcmp(code.data(), c, 3) == 0; }
+bool is(std::string_view code, const char (&c)[4]) {
+    return code.size() == 3 && std::memcmp(code.data(), c, 3) == 0;
+}
 
 // Levels 1..kto of a selector klev: one level when 1 <= klev <= nlev, else all.
-int levels_to(int klev, int nlev) { return (klev >= 1 && klev <= nlev) ? klev : nlev; }
+int levels_to(int klev, int nlev) {
+    return (klev >= 1 && klev <= nlev) ? klev : nlev;
+}
 
 void check_levels(State& st, std::string_view routine, int nlev) {
     if (nlev < 1 || nlev > LSCmz) {

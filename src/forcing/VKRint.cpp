@@ -17,10 +17,10 @@ namespace {
 constexpr float KPA_PER_PA = 0.001f;
 constexpr float SST_REPLACED_MIN = 250.0f; // K: SST values the ECMWF families replace by the skin value
 constexpr float SST_REPLACED_MAX = 350.0f;
-constexpr float LOW_LAND_M = 1.0f;         // land at or below this keeps the forcing surface temperature
-constexpr int WATER_MAX = 2;               // VKRsol 1 open water, 2 sea ice
-constexpr int LAND_MIN = 3;                // VKRsol 3 land ice, 4 land
-constexpr float REF_P = 100.0f;            // kPa, reference of the potential temperature
+constexpr float LOW_LAND_M = 1.0f; // land at or below this keeps the forcing surface temperature
+constexpr int WATER_MAX = 2;       // VKRsol 1 open water, 2 sea ice
+constexpr int LAND_MIN = 3;        // VKRsol 3 land ice, 4 land
+constexpr float REF_P = 100.0f;    // kPa, reference of the potential temperature
 
 // Horizontal interpolation of one forcing field onto the nested grid.
 void to_nested(State& st, const Array2<float>& v, Array2<float>& out) {
@@ -35,17 +35,17 @@ void read_checked(State& st, const Text<7>& name, Array2<float>& v, ValueRange r
 }
 
 // The surface fields are named on one log line as they are read.
-void log_field(State& st, const Text<7>& name) { st.out.fmt("(A,A,$)", {"- ", name}); }
+void log_field(State& st, const Text<7>& name) {
+    st.out.fmt("(A,A,$)", {"- ", name});
+}
 
-template <typename F>
-void for_forcing(State& st, F f) {
+template <typename F> void for_forcing(State& st, F f) {
     for (int j = 1; j <= st.LSCnj; ++j)
         for (int i = 1; i <= st.LSCni; ++i)
             f(i, j);
 }
 
-template <typename F>
-void for_nested(F f) {
+template <typename F> void for_nested(F f) {
     for (int j = 1; j <= my; ++j)
         for (int i = 1; i <= mx; ++i)
             f(i, j);
@@ -133,8 +133,7 @@ void surface_pressure(State& st) {
 }
 
 // Missing values are filled from their neighbours; whatever is still missing gets `rest`.
-template <typename F>
-void fill_missing(State& st, Array2<float>& v, F rest) {
+template <typename F> void fill_missing(State& st, Array2<float>& v, F rest) {
     INTmsk(st, v);
     for_forcing(st, [&](int i, int j) {
         if (std::fabs(v(i, j)) > FILLED_LIMIT)

@@ -35,9 +35,10 @@ float at_p600(float X, float L, float PX, float LP) {
 
 } // namespace
 
-void VKRzz6(const Array2<float>& theta, const Array2<float>& q, const Array2<float>& zs, const Array2<float>& ps,
-            const Array2<float>& p, int k, int ni, int nj, int nlev, Array2<float>& PX, Array2<float>& PK,
-            Array2<float>& LP, Array2<bool>& IZP, bool& Z6done, Array2<float>& Z6) {
+void VKRzz6(const Array2<float>& theta, const Array2<float>& q, const Array2<float>& zs,
+            const Array2<float>& ps, const Array2<float>& p, int k, int ni, int nj, int nlev,
+            Array2<float>& PX, Array2<float>& PK, Array2<float>& LP, Array2<bool>& IZP, bool& Z6done,
+            Array2<float>& Z6) {
     if (k == nlev) {
         start_columns(theta, q, zs, ps, ni, nj, PX, PK, LP, IZP, Z6);
         Z6done = false;

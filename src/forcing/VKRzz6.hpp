@@ -14,8 +14,9 @@ constexpr float P600 = 60.0f; // kPa
 // term theta c (1 + 0.608 q) at the last level reached (at 60 kPa once reached), PK 1004 p^kappa and
 // LP ln p there, IZP the column has reached 60 kPa, Z6 the height (m) reached; Z6done when every column
 // has. A column never reaching 60 kPa ends with the height of its top level.
-void VKRzz6(const Array2<float>& theta, const Array2<float>& q, const Array2<float>& zs, const Array2<float>& ps,
-            const Array2<float>& p, int k, int ni, int nj, int nlev, Array2<float>& PX, Array2<float>& PK,
-            Array2<float>& LP, Array2<bool>& IZP, bool& Z6done, Array2<float>& Z6);
+void VKRzz6(const Array2<float>& theta, const Array2<float>& q, const Array2<float>& zs,
+            const Array2<float>& ps, const Array2<float>& p, int k, int ni, int nj, int nlev,
+            Array2<float>& PX, Array2<float>& PK, Array2<float>& LP, Array2<bool>& IZP, bool& Z6done,
+            Array2<float>& Z6);
 
 } // namespace velkar

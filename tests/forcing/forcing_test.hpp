@@ -27,14 +27,15 @@ inline FieldFn uniform(float v) {
 // date words, every field given as a function of its indices.
 struct Er5File {
     int ni = 25, nj = 21, nk = 4;
-    float lon0 = -20.0f, dlon = 2.5f; // west to east
-    float lat0 = 70.0f, dlat = -2.5f; // north to south, as the reanalysis files have them
+    float lon0 = -20.0f, dlon = 2.5f;             // west to east
+    float lat0 = 70.0f, dlat = -2.5f;             // north to south, as the reanalysis files have them
     std::vector<float> dates{10100.0f, 10106.0f}; // MMDDHH of each record
     float year = 2000.0f;
     std::vector<float> CSTp{1000.0f, 5000.0f, 2000.0f, 0.0f}; // Pa
     std::vector<float> SIGp{0.0f, 0.3f, 0.75f, 0.99f};
     FieldFn SH = uniform(0.0f), SP = uniform(100000.0f), STL1 = uniform(280.0f), SSTK = uniform(285.0f),
-            CI = uniform(0.0f), T = uniform(270.0f), U = uniform(10.0f), V = uniform(0.0f), Q = uniform(0.005f);
+            CI = uniform(0.0f), T = uniform(270.0f), U = uniform(10.0f), V = uniform(0.0f),
+            Q = uniform(0.005f);
 
     void write(const std::string& path) const {
         const int nt = static_cast<int>(dates.size());

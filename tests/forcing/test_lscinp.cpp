@@ -53,8 +53,9 @@ TEST_F(FileChoice, ConsecutiveDatesTakeConsecutiveRecords) {
     write_dates("f1.nc", {10100, 10106, 10112, 10118, 10200}, 2000);
     list({"f1.nc"});
     choose(2000, 1, 1, 0);
-    EXPECT_EQ(log(), " Date\n ~~~~\n Year,month,day,hour :  2000,  1,  1,  0\n\n"
-                     " LSCfile date: 2000  1  1  0  - time step:  1 - file:                          f1.nc\n\n");
+    EXPECT_EQ(log(),
+              " Date\n ~~~~\n Year,month,day,hour :  2000,  1,  1,  0\n\n"
+              " LSCfile date: 2000  1  1  0  - time step:  1 - file:                          f1.nc\n\n");
     EXPECT_EQ(st.LSCfil.trimmed(), "f1.nc");
     EXPECT_EQ(st.LSCdat, (std::array<float, 4>{2000, 1, 1, 0}));
     for (int n = 2; n <= 5; ++n) {
@@ -104,7 +105,8 @@ TEST_F(FileChoice, TwoHundredPathsAcceptedNotMore) {
     EXPECT_EQ(st.LSCtim, 1);
     list(std::vector<std::string>(201, "a.nc"));
     const std::string out = stop_log([&] { LSCinp(st); });
-    EXPECT_NE(out.find(list_lines({{"Increase maxfile in LSCinp "}, {"Error   -   STOP "}})), std::string::npos);
+    EXPECT_NE(out.find(list_lines({{"Increase maxfile in LSCinp "}, {"Error   -   STOP "}})),
+              std::string::npos);
 }
 
 TEST_F(FileChoice, PathIsCutToItsFirstHundredCharacters) {

@@ -173,7 +173,9 @@ double es_water(double T) {
     const double a = 1.0 / 273.16 - 1.0 / T;
     return 6.1078 * std::pow(273.16 / T, 5.138) * std::exp(6827.0 * a);
 }
-double es_ice(double T) { return 6.107 * std::exp(6150.0 * (1.0 / 273.16 - 1.0 / T)); }
+double es_ice(double T) {
+    return 6.107 * std::exp(6150.0 * (1.0 / 273.16 - 1.0 / T));
+}
 
 TEST(Saturation, WaterFromTheTriplePointIceBelow) {
     EXPECT_NEAR(esat(273.16f), 6.1078, 1e-4); // over water, a = 0

@@ -88,8 +88,8 @@ TEST_F(CaseForcing, EcmwfFamilyFilesOfTheFullWindow) {
     // On the Alpine ridge the nested surface lies at sea level, the forcing's some 2300 m above it.
     const int i = 49, j = 80; // 10 E, 46.38 N
     ASSERT_GT(st.INT_sh(i, j), 2000.0f);
-    const double expected = st.INT_sp(i, j) * std::pow(1.0 + 0.0065 * st.INT_sh(i, j) / st.INT_st(i, j),
-                                                       9.81 / (0.0065 * 287.0));
+    const double expected =
+        st.INT_sp(i, j) * std::pow(1.0 + 0.0065 * st.INT_sh(i, j) / st.INT_st(i, j), 9.81 / (0.0065 * 287.0));
     EXPECT_NEAR(st.VKR_sp(i, j), expected, 2e-5 * expected);
     // Close to the generator's sea-level pressure there (the forcing's skin is not the air temperature).
     const mkcase::Surface s = mkcase::surface(10.0f, 46.38f, mkcase::run_dates(options("ER5"))[0]);

@@ -145,7 +145,8 @@ TEST_F(VerticalGrid, LevelVariableIsReadOncePerOpenFile) {
     EXPECT_EQ(p[1], 50.0f);
     // A new date asks for the levels again.
     st.VERnew[0] = true;
-    EXPECT_NE(stop_log([&] { vergrd("ECP", "   ", id, 0, 4, 100.0f); }).find("IN ROUTINE"), std::string::npos);
+    EXPECT_NE(stop_log([&] { vergrd("ECP", "   ", id, 0, 4, 100.0f); }).find("IN ROUTINE"),
+              std::string::npos);
 }
 
 TEST_F(VerticalGrid, LmdColumnsTakeTheFirstPointsPressures) {
@@ -156,7 +157,8 @@ TEST_F(VerticalGrid, LmdColumnsTakeTheFirstPointsPressures) {
         .record_axis("time_counter", {0.0f, 1.0f})
         .var("pres_nivs", {"lev"}, {1.0f, 2.0f, 3.0f})
         .var("pres", {"x", "y", "lev", "time_counter"},
-             field({2, 1, 3, 2}, [](int i, int, int k, int t) { return 10000.0f * k + 7.0f * i + 1000.0f * t; }))
+             field({2, 1, 3, 2},
+                   [](int i, int, int k, int t) { return 10000.0f * k + 7.0f * i + 1000.0f * t; }))
         .write();
     const int id = open(dir.file("l.nc"));
     reset(4);
@@ -169,8 +171,9 @@ TEST_F(VerticalGrid, LmdColumnsTakeTheFirstPointsPressures) {
 }
 
 void write_zebgrd() {
-    write_lines("ZEBgrd.ctr", {"", "", "", "", "2", "", "10.", "48", "48.", "83", "", "25.", "", "90.", "",
-                               "0.01", "", "0.", "0.", "0.", "0.", "", " T", "", "288.", "", "0.", ""});
+    write_lines("ZEBgrd.ctr",
+                {"", "",     "", "",   "2",  "",   "10.", "48", "48.", "83", "",     "25.", "",   "90.",
+                 "", "0.01", "", "0.", "0.", "0.", "0.",  "",   " T",  "",   "288.", "",    "0.", ""});
 }
 
 TEST_F(VerticalGrid, DispatchByExactCode) {

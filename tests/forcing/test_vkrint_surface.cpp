@@ -11,7 +11,9 @@ namespace velkar::test {
 namespace {
 
 // The barometric reduction along the standard lapse rate, in double precision.
-double reduced(double ps, double dz, double T) { return ps * std::pow(1.0 - 0.0065 * dz / T, 9.81 / (0.0065 * 287.0)); }
+double reduced(double ps, double dz, double T) {
+    return ps * std::pow(1.0 - 0.0065 * dz / T, 9.81 / (0.0065 * 287.0));
+}
 
 class SurfaceHalf : public ForcingTest {
 protected:
@@ -60,11 +62,13 @@ TEST_F(SurfaceHalf, SurfacePressureFollowsTheBarometricFormula) {
     EXPECT_NEAR(st.VKRst2(10, 10), 280.0f - 6.5f, 1e-4);
 
     const std::string out = log();
-    EXPECT_EQ(out.substr(0, out.find(" Open file")),
-              list_lines({{"Horizontal and vertical interpolations"}, {"~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~"}}));
+    EXPECT_EQ(
+        out.substr(0, out.find(" Open file")),
+        list_lines({{"Horizontal and vertical interpolations"}, {"~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~"}}));
     EXPECT_NE(out.find(list_directed({"Open file  : ", Text<100>("f.nc")})), std::string::npos);
     EXPECT_NE(out.find(list_directed({"Time step  : ", 1})), std::string::npos);
-    EXPECT_NE(out.find(" 2-D fields : SH     - SP     - CI     - STL1   - SSTK   - STL1   \n"), std::string::npos);
+    EXPECT_NE(out.find(" 2-D fields : SH     - SP     - CI     - STL1   - SSTK   - STL1   \n"),
+              std::string::npos);
 }
 
 TEST_F(SurfaceHalf, SurfaceTemperatureByHeightAndSurfaceType) {
@@ -197,7 +201,8 @@ TEST_F(SurfaceHalf, NestedModelForcingFillsSeaFieldsOverItsLand) {
         .var("sicSL", {"x", "y", "time"}, surf([&](int i, int) { return is_land(i) ? 0.0f : 0.7f; }))
         .var("isol", {"x", "y", "time"}, surf([&](int i, int) { return is_land(i) ? 4.0f : 1.0f; }))
         .var("tairSL", {"x", "y", "time"}, surf([&](int i, int) { return is_land(i) ? 250.0f : 275.0f; }))
-        .var("tairDY", {"x", "y", "lev", "time"}, field({ni, nj, nk, 1}, [](int, int, int, int) { return 270.0f; }))
+        .var("tairDY", {"x", "y", "lev", "time"},
+             field({ni, nj, nk, 1}, [](int, int, int, int) { return 270.0f; }))
         .write();
     st.LSCcod = "ZEB";
     st.LSCreg = false;
