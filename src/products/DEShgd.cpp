@@ -1,0 +1,230 @@
+#include "products/DEShgd.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "control/GEOpro.hpp"
+#include "control/ZEBhgd.hpp"
+#include "forcing/LSCvar.hpp"
+#include "fortio/fortio.hpp"
+#include "include/stop.hpp"
+#include "netcdf/ZNread.hpp"
+#include "products/PRCdes.hpp"
+
+namespace velkar {
+
+namespace {
+
+constexpr int IMEZ_DEFAULT = 48;
+constexpr int JMEZ_DEFAULT = 82;
+constexpr float M_PER_DEGREE = 111111.11f; // metres per degree of latitude
+constexpr float NO_DISTANCE = 1.0e30f;     // start of the centre search, degrees
+// Above this the factor no longer fits the cell arithmetic (D x 165 stays far inside an int).
+constexpr float DESFAC_LIMIT = 1.0e6f;
+
+// Forcing points where the spacing is measured on a full forcing window.
+constexpr int SPACING_I = 600;
+constexpr int SPACING_J = 83;
+
+struct CoordNames {
+    const char* lon;
+    const char* lat;
+    const char* sh;
+};
+
+CoordNames coordinate_names(const Text<3>& code) {
+    if (code == "ZEB")
+        return {"lon", "lat", "sh"};
+    if (code == "LMD")
+        return {"nav_lon", "nav_lat", "phis"};
+    return {"lon", "lat", "SH"};
+}
+
+// The first line of LSCfil.dat names the file that gives the forcing grid.
+void read_first_forcing_file(State& st) {
+    LineReader in("LSCfil.dat", "forcing file list");
+    if (in.at_end()) {
+        st.out.list({"No file found in LSCfil.dat."});
+        st.out.list({"STOP in DEShgd"});
+        stop_run();
+    }
+    st.LSCfil = in.read_text(100, "forcing file path (A100)");
+}
+
+// Forcing coordinates at record 1 over the forcing window: the 1-D axes of the surface height on a regular
+// grid, else the 2-D longitudes and latitudes, range-checked.
+void read_forcing_coordinates(State& st, int id) {
+    const CoordNames names = coordinate_names(st.LSCcod);
+    if (st.LSCreg) {
+        lsc_set_extent(st, id, names.sh, "DEShgd");
+        read_forcing_record(st, id, names.sh, 1, 1, st.LSC_sh);
+        for (int j = 1; j <= st.LSCnj; ++j) {
+            for (int i = 1; i <= st.LSCni; ++i) {
+                st.LSC__x(i, j) = st.LSC1Dx(i);
+                st.LSC__y(i, j) = st.LSC1Dy(j);
+            }
+        }
+        return;
+    }
+    lsc_set_extent(st, id, names.lon, "DEShgd");
+    read_forcing_record(st, id, names.lon, 1, 1, st.LSC__x);
+    valchk(st, Text<7>(names.lon), st.LSCni, st.LSCnj, st.LSC__x, RANGE_LON);
+    read_forcing_record(st, id, names.lat, 1, 1, st.LSC__y);
+    valchk(st, Text<7>(names.lat), st.LSCni, st.LSCnj, st.LSC__y, RANGE_LAT);
+}
+
+[[noreturn]] void stop_no_spacing(State& st, float dxL, float dyL) {
+    st.out.list({"The LSC grid spacing is zero or undefined: dxL, dyL (m) =", dxL, dyL});
+    st.out.list({"The VKR grid cannot refine it. Please check the coordinates of"});
+    st.out.list({st.LSCfil.trimmed()});
+    st.out.list({"STOP in DEShgd"});
+    stop_run();
+}
+
+[[noreturn]] void stop_bad_factor(State& st, float ratio) {
+    st.out.list({"The VKR grid spacing (ZEBgrd.ctr, line 12) does not refine the LSC grid:"});
+    st.out.list({"LSC spacing / VKR spacing =", ratio});
+    st.out.list({"It must give a refinement factor of at least 1 (a VKR spacing at most"});
+    st.out.list({"twice the LSC spacing, and above zero)."});
+    st.out.list({"STOP in DEShgd"});
+    stop_run();
+}
+
+// D = nint(max(dxL, dyL) / VKR_dx), rounding half away from zero.
+int refinement_factor(State& st, float dxL, float dyL) {
+    if (!(std::isfinite(dxL) && std::isfinite(dyL)) || dxL == 0.0f || dyL == 0.0f)
+        stop_no_spacing(st, dxL, dyL);
+    const float ratio = std::max(dxL, dyL) / st.VKR_dx;
+    if (!(ratio >= 0.5f && ratio < DESFAC_LIMIT))
+        stop_bad_factor(st, ratio);
+    return static_cast<int>(std::lround(ratio));
+}
+
+// The first forcing position (j outer, i inner) nearest the requested centre, in degrees without wrap.
+bool find_centre(const State& st, float lon0, float lat0, int& ic, int& jc) {
+    float best = NO_DISTANCE;
+    bool found = false;
+    for (int j = 1; j <= st.LSCnj; ++j) {
+        for (int i = 1; i <= st.LSCni; ++i) {
+            const float dx = st.LSC__x(i, j) - lon0;
+            const float dy = st.LSC__y(i, j) - lat0;
+            const float d = std::sqrt(dx * dx + dy * dy);
+            if (d < best) {
+                best = d;
+                ic = i, jc = j;
+                found = true;
+            }
+        }
+    }
+    return found;
+}
+
+// Cell indices and weights of every grid point. The rule reads the cell's east and north neighbours, so a
+// cell must lie inside the forcing window with both of them.
+void build_cells(State& st, int D, int imez, int jmez, int ic, int jc) {
+    for (int j = 1; j <= my; ++j) {
+        for (int i = 1; i <= mx; ++i) {
+            // The offsets D x imez and D x jmez keep the dividends positive: the quotient is a floor.
+            const int ni = D * imez + i - imez;
+            const int nj = D * jmez + j - jmez;
+            const int I = ic + ni / D - imez;
+            const int J = jc + nj / D - jmez;
+            st.DES_ij(i, j, 1) = I;
+            st.DES_ij(i, j, 2) = J;
+            if (I < 1 || I + 1 > st.LSCni || J < 1 || J + 1 > st.LSCnj) {
+                st.out.list({"The VKR grid is outside the LSC grid."});
+                st.out.list({"Please check the definition of the VKR domain."});
+                st.out.list({i, j, I, J});
+                st.out.list({"STOP in DEShgd"});
+                stop_run();
+            }
+            st.DES_wt(i, j, 1) = static_cast<float>(ni % D) / static_cast<float>(D);
+            st.DES_wt(i, j, 2) = static_cast<float>(nj % D) / static_cast<float>(D);
+        }
+    }
+}
+
+void print_summary(State& st, float dxL, float dyL, int D) {
+    const auto [lonmin, lonmax] = std::minmax_element(st.VKRlon.begin(), st.VKRlon.end());
+    const auto [latmin, latmax] = std::minmax_element(st.VKRlat.begin(), st.VKRlat.end());
+    st.out.list({"Horizontal ZEB grid created"});
+    st.out.list({"~~~~~~~~~~~~~~~~~~~~~~~~~~~"});
+    const float fD = static_cast<float>(D);
+    st.out.fmt(
+        "(' Grid points           : ',I4,' * ',I4,/,' Horizontal resol. (X) : ',F7.1,' km.',/,"
+        "' Horizontal resol. (Y) : ',F7.1,' km.',/,' Domain orientation    : ',F7.0,' deg.',/,"
+        "' ZEB longitude between : ',F7.2,' and ',F7.2,/,' ZEB latitude  between : ',F7.2,' and ',"
+        "F7.2,/)",
+        {mx, my, dxL / fD / 1000.0f, dyL / fD / 1000.0f, st.zeb_ge2, *lonmin, *lonmax, *latmin, *latmax});
+}
+
+} // namespace
+
+void des_forcing_spacing(const State& st, float& dxL, float& dyL) {
+    if (st.LSCcod == "ZEB") {
+        dxL = (st.LSC1Dx(2) - st.LSC1Dx(1)) * 1000.0f;
+        dyL = (st.LSC1Dy(2) - st.LSC1Dy(1)) * 1000.0f;
+        return;
+    }
+    // A window too small for the fixed points measures between its last interior points; one point along
+    // an axis leaves no spacing (0).
+    const int i0 = std::max(1, std::min(SPACING_I, st.LSCni - 1));
+    const int j0 = std::max(1, std::min(SPACING_J, st.LSCnj - 1));
+    const float phi = st.LSC__y(i0, j0) * DEGRAD;
+    dxL = st.LSCni < 2
+              ? 0.0f
+              : std::abs(st.LSC__x(i0 + 1, j0) - st.LSC__x(i0, j0)) * M_PER_DEGREE * std::abs(std::cos(phi));
+    dyL = st.LSCnj < 2 ? 0.0f : M_PER_DEGREE * std::abs(st.LSC__y(i0, j0 + 1) - st.LSC__y(i0, j0));
+}
+
+void des_field(const State& st, const Array2<float>& F, Array2<float>& out) {
+    for (int j = 1; j <= my; ++j)
+        for (int i = 1; i <= mx; ++i)
+            out(i, j) = des_rule(st, F, i, j);
+}
+
+void DEShgd(State& st) {
+    const ZebGrdCtr g = read_zebgrd(ZEBGRD_GRID_LINES);
+    st.zebmap = g.map;
+    st.zeb_ge2 = g.orient;
+    st.VKR_dx = g.dx_km * 1000.0f;
+    const int imez = (g.imez < 1 || g.imez > mx) ? IMEZ_DEFAULT : g.imez;
+    const int jmez = (g.jmez < 1 || g.jmez > my) ? JMEZ_DEFAULT : g.jmez;
+
+    read_first_forcing_file(st);
+    Text<100> title;
+    int id = -1;
+    ZNropen(st, st.LSCfil, id, title);
+    NcFile file(id);
+    st.out.list({"Map projection: interpolation from LSC grid"});
+    st.out.list({"~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~"});
+    st.out.list({"Open file  : ", st.LSCfil});
+
+    read_forcing_coordinates(st, id);
+    float dxL = 0.0f, dyL = 0.0f;
+    des_forcing_spacing(st, dxL, dyL);
+    file.close(st, "ZNclose");
+
+    const int D = refinement_factor(st, dxL, dyL);
+    st.DESfac = D;
+    const float fD = static_cast<float>(D);
+    st.VKR_dx = dxL / fD;
+    for (int i = 1; i <= mx; ++i)
+        st.VKR_xx(i) = static_cast<float>(i - imez) * dxL / fD / 1000.0f;
+    for (int j = 1; j <= my; ++j)
+        st.VKR_yy(j) = static_cast<float>(j - jmez) * dyL / fD / 1000.0f;
+
+    int ic = 0, jc = 0;
+    if (!find_centre(st, g.lon0, g.lat0, ic, jc)) {
+        st.out.list({"The center of VKR grid is not included in LSC grid."});
+        st.out.list({"STOP in DEShgd"});
+        stop_run();
+    }
+    build_cells(st, D, imez, jmez, ic, jc);
+    des_field(st, st.LSC__x, st.VKRlon);
+    des_field(st, st.LSC__y, st.VKRlat);
+    print_summary(st, dxL, dyL, D);
+}
+
+} // namespace velkar

@@ -1,0 +1,37 @@
+#pragma once
+// The rain-disaggregation grid: a 96 x 165 grid whose spacing divides the forcing grid's spacing by a
+// whole number, aligned on the forcing points and centred on the forcing point nearest the requested
+// centre; every point keeps the forcing cell that holds it and its fractional position in that cell, so
+// forcing fields reach the grid by one fixed bilinear rule (the DES rule) with no search.
+
+#include "include/array.hpp"
+#include "include/state.hpp"
+
+namespace velkar {
+
+// Builds the grid from ZEBgrd.ctr and the first forcing file listed in LSCfil.dat: zebmap, zeb_ge2,
+// VKR_dx (m), DESfac, VKR_xx and VKR_yy (km, 0 at the centre index), VKRlon, VKRlat, DES_ij, DES_wt,
+// LSCfil, the forcing coordinates LSC__x, LSC__y (and LSC_sh on a regular forcing grid) and the forcing
+// window LSCni x LSCnj; prints the grid summary. Run mode 2 calls it once, in place of the nested grid.
+void DEShgd(State& st);
+
+// Forcing spacings dxL, dyL (m) of the coordinates held in LSC__x, LSC__y and LSC1Dx, LSC1Dy: from the 1-D
+// axes (km) of a forcing that is the nested model ("ZEB", no absolute value), else from the degrees
+// between neighbouring forcing points near the grid's middle, (600, 83) to (601, 83) and (600, 84), or,
+// on a smaller forcing window, between the last interior points of the window.
+void des_forcing_spacing(const State& st, float& dxL, float& dyL);
+
+// The forcing value F at grid point (i, j) by the cell weights of the grid.
+inline float des_rule(const State& st, const Array2<float>& F, int i, int j) {
+    const int I = st.DES_ij(i, j, 1);
+    const int J = st.DES_ij(i, j, 2);
+    const float wx = st.DES_wt(i, j, 1);
+    const float wy = st.DES_wt(i, j, 2);
+    return wx * (wy * F(I + 1, J + 1) + (1.0f - wy) * F(I + 1, J)) +
+           (1.0f - wx) * (wy * F(I, J + 1) + (1.0f - wy) * F(I, J));
+}
+
+// The DES rule at every grid point: F on the forcing grid into out (96 x 165).
+void des_field(const State& st, const Array2<float>& F, Array2<float>& out);
+
+} // namespace velkar

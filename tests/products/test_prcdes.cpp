@@ -1,0 +1,341 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "forcing/LSCvar.hpp"
+#include "fortio/fortio.hpp"
+#include "products/DEShgd.hpp"
+#include "products/PRCdes.hpp"
+#include "rain_fixture.hpp"
+
+namespace velkar {
+namespace {
+
+using test::GridCtr;
+using test::InScratch;
+using test::RainRun;
+using test::ZebForcing;
+
+// A rain case on the nested model's own output: 25 x 40 forcing points 25 km apart, the grid 5 km apart
+// (refinement 5) centred on forcing point (13, 20).
+class RainCase {
+public:
+    explicit RainCase(const ZebForcing& z = ZebForcing()) : z_(z) {
+        test::write_zebgrd(test::zeb_grid_ctr(z_, 5.0f));
+        test::write_zeb("zeb.nc", z_);
+        test::write_lscfil({"zeb.nc"});
+        run_.run([](State& s) { DEShgd(s); });
+        EXPECT_FALSE(run_.stopped) << run_.log();
+        run_.st->out.clear_captured();
+    }
+
+    // One date at record `record`, date number `n` of the run.
+    void date(int n, int record) {
+        State& st = *run_.st;
+        st.ITEnum = n;
+        st.LSCfil = "zeb.nc";
+        st.LSCtim = record;
+        run_.run([](State& s) { PRCdes(s); });
+        ASSERT_FALSE(run_.stopped) << run_.log();
+    }
+
+    // Accumulated rain and snow of a record at forcing point (i, j), in the file's single precision.
+    float total(int i, int j, int t) const { return z_.rain(i, j, t) + z_.snow(i, j, t); }
+
+    // The DES rule of the interval between records t0 and t1.
+    float interval(int i, int j, int t0, int t1) const {
+        Array2<float> d({LSCmx, LSCmy});
+        for (int J = 1; J <= z_.nj; ++J)
+            for (int I = 1; I <= z_.ni; ++I)
+                d(I, J) = total(I, J, t1) - total(I, J, t0);
+        return des_rule(*run_.st, d, i, j);
+    }
+
+    State& st() { return *run_.st; }
+    std::string log() const { return run_.log(); }
+
+private:
+    InScratch here_;
+    ZebForcing z_;
+    RainRun run_{"ZEB", false};
+};
+
+float max_abs(const Array2<float>& a) {
+    float m = 0.0f;
+    for (float v : a)
+        m = std::max(m, std::abs(v));
+    return m;
+}
+
+TEST(PRCdes, FirstDateAtRecordOneHasNoPrecipitation) {
+    RainCase c;
+    c.date(1, 1);
+    EXPECT_EQ(max_abs(c.st().VKRpr0), 0.0f);
+    // The next date takes the interval since the first.
+    c.date(2, 2);
+    for (auto [i, j] : {std::pair{1, 1}, std::pair{48, 82}, std::pair{50, 90}, std::pair{96, 165}})
+        EXPECT_NEAR(c.st().VKRpr0(i, j), c.interval(i, j, 1, 2), 1e-7f) << i << " " << j;
+}
+
+TEST(PRCdes, FirstDateAtRecordFiveTakesTheIntervalSinceRecordFour) {
+    RainCase c;
+    c.date(1, 5);
+    for (auto [i, j] : {std::pair{1, 1}, std::pair{48, 82}, std::pair{50, 90}, std::pair{96, 165}}) {
+        EXPECT_NEAR(c.st().VKRpr0(i, j), c.interval(i, j, 4, 5), 1e-7f) << i << " " << j;
+        EXPECT_GT(c.st().VKRpr0(i, j), 0.0f);
+    }
+    // Later dates difference against the total of the previous date, not of the record before.
+    c.date(2, 6);
+    EXPECT_NEAR(c.st().VKRpr0(50, 90), c.interval(50, 90, 5, 6), 1e-7f);
+}
+
+TEST(PRCdes, SurfaceFieldsAndLevelsOnTheGrid) {
+    RainCase c;
+    State& st = c.st();
+    for (int j = 1; j <= my; ++j)
+        for (int i = 1; i <= mx; ++i)
+            st.VKR_sh(i, j) = i < 48 ? 0.5f : 300.0f;
+    c.date(1, 3);
+
+    // Without 10-m winds the surface slot takes the lowest forcing level.
+    for (auto [i, j] : {std::pair{1, 1}, std::pair{60, 100}}) {
+        EXPECT_EQ(st.INT__u(i, j, INTnz), st.INT__u(i, j, 30));
+        EXPECT_EQ(st.INT__v(i, j, INTnz), st.INT__v(i, j, 30));
+    }
+    // Low points keep the forcing's surface temperature; higher ones take the lowest level's temperature
+    // brought adiabatically from the forcing's surface pressure to the interpolated one.
+    EXPECT_EQ(st.VKR_st(10, 10), st.INT_st(10, 10));
+    Array2<float> pt({LSCmx, LSCmy});
+    const ZebForcing z;
+    const float t30 = std::max(216.0f, 288.0f * std::pow(z.sigma(30), 0.19f));
+    for (int J = 1; J <= z.nj; ++J)
+        for (int I = 1; I <= z.ni; ++I)
+            pt(I, J) = t30 * std::pow(100.0f / z.ps(I, J, 3), KAPPA);
+    const float p = st.INT_sp(60, 100);
+    EXPECT_NEAR(st.VKR_st(60, 100),
+                des_rule(st, pt, 60, 100) * std::pow(p / 100.0f, KAPPA) - st.INT_dT(60, 100), 1e-3f);
+    // The barometric correction of the surface pressure to the grid's height.
+    const float t = 1.0f - LAPSE * (300.0f - st.INT_sh(60, 100)) / st.INT_st(60, 100);
+    EXPECT_NEAR(st.VKR_sp(60, 100), st.INT_sp(60, 100) * std::pow(t, G_EARTH / (LAPSE * R_AIR)), 1e-4f);
+
+    // Levels top to bottom above the surface, heights rising from it, humidity at most saturated.
+    for (auto [i, j] : {std::pair{10, 10}, std::pair{60, 100}}) {
+        for (int k = 1; k <= mz; ++k) {
+            EXPECT_LT(st.VKR_pp(i, j, k), st.VKR_sp(i, j));
+            EXPECT_TRUE(std::isfinite(st.VKR_tt(i, j, k)));
+            EXPECT_LE(st.VKR_qq(i, j, k), qsat(st.VKR_tt(i, j, k), st.VKR_pp(i, j, k)));
+            if (k > 1) {
+                EXPECT_LT(st.VKR_pp(i, j, k - 1), st.VKR_pp(i, j, k));
+                EXPECT_GT(st.VKR_zz(i, j, k - 1), st.VKR_zz(i, j, k));
+            }
+        }
+        EXPECT_GT(st.VKR_zz(i, j, mz), st.VKR_sh(i, j));
+    }
+    // The schemes' axes are metres from the grid's corner.
+    EXPECT_FLOAT_EQ(st.VKR_xx(1), 2500.0f);
+    EXPECT_FLOAT_EQ(st.VKR_yy(3), 12500.0f);
+    EXPECT_FLOAT_EQ(st.products.dxL, 25000.0f);
+}
+
+TEST(PRCdes, WindConstantWithHeightFallsToZeroAtTheSurface) {
+    ZebForcing z;
+    z.u = [](int, int, int, int) { return 7.0f; };
+    RainCase c(z);
+    c.date(1, 1);
+    State& st = c.st();
+    int above = 0, below = 0;
+    for (int k = 1; k <= mz; ++k) {
+        const float u = st.VKR_uu(48, 82, k);
+        EXPECT_GE(u, 0.0f);
+        EXPECT_LE(u, 7.0f + 1e-5f);
+        (std::abs(u - 7.0f) < 1e-5f ? above : below)++;
+    }
+    EXPECT_GT(above, 20); // levels above the lowest forcing level
+    EXPECT_GT(below, 0);  // levels between it and the surface
+}
+
+TEST(PRCdes, LogsTheFieldsAndLevelsRead) {
+    RainCase c;
+    c.date(1, 2);
+    const std::string log = c.log();
+    EXPECT_NE(log.find(" Horizontal and vertical interpolations\n ~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~\n"
+                       " Open file  : zeb.nc"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(" Time step  :            2\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" 2-D fields : sh - pstar - tairSL - tairSL - hsenSL - tairDY - uairDY - vairDY - qvDY"
+                       " - tairSL - rainHY - snowHY\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(" 3-D fields : 30 29 28 27 26 25 24 23 22 21\n"
+                       "              20 19 18 17 16 15 14 13 12 11 10  9  8  7  6  5  4  3  2  1\n\n"),
+              std::string::npos)
+        << log;
+}
+
+TEST(PRCdes, AnInvalidVerticalOrderFallsBackToLinearOnce) {
+    RainCase c;
+    c.st().VERint = 2;
+    c.date(1, 1);
+    EXPECT_EQ(c.st().VERint, 1);
+    EXPECT_NE(c.log().find(" CAUTION :\n"), std::string::npos);
+    c.st().out.clear_captured();
+    c.date(2, 2);
+    EXPECT_EQ(c.log().find("CAUTION"), std::string::npos);
+}
+
+TEST(PRCdes, SplineOrderGivesTheSameProfileShape) {
+    RainCase lin;
+    lin.date(1, 1);
+    RainCase spl;
+    spl.st().VERint = 3;
+    spl.date(1, 1);
+    for (int k = 1; k <= mz; ++k)
+        EXPECT_NEAR(spl.st().VKR_pt(48, 82, k), lin.st().VKR_pt(48, 82, k), 2.0f) << k;
+}
+
+TEST(PRCdes, ColumnLinearInterpolation) {
+    const std::array<float, 4> Z = {-3.0f, -2.0f, -1.0f, 0.0f};
+    const std::array<float, 4> V = {10.0f, 20.0f, 30.0f, 0.0f};
+    struct Case {
+        float x, v;
+    };
+    for (const Case& c : {Case{-4.0f, 10.0f}, Case{-3.0f, 10.0f}, Case{-2.5f, 15.0f}, Case{-1.5f, 25.0f},
+                          Case{-0.25f, 7.5f}, Case{0.5f, 0.0f}})
+        EXPECT_FLOAT_EQ(des_column_linear(Z, V, 4, c.x), c.v) << c.x;
+    // Two equal knots (a surface-bound lowest level) give the first one's value, not 0/0.
+    const std::array<float, 3> Ze = {-2.0f, -1.0f, -1.0f};
+    const std::array<float, 3> Ve = {1.0f, 2.0f, 3.0f};
+    EXPECT_FLOAT_EQ(des_column_linear(Ze, Ve, 3, -1.0f), 2.0f);
+}
+
+TEST(PRCdes, GeopotentialOfAnIsothermalColumn) {
+    Array3<float> T({mx, my, mz}), p({mx, my, mz}), z({mx, my, mz});
+    Array2<float> zs({mx, my}), ps({mx, my});
+    T.fill(250.0f);
+    zs.fill(100.0f);
+    ps.fill(100.0f);
+    for (int k = 1; k <= mz; ++k)
+        for (int j = 1; j <= my; ++j)
+            for (int i = 1; i <= mx; ++i)
+                p(i, j, k) = 100.0f * static_cast<float>(k) / (mz + 1);
+    GEOpot(T, zs, ps, p, z);
+    for (int k : {1, 15, 30})
+        EXPECT_NEAR(z(7, 9, k), 100.0f + 29.255859f * 250.0f * std::log(100.0f / p(7, 9, k)), 0.5f) << k;
+}
+
+TEST(PRCdes, RunModeTwoAcceptsOnlyCodesWithAVerticalGrid) {
+    struct Case {
+        const char *lsc, *vkr;
+        const char* family; // nullptr: the run stops
+        const char* message;
+    };
+    const Case cases[] = {
+        {"ER5", "ZEB", "ECM", ""},
+        {"EIN", "Z2D", "ECM", ""},
+        {"CM6", "ZEB", "GCM", ""},
+        {"JRA", "ZEB", "NCP", ""},
+        {"ZEB", "ZEB", "ZEB", ""},
+        {"LMD", "ZEB", "LMD", ""},
+        {"LMz", "GRA", "LMz", ""},
+        {"XYZ", "ZEB", nullptr, " The forcing model code XYZ has no vertical grid:\n"},
+        {"ER5", "CPL", nullptr, " The nested model code CPL has no vertical grid:\n"},
+    };
+    for (const Case& c : cases) {
+        RainRun r;
+        r.st->LSCcod = c.lsc;
+        r.st->VKRmod = c.vkr;
+        r.run([](State& st) { check_rain_forcing(st); });
+        EXPECT_EQ(r.stopped, c.family == nullptr) << c.lsc << " " << c.vkr;
+        if (c.family != nullptr) {
+            EXPECT_EQ(r.st->products.vertical_code, c.family);
+            EXPECT_EQ(r.st->LSCcod, c.lsc); // the control file's code stays for the names
+        } else {
+            EXPECT_EQ(r.log(), std::string(c.message) + " rain disaggregation (run mode 2) cannot use it.\n"
+                                                        " STOP in PRCdes\n");
+        }
+    }
+}
+
+// "ER5" is not itself a vertical-grid code: its levels come from the hybrid coefficients of its family.
+TEST(PRCdes, ReanalysisForcingTakesTheLevelsOfItsFamily) {
+    InScratch here;
+    const int ni = 25, nj = 40, nl = 40;
+    std::vector<float> cst(nl), sig(nl);
+    for (int k = 1; k <= nl; ++k) {
+        const float s = static_cast<float>(k) / nl;
+        sig[static_cast<std::size_t>(k - 1)] = s * s;
+        cst[static_cast<std::size_t>(k - 1)] = 2000.0f * s * (1.0f - s); // Pa
+    }
+    const auto f3 = [&](float v) {
+        return test::field({ni, nj, 1, 1}, [=](int, int, int, int) { return v; });
+    };
+    const auto f4 = [&](auto g) {
+        return test::field({ni, nj, nl, 1}, [=](int i, int j, int k, int) { return g(i, j, k); });
+    };
+    test::NcFixture("er5.nc")
+        .axis("lon", test::ramp(0.0f, 0.5f, ni), "degrees_east")
+        .axis("lat", test::ramp(40.0f, 0.5f, nj), "degrees_north")
+        .axis("lev", test::ramp(1.0f, 1.0f, nl), "-")
+        .record_axis("time", {0.0f}, "hours")
+        .var("CSTp", {"lev"}, cst)
+        .units("Pa")
+        .var("SIGp", {"lev"}, sig)
+        .units("-")
+        .var("SH", {"lon", "lat", "time"}, f3(50.0f))
+        .units("m")
+        .var("SP", {"lon", "lat", "time"}, f3(100000.0f))
+        .units("Pa")
+        .var("STL1", {"lon", "lat", "time"}, f3(285.0f))
+        .units("K")
+        .var("STL2", {"lon", "lat", "time"}, f3(284.0f))
+        .units("K")
+        .var("SWL1", {"lon", "lat", "time"}, f3(0.3f))
+        .units("m3/m3")
+        .var("10U", {"lon", "lat", "time"}, f3(3.0f))
+        .units("m/s")
+        .var("10V", {"lon", "lat", "time"}, f3(-1.0f))
+        .units("m/s")
+        .var("T", {"lon", "lat", "lev", "time"}, f4([](int, int, int k) { return 220.0f + 1.6f * k; }))
+        .units("K")
+        .var("U", {"lon", "lat", "lev", "time"}, f4([](int, int, int k) { return 20.0f - 0.3f * k; }))
+        .units("m/s")
+        .var("V", {"lon", "lat", "lev", "time"}, f4([](int, int, int) { return 2.0f; }))
+        .units("m/s")
+        .var("Q", {"lon", "lat", "lev", "time"}, f4([](int, int, int k) { return 1.0e-4f * k; }))
+        .units("kg/kg")
+        .write();
+    GridCtr g;
+    g.lon0 = 6.0f;  // forcing point 13
+    g.lat0 = 49.5f; // forcing point 20
+    g.dx_km = 0.5f * 111111.11f / 5.0f / 1000.0f;
+    test::write_zebgrd(g);
+    test::write_lscfil({"er5.nc"});
+    RainRun r("ER5", true);
+    const State& st = *r.st;
+    r.run([](State& s) {
+        check_rain_forcing(s);
+        DEShgd(s);
+        s.ITEnum = 1;
+        s.LSCfil = "er5.nc";
+        s.LSCtim = 1;
+        PRCdes(s);
+    });
+    ASSERT_FALSE(r.stopped) << r.log();
+    EXPECT_EQ(st.DESfac, 5);
+    EXPECT_EQ(st.LSCnk, 40);
+    for (int k = 1; k <= mz; ++k) {
+        EXPECT_TRUE(std::isfinite(st.VKR_pt(48, 82, k))) << k;
+        EXPECT_GT(st.VKR_pt(48, 82, k), 200.0f) << k;
+    }
+    for (int k = 1; k <= mz; ++k) {
+        EXPECT_GE(st.VKR_uu(48, 82, k), 0.0f) << k; // between the surface's calm and the forcing's winds
+        EXPECT_LE(st.VKR_uu(48, 82, k), 19.7f + 1e-4f) << k;
+    }
+    EXPECT_EQ(max_abs(st.VKRpr0), 0.0f);          // no precipitation outside "ZEB" forcing
+    EXPECT_EQ(max_abs(st.products.VKRLPR), 0.0f); // no scheme selected
+}
+
+} // namespace
+} // namespace velkar
