@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -177,12 +177,16 @@ inline std::vector<std::string> read_lines(const std::string& path) {
     return lines;
 }
 
-// The items of one list-directed line, as doubles.
+// The items of one list-directed line of numbers, as doubles.
 inline std::vector<double> line_values(const std::string& line) {
-    std::istringstream in(line);
     std::vector<double> v;
-    for (double x; in >> x;)
+    const char* p = line.c_str();
+    for (char* end = nullptr;; p = end) {
+        const double x = std::strtod(p, &end);
+        if (end == p)
+            break;
         v.push_back(x);
+    }
     return v;
 }
 
