@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 #include "control/DATcnv.hpp"
@@ -22,8 +21,9 @@ constexpr float DT_PER_DX = 0.004f; // s per m of grid spacing
 constexpr float M_PER_KM = 1000.0f;
 constexpr float FILSEL_MIN = 1.0e-4f; // smallest FILsel that replaces the filter selectivities
 constexpr float SOIL_WATER_INIT = 0.15f;
-constexpr int JMEZ_DEFAULT = 82;        // centre row taken when the file's jmez lies outside the grid
-constexpr float EQUATORIAL_BOX = 15.0f; // degrees: domains centred this close to (0, 0) move the points
+constexpr int JMEZ_DEFAULT = 82; // centre row taken when the file's jmez lies outside the grid
+constexpr float EQUATORIAL_BOX =
+    15.0f; // degrees: domains centred this close to (0, 0) take their output points along column 76
 constexpr int EAST_STRIP_START = mx - LB_WIDTH;  // east strip: columns 90 to 96
 constexpr int NORTH_STRIP_START = my - LB_WIDTH; // north strip: rows 159 to 165
 
