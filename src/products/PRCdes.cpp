@@ -59,12 +59,16 @@ bool forcing_has_levels(const Text<3>& family) {
     return false;
 }
 
-// Work columns of one vertical-coordinate call (forcing levels plus the bottom entry).
+// Work columns of one vertical-coordinate call (forcing levels plus the bottom entry). The forcing levels
+// leave their sigma in LSCsig (filled only by a forcing that is the nested model).
 struct VerColumn {
     std::array<float, LSCmz + 1> p{}, x{}, sig{}, wk1{}, wk2{}, wk3{};
-    void call(State& st, std::string_view lsc, std::string_view vkr, int id, int klev, int nlev, float ps,
-              float sh) {
-        VERgrd(st, lsc, vkr, id, klev, nlev, ps, sh, 0.0f, p, x, sig, wk1, wk2, wk3);
+    void forcing(State& st, int id, int klev, int nlev, float ps, float sh) {
+        VERgrd(st, st.products.vertical_code.view(), BLANK_CODE, id, klev, nlev, ps, sh, 0.0f, p, x,
+               st.LSCsig.span(), wk1, wk2, wk3);
+    }
+    void nested(State& st, int id, float ps, float sh) {
+        VERgrd(st, BLANK_CODE, st.VKRmod.view(), id, 0, mz, ps, sh, 0.0f, p, x, sig, wk1, wk2, wk3);
     }
 };
 
@@ -259,7 +263,6 @@ void level_log(State& st, int k) {
 void forcing_levels(State& st, DateReader& in, const DesNames& n) {
     SaveProducts& s = st.products;
     const int nk = st.LSCnk;
-    const std::string_view code = st.products.vertical_code.view();
     VerColumn col;
     st.out.fmt("(A,$)", {" 3-D fields :"});
     for (int k = nk; k >= 1; --k) {
@@ -283,7 +286,7 @@ void forcing_levels(State& st, DateReader& in, const DesNames& n) {
         }
         in.read(n.t, k, st.LSC__t);
         over_window(st, [&](int i, int j) {
-            col.call(st, code, BLANK_CODE, in.id(), k, nk, st.LSC_sp(i, j), st.LSC_sh(i, j));
+            col.forcing(st, in.id(), k, nk, st.LSC_sp(i, j), st.LSC_sh(i, j));
             st.LSC_pt(i, j) =
                 st.LSC__t(i, j) * std::pow(P_REF / col.p[static_cast<std::size_t>(k - 1)], KAPPA);
         });
@@ -297,7 +300,7 @@ void grid_levels(State& st, int id) {
     VerColumn col;
     for (int j = 1; j <= my; ++j) {
         for (int i = 1; i <= mx; ++i) {
-            col.call(st, BLANK_CODE, st.VKRmod.view(), id, 0, mz, st.VKR_sp(i, j), st.VKR_sh(i, j));
+            col.nested(st, id, st.VKR_sp(i, j), st.VKR_sh(i, j));
             for (int k = 1; k <= mz; ++k) {
                 st.VKR_zc(i, j, k) = col.x[static_cast<std::size_t>(k - 1)];
                 st.VKR_pp(i, j, k) = col.p[static_cast<std::size_t>(k - 1)];
@@ -337,14 +340,13 @@ void fill_columns(const State& st, int i, int j, int nk, DesColumns& c) {
 void vertical_interpolation(State& st, int id) {
     const int nk = st.LSCnk;
     const int n = nk + 1;
-    const std::string_view code = st.products.vertical_code.view();
     Array3<float>* out[DesColumns::N] = {&st.VKR_uu, &st.VKR_vv, &st.VKR_ww,
                                          &st.VKR_pt, &st.VKR_qq, &st.VKRtke};
     VerColumn col;
     DesColumns c;
     for (int j = 1; j <= my; ++j) {
         for (int i = 1; i <= mx; ++i) {
-            col.call(st, code, BLANK_CODE, id, 0, nk, st.INT_sp(i, j), st.INT_sh(i, j));
+            col.forcing(st, id, 0, nk, st.INT_sp(i, j), st.INT_sh(i, j));
             fill_columns(st, i, j, nk, c);
             const std::span<const float> Z(col.x.data(), static_cast<std::size_t>(n));
             const auto V = [&](int f) {

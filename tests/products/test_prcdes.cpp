@@ -136,6 +136,10 @@ TEST(PRCdes, SurfaceFieldsAndLevelsOnTheGrid) {
     EXPECT_FLOAT_EQ(st.VKR_xx(1), 2500.0f);
     EXPECT_FLOAT_EQ(st.VKR_yy(3), 12500.0f);
     EXPECT_FLOAT_EQ(st.products.dxL, 25000.0f);
+    // The forcing's own sigma levels, as its file gives them.
+    EXPECT_FLOAT_EQ(st.LSCsig(1), z.sigma(1));
+    EXPECT_FLOAT_EQ(st.LSCsig(30), z.sigma(30));
+    EXPECT_EQ(st.LSCsig(31), 0.0f);
 }
 
 TEST(PRCdes, WindConstantWithHeightFallsToZeroAtTheSurface) {
