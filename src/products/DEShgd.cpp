@@ -120,25 +120,15 @@ bool find_centre(const State& st, float lon0, float lat0, int& ic, int& jc) {
     return found;
 }
 
-// Cell indices and weights of every grid point. The rule reads the cell's east and north neighbours, so a
-// cell must lie inside the forcing window with both of them.
+// Cell indices and weights of every grid point.
 void build_cells(State& st, int D, int imez, int jmez, int ic, int jc) {
     for (int j = 1; j <= my; ++j) {
         for (int i = 1; i <= mx; ++i) {
             // The offsets D x imez and D x jmez keep the dividends positive: the quotient is a floor.
             const int ni = D * imez + i - imez;
             const int nj = D * jmez + j - jmez;
-            const int I = ic + ni / D - imez;
-            const int J = jc + nj / D - jmez;
-            st.DES_ij(i, j, 1) = I;
-            st.DES_ij(i, j, 2) = J;
-            if (I < 1 || I + 1 > st.LSCni || J < 1 || J + 1 > st.LSCnj) {
-                st.out.list({"The VKR grid is outside the LSC grid."});
-                st.out.list({"Please check the definition of the VKR domain."});
-                st.out.list({i, j, I, J});
-                st.out.list({"STOP in DEShgd"});
-                stop_run();
-            }
+            st.DES_ij(i, j, 1) = ic + ni / D - imez;
+            st.DES_ij(i, j, 2) = jc + nj / D - jmez;
             st.DES_wt(i, j, 1) = static_cast<float>(ni % D) / static_cast<float>(D);
             st.DES_wt(i, j, 2) = static_cast<float>(nj % D) / static_cast<float>(D);
         }
@@ -176,6 +166,21 @@ void des_forcing_spacing(const State& st, float& dxL, float& dyL) {
               ? 0.0f
               : std::abs(st.LSC__x(i0 + 1, j0) - st.LSC__x(i0, j0)) * M_PER_DEGREE * std::abs(std::cos(phi));
     dyL = st.LSCnj < 2 ? 0.0f : M_PER_DEGREE * std::abs(st.LSC__y(i0, j0 + 1) - st.LSC__y(i0, j0));
+}
+
+void des_check_cells(State& st, std::string_view routine) {
+    for (int j = 1; j <= my; ++j) {
+        for (int i = 1; i <= mx; ++i) {
+            const int I = st.DES_ij(i, j, 1), J = st.DES_ij(i, j, 2);
+            if (I < 1 || I + 1 > st.LSCni || J < 1 || J + 1 > st.LSCnj) {
+                st.out.list({"The VKR grid is outside the LSC grid."});
+                st.out.list({"Please check the definition of the VKR domain."});
+                st.out.list({i, j, I, J});
+                st.out.list({"STOP in " + std::string(routine)});
+                stop_run();
+            }
+        }
+    }
 }
 
 void des_field(const State& st, const Array2<float>& F, Array2<float>& out) {
@@ -222,6 +227,7 @@ void DEShgd(State& st) {
         stop_run();
     }
     build_cells(st, D, imez, jmez, ic, jc);
+    des_check_cells(st, "DEShgd");
     des_field(st, st.LSC__x, st.VKRlon);
     des_field(st, st.LSC__y, st.VKRlat);
     print_summary(st, dxL, dyL, D);

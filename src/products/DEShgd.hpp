@@ -4,6 +4,8 @@
 // centre; every point keeps the forcing cell that holds it and its fractional position in that cell, so
 // forcing fields reach the grid by one fixed bilinear rule (the DES rule) with no search.
 
+#include <string_view>
+
 #include "include/array.hpp"
 #include "include/state.hpp"
 
@@ -20,6 +22,10 @@ void DEShgd(State& st);
 // between neighbouring forcing points near the grid's middle, (600, 83) to (601, 83) and (600, 84), or,
 // on a smaller forcing window, between the last interior points of the window.
 void des_forcing_spacing(const State& st, float& dxL, float& dyL);
+
+// Stops the run, naming the routine, at the first grid point (rows outer) whose forcing cell or its east or
+// north neighbour lies outside the forcing window LSCni x LSCnj: the DES rule reads all four corners.
+void des_check_cells(State& st, std::string_view routine);
 
 // The forcing value F at grid point (i, j) by the cell weights of the grid.
 inline float des_rule(const State& st, const Array2<float>& F, int i, int j) {

@@ -481,6 +481,8 @@ void des_forcing(State& st) {
     open_date(st, id);
     NcFile file(id);
     lsc_set_extent(st, id, n.t, "PRCdes");
+    // The cells were checked against the first forcing file; a later file must hold them too.
+    des_check_cells(st, "PRCdes");
     DateReader in(st, id);
     st.out.fmt("(A,$)", {" 2-D fields : "});
 

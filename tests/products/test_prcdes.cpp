@@ -90,6 +90,25 @@ TEST(PRCdes, FirstDateAtRecordFiveTakesTheIntervalSinceRecordFour) {
     EXPECT_NEAR(c.st().VKRpr0(50, 90), c.interval(50, 90, 5, 6), 1e-7f);
 }
 
+TEST(PRCdes, AForcingFileThatNoLongerHoldsTheGridStops) {
+    RainCase c;
+    ZebForcing small;
+    // The cells reach forcing point 22: point 83 is the first whose cell (20) lacks its east neighbour.
+    small.ni = 20;
+    test::write_zeb("small.nc", small);
+    State& st = c.st();
+    st.ITEnum = 1;
+    st.LSCfil = "small.nc";
+    st.LSCtim = 1;
+    EXPECT_THROW(PRCdes(st), Stop);
+    EXPECT_NE(
+        c.log().find(
+            " The VKR grid is outside the LSC grid.\n Please check the definition of the VKR domain.\n" +
+            list_directed({83, 1, 20, 3}) + " STOP in PRCdes\n"),
+        std::string::npos)
+        << c.log();
+}
+
 TEST(PRCdes, SurfaceFieldsAndLevelsOnTheGrid) {
     RainCase c;
     State& st = c.st();
