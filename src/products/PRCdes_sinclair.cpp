@@ -342,11 +342,11 @@ void sinclair_scheme(State& st) {
                                                  st.VKR_vv(i, j + 1, k), st.VKR_vv(i + 1, j + 1, k)};
                 const SinLanding l = sin_trajectory(uc, vc, st.VKR_xx(i), st.VKR_yy(j), i, j, dx, dt,
                                                     pr.TIMEF[L(k)], sin_fall_time(c, pr, k));
-                if (!l.landed)
-                    continue;
                 const float A = (c.p[L(k + 1)] - c.p[L(k - 1)]) * HALF_PA_PER_KPA * pr.RATEQV[L(k)] / GRAVIT *
                                 hours * S_PER_HOUR * M_WATER_PER_KG;
-                sin_deposit(s.VKRLPR, st.VKR_xx, st.VKR_yy, dx, l, A);
+                // An amount that is not a number is given up like a trajectory that is.
+                if (l.landed && std::isfinite(A))
+                    sin_deposit(s.VKRLPR, st.VKR_xx, st.VKR_yy, dx, l, A);
             }
         }
     }

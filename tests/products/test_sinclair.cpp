@@ -144,6 +144,16 @@ TEST(Sinclair, CalmColumnsStayFinite) {
     EXPECT_EQ(st->products.US_AVG(30, 80), 0.0f);
 }
 
+// A vertical wind that is not finite would deposit an infinite amount, and infinity times a zero weight
+// is not a number: such condensate is given up.
+TEST(Sinclair, AnInfiniteAmountIsGivenUp) {
+    auto st = make_state(Atmosphere());
+    for (int k = 1; k <= mz; ++k)
+        st->VKR_ww(40, 80, k) = std::numeric_limits<float>::infinity();
+    sinclair_scheme(*st);
+    EXPECT_TRUE(totals(*st).finite);
+}
+
 // A fine grid asks for steps below one second; neighbours at the same place have no distance at all.
 TEST(Sinclair, FineGridAndCoincidentPointsStayFinite) {
     for (bool same_place : {false, true}) {
