@@ -1,0 +1,65 @@
+#pragma once
+// Surface height and first surface type from the ETOPO1 global relief (1 arc-minute), its five-minute
+// variant, and the regridding tools shared with the ice mask: the box mean INTsimple and the bracket
+// search.
+
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "include/state.hpp"
+
+namespace velkar {
+
+// VKR_sh (m, floored at 0), VKRsol (1 open water, 4 land) and, on water, VKRice = 0 from
+// ETOdir's "ETOPO1/etopo1.nc" (x, y and z; at most 21601 x 10801, the whole globe at 1 arc-minute).
+void ETOPO1(State& st);
+
+// The five-minute variant (ETOdir's "etopo.nc": lon 0..360, lat north to south, topo; at most
+// 4320 x 2160), bilinear to the nested grid; VKRice is left alone. No run selects it.
+void ETOPOg(State& st);
+
+// Box mean of the NI x NJ field VI (axes XI, YI in degrees, each increasing or decreasing) at the
+// MX x MY points (XO, YO) into VO: the plain mean of the (2N + 1)^2 input cells around the cell at or
+// below each point, edge cells repeated, N growing with the ratio of output to input spacing.
+// SPH: longitudes within [-180, 180] on the sphere. WORK holds the field turned onto increasing axes
+// when an axis decreases, and gets the shape (0:NI+1, 0:NJ+1) then; it is not touched otherwise.
+// 2 to 21601 points per axis.
+void INTsimple(State& st, int NI, int NJ, const Array1<float>& XI, const Array1<float>& YI,
+               const Array2<float>& VI, bool SPH, int MX, int MY, const Array2<float>& XO,
+               const Array2<float>& YO, Array2<float>& VO, Array2<float>& WORK);
+
+// Bracket of X in the ascending A(1..N): A(LO) <= X < A(HI) inside; 1, 2 below A(1); N - 1, N at or
+// above A(N); 1, N when N <= 2.
+void search(std::span<const float> A, int N, float X, int& LO, int& HI);
+
+// Pieces shared by the band readers (ETOPO1, ETOPOg, ICEmsk).
+
+// The rows of a file's latitude axis (lat_axis(1..nj), ascending) that a reader takes: nb rows (fewer
+// when the file has fewer) centred on the nested domain. A domain spanning nb - 1 rows or more stops
+// the run.
+struct Band {
+    int first; // first row, from 1
+    int rows;
+};
+Band band_of_domain(State& st, const Array1<float>& lat_axis, int nj, int nb);
+// First row of a band of nb rows around rows JLO..JHI of an axis of nj rows (nb <= nj), or 1.
+int band_first_row(int JLO, int JHI, int nj, int nb);
+
+// A file axis as 4-byte floats, each value minus shift (degrees).
+void axis_floats(const std::vector<double>& v, float shift, Array1<float>& a);
+// Shapes the band arrays of w for ni columns and the band's rows (TOPSH only when its shape changes)
+// and fills TOPLON and TOPLAT from w's axes.
+void prepare_band(BandWork& w, int ni, Band band);
+
+// VKRsol = 1 where VKR_sh < 0.01 m (and VKRice = 0 there when clear_ice), else 4.
+void water_land_from_height(State& st, bool clear_ice);
+
+// The title, a line of `tildes` "~" and a blank line.
+void print_surface_title(State& st, std::string_view title, int tildes);
+
+// The Greenland region hook USRgrd with this code. Until the region hooks exist, a Greenland run
+// stops here with a message saying so, rather than going on without the Greenland surface.
+void greenland_hook(State& st, std::string_view code, std::string_view caller);
+
+} // namespace velkar

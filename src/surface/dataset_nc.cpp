@@ -1,0 +1,125 @@
+#include "surface/dataset_nc.hpp"
+
+#include <netcdf.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "include/stop.hpp"
+
+namespace velkar {
+
+namespace {
+
+std::string quoted_var(std::string_view name) {
+    return "variable \"" + std::string(name) + "\"";
+}
+
+} // namespace
+
+DatasetNc::DatasetNc(std::string path) : path_(std::move(path)) {
+    check(nc_open(path_.c_str(), NC_NOWRITE, &id_), "ncopen", "");
+}
+
+DatasetNc::~DatasetNc() {
+    if (id_ >= 0)
+        nc_close(id_);
+}
+
+void DatasetNc::close() {
+    const int id = std::exchange(id_, -1);
+    if (id >= 0)
+        check(nc_close(id), "ncclose", "");
+}
+
+void DatasetNc::fail(std::string_view operation, std::string_view item, std::string_view error) const {
+    std::string line(operation);
+    line += ": " + path_;
+    if (!item.empty())
+        line += ": " + std::string(item);
+    line += ": " + std::string(error) + "\n";
+    std::fflush(stdout); // the log so far comes before the failure line
+    std::fputs(line.c_str(), stderr);
+    stop_run(STOP_NETCDF_READER);
+}
+
+void DatasetNc::check(int status, std::string_view operation, std::string_view item) const {
+    if (status != NC_NOERR)
+        fail(operation, item, nc_strerror(status));
+}
+
+int DatasetNc::var(std::string_view name) {
+    int v = -1;
+    check(nc_inq_varid(id_, std::string(name).c_str(), &v), "ncvarid", quoted_var(name));
+    return v;
+}
+
+std::vector<std::size_t> DatasetNc::shape(int varid, std::string_view name) {
+    int ndims = 0;
+    check(nc_inq_varndims(id_, varid, &ndims), "ncvarinq", quoted_var(name));
+    std::vector<int> dims(static_cast<std::size_t>(ndims));
+    if (ndims > 0)
+        check(nc_inq_vardimid(id_, varid, dims.data()), "ncvarinq", quoted_var(name));
+    std::vector<std::size_t> len(dims.size());
+    for (std::size_t d = 0; d < dims.size(); ++d)
+        check(nc_inq_dimlen(id_, dims[d], &len[d]), "ncdiminq", quoted_var(name));
+    return len;
+}
+
+int DatasetNc::axis_length(int varid, std::string_view name, int most) {
+    const auto len = shape(varid, name);
+    if (len.size() != 1)
+        fail("ncvarinq", quoted_var(name), "not a one-dimensional axis");
+    if (len[0] < 2 || len[0] > static_cast<std::size_t>(most)) {
+        fail("ncvarinq", quoted_var(name),
+             std::to_string(len[0]) + " values, from 2 to " + std::to_string(most) + " accepted");
+    }
+    return static_cast<int>(len[0]);
+}
+
+void DatasetNc::expect_grid(int varid, std::string_view name, std::size_t nx, std::size_t ny) {
+    const auto len = shape(varid, name);
+    if (len.size() != 2 || len[0] != ny || len[1] != nx) {
+        fail("ncvarinq", quoted_var(name),
+             "not dimensioned (" + std::to_string(nx) + ", " + std::to_string(ny) + ") along its axes");
+    }
+}
+
+DatasetNc::Grid DatasetNc::grid(std::string_view x, std::string_view y, std::string_view field, int most_x,
+                                int most_y) {
+    Grid g{var(x), var(y), var(field), 0, 0};
+    g.ni = axis_length(g.x, x, most_x);
+    g.nj = axis_length(g.y, y, most_y);
+    expect_grid(g.field, field, static_cast<std::size_t>(g.ni), static_cast<std::size_t>(g.nj));
+    return g;
+}
+
+std::vector<double> DatasetNc::read_doubles(int varid, std::string_view name) {
+    std::size_t n = 1;
+    for (std::size_t l : shape(varid, name))
+        n *= l;
+    std::vector<double> v(n);
+    check(nc_get_var_double(id_, varid, v.data()), "ncvarget", quoted_var(name));
+    return v;
+}
+
+void DatasetNc::read_rows(int varid, std::string_view name, std::size_t row0, std::size_t nrows,
+                          std::size_t nx, std::span<std::int32_t> out) {
+    const std::size_t start[2] = {row0, 0};
+    const std::size_t count[2] = {nrows, nx};
+    if (out.size() < nrows * nx)
+        fail("ncvarget", quoted_var(name), "buffer too small");
+    check(nc_get_vara_int(id_, varid, start, count, out.data()), "ncvarget", quoted_var(name));
+}
+
+void DatasetNc::read_rows(int varid, std::string_view name, std::size_t row0, std::size_t nrows,
+                          std::size_t nx, std::span<float> out) {
+    const std::size_t start[2] = {row0, 0};
+    const std::size_t count[2] = {nrows, nx};
+    if (out.size() < nrows * nx)
+        fail("ncvarget", quoted_var(name), "buffer too small");
+    check(nc_get_vara_float(id_, varid, start, count, out.data()), "ncvarget", quoted_var(name));
+}
+
+} // namespace velkar

@@ -1,0 +1,58 @@
+#pragma once
+// A surface data set read with the netCDF library directly, not through libZN. A failure of any call
+// prints one line on standard error, "<operation>: <file>[: <item>]: <netCDF error text>", and stops
+// the run with status 3, the convention these readers have always had. The file is closed when the
+// object goes, also when the run stops.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velkar {
+
+class DatasetNc {
+public:
+    explicit DatasetNc(std::string path); // opens read-only
+    ~DatasetNc();
+    DatasetNc(const DatasetNc&) = delete;
+    DatasetNc& operator=(const DatasetNc&) = delete;
+
+    int var(std::string_view name); // variable id
+    // Lengths of the variable's dimensions, in the file's order (slowest first).
+    std::vector<std::size_t> shape(int varid, std::string_view name);
+    // Length of a one-dimensional variable of 2 .. most values; anything else is a failure.
+    int axis_length(int varid, std::string_view name, int most);
+    // Checks that the variable is (nx, ny) with x fastest, i.e. the file's shape (ny, nx).
+    void expect_grid(int varid, std::string_view name, std::size_t nx, std::size_t ny);
+
+    // A field of a gridded data set and its two axes: ids and lengths, each axis of 2 .. most values
+    // and the field dimensioned (x, y) along them.
+    struct Grid {
+        int x, y, field; // variable ids
+        int ni, nj;
+    };
+    Grid grid(std::string_view x, std::string_view y, std::string_view field, int most_x, int most_y);
+
+    std::vector<double> read_doubles(int varid, std::string_view name); // whole variable
+    // Rows row0 .. row0 + nrows - 1 (from 0) of a 2-D variable whose rows hold nx values.
+    void read_rows(int varid, std::string_view name, std::size_t row0, std::size_t nrows, std::size_t nx,
+                   std::span<std::int32_t> out);
+    void read_rows(int varid, std::string_view name, std::size_t row0, std::size_t nrows, std::size_t nx,
+                   std::span<float> out);
+
+    void close();
+    const std::string& path() const { return path_; }
+
+    // The reader's failure line and the stop; `item` may be empty.
+    [[noreturn]] void fail(std::string_view operation, std::string_view item, std::string_view error) const;
+
+private:
+    void check(int status, std::string_view operation, std::string_view item) const;
+    std::string path_;
+    int id_ = -1;
+};
+
+} // namespace velkar
