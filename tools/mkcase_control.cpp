@@ -18,12 +18,14 @@ std::string logical(bool v) { return v ? "  T " : "  F "; }
 
 void write_vkring(const CaseOptions& opt) {
     const bool nesting = opt.mode == 1;
+    // Only the nested model's own output carries precipitation for the rain disaggregation.
+    const std::string forcing = opt.mode == 2 ? std::string("ZEB") : opt.forcing;
     // Values by record number; every other record is a label line.
     std::map<int, std::string> rec{
         {7, std::string("   ") + std::to_string(opt.mode) + "   | RUNmod : 1 nesting, 2 rain disaggregation, 3 wind gusts"},
         {11, "DEM                                                          | RUNlab : run label"},
         {13, "                                                             | VKRdir : output directory (blank: here)"},
-        {15, "ER5                                                          | LSCcod : forcing model"},
+        {15, forcing + "                                                          | LSCcod : forcing model"},
         {17, "ZEB                                                          | VKRmod : nested model"},
         {19, "EUR                                                          | REGcod : region"},
         {21, "2000 01 01 00                                                | start date: year month day hour"},
@@ -36,7 +38,7 @@ void write_vkring(const CaseOptions& opt) {
         {30, logical(false) + "                                                         | LSCsph"},
         {32, "1                                                            | HORint : 1 bilinear, 3 bicubic"},
         {34, "1                                                            | VERint : 1 linear, 3 spline"},
-        {37, logical(false) + "                                                         | TOPet1 : ETOPO1 topography"},
+        {37, logical(true) + "                                                         | TOPet1 : ETOPO1 topography"},
         {38, "ETO1                                                         | TOPsrc : topography source"},
         {41, logical(false) + "                                                         | TOPcr1"},
         {42, logical(false) + "                                                         | TOPcr2"},

@@ -1,4 +1,4 @@
-// velkar-mkcase DIR [--mode 1|2|3] [--days N]: writes a complete synthetic VELKAR case into DIR.
+// velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP]: writes a complete synthetic VELKAR case into DIR.
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +11,7 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: velkar-mkcase DIR [--mode 1|2|3] [--days N]\n");
+    std::fprintf(stderr, "usage: velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP]\n");
     return 2;
 }
 
@@ -21,7 +21,10 @@ int main(int argc, char** argv) {
     velkar::mkcase::CaseOptions opt;
     for (int a = 1; a < argc; ++a) {
         const std::string arg = argv[a];
-        if ((arg == "--mode" || arg == "--days") && a + 1 < argc) {
+        if (arg == "--forcing" && a + 1 < argc) {
+            opt.forcing = argv[++a];
+            if (opt.forcing != "ER5" && opt.forcing != "NCP") return usage();
+        } else if ((arg == "--mode" || arg == "--days") && a + 1 < argc) {
             const int v = std::atoi(argv[++a]);
             if (arg == "--mode") {
                 if (v < 1 || v > 3) return usage();
@@ -41,6 +44,12 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(opt.dir);
         velkar::mkcase::write_vkring(opt);
         velkar::mkcase::write_zebgrd(opt);
+        velkar::mkcase::write_topography(opt);
+        if (opt.mode == 2) {
+            velkar::mkcase::write_rain_case(opt);  // the nested model's own output carries the precipitation
+        } else {
+            velkar::mkcase::write_forcing(opt);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "velkar-mkcase: %s\n", e.what());
         return 1;

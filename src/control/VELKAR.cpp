@@ -5,8 +5,16 @@
 #include "control/DATcnv.hpp"
 #include "control/VKRing.hpp"
 #include "control/ZEBhgd.hpp"
+#include "forcing/LSCinp.hpp"
+#include "forcing/VKRint.hpp"
 #include "fortio/fortio.hpp"
 #include "include/stop.hpp"
+#include "output/ZEBout.hpp"
+#include "products/DEShgd.hpp"
+#include "products/PRCdes.hpp"
+#include "surface/ETOPO1.hpp"
+#include "surface/ICEmsk.hpp"
+#include "surface/TOPcor.hpp"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <xmmintrin.h>
@@ -24,26 +32,81 @@ void set_flush_to_zero() {
 
 namespace {
 
+// Routines of the later steps that the run does not have yet are left out of the order below;
+// each comment names the step that comes in its place.
+
+bool nested_writer_code(const State& st) { return st.VKRmod == "ZEB" || st.VKRmod == "Z2D" || st.VKRmod == "CPL"; }
+
 void build_grid(State& st) {
     if (st.RUNmod == 2) {
-        return;  // the rain-disaggregation grid comes with its own mode
+        DEShgd(st);
+        return;
     }
     if (st.VKRmod == "ZEB" || st.VKRmod == "Z2D") ZEBhgd(st);
+    // "GRA" and "CPL": the regular output grid and the coupling grid.
+}
+
+void topography_and_ice(State& st) {
+    if (st.REGpol == "ANT") {
+        ETOPO1(st);
+        ICEmsk(st);
+        // The Antarctic surface hook (RAMP or bedmap2).
+        return;
+    }
+    if (st.TOPet1) {
+        ETOPO1(st);
+        ICEmsk(st);
+    }
+    // Else with TOPgto: the GTOPO30 tiles; else the topography stays zero.
 }
 
 void topography_corrections(State& st) {
     if (st.RUNmod != 1) return;
-    if (st.TOPcr1) st.TOPmod = 1;
-    if (st.TOPcr4) st.TOPmod = 4;
+    if (st.TOPcr1) {
+        st.TOPmod = 1;
+        TOPcor(st);
+    }
+    if (st.TOPcr4) {
+        st.TOPmod = 4;
+        TOPcor(st);
+    }
     if (!st.TOPfil) {
         st.out.list({"Are you sure to not filter the topo at the boundaries ???"});
         stop_run();
     }
+    // The filter needs the forcing's topography on the nested grid: read and interpolate the first date.
     st.TOPmod = 5;
+    LSCinp(st);
+    VKRint(st);
+    boundary_filtering(st);
+}
+
+void land_cover_and_soils(State& st) {
+    // Land cover (IGBP, CORINE, GlobCover), soils (GSWP, HWSD), surface parameters, vegetation cover and
+    // the Antarctic hook, in that order.
+    (void)st;
 }
 
 void date_step(State& st) {
-    (void)st;
+    const bool sounding_only = st.SNDing && !st.SVTini;
+    if (!sounding_only) LSCinp(st);
+    switch (st.RUNmod) {
+    case 1:
+        if (!sounding_only) VKRint(st);  // then the Reynolds SST when SSTrey; the sounding when SNDing
+        break;
+    case 2:
+        PRCdes(st);
+        break;
+    case 3:
+        VKRint(st);
+        break;
+    default:
+        break;
+    }
+    // Surface parameters at the first date, the surface-layer correction, the soil initialisation, the
+    // green-leaf fraction and the MERRA2 leaf area.
+    if (nested_writer_code(st) && st.RUNmod <= 2) ZEBout(st);
+    // The check file (run mode 1), the precipitation file (2) or the gust file (3).
 }
 
 void write_end_marker(State& st) {
@@ -71,8 +134,11 @@ void VELKAR(State& st) {
     std::remove(END_MARKER_FILE);
 
     start_up(st);
+    if (st.RUNmod == 2) check_rain_forcing(st);
     build_grid(st);
+    topography_and_ice(st);
     topography_corrections(st);
+    land_cover_and_soils(st);
 
     const int dates = st.ITEmax;
     for (st.ITEnum = 1; st.ITEnum <= dates; ++st.ITEnum) {

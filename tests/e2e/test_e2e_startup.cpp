@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <sstream>
 
 #include "support/velkar_run.hpp"
 
@@ -15,16 +17,22 @@ using test::run_program;
 using test::ScratchDir;
 using test::write_lines;
 
-// A generated case whose control file is then replaced by the test's own lines.
-void make_case(const ScratchDir& dir, const std::vector<std::string>& control) {
-    const auto made = run_program("velkar-mkcase", dir.path().string(), ".");
+// A small generated case (one day of the 1-degree NCEP forcing); `edit` changes records of its
+// control file, record r at index r - 1.
+void make_case(const ScratchDir& dir, const std::function<void(std::vector<std::string>&)>& edit = {}) {
+    const auto made = run_program("velkar-mkcase", dir.path().string(), ". --forcing NCP --days 1");
     ASSERT_EQ(made.status, 0) << made.err;
-    write_lines(dir.file("VKRing.ctr"), control);
+    if (!edit) return;
+    std::vector<std::string> lines;
+    std::istringstream in(read_text_file(dir.file("VKRing.ctr")));
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    edit(lines);
+    write_lines(dir.file("VKRing.ctr"), lines);
 }
 
 TEST(Startup, BannerSummaryAndEndMarker) {
     ScratchDir dir;
-    make_case(dir, control_lines());
+    make_case(dir);
     const auto run = run_program("velkar", dir.path().string());
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(read_text_file(dir.file("VKR.OK")), "VELKAR execution stopped normaly the 2/ 1/2000 at  6h.\n");
@@ -38,7 +46,7 @@ TEST(Startup, BannerSummaryAndEndMarker) {
     EXPECT_NE(run.out.find("\n               ---   Version  4.1.8   ---           \n"
                            "               ---     20/06/2004     ---           \n\n\n"),
               std::string::npos);
-    EXPECT_NE(run.out.find(" Forcing fields  (LSC) :  ERA5 - Hybrid levels\n"), std::string::npos);
+    EXPECT_NE(run.out.find(" Forcing fields  (LSC) :  NCEP\n"), std::string::npos);
     EXPECT_NE(run.out.find("END    OF    V  E  L  K  A  R"), std::string::npos);
     EXPECT_TRUE(run.err.empty()) << run.err;
 }
@@ -75,23 +83,13 @@ TEST(Startup, MissingControlFileStops) {
 
 TEST(Startup, NestingWithoutBoundaryFilterStops) {
     ScratchDir dir;
-    auto lines = control_lines();
-    lines[44] = "  F";  // TOPfil
-    make_case(dir, lines);
+    make_case(dir, [](auto& lines) { lines[44] = "  F"; });  // TOPfil
     const auto run = run_program("velkar", dir.path().string());
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find(" Are you sure to not filter the topo at the boundaries ???\n"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir.file("VKR.OK")));
 }
 
-TEST(Startup, CaseGeneratorWritesARunnableCase) {
-    ScratchDir dir;
-    const auto made = run_program("velkar-mkcase", dir.path().string(), "case");
-    ASSERT_EQ(made.status, 0) << made.err;
-    const auto run = run_program("velkar", dir.file("case"));
-    EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_TRUE(std::filesystem::exists(dir.file("case/VKR.OK")));
-}
 
 }  // namespace
 }  // namespace velkar
