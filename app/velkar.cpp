@@ -2,6 +2,7 @@
 // a fatal stop, 3 after a failure of a data-set reader that calls netCDF directly.
 
 #include <cstdio>
+#include <exception>
 #include <memory>
 
 #include "control/VELKAR.hpp"
@@ -16,6 +17,11 @@ int main() {
     } catch (const velkar::Stop& s) {
         std::fflush(stdout);
         return s.status;
+    } catch (const std::exception& e) {
+        // A fault of the program itself: the State is gone, so every file it held is closed.
+        std::fflush(stdout);
+        std::fprintf(stderr, "velkar: internal error: %s\n", e.what());
+        return velkar::STOP_FATAL;
     }
     return 0;
 }
