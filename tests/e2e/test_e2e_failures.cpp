@@ -1,0 +1,190 @@
+// Failed nesting runs as a user meets them: forcing files missing, cut short, corrupt or out of range,
+// a date no listed file holds, a missing surface data set, an output directory that cannot be written
+// and a disk that fills up. Each run stops with its message and exit status 1 (3 for a data-set reader
+// that calls netCDF directly), leaves no end marker (an earlier run's is removed), and every file it
+// had written holds whole records and whole date groups.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "e2e_case.hpp"
+
+namespace velkar {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace test::e2e;
+using test::read_records;
+using test::read_text_file;
+using test::ScratchDir;
+using test::write_lines;
+
+constexpr const char* FORCING = "input/LSC/NCP_200001.nc";
+constexpr int CASE_DATES = 5; // one day, 6-hourly
+
+// The generated case every failure starts from: NCEP forcing, one day.
+const SharedRun& base_case() {
+    static const SharedRun c = shared_run("failures-NCP", "--forcing NCP --days 1", {}, false);
+    return c;
+}
+
+const std::vector<std::string> NESTED_FILES{"ZEBdom.dat", "ZEBdyn.DAT", "ZEBsol.DAT",
+                                            "ZEBlbc.DAT", "ZEBubc.DAT", "ZEBsic.DAT"};
+
+// The series files of a stopped run hold `dates` whole groups of consecutive dates, none marked as the
+// last one; the initial state is whole once a date was written. dates < 0: whatever number there is.
+void expect_whole_groups(const fs::path& dir, int dates) {
+    if (dates == 0) {
+        for (const std::string& f : NESTED_FILES)
+            EXPECT_FALSE(fs::exists(dir / f)) << f;
+        return;
+    }
+    const auto lbc = read_records((dir / "ZEBlbc.DAT").string());
+    const int n = dates < 0 ? static_cast<int>(lbc.size() / LBC_GROUP.size()) : dates;
+    EXPECT_EQ(test::lengths(read_records((dir / "ZEBdyn.DAT").string())), DYN_LENGTHS);
+    EXPECT_EQ(test::lengths(read_records((dir / "ZEBsol.DAT").string())), SOL_LENGTHS);
+    EXPECT_EQ(test::lengths(lbc), repeated(LBC_GROUP, n));
+    EXPECT_EQ(test::lengths(read_records((dir / "ZEBubc.DAT").string())), repeated(UBC_GROUP, n));
+    const auto sic = read_records((dir / "ZEBsic.DAT").string());
+    EXPECT_EQ(test::lengths(sic), repeated(SIC_GROUP, n));
+    for (int d = 0; d < n && static_cast<std::size_t>(2 * d) < sic.size(); ++d) {
+        const DateRecord w = date_record(sic[2 * static_cast<std::size_t>(d)]);
+        EXPECT_EQ(std::vector<int>({w.day, w.hour, w.jdh}),
+                  std::vector<int>({1 + d * STEP_HOURS / 24, d * STEP_HOURS % 24, STEP_HOURS}))
+            << "date " << d + 1;
+    }
+}
+
+struct Failure {
+    std::string name;
+    std::function<void(const fs::path&)> breakage;
+    int status;
+    std::vector<std::string> out; // lines of standard output, in this order
+    std::vector<std::string> err; // lines of standard error, in this order
+    int dates_written;            // whole date groups left behind; < 0 any number
+};
+void PrintTo(const Failure& f, std::ostream* os) {
+    *os << f.name;
+}
+
+void truncate_to_half(const fs::path& file) {
+    fs::resize_file(file, fs::file_size(file) / 2);
+}
+
+// Bytes of the file's middle overwritten, as a damaged copy would have them.
+void damage_middle(const fs::path& file) {
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(static_cast<std::streamoff>(fs::file_size(file) / 2));
+    f.write(std::string(256, '\xff').data(), 256);
+}
+
+const std::vector<Failure> FAILURES{
+    {"MissingForcingFile",
+     [](const fs::path& d) { fs::remove(d / FORCING); },
+     1,
+     {" Error opening file: input/LSC/NCP_200001.nc", " IN ROUTINE ZNropen", " No such file or directory"},
+     {"STOP Stopped"},
+     0},
+    {"TruncatedForcingFile",
+     [](const fs::path& d) { truncate_to_half(d / FORCING); },
+     1,
+     {" Error opening file: input/LSC/NCP_200001.nc", " IN ROUTINE ZNropen"},
+     {"STOP Stopped"},
+     0},
+    {"ForcingFileEndingAfterTwoDates",
+     [](const fs::path& d) {
+         copy_first_records((d / FORCING).string(), (d / "short.nc").string(), 2);
+         fs::rename(d / "short.nc", d / FORCING);
+     },
+     1,
+     {" Year,month,day,hour :  2000,  1,  1, 12", " No LSC data file found for the following date :",
+      "        2000           1           1          12", "               --- STOP in LSCinp ---"},
+     {},
+     2},
+    {"StartDateNoFileHolds",
+     [](const fs::path& d) { set_record(d, 21, "2000 02 01 00"); },
+     1,
+     {" No LSC data file found for the following date :", "        2000           2           1           0"},
+     {},
+     0},
+    {"NotANetcdfFile",
+     [](const fs::path& d) { write_lines((d / FORCING).string(), {"<html>404 Not Found</html>"}); },
+     1,
+     {" Error opening file: input/LSC/NCP_200001.nc", " IN ROUTINE ZNropen", " NetCDF: Unknown file format"},
+     {"STOP Stopped"},
+     0},
+    {"DamagedForcingData",
+     [](const fs::path& d) { damage_middle(d / FORCING); },
+     1,
+     {" IN ROUTINE ZN"},
+     {"STOP Stopped"},
+     -1},
+    {"MissingTopographyDataSet",
+     [](const fs::path& d) { fs::remove(d / "input/ETOPO1/etopo1.nc"); },
+     3,
+     {" Topography : ETOPO1 data set (1 minutes)"},
+     {"./input/ETOPO1/etopo1.nc"},
+     0},
+    {"SurfacePressureOutOfRange",
+     [](const fs::path& d) { put_forcing_value((d / FORCING).string(), "SP", 3, 50, 30, 5000.0f); },
+     1,
+     {" Year,month,day,hour :  2000,  1,  1, 12", " The range of values for the variable",
+      "   SP      in large-scale fields", " is probably incorrect (out of specified",
+      " Error is found on           1 points", " such as (i,j)=          50          30",
+      " value        =   5000.00000", " VELKAR.                        --- STOP"},
+     {},
+     2},
+    {"OutputDirectoryUnderAFile",
+     [](const fs::path& d) {
+         write_lines((d / "runs").string(), {"a file where the output directory should be"});
+         set_record(d, 13, "runs/DEM/");
+     },
+     1,
+     {" Write  files :", "Error: file \"runs/DEM/ZEBdom.dat\": cannot be created (Not a directory)"},
+     {},
+     0},
+    {"DiskFullAtTheUpperBoundary",
+     [](const fs::path& d) { fs::create_symlink("/dev/full", d / "ZEBubc.DAT"); },
+     1,
+     {" Boundary forcing file ZEBlbc.DAT appended", " Boundary forcing file ZEBubc.DAT created",
+      "Error: file \"ZEBubc.DAT\": cannot be written (No space left on device)"},
+     {},
+     -2},
+};
+
+class FailedRun : public ::testing::TestWithParam<Failure> {};
+
+TEST_P(FailedRun, StopsWithItsMessageAndLeavesWholeFiles) {
+    const Failure& f = GetParam();
+    ScratchDir dir;
+    copy_inputs(base_case().dir, dir.path());
+    f.breakage(dir.path());
+    write_lines(dir.file("VKR.OK"), {"VELKAR execution stopped normaly the 1/ 1/1999 at  0h."});
+
+    const test::ProgramRun run = run_velkar(dir.path());
+    EXPECT_EQ(run.status, f.status) << run.out << run.err;
+    EXPECT_FALSE(fs::exists(dir.file("VKR.OK")));
+    EXPECT_EQ(count_of(run.out, "END    OF"), 0u);
+    EXPECT_EQ(first_missing_in_order(run.out, f.out), "") << run.out;
+    EXPECT_EQ(first_missing_in_order(run.err, f.err), "") << run.err;
+    if (f.dates_written == -2) {
+        // The disk filled up at the first date: the files before the full one are whole.
+        EXPECT_EQ(test::lengths(read_records(dir.file("ZEBdyn.DAT"))), DYN_LENGTHS);
+        EXPECT_EQ(test::lengths(read_records(dir.file("ZEBsol.DAT"))), SOL_LENGTHS);
+        EXPECT_EQ(test::lengths(read_records(dir.file("ZEBlbc.DAT"))), LBC_GROUP);
+        EXPECT_FALSE(fs::exists(dir.file("ZEBsic.DAT")));
+    } else {
+        expect_whole_groups(dir.path(), f.dates_written);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Nesting, FailedRun, ::testing::ValuesIn(FAILURES),
+                         [](const auto& info) { return info.param.name; });
+
+} // namespace
+} // namespace velkar
