@@ -38,9 +38,6 @@ struct NestingCase {
     std::string forcing_file; // the listed forcing file
     double p_tol, st_tol, theta_tol, wind_tol, q_rel_tol; // kPa, K, K, m/s, fraction
 };
-void PrintTo(const NestingCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 const NestingCase NCP_CASE{"NCP",
                            "--forcing NCP --days 1",
@@ -117,18 +114,22 @@ bool in_strips(const Point& p) {
     return p.i <= 7 || p.i >= 90 || p.j <= 7 || p.j >= 159;
 }
 
-class NestingRun : public ::testing::TestWithParam<NestingCase> {
-protected:
-    static const SharedRun& run() {
-        // One shared run per case of this process.
-        static std::map<std::string, SharedRun> runs;
-        const NestingCase& c = GetParam();
-        auto it = runs.find(c.name);
-        if (it == runs.end())
-            it = runs.emplace(c.name, nesting_run(c)).first;
-        return it->second;
-    }
-    const NestingCase& c() const { return GetParam(); }
+// The checks of one nesting run, each a test of its own for the small case; the full window's case runs
+// them in one test, since every test process would wait for its one run.
+class NestingChecks {
+public:
+    NestingChecks(const NestingCase& c, SharedRun run) : case_(c), run_(std::move(run)) {}
+    void log_in_the_order_of_the_run() const;
+    void every_file_in_whole_records() const;
+    void date_records_count_down() const;
+    void domain_file_describes_the_grid() const;
+    void surface_fields_follow_the_forcing() const;
+    void initial_state_is_the_first_boundary_date() const;
+    void atmosphere_follows_the_forcing() const;
+
+private:
+    const NestingCase& c() const { return case_; }
+    const SharedRun& run() const { return run_; }
     std::vector<std::string> records(const std::string& name) const { return read_records(run().file(name)); }
     NestedGrid grid() const { return nested_grid(run().file("ZEBdom.dat")); }
     std::vector<Point> points(bool with_ice) const {
@@ -143,9 +144,12 @@ protected:
                 return false;
         return true;
     }
+
+    const NestingCase& case_;
+    SharedRun run_;
 };
 
-TEST_P(NestingRun, EndsNormallyWithTheLogInTheOrderOfTheRun) {
+void NestingChecks::log_in_the_order_of_the_run() const {
     const SharedRun& r = run();
     ASSERT_EQ(r.run.status, 0) << r.run.out << r.run.err;
     EXPECT_EQ(r.run.err, "");
@@ -189,7 +193,7 @@ TEST_P(NestingRun, EndsNormallyWithTheLogInTheOrderOfTheRun) {
     EXPECT_EQ(count_of(r.run.out, " Write  files :\n"), static_cast<std::size_t>(c().dates));
 }
 
-TEST_P(NestingRun, WritesEveryFileInWholeRecords) {
+void NestingChecks::every_file_in_whole_records() const {
     const SharedRun& r = run();
     for (const char* f : {"ZEBdom.dat", "ZEBdyn.DAT", "ZEBsol.DAT", "ZEBlbc.DAT", "ZEBubc.DAT", "ZEBsic.DAT"})
         EXPECT_TRUE(fs::exists(r.file(f))) << f;
@@ -204,7 +208,7 @@ TEST_P(NestingRun, WritesEveryFileInWholeRecords) {
     EXPECT_EQ(test::lengths(records("ZEBsic.DAT")), repeated(SIC_GROUP, c().dates));
 }
 
-TEST_P(NestingRun, DateRecordsCountDownToTheLastDate) {
+void NestingChecks::date_records_count_down() const {
     const auto dyn = records("ZEBdyn.DAT");
     EXPECT_EQ(word<std::int64_t>(dyn.at(0), 0), 0); // ITEstp
     EXPECT_EQ(word<int>(dyn.at(0), 2), STEP_HOURS); // jdh_LB
@@ -235,7 +239,7 @@ TEST_P(NestingRun, DateRecordsCountDownToTheLastDate) {
     }
 }
 
-TEST_P(NestingRun, DomainFileDescribesTheGrid) {
+void NestingChecks::domain_file_describes_the_grid() const {
     const std::vector<std::string> lines = read_lines(run().file("ZEBdom.dat"));
     ASSERT_GT(lines.size(), 22u);
     EXPECT_EQ(lines[0], "DEM               ON (mx,my,mz) = (  96 x 165 x 30 )  Label + GRID of Simulation");
@@ -272,7 +276,7 @@ TEST_P(NestingRun, DomainFileDescribesTheGrid) {
 
 // Surface pressure, surface temperature and sea ice at open-sea points, at every date: the nested
 // topography is zero there, so the surface pressure is the forcing's sea-level pressure.
-TEST_P(NestingRun, SurfaceFieldsFollowTheForcingAtSea) {
+void NestingChecks::surface_fields_follow_the_forcing() const {
     const auto lbc = records("ZEBlbc.DAT"), sic = records("ZEBsic.DAT"), dyn = records("ZEBdyn.DAT"),
                sol = records("ZEBsol.DAT");
     ASSERT_EQ(lbc.size(), 3u * static_cast<std::size_t>(c().dates));
@@ -321,7 +325,7 @@ TEST_P(NestingRun, SurfaceFieldsFollowTheForcingAtSea) {
 
 // The nested model starts from its first boundary date: the initial state repeats the first group of
 // the lateral and upper boundary files, and the strips hold the fields of the initial state.
-TEST_P(NestingRun, InitialStateIsTheFirstBoundaryDate) {
+void NestingChecks::initial_state_is_the_first_boundary_date() const {
     const auto dyn = records("ZEBdyn.DAT"), lbc = records("ZEBlbc.DAT"), ubc = records("ZEBubc.DAT");
     ASSERT_EQ(dyn.size(), DYN_LENGTHS.size());
     ASSERT_GE(lbc.size(), 3u);
@@ -362,7 +366,7 @@ TEST_P(NestingRun, InitialStateIsTheFirstBoundaryDate) {
 // first date from the initial state, at every date from the boundary strips. The levels lie at p = ptop +
 // sigma (ps - ptop); the expected values are the forcing columns of the analytic atmosphere
 // interpolated to them.
-TEST_P(NestingRun, AtmosphereFollowsTheForcingAtSea) {
+void NestingChecks::atmosphere_follows_the_forcing() const {
     if (atmosphere_is_zero())
         GTEST_SKIP() << "the nested temperature is still zero: the forcing levels are not interpolated yet";
     const auto dyn = records("ZEBdyn.DAT"), lbc = records("ZEBlbc.DAT");
@@ -413,8 +417,43 @@ TEST_P(NestingRun, AtmosphereFollowsTheForcingAtSea) {
     EXPECT_GT(compared, 100);
 }
 
-INSTANTIATE_TEST_SUITE_P(Forcing, NestingRun, ::testing::Values(NCP_CASE, ER5_CASE),
-                         [](const auto& info) { return info.param.name; });
+const NestingChecks& ncp() {
+    static const NestingChecks checks(NCP_CASE, nesting_run(NCP_CASE));
+    return checks;
+}
+
+TEST(NestingNcp, EndsNormallyWithTheLogInTheOrderOfTheRun) {
+    ncp().log_in_the_order_of_the_run();
+}
+TEST(NestingNcp, WritesEveryFileInWholeRecords) {
+    ncp().every_file_in_whole_records();
+}
+TEST(NestingNcp, DateRecordsCountDownToTheLastDate) {
+    ncp().date_records_count_down();
+}
+TEST(NestingNcp, DomainFileDescribesTheGrid) {
+    ncp().domain_file_describes_the_grid();
+}
+TEST(NestingNcp, SurfaceFieldsFollowTheForcingAtSea) {
+    ncp().surface_fields_follow_the_forcing();
+}
+TEST(NestingNcp, InitialStateIsTheFirstBoundaryDate) {
+    ncp().initial_state_is_the_first_boundary_date();
+}
+TEST(NestingNcp, AtmosphereFollowsTheForcingAtSea) {
+    ncp().atmosphere_follows_the_forcing();
+}
+
+TEST(NestingEr5, FullWindowRun) {
+    const NestingChecks checks(ER5_CASE, nesting_run(ER5_CASE));
+    checks.log_in_the_order_of_the_run();
+    checks.every_file_in_whole_records();
+    checks.date_records_count_down();
+    checks.domain_file_describes_the_grid();
+    checks.surface_fields_follow_the_forcing();
+    checks.initial_state_is_the_first_boundary_date();
+    checks.atmosphere_follows_the_forcing(); // skips the test while the atmosphere is still zero
+}
 
 // --- The text form -----------------------------------------------------------------------------------
 
