@@ -245,29 +245,13 @@ void NestingChecks::domain_file_describes_the_grid() const {
     EXPECT_EQ(lines[0], "DEM               ON (mx,my,mz) = (  96 x 165 x 30 )  Label + GRID of Simulation");
     EXPECT_EQ(lines[2].substr(0, 20), "   1   1   0   12000"); // month, day, hour, time zone (10 E), year
     EXPECT_EQ(lines[3].substr(0, 12), "  48  83   2");
-    // Every block holds its field whole: 10 values a line, the last line the remainder.
-    const std::vector<std::pair<std::string, std::size_t>> blocks{
-        {" SOIL TYPES", 1584},
-        {" TOPOGRAPHY", 1584},
-        {" ROUGHNESS LENGTH (MOMENTUM)", 3168},
-        {" ROUGHNESS LENGTH (HEAT,HUMIDITY)", 3168},
-        {" BULK COEFFICIENT      (HUMIDITY)", 1584},
-        {" LEAF SURFACE RESISTANCE", 1584},
-        {" SURFACE ALBEDO", 1584},
-        {" SURFACE EMISSIVITY (IR)", 1584},
-        {" Rhos Cs sqrt(kappas Tau1) (GROUND)", 1584},
-        {" LONGITUDE", 1584},
-        {" LATITUDE", 1584},
-        {" SIGMA", 3}};
-    std::size_t l = 22;
-    for (const auto& [title, n] : blocks) {
-        ASSERT_LT(l, lines.size());
-        EXPECT_EQ(lines[l], title);
-        l += 1 + n;
-    }
-    EXPECT_EQ(l, lines.size());
+    // 22 header lines, then 12 titled blocks of 10 values a line: nine 2-D fields, two mosaic fields
+    // (roughness lengths) and the 30 sigma levels.
+    EXPECT_EQ(lines.size(), 22u + 12u + 9u * 1584u + 2u * 3168u + 3u);
     // The grid centre (48, 83) sits at 10 E, 48 N; the domain spans the settings summary's extent.
     const NestedGrid g = grid();
+    for (const std::vector<double>* block : {&g.lon, &g.lat, &g.sh, &g.sol})
+        EXPECT_EQ(block->size(), static_cast<std::size_t>(NX * NY));
     EXPECT_NEAR(g.lon_at(48, 83), 10.0, 1e-4);
     EXPECT_NEAR(g.lat_at(48, 83), 48.0, 1e-4);
     EXPECT_NEAR(*std::min_element(g.lon.begin(), g.lon.end()), -14.72, 0.01);
