@@ -437,11 +437,14 @@ DesBracket des_column_bracket(std::span<const float> Z, int n, float x) {
     b.lo = lo;
     const float zlo = Z[static_cast<std::size_t>(lo - 1)], zhi = Z[static_cast<std::size_t>(lo)];
     // Above the first knot, below the last, or on two equal knots (a surface-bound lowest level): one value.
-    if (x < zlo || zhi == zlo) {
+    if (x < zlo) {
         b.a = 0.0f, b.b = 1.0f;
         b.single = true;
     } else if (x > zhi) {
         b.a = 1.0f, b.b = 0.0f;
+        b.single = true;
+    } else if (zhi == zlo) {
+        b.a = 0.0f, b.b = 1.0f;
         b.single = true;
     } else {
         b.a = (x - zlo) / (zhi - zlo);

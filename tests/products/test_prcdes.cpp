@@ -231,6 +231,8 @@ TEST(PRCdes, ColumnLinearInterpolation) {
     const std::array<float, 3> Ze = {-2.0f, -1.0f, -1.0f};
     const std::array<float, 3> Ve = {1.0f, 2.0f, 3.0f};
     EXPECT_FLOAT_EQ(des_column_linear(Ze, Ve, 3, -1.0f), 2.0f);
+    // Below both equal knots the level takes the surface value, as below any surface coordinate.
+    EXPECT_FLOAT_EQ(des_column_linear(Ze, Ve, 3, -0.5f), 3.0f);
 }
 
 TEST(PRCdes, GeopotentialOfAnIsothermalColumn) {
