@@ -103,6 +103,10 @@ TEST_F(CfTest, DescriptionErrorsStop) {
     for (int j = 1; j <= CF_MAXDIM; ++j)
         cf_create_dim(st, "d", "m", 0, {});
     expect_stop([&] { cf_create_dim(st, "d", "m", 0, {}); });
+    for (int i = 1; i <= CF_MAXVAR; ++i)
+        cf_create_var(st, "v", "v", "1", "time", "x", "-", "-");
+    expect_stop([&] { cf_create_var(st, "v", "v", "1", "time", "x", "-", "-"); });
+    EXPECT_EQ(st.NvarNC, CF_MAXVAR);
     std::vector<float> v(1);
     expect_stop([&] { cf_read2d(st, file("none.nc"), "x", 1, 1, 1, 1, v); });
     EXPECT_NE(log().find(" IN ROUTINE ZNropen\n"), std::string::npos);

@@ -119,6 +119,16 @@ TEST_F(For2ncTest, TooManyRecordsForeseenStops) {
               "STOP *** for_2D - ERROR : MXdim to low ***\n");
 }
 
+TEST_F(For2ncTest, MoreListedVariablesThanTheTablesHoldStop) {
+    std::string lines;
+    for (int n = 1; n <= 81; ++n)
+        lines += "    V" + std::to_string(100 + n) + "     x        y        -        -        m           v\n";
+    list(lines);
+    expect_stop([&] { call(1, "many.nc"); });
+    EXPECT_NE(log().find(" for2nc - ERROR: more than"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists("many.nc"));
+}
+
 TEST_F(For2ncTest, UnknownDimensionInTheListStops) {
     list("    LON      x        lat      -        -        degrees     longitude\n");
     expect_stop([&] { call(1, "bad.nc"); });

@@ -178,6 +178,16 @@ TEST_F(ZNscreateTest, DescriptionFaultsLeaveTheOldFile) {
     }
 }
 
+// Only trailing blanks leave the file name: a run of blanks inside it is part of the name.
+TEST_F(ZNscreateTest, FileNameLosesTrailingBlanksOnly) {
+    Tables t = check_file();
+    int id = -1;
+    t.create(st, file("a   b.nc") + "     ", id);
+    EXPECT_EQ(nc_close(id), NC_NOERR);
+    EXPECT_TRUE(std::filesystem::exists(file("a   b.nc")));
+    EXPECT_FALSE(std::filesystem::exists(file("a")));
+}
+
 TEST_F(ZNscreateTest, FailedExtraAttributeStopsAfterCreation) {
     Tables t;
     t.dim("time", "h", {}).dim("x", "m", {1}).var("v", {"x", "", "", ""}, "1", "v").att("bad/name", 1);
