@@ -122,7 +122,8 @@ TEST_F(For2ncTest, TooManyRecordsForeseenStops) {
 TEST_F(For2ncTest, MoreListedVariablesThanTheTablesHoldStop) {
     std::string lines;
     for (int n = 1; n <= 81; ++n)
-        lines += "    V" + std::to_string(100 + n) + "     x        y        -        -        m           v\n";
+        lines +=
+            "    V" + std::to_string(100 + n) + "     x        y        -        -        m           v\n";
     list(lines);
     expect_stop([&] { call(1, "many.nc"); });
     EXPECT_NE(log().find(" for2nc - ERROR: more than"), std::string::npos);
