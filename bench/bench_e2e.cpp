@@ -1,13 +1,14 @@
 // End-to-end timing of one nesting date on the full 1200 x 167 x 40 ERA5 window, against the floor of
 // that date: the time the netCDF library alone takes to read the same fields from the same file.
 //
-// The case is generated once in a temporary directory with velkar-mkcase (ERA5 forcing, one day, five
-// 6-hourly records) and velkar runs on it as a batch script runs it, twice: over one date and over five.
-// The difference of the two wall times, divided by four, is the time of one date (file choice, reading,
+// The case is generated once in a temporary directory with velkar-mkcase (ERA5 forcing, two days, nine
+// 6-hourly records) and velkar runs on it as a batch script runs it, twice: over one date and over nine.
+// The difference of the two wall times, divided by eight, is the time of one date (file choice, reading,
 // interpolation, vertical step, boundary records) without the run's fixed costs (start-up, surface data
 // sets, the boundary filter's read of the first date, the initial state). The reading floor is a plain
 // nc_get_vara_float loop over the fields and levels the per-date interpolation reads, on one record.
-// The benchmark prints "per-date ratio: X" and the peak memory (ru_maxrss) of the five-date run.
+// Both are the best of their repetitions, the least disturbed by other work on the machine. The
+// benchmark prints "per-date ratio: X" and the peak memory (ru_maxrss) of the nine-date run.
 
 #include <benchmark/benchmark.h>
 #include <netcdf.h>
@@ -31,7 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int NI = 1200, NJ = 167, NK = 40; // the ERA5 window of the case
-constexpr int LONG_RUN_DATES = 5;
+constexpr int LONG_RUN_DATES = 9;           // two days, 6-hourly
 constexpr const char* FORCING_FILE = "input/LSC/ER5_200001.nc";
 
 fs::path bin_dir() {
@@ -47,7 +48,7 @@ public:
         cmd += (bin_dir() / "velkar-mkcase").string();
         cmd += "' '";
         cmd += dir_.string();
-        cmd += "' --forcing ER5 --days 1 > /dev/null";
+        cmd += "' --forcing ER5 --days 2 > /dev/null";
         if (std::system(cmd.c_str()) != 0)
             throw std::runtime_error("velkar-mkcase failed: " + cmd);
     }
@@ -143,13 +144,14 @@ double read_date_fields(const fs::path& file, std::size_t record) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Median of n reads of records 2 to 5 in turn (the dates the long run adds).
+// Best of n reads of the records the long run adds, in turn.
 double reading_floor(int n) {
-    std::vector<double> t;
-    for (int r = 0; r < n; ++r)
-        t.push_back(read_date_fields(bench_case().dir() / FORCING_FILE, 1 + static_cast<std::size_t>(r % 4)));
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
+    double best = 1e30;
+    for (int r = 0; r < n; ++r) {
+        const auto record = 1 + static_cast<std::size_t>(r % (LONG_RUN_DATES - 1));
+        best = std::min(best, read_date_fields(bench_case().dir() / FORCING_FILE, record));
+    }
+    return best;
 }
 
 void BM_ReadDateFieldsNetcdf(benchmark::State& bs) {
@@ -157,27 +159,26 @@ void BM_ReadDateFieldsNetcdf(benchmark::State& bs) {
     std::size_t record = 1;
     for (auto _ : bs) {
         bs.SetIterationTime(read_date_fields(file, record));
-        record = record % 4 + 1;
+        record = record % (LONG_RUN_DATES - 1) + 1;
     }
 }
 BENCHMARK(BM_ReadDateFieldsNetcdf)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
 void BM_NestingDateFullWindow(benchmark::State& bs) {
     const BenchCase& c = bench_case();
-    double per_date = 0.0; // summed over the iterations
+    double per_date = 1e30; // the best iteration
     long peak_kb = 0;
     for (auto _ : bs) {
         c.set_run_length(0, 0);
         const RunResult one = run_velkar(c.dir());
-        c.set_run_length(1, 0);
-        const RunResult five = run_velkar(c.dir());
-        const double date = (five.seconds - one.seconds) / (LONG_RUN_DATES - 1);
-        per_date += date;
-        peak_kb = std::max(peak_kb, five.peak_kb);
+        c.set_run_length((LONG_RUN_DATES - 1) * 6 / 24, 0);
+        const RunResult all = run_velkar(c.dir());
+        const double date = (all.seconds - one.seconds) / (LONG_RUN_DATES - 1);
+        per_date = std::min(per_date, date);
+        peak_kb = std::max(peak_kb, all.peak_kb);
         bs.SetIterationTime(date);
     }
-    per_date /= static_cast<double>(bs.iterations());
-    const double floor = reading_floor(8);
+    const double floor = reading_floor(2 * (LONG_RUN_DATES - 1));
     bs.counters["read_ms"] = floor * 1e3;
     bs.counters["ratio"] = per_date / floor;
     bs.counters["peak_MiB"] = static_cast<double>(peak_kb) / 1024.0;
@@ -187,6 +188,6 @@ void BM_NestingDateFullWindow(benchmark::State& bs) {
                 static_cast<double>(peak_kb) / 1024.0);
     std::fflush(stdout);
 }
-BENCHMARK(BM_NestingDateFullWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_NestingDateFullWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -347,13 +347,13 @@ void NestingChecks::initial_state_is_the_first_boundary_date() const {
 }
 
 // Potential temperature, winds on the grid axes and humidity of the nested levels at open-sea points: at the
-// first date from the initial state, at every date from the boundary strips. The levels lie at p = ptop +
-// sigma (ps - ptop); the expected values are the forcing columns of the analytic atmosphere
-// interpolated to them.
+// first date from the initial state, at every date from the upper boundary and the boundary strips. The
+// levels lie at p = ptop + sigma (ps - ptop); the expected values are the forcing columns of the analytic
+// atmosphere interpolated to them.
 void NestingChecks::atmosphere_follows_the_forcing() const {
     if (atmosphere_is_zero())
         GTEST_SKIP() << "the nested temperature is still zero: the forcing levels are not interpolated yet";
-    const auto dyn = records("ZEBdyn.DAT"), lbc = records("ZEBlbc.DAT");
+    const auto dyn = records("ZEBdyn.DAT"), lbc = records("ZEBlbc.DAT"), ubc = records("ZEBubc.DAT");
     std::vector<double> sigma;
     for (int k = 0; k < NZ; ++k)
         sigma.push_back(word<float>(dyn.at(4), static_cast<std::size_t>(k)));
@@ -369,11 +369,13 @@ void NestingChecks::atmosphere_follows_the_forcing() const {
     const double ptop = 0.01;
     int compared = 0;
     const NestedGrid g = grid();
-    // value(k, var): level k of wind x, wind y, humidity or reduced potential temperature (var 1 to 4).
-    auto check_column = [&](const Point& p, int n, const std::function<float(int k, int var)>& value) {
+    // value(k, var): level k of wind x, wind y, humidity or reduced potential temperature (var 1 to 4),
+    // levels 1 to `levels`; the upper boundary has no humidity (var 3 NaN).
+    auto check_column = [&](const Point& p, int n, int levels,
+                            const std::function<float(int k, int var)>& value) {
         const double t = date_of(n).t;
         const double ps = an::sea_level_pressure(p.lon, p.lat, t);
-        for (int k = 1; k <= NZ; ++k) {
+        for (int k = 1; k <= levels; ++k) {
             const double pk = ptop + sigma[static_cast<std::size_t>(k - 1)] * (ps - ptop);
             SCOPED_TRACE(testing::Message()
                          << "point " << p.i << "," << p.j << " date " << n << " level " << k << " p " << pk);
@@ -382,21 +384,29 @@ void NestingChecks::atmosphere_follows_the_forcing() const {
             EXPECT_NEAR(value(k, 4) * PCAP, want.theta, c().theta_tol);
             EXPECT_NEAR(value(k, 1), u, c().wind_tol);
             EXPECT_NEAR(value(k, 2), v, c().wind_tol);
-            EXPECT_NEAR(value(k, 3), want.q, c().q_rel_tol * want.q);
+            if (!std::isnan(value(k, 3))) {
+                EXPECT_NEAR(value(k, 3), want.q, c().q_rel_tol * want.q);
+            }
             ++compared;
         }
     };
     for (const Point& p : points(false)) {
-        check_column(p, 1, [&](int k, int var) {
+        check_column(p, 1, NZ, [&](int k, int var) {
             const int rec[] = {5, 6, 9, 7};
             return at(dyn.at(static_cast<std::size_t>(rec[var - 1])), p.i, p.j, k);
         });
-        if (!in_strips(p))
-            continue;
-        for (int n = 1; n <= c().dates; ++n)
-            check_column(p, n, [&](int k, int var) {
-                return strip(lbc.at(3 * static_cast<std::size_t>(n - 1) + 1), p.i, p.j, k, var);
+        for (int n = 1; n <= c().dates; ++n) {
+            // The upper boundary: the four top levels of wind x, wind y and reduced potential temperature.
+            const std::string& upper = ubc.at(2 * static_cast<std::size_t>(n - 1) + 1);
+            check_column(p, n, 4, [&](int k, int var) {
+                const std::size_t field[] = {0, 1, 0, 2};
+                return var == 3 ? NAN : at(upper, p.i, p.j, k, NX, NY, field[var - 1] * 4 * NX * NY);
             });
+            if (in_strips(p))
+                check_column(p, n, NZ, [&](int k, int var) {
+                    return strip(lbc.at(3 * static_cast<std::size_t>(n - 1) + 1), p.i, p.j, k, var);
+                });
+        }
     }
     EXPECT_GT(compared, 100);
 }
