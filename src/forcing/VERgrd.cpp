@@ -46,14 +46,28 @@ void read_hybrid(State& st, HybridLevels& h, int FILEid, int nlev, int start) {
     h.nlev = nlev;
 }
 
-void hybrid_levels(State& st, HybridLevels& h, int start, int FILEid, int klev, int nlev, float ps,
-                   std::span<float> p, std::span<float> x) {
+// The coefficients belong to the forcing model and are kept for the run; a file of another level
+// count has other coefficients.
+const HybridLevels& hybrid_coefficients(State& st, HybridLevels& h, int start, int FILEid, int nlev) {
     check_levels(st, "VERgrd", nlev);
-    // The coefficients belong to the forcing model and are kept for the run; a file of another level
-    // count has other coefficients.
     if (h.nlev != nlev)
         read_hybrid(st, h, FILEid, nlev, start);
-    const auto level = [&](int k) { p[k - 1] = h.SIGp[k - 1] * ps + h.CSTp[k - 1]; };
+    return h;
+}
+
+float hybrid_pressure(const HybridLevels& h, int k, float ps) {
+    return h.SIGp[k - 1] * ps + h.CSTp[k - 1];
+}
+
+// "pres" (Pa) of the first forcing point in kPa, by way of its ratio to the column's surface pressure.
+float lmd_pressure(float pres, float ps) {
+    return pres / ps * KPA_PER_PA * ps;
+}
+
+void hybrid_levels(State& st, HybridLevels& h, int start, int FILEid, int klev, int nlev, float ps,
+                   std::span<float> p, std::span<float> x) {
+    hybrid_coefficients(st, h, start, FILEid, nlev);
+    const auto level = [&](int k) { p[k - 1] = hybrid_pressure(h, k, ps); };
     p[nlev] = ps;
     if (klev >= 1 && klev <= nlev) {
         level(klev);
@@ -135,7 +149,7 @@ void LMDvgd(State& st, int FILEid, int klev, int nlev, float ps, std::span<float
         wk2[k - 1] = c.values[k - 1] / ps;
     const int kto = levels_to(klev, nlev);
     for (int k = 1; k <= kto; ++k)
-        p[k - 1] = wk2[k - 1] * KPA_PER_PA * ps;
+        p[k - 1] = lmd_pressure(c.values[k - 1], ps);
     p[nlev] = ps;
     for (int k = 1; k <= kto + 1; ++k)
         x[k - 1] = vertical_coordinate(p[k - 1], ps);
@@ -178,6 +192,41 @@ void VERgrd(State& st, std::string_view LSCcode, std::string_view VKRcode, int F
         GRAvgd(st, FILEid, klev, nlev, ps, p, x);
     // The coupling grid ("CPL") needs a 3 x 3 nested grid; with the built-in 96 x 165 grid its
     // horizontal set-up stops the run before any vertical step, so it has no vertical routine here.
+}
+
+ForcingLevel::ForcingLevel(State& st, std::string_view LSCcode, int FILEid, int k, int nlev,
+                           std::span<float> sig)
+    : st_(st), code_(LSCcode), FILEid_(FILEid), k_(k), nlev_(nlev), sig_(sig) {
+    if (is(LSCcode, "ECM") || is(LSCcode, "LMz") || is(LSCcode, "E15") || is(LSCcode, "E40") ||
+        is(LSCcode, "GCM")) {
+        const bool gcm = is(LSCcode, "GCM");
+        hybrid_ = &hybrid_coefficients(st, gcm ? st.forcing.cm3 : st.forcing.ecm, gcm ? 1 : 0, FILEid, nlev);
+        kind_ = Kind::hybrid;
+    } else if (is(LSCcode, "ECP") || is(LSCcode, "NCP")) {
+        const PressureLevels& c = pressure_levels(st, "ECP", FILEid, nlev);
+        kind_ = (is(LSCcode, "NCP") && k == nlev) ? Kind::surface : Kind::fixed;
+        a_ = c.values[k - 1] / HPA_PER_KPA;
+    } else if (is(LSCcode, "LMD")) {
+        kind_ = Kind::ratio;
+        a_ = pressure_levels(st, "LMD", FILEid, nlev).values[k - 1];
+    }
+}
+
+float ForcingLevel::operator()(float ps) {
+    switch (kind_) {
+    case Kind::hybrid:
+        return hybrid_pressure(*hybrid_, k_, ps);
+    case Kind::fixed:
+        return a_;
+    case Kind::surface:
+        return ps;
+    case Kind::ratio:
+        return lmd_pressure(a_, ps);
+    case Kind::column:
+        break;
+    }
+    VERgrd(st_, code_, "   ", FILEid_, k_, nlev_, ps, 0.0f, 0.0f, p_, x_, sig_, wk1_, wk2_, wk3_);
+    return p_[static_cast<std::size_t>(k_ - 1)];
 }
 
 void VERhyb(int n, float ps, std::span<const float> p, std::span<float> x) {

@@ -3,6 +3,7 @@
 // grids, the interpolation coordinate of a pressure profile, and the hydrostatic heights of the nested
 // levels. Pressures in kPa; levels count from the top, entry nlev + 1 is the bottom (the surface).
 
+#include <array>
 #include <span>
 #include <string_view>
 
@@ -17,6 +18,28 @@ namespace velkar {
 void VERgrd(State& st, std::string_view LSCcode, std::string_view VKRcode, int FILEid, int klev, int nlev,
             float ps, float sh, float T, std::span<float> p, std::span<float> x, std::span<float> sig,
             std::span<float> wk1, std::span<float> wk2, std::span<float> wk3);
+
+// Pressure (kPa) of one forcing level as a function of a column's surface pressure: element k of the
+// profile that VERgrd gives for the forcing code LSCcode and that surface pressure, without the rest of
+// the profile. Built once per level (the family's level values are read as VERgrd reads them), then
+// applied to every column of a plane. Codes whose level pressures are not a function of the surface
+// pressure alone ("ZEB") are asked of VERgrd column by column.
+class ForcingLevel {
+public:
+    ForcingLevel(State& st, std::string_view LSCcode, int FILEid, int k, int nlev, std::span<float> sig);
+    float operator()(float ps);
+
+private:
+    enum class Kind { hybrid, fixed, surface, ratio, column };
+    State& st_;
+    Kind kind_ = Kind::column;
+    const HybridLevels* hybrid_ = nullptr;
+    float a_ = 0.0f; // fixed: the level's pressure; ratio: the level's "pres" (Pa)
+    std::string_view code_;
+    int FILEid_, k_, nlev_;
+    std::span<float> sig_;
+    std::array<float, LSCmz + 1> p_{}, x_{}, wk1_{}, wk2_{}, wk3_{};
+};
 
 // Hybrid levels p(k) = SIGp(k) ps + CSTp(k) of "CSTp" (Pa) and "SIGp", read at the routine's first
 // call of the run (and again only when a file of another level count comes). klev below 1 or above

@@ -6,49 +6,58 @@
 #include "control/INTERp.hpp"
 #include "control/INTmsk.hpp"
 #include "forcing/LSCvar.hpp"
+#include "forcing/VKRint_detail.hpp"
 #include "include/stop.hpp"
 #include "netcdf/ZNread.hpp"
 #include "surface/TOPcor.hpp"
 
 namespace velkar {
 
+namespace vkrint {
+
+void to_nested(State& st, const Array2<float>& v, Array2<float>& out) {
+    to_nested(st, st.LSC__x, st.LSC__y, v, out);
+}
+
+void to_nested(State& st, const Array2<float>& x, const Array2<float>& y, const Array2<float>& v,
+               Array2<float>& out) {
+    inthor(st, st.HORint, x, y, v, st.LSCsph, st.VKRlon, st.VKRlat, out, st.LSCreg, st.forcing.POS_OX,
+           st.forcing.POS_OY);
+}
+
+void read_checked(State& st, const Text<7>& name, int level, Array2<float>& v, ValueRange r) {
+    lsc_read(st, st.forcing.FILEid, name, level, v, st.LSC1Dx, st.LSC1Dy);
+    valchk(st, name, st.LSCni, st.LSCnj, v, r);
+}
+
+void log_level(State& st, int k) {
+    constexpr int BREAK_LEVEL = 21;
+    st.out.fmt("(I3,$)", {k});
+    if (k == BREAK_LEVEL || k == 1) {
+        st.out.list({});
+        st.out.fmt("(A,$)", {"             "}); // the next numbers under the first ones
+    }
+}
+
+} // namespace vkrint
+
 namespace {
+
+using namespace vkrint;
 
 constexpr float KPA_PER_PA = 0.001f;
 constexpr float SST_REPLACED_MIN = 250.0f; // K: SST values the ECMWF families replace by the skin value
 constexpr float SST_REPLACED_MAX = 350.0f;
 constexpr float LOW_LAND_M = 1.0f; // land at or below this keeps the forcing surface temperature
-constexpr int WATER_MAX = 2;       // VKRsol 1 open water, 2 sea ice
-constexpr int LAND_MIN = 3;        // VKRsol 3 land ice, 4 land
-constexpr float REF_P = 100.0f;    // kPa, reference of the potential temperature
-
-// Horizontal interpolation of one forcing field onto the nested grid.
-void to_nested(State& st, const Array2<float>& v, Array2<float>& out) {
-    inthor(st, st.HORint, st.LSC__x, st.LSC__y, v, st.LSCsph, st.VKRlon, st.VKRlat, out, st.LSCreg,
-           st.forcing.POS_OX, st.forcing.POS_OY);
-}
 
 // Reads a surface field (level 1) into v and checks it over the forcing window.
 void read_checked(State& st, const Text<7>& name, Array2<float>& v, ValueRange r) {
-    lsc_read(st, st.forcing.FILEid, name, 1, v, st.LSC1Dx, st.LSC1Dy);
-    valchk(st, name, st.LSCni, st.LSCnj, v, r);
+    vkrint::read_checked(st, name, 1, v, r);
 }
 
 // The surface fields are named on one log line as they are read.
 void log_field(State& st, const Text<7>& name) {
     st.out.fmt("(A,A,$)", {"- ", name});
-}
-
-template <typename F> void for_forcing(State& st, F f) {
-    for (int j = 1; j <= st.LSCnj; ++j)
-        for (int i = 1; i <= st.LSCni; ++i)
-            f(i, j);
-}
-
-template <typename F> void for_nested(F f) {
-    for (int j = 1; j <= my; ++j)
-        for (int i = 1; i <= mx; ++i)
-            f(i, j);
 }
 
 NcFile open_forcing_file(State& st) {
@@ -253,9 +262,10 @@ void vkrint_surface(State& st) {
     nested_surface(st);
 }
 
-void vkrint_levels(State& /*st*/) {
-    // The forcing levels, the vertical step and the derived fields are read from st.forcing.FILEid
-    // here; the file is still open and the surface fields of this date are complete.
+void vkrint_levels(State& st) {
+    forcing_levels(st);
+    vertical_step(st);
+    derived_fields(st);
 }
 
 void VKRint(State& st) {

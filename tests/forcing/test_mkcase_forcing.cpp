@@ -1,16 +1,18 @@
-// The forcing files of the case generator, read back and run through the file choice and the surface
-// half of the per-date interpolation. The generator's source is compiled in here, so its analytic
-// atmosphere can be compared with what the program makes of it.
+// The forcing files of the case generator, read back and run through the file choice and the per-date
+// interpolation. The generator's source is compiled in here, so its analytic atmosphere can be compared
+// with what the program makes of it.
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 
 #include "control/DATcnv.hpp"
+#include "control/ZEBhgd.hpp"
 #include "forcing/LSCinp.hpp"
 #include "forcing/VKRint.hpp"
 #include "forcing_test.hpp"
 #include "tools/mkcase_forcing.cpp"
+#include "tools/mkcase_grid.cpp"
 
 namespace velkar::test {
 namespace {
@@ -39,11 +41,78 @@ protected:
             }
         }
     }
+    // The case's own nested grid (ZEBgrd.ctr: Lambert, 25 km), its ground from the generator's relief.
+    void case_grid(const std::string& code) {
+        st.LSCcod = code;
+        st.VKRmod = "ZEB";
+        st.HORint = 1;
+        st.LSCreg = true;
+        ZEBhgd(st);
+        for (int j = 1; j <= my; ++j) {
+            for (int i = 1; i <= mx; ++i) {
+                const float lon = st.VKRlon(i, j), lat = st.VKRlat(i, j);
+                st.VKRsol(i, j) = mkcase::land(lon, lat) ? 4 : 1;
+                st.VKR_sh(i, j) = mkcase::surface_height(lon, lat);
+            }
+        }
+    }
     void first_date() {
         int y = 2000, m = 1, d = 1, h = 0;
         DATcnv(st, y, m, d, h, st.DAT_H, true);
         LSCinp(st);
         VKRint(st);
+    }
+    // Every nested field of the date inside its physical range (which also rules out NaN).
+    void expect_physical_atmosphere() {
+        const auto in = [](float v, float lo, float hi) { return v >= lo && v <= hi; };
+        for (int j = 1; j <= my; ++j) {
+            for (int i = 1; i <= mx; ++i) {
+                ASSERT_TRUE(in(st.VKRst2(i, j), 200.0f, 320.0f)) << i << " " << j;
+                ASSERT_TRUE(in(st.VKRewc(i, j), 0.1f, 80.0f)) << i << " " << j << " " << st.VKRewc(i, j);
+                for (int k = 1; k <= mz; ++k) {
+                    const auto at = [&] { return ::testing::Message() << i << " " << j << " " << k; };
+                    ASSERT_TRUE(in(st.VKR_uu(i, j, k), -80.0f, 80.0f)) << at() << " " << st.VKR_uu(i, j, k);
+                    ASSERT_TRUE(in(st.VKR_vv(i, j, k), -80.0f, 80.0f)) << at() << " " << st.VKR_vv(i, j, k);
+                    ASSERT_TRUE(in(st.VKR_tt(i, j, k), 200.0f, 310.0f)) << at() << " " << st.VKR_tt(i, j, k);
+                    ASSERT_TRUE(in(st.VKR_pt(i, j, k), 250.0f, 600.0f)) << at() << " " << st.VKR_pt(i, j, k);
+                    ASSERT_TRUE(in(st.VKR_qq(i, j, k), 0.0f, 0.03f)) << at() << " " << st.VKR_qq(i, j, k);
+                    ASSERT_TRUE(in(st.VKR_rh(i, j, k), 0.0f, 1.1f)) << at() << " " << st.VKR_rh(i, j, k);
+                    ASSERT_TRUE(in(st.VKR_pp(i, j, k), 1.0f, st.VKR_sp(i, j))) << at();
+                    ASSERT_TRUE(in(st.VKR_zc(i, j, k), -5.0f, 0.0f)) << at();
+                    ASSERT_TRUE(in(st.VKR_zz(i, j, k), st.VKR_sh(i, j), 30000.0f)) << at();
+                    ASSERT_TRUE(std::isfinite(st.VKRtke(i, j, k)) && std::isfinite(st.VKR_qw(i, j, k)))
+                        << at();
+                    if (k > 1) {
+                        ASSERT_LT(st.VKR_pp(i, j, k - 1), st.VKR_pp(i, j, k)) << at();
+                        ASSERT_GT(st.VKR_zz(i, j, k - 1), st.VKR_zz(i, j, k)) << at();
+                    }
+                }
+            }
+        }
+    }
+    // Nested temperatures close to the generator's own at the nested pressures (the generator's
+    // columns are standard atmospheres of their sea-level temperature and pressure), in the troposphere
+    // above the terrain-following layer (no interpolation sees the tropopause's kink exactly).
+    // Points within `margin` degrees of the coast, whose forcing columns mix the 3 K colder land
+    // columns with the sea's, are left out.
+    void expect_generator_temperatures(float tolerance, float margin) {
+        const mkcase::Date d = mkcase::run_dates(options("ER5"))[0];
+        for (int j = 1; j <= my; j += 8) {
+            for (int i = 1; i <= mx; i += 5) {
+                const float lon = st.VKRlon(i, j), lat = st.VKRlat(i, j);
+                const bool l = mkcase::land(lon, lat);
+                if (l != mkcase::land(lon - margin, lat) || l != mkcase::land(lon + margin, lat) ||
+                    l != mkcase::land(lon, lat - margin) || l != mkcase::land(lon, lat + margin))
+                    continue;
+                const mkcase::Surface s = mkcase::surface(lon, lat, d);
+                for (int k = 1; k <= mz; ++k) {
+                    const float p = st.VKR_pp(i, j, k), T = mkcase::temperature(s, p);
+                    if (p < st.VKR_sp(i, j) - 20.0f && T > 235.0f) {
+                        ASSERT_NEAR(st.VKR_tt(i, j, k), T, tolerance) << i << " " << j << " " << k;
+                    }
+                }
+            }
+        }
     }
     void expect_finite_surface() {
         for (int j = 1; j <= my; ++j) {
@@ -78,6 +147,7 @@ TEST_F(CaseForcing, EcmwfFamilyFilesOfTheFullWindow) {
     }
 
     nested_grid("ER5");
+    mkcase::write_zebgrd(o);
     first_date();
     EXPECT_EQ(st.LSCtim, 1);
     EXPECT_EQ(st.LSCni, 1200);
@@ -94,6 +164,17 @@ TEST_F(CaseForcing, EcmwfFamilyFilesOfTheFullWindow) {
     // Close to the generator's sea-level pressure there (the forcing's skin is not the air temperature).
     const mkcase::Surface s = mkcase::surface(10.0f, 46.38f, mkcase::run_dates(options("ER5"))[0]);
     EXPECT_NEAR(st.VKR_sp(i, j), s.P0, 0.01 * s.P0);
+    expect_physical_atmosphere();
+
+    // The same date on the case's own grid, with the 600 hPa correction and splines.
+    case_grid("ER5");
+    st.CORzz6 = true;
+    st.VERint = 3;
+    VKRint(st);
+    expect_finite_surface();
+    expect_physical_atmosphere();
+    expect_generator_temperatures(0.2f, 0.5f);
+    EXPECT_EQ(log().find("WARNING (VKRint)"), std::string::npos);
 }
 
 TEST_F(CaseForcing, NcepFamilyOnPressureLevels) {
@@ -107,13 +188,20 @@ TEST_F(CaseForcing, NcepFamilyOnPressureLevels) {
     EXPECT_EQ(nc_values(nc, "date"), (std::vector<float>{10100, 10106, 10112, 10118, 10200}));
     EXPECT_EQ(nc_values(nc, "DAY"), (std::vector<float>{1, 1, 1, 1, 2}));
 
-    nested_grid("NCP");
+    mkcase::write_zebgrd(options("NCP", 3));
+    case_grid("NCP");
+    st.RUNmod = 3;
+    st.CORzz6 = true;
+    st.CLDqv = true;
+    st.VERint = 1;
     first_date();
     EXPECT_EQ(st.LSCcod.str(), "NCP");
     EXPECT_EQ(st.LSCni, 100);
     EXPECT_EQ(st.LSCnj, 56);
     EXPECT_EQ(st.LSCnk, 17);
     expect_finite_surface();
+    expect_physical_atmosphere();
+    expect_generator_temperatures(0.5f, 2.0f); // 17 levels, 1 degree apart
 }
 
 TEST_F(CaseForcing, OneFilePerMonthOfTheRun) {

@@ -55,7 +55,7 @@ TEST(VERhyb, CoordinateBendsInTheLowest20kPa) {
 }
 
 TEST_F(VerticalGrid, HybridLevelsAllAndOne) {
-    Er5File f;
+    ForcingFile f;
     f.write(dir.file("a.nc"));
     const int id = open(dir.file("a.nc"));
     reset(5);
@@ -82,9 +82,9 @@ TEST_F(VerticalGrid, HybridLevelsAllAndOne) {
 }
 
 TEST_F(VerticalGrid, HybridCoefficientsOfTheFirstFileServeTheRun) {
-    Er5File f;
+    ForcingFile f;
     f.write(dir.file("a.nc"));
-    Er5File g = f;
+    ForcingFile g = f;
     g.CSTp = {0.0f, 0.0f, 0.0f, 0.0f};
     g.write(dir.file("b.nc"));
     reset(5);
@@ -170,12 +170,6 @@ TEST_F(VerticalGrid, LmdColumnsTakeTheFirstPointsPressures) {
     EXPECT_FLOAT_EQ(w2[1], 21007.0f / 95.0f);
 }
 
-void write_zebgrd() {
-    write_lines("ZEBgrd.ctr",
-                {"", "",     "", "",   "2",  "",   "10.", "48", "48.", "83", "",     "25.", "",   "90.",
-                 "", "0.01", "", "0.", "0.", "0.", "0.",  "",   " T",  "",   "288.", "",    "0.", ""});
-}
-
 TEST_F(VerticalGrid, DispatchByExactCode) {
     reset(31);
     vergrd("ER5", "   ", -1, 0, 40, 100.0f); // a raw code: nothing
@@ -183,7 +177,7 @@ TEST_F(VerticalGrid, DispatchByExactCode) {
     vergrd("   ", "CPL", -1, 0, 30, 100.0f);
     EXPECT_EQ(p[0], SENTINEL);
 
-    write_zebgrd();
+    write_zebgrd_ctr();
     vergrd("   ", "Z2D", -1, 0, 30, 95.0f);
     EXPECT_EQ(p[30], 95.0f);
     EXPECT_EQ(x[30], 0.0f);
@@ -216,6 +210,42 @@ TEST(VERhyd, DryIsentropicColumnAndLevelBelowGround) {
     EXPECT_NEAR(z(1, 1, 3), 200.0 + dz(95, 90), 0.01);
     EXPECT_EQ(z(1, 1, 2), z(1, 1, 3));
     EXPECT_NEAR(z(1, 1, 1), 200.0 + dz(95, 50), 0.05);
+}
+
+// The pressure of one forcing level for a column, as the level loop takes it, is element k of the
+// column's profile, for every family.
+TEST_F(VerticalGrid, OneLevelOfAColumnIsThatLevelOfItsProfile) {
+    ForcingFile f;
+    f.write(dir.file("a.nc"));
+    write_pressure_levels(dir.file("p.nc"), {10.0f, 500.0f, 925.0f, 1000.0f});
+    ZebForcingFile z;
+    z.write(dir.file("z.nc"));
+    NcFixture(dir.file("l.nc"))
+        .axis("x", {1.0f})
+        .axis("y", {1.0f})
+        .axis("lev", {0.1f, 0.5f, 0.9f, 0.95f})
+        .record_axis("time_counter", {0.0f})
+        .var("pres_nivs", {"lev"}, {1.0f, 2.0f, 3.0f, 4.0f})
+        .var("pres", {"x", "y", "lev", "time_counter"}, {11007.0f, 52000.0f, 85000.0f, 97000.0f})
+        .write();
+    struct Case {
+        const char *code, *file;
+        int nlev;
+    };
+    for (const Case& c : {Case{"ECM", "a.nc", 4}, Case{"GCM", "a.nc", 4}, Case{"ECP", "p.nc", 4},
+                          Case{"NCP", "p.nc", 4}, Case{"LMD", "l.nc", 4}, Case{"ZEB", "z.nc", 30}}) {
+        const int id = open(dir.file(c.file));
+        st.VERnew[0] = true;
+        std::vector<float> lsig(LSCmz);
+        for (int k = 1; k <= c.nlev; ++k) {
+            ForcingLevel level(st, c.code, id, k, c.nlev, lsig);
+            for (float ps : {97.3f, 81.0f}) {
+                reset(c.nlev + 1);
+                vergrd(c.code, "   ", id, 0, c.nlev, ps);
+                EXPECT_EQ(level(ps), p[static_cast<std::size_t>(k - 1)]) << c.code << " " << k << " " << ps;
+            }
+        }
+    }
 }
 
 } // namespace

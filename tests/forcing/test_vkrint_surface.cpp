@@ -15,34 +15,14 @@ double reduced(double ps, double dz, double T) {
     return ps * std::pow(1.0 - 0.0065 * dz / T, 9.81 / (0.0065 * 287.0));
 }
 
-class SurfaceHalf : public ForcingTest {
+class SurfaceHalf : public VkrintTest {
 protected:
-    SurfaceHalf() {
-        st.LSCcod = "ER5";
-        st.VKRmod = "ZEB";
-        st.HORint = 1;
-        st.LSCreg = true;
-        st.LSCtim = 1;
-        st.LSCfil = "f.nc";
-        // A regular nested grid of 0.2 x 0.15 degrees from 0 E, 30 N: well inside the forcing window.
-        for (int j = 1; j <= my; ++j) {
-            for (int i = 1; i <= mx; ++i) {
-                st.VKRlon(i, j) = 0.2f * static_cast<float>(i - 1);
-                st.VKRlat(i, j) = 30.0f + 0.15f * static_cast<float>(j - 1);
-                st.VKRsol(i, j) = 4;
-            }
-        }
-    }
-    void run(const Er5File& f) {
-        f.write(dir.file("f.nc"));
-        VKRint(st);
-    }
     // Nested column at a longitude (degrees east, a multiple of 0.2).
     static int column(float lon) { return static_cast<int>(std::lround(lon / 0.2f)) + 1; }
 };
 
 TEST_F(SurfaceHalf, SurfacePressureFollowsTheBarometricFormula) {
-    Er5File f;
+    ForcingFile f;
     f.SH = uniform(500.0f);
     f.SP = uniform(95000.0f);
     f.STL1 = uniform(280.0f);
@@ -72,7 +52,7 @@ TEST_F(SurfaceHalf, SurfacePressureFollowsTheBarometricFormula) {
 }
 
 TEST_F(SurfaceHalf, SurfaceTemperatureByHeightAndSurfaceType) {
-    Er5File f;
+    ForcingFile f;
     f.STL1 = uniform(280.0f);
     f.T = [](int, int, int k, int) { return k == 4 ? 275.0f : 250.0f; }; // lowest level 275 K
     // SST: 249 K (kept), 300 K (replaced by the skin temperature), missing east of 20 E.
@@ -89,18 +69,23 @@ TEST_F(SurfaceHalf, SurfaceTemperatureByHeightAndSurfaceType) {
     const int i = column(2.2f);
     EXPECT_NEAR(st.VKR_st(i, 10), 275.0 * std::pow(st.VKR_sp(i, 10) / 100.0, 0.28586) + 5.0, 1e-3);
     EXPECT_EQ(st.VKR_st(column(2.4f), 10), 280.0f);
-    EXPECT_EQ(st.VKR_st(column(3.0f), 10), 249.0f);
+    // The 249 K of the SST stays the nested SST; the surface rules of the vertical step then keep the
+    // water's surface temperature at 271.35 K or above.
+    EXPECT_EQ(st.INT_st(column(3.0f), 10), 249.0f);
     EXPECT_EQ(st.VKRsst(column(3.0f), 10), 249.0f);
+    EXPECT_EQ(st.VKR_st(column(3.0f), 10), 271.35f);
     EXPECT_EQ(st.VKR_st(column(12.0f), 10), 280.0f);
     EXPECT_EQ(st.VKRsst(column(12.0f), 10), 280.0f);
     EXPECT_GE(st.VKR_st(96, 10), 249.0f);
     EXPECT_LE(st.VKR_st(96, 10), 280.0f);
-    EXPECT_EQ(st.INT_pt(5, 5, 4), 275.0f);
+    // The level loop then replaces the lowest level's potential temperature by the one of its own
+    // pressure (99 kPa), not the surface's.
+    EXPECT_NEAR(st.INT_pt(5, 5, 4), 275.0 * std::pow(100.0 / 99.0, 0.28586), 1e-3);
     EXPECT_EQ(st.INT_dT(5, 5), -5.0f);
 }
 
 TEST_F(SurfaceHalf, SeaIceIsClampedOnWaterAndZeroOnLand) {
-    Er5File f;
+    ForcingFile f;
     f.CI = [](int i, int, int, int) { return i <= 12 ? 0.3f : i <= 16 ? 1.5f : 1.0e21f; };
     for (int i = 1; i <= mx; ++i)
         st.VKRsol(i, 20) = 1;
@@ -116,7 +101,7 @@ TEST_F(SurfaceHalf, SeaIceIsClampedOnWaterAndZeroOnLand) {
 }
 
 TEST_F(SurfaceHalf, ImposedForcingTopographyKeepsThePressureAndTheDriversMode) {
-    Er5File f;
+    ForcingFile f;
     f.SH = [](int i, int j, int, int) { return 100.0f * static_cast<float>(i + j); };
     f.SP = [](int i, int, int, int) { return 90000.0f + 100.0f * static_cast<float>(i); };
     st.TOPcr2 = true;
@@ -135,13 +120,15 @@ TEST_F(SurfaceHalf, ImposedForcingTopographyKeepsThePressureAndTheDriversMode) {
 
 TEST_F(SurfaceHalf, RegularOutputGridImposesTheForcingTopography) {
     st.VKRmod = "GRA";
-    run(Er5File{});
+    // Its 12 pressure levels then stop the run at the vertical step.
+    const std::string out = stop_log([&] { run(ForcingFile{}); });
     EXPECT_TRUE(st.TOPcr3);
-    EXPECT_NE(log().find(list_directed({"Output for GRADS : imposed LSC topography"})), std::string::npos);
+    EXPECT_NE(out.find(list_directed({"Output for GRADS : imposed LSC topography"})), std::string::npos);
+    EXPECT_NE(out.find(list_directed({"--> STOP in GRAvgd"})), std::string::npos);
 }
 
 TEST_F(SurfaceHalf, NarrowWindowKeepsItsPointsInPlace) {
-    Er5File f;
+    ForcingFile f;
     f.SH = [](int i, int j, int, int) { return static_cast<float>(10 * i + j); };
     run(f);
     EXPECT_EQ(st.LSC_sh(7, 3), 73.0f);
@@ -153,7 +140,7 @@ TEST_F(SurfaceHalf, NarrowWindowKeepsItsPointsInPlace) {
 }
 
 TEST_F(SurfaceHalf, WindowBeyondTheForcingArraysStops) {
-    Er5File f;
+    ForcingFile f;
     f.ni = LSCmx + 1;
     f.lon0 = -150.0f;
     f.dlon = 0.25f;
@@ -168,48 +155,27 @@ TEST_F(SurfaceHalf, WindowBeyondTheForcingArraysStops) {
 }
 
 TEST_F(SurfaceHalf, LowestLevelOutOfRangeStops) {
-    Er5File f;
+    ForcingFile f;
     f.T = [](int i, int j, int k, int) { return i == 3 && j == 2 && k == 4 ? 400.0f : 270.0f; };
     const std::string out = stop_log([&] { run(f); });
-    EXPECT_NE(out.find(list_lines({{"  T       in large-scale fields"},
-                                   {"is probably incorrect (out of specified"},
-                                   {"bounds). Please check it before running"},
-                                   {"Error is found on", 1, "points"},
-                                   {"such as (i,j)=", 3, 2}})),
-              std::string::npos);
+    EXPECT_NE(out.find(range_report("T", 3, 2)), std::string::npos);
 }
 
 // The nested model's own output as forcing: curvilinear coordinates, surface pressure in kPa, one
 // temperature for the three surface fields, and its land mask "isol".
 TEST_F(SurfaceHalf, NestedModelForcingFillsSeaFieldsOverItsLand) {
-    constexpr int ni = 25, nj = 21, nk = 3;
-    const auto lon = [](int i, int) { return -20.0f + 2.5f * static_cast<float>(i - 1); };
-    const auto lat = [](int, int j) { return 20.0f + 2.5f * static_cast<float>(j - 1); };
     const auto is_land = [](int i) { return i <= 13; }; // west of 10 E
-    const auto surf = [&](const std::function<float(int, int)>& f) {
-        return field({ni, nj, 1, 1}, [&](int i, int j, int, int) { return f(i, j); });
-    };
-    NcFixture(dir.file("f.nc"))
-        .axis("x", ramp(1, 1, ni))
-        .axis("y", ramp(1, 1, nj))
-        .axis("lev", ramp(1, 1, nk))
-        .record_axis("time", {0.0f})
-        .var("lon", {"x", "y"}, surf([&](int i, int j) { return lon(i, j) + 360.0f; })) // 340 .. 400
-        .var("lat", {"x", "y"}, surf(lat))
-        .var("sh", {"x", "y", "time"}, surf([](int, int) { return 0.0f; }))
-        .var("pstar", {"x", "y", "time"}, surf([](int, int) { return 95.0f; }))
-        .var("sicSL", {"x", "y", "time"}, surf([&](int i, int) { return is_land(i) ? 0.0f : 0.7f; }))
-        .var("isol", {"x", "y", "time"}, surf([&](int i, int) { return is_land(i) ? 4.0f : 1.0f; }))
-        .var("tairSL", {"x", "y", "time"}, surf([&](int i, int) { return is_land(i) ? 250.0f : 275.0f; }))
-        .var("tairDY", {"x", "y", "lev", "time"},
-             field({ni, nj, nk, 1}, [](int, int, int, int) { return 270.0f; }))
-        .write();
+    ZebForcingFile f;
+    f.sic = [&](int i, int, int, int) { return is_land(i) ? 0.0f : 0.7f; };
+    f.isol = [&](int i, int, int, int) { return is_land(i) ? 4.0f : 1.0f; };
+    f.tair = [&](int i, int, int, int) { return is_land(i) ? 250.0f : 275.0f; };
+    f.write(dir.file("f.nc"));
     st.LSCcod = "ZEB";
     st.LSCreg = false;
     st.VKRsol.fill(1);
     VKRint(st);
 
-    EXPECT_EQ(st.LSCnk, nk);
+    EXPECT_EQ(st.LSCnk, ZebForcingFile::nk);
     EXPECT_EQ(st.LSC__x(1, 1), -20.0f); // folded from 340
     EXPECT_EQ(st.LSC__x(25, 1), 40.0f);
     EXPECT_EQ(st.LSCmsk(1, 1), 1.0f);
@@ -217,7 +183,6 @@ TEST_F(SurfaceHalf, NestedModelForcingFillsSeaFieldsOverItsLand) {
     EXPECT_FLOAT_EQ(st.INT_sp(10, 10), 95.0f);
     const int i = column(2.0f); // water on the nested grid, land of the forcing
     EXPECT_FLOAT_EQ(st.VKRsst(i, 60), 275.0f);
-    EXPECT_FLOAT_EQ(st.VKR_st(i, 60), 275.0f);
     EXPECT_FLOAT_EQ(st.VKRsic(i, 60), 0.7f);
 }
 

@@ -1,0 +1,156 @@
+// The forcing levels of one date, streamed from the lowest to the highest: winds turned onto the grid
+// axes, humidity, level pressures, temperature, potential temperature and relative humidity, each level
+// interpolated onto the nested points into the interpolation columns; with the 600 hPa correction the
+// forcing's 600 hPa height is integrated in the same pass.
+
+#include <cmath>
+
+#include "control/DATcnv.hpp"
+#include "control/INTERp.hpp"
+#include "control/VecRot.hpp"
+#include "forcing/LSCvar.hpp"
+#include "forcing/VERgrd.hpp"
+#include "forcing/VKRint_detail.hpp"
+#include "forcing/VKRzz6.hpp"
+
+namespace velkar::vkrint {
+
+namespace {
+
+constexpr float HUMIDITY_FACTOR = 1.015f; // the forcing humidity is raised by 1.5 percent
+constexpr float HUMIDITY_PERCENT = 1.5f;
+constexpr float COOLING_K = 2.0f; // the cooling rule lowers the temperature, keeping relative humidity
+constexpr int COOLING_FIRST_DAY = 9;
+constexpr int COOLING_LAST_DAY = 15;
+constexpr float ROTATION_MIN_DX = 0.01f; // m: a grid without spacing keeps east/north winds
+
+// The cooling rule fires on days 9 to 15 of the date being processed (its day, not the one another
+// routine left in the shared date).
+bool cooling_day(State& st) {
+    int year = 0, month = 0, day = 0, hour = 0;
+    int hours = st.DAT_H;
+    DATcnv(st, year, month, day, hour, hours, false);
+    return day >= COOLING_FIRST_DAY && day <= COOLING_LAST_DAY;
+}
+
+// Both wind components of level k on the nested grid, turned onto the grid axes, into INT__u, INT__v.
+void winds(State& st, int k) {
+    const ForcingNames& n = st.forcing.names;
+    SaveForcing& w = st.forcing;
+    read_checked(st, n.NAM__U, k, st.LSC__u, RANGE_WIND);
+    if (st.LSCreg) {
+        // The axes come with each component, so a staggered u grid is respected.
+        stggrd(st.LSC1Dx, st.LSC1Dy, st.LSC_xu, st.LSC_yu, st.LSCni, st.LSCnj);
+        to_nested(st, st.LSC_xu, st.LSC_yu, st.LSC__u, w.INTMP2);
+    } else {
+        to_nested(st, st.LSC__u, w.INTMP2);
+    }
+    lsc_read(st, w.FILEid, n.NAM__V, k, st.LSC__v, st.LSC1Dx, st.LSC1Vy);
+    valchk(st, n.NAM__V, st.LSCni, st.LSCnj, st.LSC__v, RANGE_WIND);
+    if (st.LSCreg) {
+        stggrd(st.LSC1Dx, st.LSC1Vy, st.LSC_xv, st.LSC_yv, st.LSCni, st.LSCnj);
+        inthorv(st, st.HORint, st.LSC_xv, st.LSC_yv, st.LSC__v, st.LSCsph, st.VKRlon, st.VKRlat, w.INTMP3,
+                st.LSCreg, w.POS_OX, w.POS_OY);
+    } else {
+        to_nested(st, st.LSC__v, w.INTMP3);
+    }
+    if (st.VKR_dx > ROTATION_MIN_DX && !(st.VKRmod == "GRA")) {
+        if (st.zebmap <= 0) {
+            vecrot_stereosouth(st.zeb_ge2, st.VKRlon, st.VKRlat, w.INTMP2, w.INTMP3);
+        } else {
+            VecRot(st.VKRlon, st.VKRlat, st.VKR_dx, w.INTMP2, w.INTMP3);
+        }
+    }
+    put2D3(st, w.INTMP2, k, st.INT__u);
+    put2D3(st, w.INTMP3, k, st.INT__v);
+}
+
+// Humidity of level k, with the forcing's cloud water and ice when asked for (before the factor,
+// which the thermodynamic pass applies).
+void humidity(State& st, int k) {
+    const ForcingNames& n = st.forcing.names;
+    read_checked(st, n.NAM__Q, k, st.LSC__q, RANGE_WATER);
+    if (st.CLDqv && named(n.NAM_QW)) {
+        add_species(st, n.NAM_QW, k, st.LSC__q);
+        add_species(st, n.NAM_QI, k, st.LSC__q);
+    }
+}
+
+// One pass over the forcing points of level k: pressure, humidity factor, the cooling rule, potential
+// temperature and relative humidity.
+void thermodynamics(State& st, int k, bool cool) {
+    ForcingLevel level(st, st.LSCcod.view(), st.forcing.FILEid, k, st.LSCnk, st.LSCsig.span());
+    for_forcing(st, [&](int i, int j) {
+        const float p = level(st.LSC_sp(i, j));
+        float T = st.LSC__t(i, j);
+        float q = st.LSC__q(i, j) * HUMIDITY_FACTOR;
+        float qs = qsat(T, p);
+        if (cool) {
+            const float rh = q / qs;
+            T = T - COOLING_K;
+            qs = qsat(T, p);
+            q = rh * qs;
+            st.LSC__t(i, j) = T;
+        }
+        st.LSC__p(i, j) = p;
+        st.LSC__q(i, j) = q;
+        st.LSC_pt(i, j) = T * std::pow(REF_P / p, KAPPA);
+        st.LSC_rh(i, j) = q / qs;
+    });
+    // The level's pressures at the nested points, for the surface pressure interpolated there.
+    for_nested([&](int i, int j) { st.INT__p(i, j, k) = level(st.INT_sp(i, j)); });
+}
+
+void forcing_level(State& st, int k, bool cool) {
+    const ForcingNames& n = st.forcing.names;
+    SaveForcing& w = st.forcing;
+    log_level(st, k);
+    winds(st, k);
+    humidity(st, k);
+    read_checked(st, n.NAM__T, k, st.LSC__t, RANGE_TEMP);
+    thermodynamics(st, k, cool);
+    if (cool)
+        st.out.list({"WARNING: tt -2\u00b0C"});
+    store_level(st, st.LSC__q, k, st.INT__q);
+    store_level(st, st.LSC_pt, k, st.INT_pt);
+    if (st.CORzz6) {
+        // Upward from the surface, one level per call.
+        VKRzz6(st.LSC_pt, st.LSC__q, st.LSC_sh, st.LSC_sp, st.LSC__p, k, st.LSCni, st.LSCnj, st.LSCnk,
+               w.LSCPK1, w.LSCPX1, w.LSCLP1, w.LSCIZP, w.LSCZ6done, w.LSC_Z6);
+    }
+    store_level(st, st.LSC_rh, k, st.INT_rh);
+}
+
+} // namespace
+
+void add_species(State& st, const Text<7>& name, int k, Array2<float>& sum) {
+    if (!named(name))
+        return;
+    read_checked(st, name, k, st.LSC_xu, RANGE_WATER);
+    for_forcing(st, [&](int i, int j) { sum(i, j) = sum(i, j) + st.LSC_xu(i, j); });
+}
+
+void store_level(State& st, const Array2<float>& v, int k, Array3<float>& column) {
+    to_nested(st, v, st.forcing.INTMP1);
+    put2D3(st, st.forcing.INTMP1, k, column);
+}
+
+void forcing_levels(State& st) {
+    const ForcingNames& n = st.forcing.names;
+    if (st.CLDqv && named(n.NAM_QW)) {
+        st.out.list({});
+        st.out.fmt("(A)", {" LSC Cloud water will be added to Qv"});
+    }
+    st.out.list({"WARNING: correction specific humidity : ", HUMIDITY_PERCENT, "%"});
+    st.out.list({});
+    st.out.fmt("(A,$)", {" 3-D fields :"});
+    const bool cool = cooling_day(st);
+    for (int k = st.LSCnk; k >= 1; --k)
+        forcing_level(st, k, cool);
+    st.out.list({});
+    st.out.list({});
+    if (st.CORzz6)
+        to_nested(st, st.forcing.LSC_Z6, st.forcing.INT_Z6);
+}
+
+} // namespace velkar::vkrint

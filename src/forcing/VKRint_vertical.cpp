@@ -1,0 +1,348 @@
+// The vertical step of one date: the interpolation columns (forcing levels and the surface at every
+// nested point) onto the nested levels, temperature, the surface-temperature rules and the optional
+// 600 hPa correction of the surface pressure; then the derived fields: heights, parameterised cloud
+// water, the humidity floor, column water, and the turbulence and condensed water of run mode 3.
+
+#include <algorithm>
+#include <cmath>
+
+#include "control/intbic.hpp"
+#include "forcing/LSCvar.hpp"
+#include "forcing/VERgrd.hpp"
+#include "forcing/VKRint_detail.hpp"
+#include "forcing/VKRzz6.hpp"
+
+namespace velkar::vkrint {
+
+namespace {
+
+using Column = SaveForcing::Column;
+
+constexpr int ORDER_LINEAR = 1;
+constexpr int ORDER_SPLINE = 3;
+constexpr float NATURAL_END = 1.0e30f; // end slopes of a natural spline
+constexpr std::string_view NO_CODE = "   ";
+
+constexpr float LAND_T_BAND = 10.0f;  // K: land surface temperature within this of the lowest level's
+constexpr float WATER_T_BAND = 15.0f; // K: the same over water
+constexpr float ICE_MAX_T = 273.15f;  // K: the ice part of a water point is not warmer
+constexpr float OPEN_MIN_T = 270.15f; // K: the open part is not colder
+constexpr float WATER_MIN_T = 271.35f;
+
+constexpr int CHECK_I = 39; // the point whose 600 hPa correction is logged
+constexpr int CHECK_J = 22;
+constexpr float Z600_ERROR_M = 1.0f;
+
+constexpr float CLOUD_RATIO = 0.0005f; // parameterised cloud water at saturation, of qsat
+constexpr float CLOUD_DECAY = 3.0f;    // its decay with the saturation deficit, per 0.2
+constexpr float CLOUD_DEFICIT = 0.2f;
+constexpr float NEAR_SATURATION = 0.999f;
+constexpr float PA_PER_KPA = 1000.0f;
+
+// The nested levels of point (i, j) for its surface pressure: pressures into VKR_pp, with
+// `coordinates` also the interpolation coordinates into VKR_zc.
+void nested_point_levels(State& st, int i, int j, bool coordinates) {
+    SaveForcing& w = st.forcing;
+    VERgrd(st, NO_CODE, st.VKRmod.view(), w.FILEid, 0, mz, st.VKR_sp(i, j), st.VKR_sh(i, j), 0.0f, w.VKR1_P,
+           w.VKR1HP, w.sig, w.wk1, w.wk2, w.wk3);
+    for (int k = 1; k <= mz; ++k)
+        st.VKR_pp(i, j, k) = w.VKR1_P[k - 1];
+    if (coordinates) {
+        for (int k = 1; k <= mz; ++k)
+            st.VKR_zc(i, j, k) = w.VKR1HP[k - 1];
+    }
+}
+
+// The nested levels of every point; the sigma levels they come from into VKRsig.
+void nested_levels(State& st, bool coordinates) {
+    for_nested([&](int i, int j) { nested_point_levels(st, i, j, coordinates); });
+    for (int k = 1; k <= mz; ++k)
+        st.VKRsig(k) = st.forcing.sig[k - 1];
+}
+
+// An order other than linear or spline falls back to linear for the rest of the run.
+void check_order(State& st) {
+    if (st.VERint != ORDER_LINEAR && st.VERint != ORDER_SPLINE) {
+        st.out.list({"CAUTION :"});
+        st.VERint = ORDER_LINEAR;
+    }
+}
+
+// The knots of the splines of one column (n points: the forcing levels, then the surface): the levels
+// above the surface in increasing coordinate, then the surface. A spline needs increasing knots, so
+// pressure levels below the ground (coordinate above the surface's: "ECP" and "NCP" levels under a
+// mountain's surface pressure) are left out, and a level at the surface itself (the surface-bound
+// lowest level of "NCP") is kept without the surface knot that would repeat it.
+void choose_spline_knots(SaveForcing& w, const Column& z, int n) {
+    const float zs = z[n - 1];
+    int m = 0;
+    const auto keep = [&](int k) {
+        w.SPLidx[m] = k;
+        w.SPLz[m] = z[k];
+        ++m;
+    };
+    for (int k = 0; k < n - 1; ++k) {
+        const float zk = z[k];
+        if (zk <= zs && (m == 0 || zk > w.SPLz[m - 1]))
+            keep(k);
+    }
+    if (m == 0 || zs > w.SPLz[m - 1])
+        keep(n - 1);
+    w.SPLn = m;
+}
+
+// The profile f over the knots z (n points, the last the surface) at the nested coordinates of point
+// (i, j), into out(i, j, 1..mz): a broken line through all points (the nested levels lying above the
+// surface, it never reaches a surface knot that repeats the lowest level), or a natural spline through
+// the knots chosen for the column.
+void interpolate_column(State& st, const Column& z, const Column& f, Column& wk, int n, int i, int j,
+                        Array3<float>& out) {
+    if (st.VERint == ORDER_SPLINE) {
+        SaveForcing& w = st.forcing;
+        for (int m = 0; m < w.SPLn; ++m)
+            w.SPLf[m] = f[w.SPLidx[m]];
+        spline(st, w.SPLz, w.SPLf, w.SPLn, NATURAL_END, NATURAL_END, wk);
+        for (int k = 1; k <= mz; ++k)
+            splint(st, w.SPLz, w.SPLf, wk, w.SPLn, st.VKR_zc(i, j, k), out(i, j, k));
+    } else {
+        for (int k = 1; k <= mz; ++k)
+            intlin(z, f, n, st.VKR_zc(i, j, k), out(i, j, k));
+    }
+}
+
+// The interpolation columns of point (i, j) with the surface as the last point: no wind, the lowest
+// level's potential temperature and humidities, the interpolated surface pressure.
+void point_profiles(State& st, int i, int j) {
+    SaveForcing& w = st.forcing;
+    const int nk = st.LSCnk;
+    for (int k = 1; k <= nk; ++k) {
+        const int c = k - 1;
+        w.INT1DU[c] = st.INT__u(i, j, k);
+        w.INT1DV[c] = st.INT__v(i, j, k);
+        w.INT1DT[c] = st.INT_pt(i, j, k);
+        w.INT1DQ[c] = st.INT__q(i, j, k);
+        w.INT1DP[c] = st.INT__p(i, j, k);
+        w.INT1DH[c] = st.INT_rh(i, j, k);
+    }
+    const int s = nk;
+    w.INT1DU[s] = 0.0f;
+    w.INT1DV[s] = 0.0f;
+    w.INT1DT[s] = w.INT1DT[s - 1];
+    w.INT1DQ[s] = w.INT1DQ[s - 1];
+    w.INT1DH[s] = w.INT1DH[s - 1];
+    w.INT1DP[s] = st.INT_sp(i, j);
+    VERhyb(nk, st.INT_sp(i, j), w.INT1DP, w.INT1DZ);
+}
+
+void interpolate_atmosphere(State& st) {
+    SaveForcing& w = st.forcing;
+    const int n = st.LSCnk + 1;
+    for_nested([&](int i, int j) {
+        point_profiles(st, i, j);
+        choose_spline_knots(w, w.INT1DZ, n);
+        interpolate_column(st, w.INT1DZ, w.INT1DU, w.WK1DU, n, i, j, st.VKR_uu);
+        interpolate_column(st, w.INT1DZ, w.INT1DV, w.WK1DV, n, i, j, st.VKR_vv);
+        interpolate_column(st, w.INT1DZ, w.INT1DT, w.WK1DT, n, i, j, st.VKR_pt);
+        interpolate_column(st, w.INT1DZ, w.INT1DQ, w.WK1DQ, n, i, j, st.VKR_qq);
+        interpolate_column(st, w.INT1DZ, w.INT1DH, w.WK1DH, n, i, j, st.VKR_rh);
+    });
+}
+
+void temperature(State& st) {
+    for (int k = 1; k <= mz; ++k) {
+        for_nested([&](int i, int j) {
+            st.VKR_tt(i, j, k) = st.VKR_pt(i, j, k) * std::pow(st.VKR_pp(i, j, k) / REF_P, KAPPA);
+        });
+    }
+}
+
+// The surface temperature kept near the lowest nested level's; over water bounded by the freezing
+// rules of its ice and open parts.
+void surface_rules(State& st) {
+    for_nested([&](int i, int j) {
+        const float T30 = st.VKR_tt(i, j, mz);
+        float& ts = st.VKR_st(i, j);
+        if (st.VKRsol(i, j) >= LAND_MIN) {
+            ts = std::fmin(std::fmax(ts, T30 - LAND_T_BAND), T30 + LAND_T_BAND);
+            st.VKRsst(i, j) = ts;
+        } else {
+            const float fi = st.VKRsic(i, j);
+            ts = std::fmin(std::fmax(ts, T30 - WATER_T_BAND), T30 + WATER_T_BAND);
+            ts = std::fmax(WATER_MIN_T,
+                           fi * std::fmin(ICE_MAX_T, ts) + (1.0f - fi) * std::fmax(OPEN_MIN_T, ts));
+        }
+    });
+}
+
+void copy_level(const Array3<float>& a, int k, Array2<float>& plane) {
+    std::copy_n(&a(1, 1, k), mx * my, plane.data());
+}
+
+// The 600 hPa height of every nested column, VKR_Z6, integrated upward from the surface.
+void nested_z600(State& st) {
+    SaveForcing& w = st.forcing;
+    for (int k = mz; k >= 1; --k) {
+        if (k < mz && w.VKRZ6done)
+            break; // every column has passed 60 kPa
+        copy_level(st.VKR_pt, k, w.INTMP1);
+        copy_level(st.VKR_qq, k, w.INTMP2);
+        copy_level(st.VKR_pp, k, w.INTMP3);
+        VKRzz6(w.INTMP1, w.INTMP2, st.VKR_sh, st.VKR_sp, w.INTMP3, k, mx, my, mz, w.VKRPK6, w.VKRPX1,
+               w.VKRLP1, w.VKRIZP, w.VKRZ6done, w.VKR_Z6);
+    }
+}
+
+float largest_z600_error(const SaveForcing& w) {
+    float e = 0.0f;
+    for_nested([&](int i, int j) { e = std::fmax(e, std::fabs(w.INT_Z6(i, j) - w.VKR_Z6(i, j))); });
+    return e;
+}
+
+// The surface pressure moved hypsometrically so that the nested column's 600 hPa surface lies at the
+// forcing's height. The interpolated fields stay those of the uncorrected pressure; the level
+// pressures follow the corrected one.
+void z600_correction(State& st) {
+    SaveForcing& w = st.forcing;
+    nested_z600(st);
+    st.out.list({"VKR surf press at chk pt", st.VKR_sp(CHECK_I, CHECK_J)});
+    st.out.list({"INT Z600       at chk pt", w.INT_Z6(CHECK_I, CHECK_J)});
+    st.out.list({"VKR Z600       at chk pt", w.VKR_Z6(CHECK_I, CHECK_J)});
+    st.out.list({});
+    const float p600_kappa = std::pow(P600, KAPPA);
+    for_nested([&](int i, int j) {
+        const float dz = w.INT_Z6(i, j) - w.VKR_Z6(i, j);
+        st.VKR_sp(i, j) = st.VKR_sp(i, j) * (1.0f + G_EARTH * dz / (R_AIR * w.VKRPK6(i, j) * p600_kappa));
+    });
+    nested_levels(st, false);
+    nested_z600(st);
+    const float e = largest_z600_error(w);
+    if (e >= Z600_ERROR_M) {
+        st.out.list({"WARNING (VKRint): "});
+        st.out.list({"Z600 error remains after correction: ", e});
+        st.out.list({" (this should not occur)"});
+    }
+    st.out.list({"new surf press at chk pt", st.VKR_sp(CHECK_I, CHECK_J)});
+    st.out.list({"new Z600       at chk pt", w.VKR_Z6(CHECK_I, CHECK_J)});
+    st.out.list({"Z600 error after correction (control): ", e});
+    st.out.list({});
+}
+
+// Column (i, j): air density and layer thicknesses, the parameterised cloud water when asked for, the
+// humidity floor of the interpolated relative humidity, and the column water content.
+void column_water(State& st, int i, int j, bool cloud) {
+    SaveForcing& w = st.forcing;
+    for (int k = 1; k <= mz; ++k)
+        w.RHOAIR[k - 1] = PA_PER_KPA * st.VKR_pp(i, j, k) / (R_AIR * st.VKR_tt(i, j, k));
+    w.DELTAZ[mz - 1] = (st.VKR_zz(i, j, mz) - st.VKR_sh(i, j)) / 2.0f;
+    for (int k = 2; k < mz; ++k)
+        w.DELTAZ[k - 1] = (st.VKR_zz(i, j, k - 1) - st.VKR_zz(i, j, k + 1)) / 2.0f;
+    w.DELTAZ[0] = w.DELTAZ[1]; // the top layer as thick as the one below
+    if (cloud) {
+        // The cloud water formed at a level brings it and the levels below, as far as it reaches, to
+        // 0.999 of saturation.
+        for (int k = mz; k >= 1; --k) {
+            const float qs = qsat(st.VKR_tt(i, j, k), st.VKR_pp(i, j, k));
+            w.QV_SAT[k - 1] = qs;
+            w.QV_MAX[k - 1] = NEAR_SATURATION * qs;
+            w.QCLOUD[k - 1] =
+                CLOUD_RATIO * std::exp(-CLOUD_DECAY * (1.0f - st.VKR_qq(i, j, k) / qs) / CLOUD_DEFICIT);
+            float cw = w.QCLOUD[k - 1] * qs * w.RHOAIR[k - 1];
+            for (int m = k; m <= mz; ++m) {
+                float& q = st.VKR_qq(i, j, m);
+                if (cw / (w.QV_SAT[m - 1] * w.RHOAIR[m - 1]) + q > w.QV_MAX[m - 1]) {
+                    cw = std::fmax(0.0f, cw - (w.QV_MAX[m - 1] - q) * w.QV_SAT[m - 1] * w.RHOAIR[m - 1]);
+                    q = std::fmax(q, w.QV_MAX[m - 1]);
+                }
+            }
+        }
+    }
+    float ewc = 0.0f;
+    for (int k = 1; k <= mz; ++k) {
+        float& q = st.VKR_qq(i, j, k);
+        q = std::fmax(q, st.VKR_rh(i, j, k) * qsat(st.VKR_tt(i, j, k), st.VKR_pp(i, j, k)));
+        ewc = ewc + q * w.RHOAIR[k - 1] * w.DELTAZ[k - 1];
+    }
+    st.VKRewc(i, j) = ewc;
+}
+
+// Run mode 3: the forcing's surface heat flux, turbulent kinetic energy and condensed water.
+void read_gust_fields(State& st) {
+    const ForcingNames& n = st.forcing.names;
+    if (named(n.NAMUTS)) {
+        st.out.fmt("(A,A,$)", {" 2-D fields : ", n.NAMUTS});
+        read_checked(st, n.NAMUTS, 1, st.LSCuts, RANGE_UTS);
+        to_nested(st, st.LSCuts, st.INTuts);
+    }
+    if (!(named(n.NAMTKE) || named(n.NAM_QW) || named(n.NAM_QR) || named(n.NAM_QI) || named(n.NAM_QS)))
+        return;
+    st.out.list({});
+    st.out.fmt("(A,$)", {" 3-D fields :"});
+    for (int k = st.LSCnk; k >= 1; --k) {
+        log_level(st, k);
+        if (named(n.NAMTKE)) {
+            read_checked(st, n.NAMTKE, k, st.LSCtke, RANGE_TKE);
+            store_level(st, st.LSCtke, k, st.INTtke);
+        }
+        if (named(n.NAM_QW)) {
+            read_checked(st, n.NAM_QW, k, st.LSCqhy, RANGE_WATER);
+            add_species(st, n.NAM_QR, k, st.LSCqhy);
+            add_species(st, n.NAM_QI, k, st.LSCqhy);
+            add_species(st, n.NAM_QS, k, st.LSCqhy);
+            store_level(st, st.LSCqhy, k, st.INTqhy);
+        }
+    }
+    st.out.list({});
+    st.out.list({});
+}
+
+// Turbulent kinetic energy and condensed water onto the nested levels of the corrected surface
+// pressure, over the forcing coordinate of each point.
+void interpolate_gust_fields(State& st) {
+    SaveForcing& w = st.forcing;
+    const int nk = st.LSCnk;
+    for_nested([&](int i, int j) {
+        nested_point_levels(st, i, j, true);
+        VERgrd(st, st.LSCcod.view(), NO_CODE, w.FILEid, 0, nk, st.INT_sp(i, j), st.INT_sh(i, j), 0.0f,
+               w.LSC1_P, w.LSC1HP, st.LSCsig.span(), w.wk1, w.wk2, w.wk3);
+        for (int k = 1; k <= nk; ++k) {
+            w.INT1DE[k - 1] = st.INTtke(i, j, k);
+            w.INT1DW[k - 1] = st.INTqhy(i, j, k);
+        }
+        w.INT1DE[nk] = st.INTtke(i, j, nk);
+        w.INT1DW[nk] = st.INTqhy(i, j, nk);
+        choose_spline_knots(w, w.LSC1HP, nk + 1);
+        interpolate_column(st, w.LSC1HP, w.INT1DE, w.WK1DE, nk + 1, i, j, st.VKRtke);
+        interpolate_column(st, w.LSC1HP, w.INT1DW, w.WK1DW, nk + 1, i, j, st.VKR_qw);
+    });
+}
+
+} // namespace
+
+void vertical_step(State& st) {
+    nested_levels(st, true);
+    check_order(st);
+    interpolate_atmosphere(st);
+    temperature(st);
+    surface_rules(st);
+    if (st.CORzz6)
+        z600_correction(st);
+}
+
+void derived_fields(State& st) {
+    const float c = std::exp(KAPPA * std::log(0.01f)); // 100^-kappa, theta referred to 100 kPa
+    VERhyd(st.VKR_pt, st.VKR_qq, st.VKR_sh, st.VKR_sp, st.VKR_pp, c, mx, my, mz, st.VKR_zz);
+    const bool cloud = st.CLDqv && !named(st.forcing.names.NAM_QW);
+    if (cloud)
+        st.out.fmt("(A)", {" Adding parameterized cloud water to Qv"});
+    for_nested([&](int i, int j) { column_water(st, i, j, cloud); });
+    if (st.RUNmod == 3) {
+        read_gust_fields(st);
+        interpolate_gust_fields(st);
+    }
+    SaveForcing& w = st.forcing;
+    w.wk1.fill(0.0f);
+    w.wk2.fill(0.0f);
+    w.wk3.fill(0.0f);
+}
+
+} // namespace velkar::vkrint
