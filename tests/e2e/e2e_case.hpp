@@ -165,7 +165,7 @@ inline SharedRun shared_run(const std::string& name, const std::string& mkcase_a
 }
 
 // The inputs of a case (control files, list file, ./input/) put into dir, to be changed there: the
-// forcing files copied, the surface data sets linked (a test may remove a link, never change a file).
+// forcing files copied, the surface data sets linked to (a test may remove a link, never change a file).
 inline void copy_inputs(const fs::path& from, const fs::path& dir) {
     for (const char* f : {"VKRing.ctr", "ZEBgrd.ctr", "LSCfil.dat"})
         fs::copy_file(from / f, dir / f);
@@ -176,7 +176,7 @@ inline void copy_inputs(const fs::path& from, const fs::path& dir) {
         } else if (e.path().parent_path().filename() == "LSC") {
             fs::copy_file(e.path(), to);
         } else {
-            fs::create_hard_link(e.path(), to);
+            fs::create_symlink(fs::absolute(e.path()), to);
         }
     }
 }
