@@ -59,6 +59,12 @@ TEST(Startup, BannerSummaryAndEndMarker) {
                            "               ---     20/06/2004     ---           \n\n\n"),
               std::string::npos);
     EXPECT_NE(run.out.find(" Forcing fields  (LSC) :  NCEP\n"), std::string::npos);
+    // The nested grid's summary, then the level report at the first vertical step.
+    const auto grid = run.out.find(" Grid points           :   96 *  165\n");
+    const auto levels = run.out.find(" ZEB vertical grid created\n ~~~~~~~~~~~~~~~~~~~~~~~~~\n\n");
+    EXPECT_NE(grid, std::string::npos);
+    EXPECT_NE(levels, std::string::npos);
+    EXPECT_LT(grid, levels);
     EXPECT_NE(run.out.find("END    OF    V  E  L  K  A  R"), std::string::npos);
     EXPECT_TRUE(run.err.empty()) << run.err;
 }
