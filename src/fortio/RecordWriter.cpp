@@ -40,8 +40,13 @@ RecordWriter::~RecordWriter() {
     if (f_ == nullptr)
         return;
     const int err = fortio_detail::close_stream(f_);
-    if (err != 0)
+    if (err != 0 && !failed_)
         fortio_detail::report_write_failure(path_, err);
+}
+
+void RecordWriter::fail(int err) {
+    failed_ = true;
+    fortio_detail::write_failed(path_, err);
 }
 
 RecordWriter& RecordWriter::add(std::span<const float> v) {
@@ -83,13 +88,13 @@ void RecordWriter::end_record() {
                     std::fwrite(rec_.data(), 1, rec_.size(), f_) == rec_.size() &&
                     std::fwrite(marker, 1, 4, f_) == 4;
     if (!ok)
-        fortio_detail::write_failed(path_, errno);
+        fail(errno);
     rec_.clear();
 }
 
 void RecordWriter::flush() {
     if (f_ != nullptr && std::fflush(f_) != 0)
-        fortio_detail::write_failed(path_, errno);
+        fail(errno);
 }
 
 void RecordWriter::close() {

@@ -186,9 +186,11 @@ public:
     const std::string& path() const { return path_; }
 
 private:
+    void fail(int err);
     std::FILE* f_ = nullptr;
     std::string path_;
     std::vector<unsigned char> rec_;
+    bool failed_ = false;  // a write failure was reported: the close at unwinding stays quiet
 };
 
 } // namespace velkar

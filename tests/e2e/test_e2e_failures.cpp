@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(Nesting, FailedRun, ::testing::ValuesIn(FAILURES),
 // A write that fails is reported once, with its cause. Disabled: the boundary file's writer, closed while
 // the stop unwinds, reports the same file again on standard error as "cannot be written (Input/output
 // error)".
-TEST(FailedRunReport, DISABLED_DiskFullIsReportedOnceWithItsCause) {
+TEST(FailedRunReport, DiskFullIsReportedOnceWithItsCause) {
     ScratchDir dir;
     copy_inputs(base_case().dir, dir.path());
     fs::create_symlink("/dev/full", dir.path() / "ZEBubc.DAT");
