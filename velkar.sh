@@ -23,13 +23,15 @@ install_packages() {
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 }
 
+# build [TARGET...]: configure and build everything, or only the targets named.
 build() {
-    local dir=build type=Release extra=()
+    local dir=build type=Release extra=() targets=()
+    [ $# -gt 0 ] && targets=(--target "$@")
     if [ "${VELKAR_SANITIZE:-0}" = 1 ]; then
         dir=build-sanitize type=RelWithDebInfo extra=(-DVELKAR_SANITIZE=ON)
     fi
     cmake -S "$top" -B "$top/$dir" -G Ninja -DCMAKE_BUILD_TYPE=$type "${extra[@]}" >/dev/null
-    cmake --build "$top/$dir" --parallel "$(nproc)"
+    cmake --build "$top/$dir" --parallel "$(nproc)" "${targets[@]}"
     builddir="$top/$dir"
 }
 
@@ -43,15 +45,17 @@ case "$cmd" in
         ;;
     demo)
         install_packages
-        build
+        build velkar velkar-mkcase
         case_dir=${2:-demo}
         "$builddir/bin/velkar-mkcase" "$case_dir"
         cd "$case_dir"
+        stamp=$(mktemp)
         status=0
         "$builddir/bin/velkar" > velkar.log || status=$?
         echo "velkar.sh: run ended with status $status; log in $case_dir/velkar.log"
         echo "Files written:"
-        find . -newer VKRing.ctr -type f | sort
+        find . -type f -newer "$stamp" ! -name velkar.log | sort
+        rm -f "$stamp"
         [ -f VKR.OK ] && cat VKR.OK
         exit $status
         ;;
