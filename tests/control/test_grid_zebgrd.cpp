@@ -32,26 +32,7 @@ private:
     std::filesystem::path old_;
 };
 
-// A 28-line ZEBgrd.ctr; index n - 1 holds line n.
-std::vector<std::string> zebgrd_lines() {
-    std::vector<std::string> l(28, "-- label --");
-    l[4] = "1        : map projection";
-    l[6] = "10.0     : lon0";
-    l[7] = "48       : imez";
-    l[8] = "48.0     : lat0";
-    l[9] = "83       : jmez";
-    l[11] = "25.      : dx (km)";
-    l[13] = "90.      : orientation";
-    l[15] = "0.01     : ptop (kPa)";
-    l[17] = "5.       : zlev1";
-    l[18] = "2.       : aavu";
-    l[19] = "1.11     : bbvu";
-    l[20] = "900.     : ccvu";
-    l[22] = "T        : heights first";
-    l[24] = "288.     : T0";
-    l[26] = "0.       : FILsel";
-    return l;
-}
+using test::zebgrd_lines;
 
 struct GridRun {
     std::unique_ptr<State> st = std::make_unique<State>();

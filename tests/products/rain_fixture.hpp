@@ -37,22 +37,13 @@ struct GridCtr {
 
 // The 28 lines of ZEBgrd.ctr; the vertical part builds 30 levels from heights.
 inline void write_zebgrd(const GridCtr& g) {
-    std::vector<std::string> l(28, "-- label --");
-    l[4] = "1        : map projection";
+    std::vector<std::string> l = test::zebgrd_lines();
     l[6] = std::to_string(g.lon0) + " : lon0";
     l[7] = std::to_string(g.imez) + " : imez";
     l[8] = std::to_string(g.lat0) + " : lat0";
     l[9] = std::to_string(g.jmez) + " : jmez";
     l[11] = std::to_string(g.dx_km) + " : dx (km)";
     l[13] = std::to_string(g.orient) + " : orientation";
-    l[15] = "0.01     : ptop (kPa)";
-    l[17] = "5.       : zlev1";
-    l[18] = "2.       : aavu";
-    l[19] = "1.11     : bbvu";
-    l[20] = "900.     : ccvu";
-    l[22] = "T        : heights first";
-    l[24] = "288.     : T0";
-    l[26] = "0.       : FILsel";
     write_lines("ZEBgrd.ctr", l);
 }
 

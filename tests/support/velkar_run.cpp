@@ -50,6 +50,26 @@ std::vector<std::string> control_lines() {
     return l;
 }
 
+std::vector<std::string> zebgrd_lines() {
+    std::vector<std::string> l(28, "-- label --");
+    l[4] = "1        : map projection";
+    l[6] = "10.0     : lon0";
+    l[7] = "48       : imez";
+    l[8] = "48.0     : lat0";
+    l[9] = "83       : jmez";
+    l[11] = "25.      : dx (km)";
+    l[13] = "90.      : orientation";
+    l[15] = "0.01     : ptop (kPa)";
+    l[17] = "5.       : zlev1";
+    l[18] = "2.       : aavu";
+    l[19] = "1.11     : bbvu";
+    l[20] = "900.     : ccvu";
+    l[22] = "T        : heights first";
+    l[24] = "288.     : T0";
+    l[26] = "0.       : FILsel";
+    return l;
+}
+
 void write_lines(const std::string& path, const std::vector<std::string>& lines) {
     std::ofstream f(path);
     if (!f) throw std::runtime_error("cannot write " + path);
