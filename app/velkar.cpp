@@ -5,9 +5,9 @@
 #include <exception>
 #include <memory>
 
-#include "control/VELKAR.hpp"
-#include "include/state.hpp"
-#include "include/stop.hpp"
+#include "driver/VELKAR.hpp"
+#include "blocks/state.hpp"
+#include "core/stop.hpp"
 
 int main() {
     velkar::set_flush_to_zero();

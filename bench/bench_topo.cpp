@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "include/state.hpp"
+#include "blocks/state.hpp"
 #include "surface/ETOPO1.hpp"
 #include "surface/TOPcor.hpp"
 

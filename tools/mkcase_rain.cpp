@@ -33,8 +33,8 @@
 #include <vector>
 
 #include "forcing/LSCvar.hpp"
-#include "include/state.hpp"
-#include "include/stop.hpp"
+#include "blocks/state.hpp"
+#include "core/stop.hpp"
 #include "mkcase.hpp"
 #include "netcdf/ZNread.hpp"
 #include "netcdf/ZNscreate.hpp"

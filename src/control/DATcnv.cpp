@@ -1,6 +1,7 @@
 #include "control/DATcnv.hpp"
 
-#include "include/stop.hpp"
+#include "core/stop.hpp"
+#include "control/save_control.hpp"
 
 namespace velkar {
 
@@ -18,13 +19,13 @@ int year_hours(const State& st, int y) {
 
 // Month lengths of the calendar for year y, kept in the saved table as the calendar rewrites it.
 void set_months(State& st, int y) {
-    auto& days = st.cal.month_days;
+    auto& days = st.saved.get<SaveCalendar>().month_days;
     if (st.LSC360) {
         days.fill(30);
     } else if (!st.LSC365) {
         days[1] = gregorian_leap(y) ? 29 : 28;
     }
-    auto& before = st.cal.hours_before;
+    auto& before = st.saved.get<SaveCalendar>().hours_before;
     before[0] = 0;
     for (int m = 0; m < 12; ++m) before[m + 1] = before[m] + HOURS_PER_DAY * days[m];
 }
@@ -33,7 +34,7 @@ void date_to_hours(State& st, int year, int month, int day, int hour, int& hours
     set_months(st, year);
     int sum = 0;
     for (int y = 0; y < year; ++y) sum += year_hours(st, y);
-    hours = sum + st.cal.hours_before[month - 1] + HOURS_PER_DAY * (day - 1) + hour;
+    hours = sum + st.saved.get<SaveCalendar>().hours_before[month - 1] + HOURS_PER_DAY * (day - 1) + hour;
 }
 
 void hours_to_date(State& st, int hours, int& year, int& month, int& day, int& hour) {
@@ -44,7 +45,7 @@ void hours_to_date(State& st, int hours, int& year, int& month, int& day, int& h
         ++y;
     }
     set_months(st, y);
-    const auto& before = st.cal.hours_before;
+    const auto& before = st.saved.get<SaveCalendar>().hours_before;
     int m = 0;
     for (int k = 1; k <= 12; ++k) {
         if (before[k - 1] <= rest && rest < before[k]) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "include/state.hpp"
+#include "blocks/state.hpp"
 
 namespace velkar {
 

@@ -5,7 +5,7 @@
 
 #include "control/DATcnv.hpp"
 #include "fortio/fortio.hpp"
-#include "include/stop.hpp"
+#include "core/stop.hpp"
 
 namespace velkar {
 

@@ -9,7 +9,7 @@
 #include "control/DATcnv.hpp"
 #include "forcing/LSCvar.hpp"
 #include "fortio/fortio.hpp"
-#include "include/stop.hpp"
+#include "core/stop.hpp"
 #include "netcdf/ZNgindx.hpp"
 #include "netcdf/ZNread.hpp"
 

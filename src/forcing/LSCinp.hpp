@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "include/state.hpp"
+#include "blocks/state.hpp"
 
 namespace velkar {
 

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "include/stop.hpp"
+#include "core/stop.hpp"
 #include "netcdf/ZNread.hpp"
+#include "forcing/save_forcing.hpp"
 
 namespace velkar {
 
@@ -151,7 +152,7 @@ void lsc_read(State& st, int FILEid, TextArg VARname, int level, Array2<float>& 
         return;
     }
     // Rows of a narrower window are laid out again with the arrays' row length.
-    std::vector<float>& w = st.forcing.window;
+    std::vector<float>& w = st.saved.get<SaveForcing>().window;
     w.assign(n, 0.0f);
     ZNread(st, FILEid, VARname, st.LSCtim, level, 1, 1, ni, nj, 1, cx, cy, {&z, 1}, units, w);
     for (int j = 1; j <= nj; ++j)

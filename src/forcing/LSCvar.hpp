@@ -7,8 +7,9 @@
 #include <span>
 #include <string_view>
 
-#include "include/state.hpp"
+#include "blocks/state.hpp"
 #include "netcdf/ZNparam.hpp"
+#include "forcing/save_forcing.hpp"
 
 namespace velkar {
 

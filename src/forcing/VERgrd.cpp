@@ -4,10 +4,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "control/ZEBvgd.hpp"
+#include "grids/ZEBvgd.hpp"
 #include "forcing/LSCvar.hpp"
-#include "include/stop.hpp"
+#include "core/stop.hpp"
 #include "netcdf/ZNread.hpp"
+#include "forcing/save_forcing.hpp"
 
 namespace velkar {
 
@@ -83,7 +84,7 @@ void hybrid_levels(State& st, HybridLevels& h, int start, int FILEid, int klev, 
 
 // The level values of the open file, read when the file's levels are due again.
 const PressureLevels& pressure_levels(State& st, std::string_view family, int FILEid, int nlev) {
-    PressureLevels& c = st.forcing.plev;
+    PressureLevels& c = st.saved.get<SaveForcing>().plev;
     if (!st.VERnew[0] && c.FILEid == FILEid && c.nlev == nlev && c.family == family)
         return c;
     check_levels(st, "VERgrd", nlev);
@@ -124,11 +125,11 @@ void pressure_level_column(State& st, bool surface_bound, int FILEid, int klev, 
 } // namespace
 
 void ECMvgd(State& st, int FILEid, int klev, int nlev, float ps, std::span<float> p, std::span<float> x) {
-    hybrid_levels(st, st.forcing.ecm, 0, FILEid, klev, nlev, ps, p, x);
+    hybrid_levels(st, st.saved.get<SaveForcing>().ecm, 0, FILEid, klev, nlev, ps, p, x);
 }
 
 void cm3vgd(State& st, int FILEid, int klev, int nlev, float ps, std::span<float> p, std::span<float> x) {
-    hybrid_levels(st, st.forcing.cm3, 1, FILEid, klev, nlev, ps, p, x);
+    hybrid_levels(st, st.saved.get<SaveForcing>().cm3, 1, FILEid, klev, nlev, ps, p, x);
 }
 
 void ECPvgd(State& st, int FILEid, int klev, int nlev, float ps, std::span<float> p, std::span<float> x,
@@ -200,7 +201,7 @@ ForcingLevel::ForcingLevel(State& st, std::string_view LSCcode, int FILEid, int 
     if (is(LSCcode, "ECM") || is(LSCcode, "LMz") || is(LSCcode, "E15") || is(LSCcode, "E40") ||
         is(LSCcode, "GCM")) {
         const bool gcm = is(LSCcode, "GCM");
-        hybrid_ = &hybrid_coefficients(st, gcm ? st.forcing.cm3 : st.forcing.ecm, gcm ? 1 : 0, FILEid, nlev);
+        hybrid_ = &hybrid_coefficients(st, gcm ? st.saved.get<SaveForcing>().cm3 : st.saved.get<SaveForcing>().ecm, gcm ? 1 : 0, FILEid, nlev);
         kind_ = Kind::hybrid;
     } else if (is(LSCcode, "ECP") || is(LSCcode, "NCP")) {
         const PressureLevels& c = pressure_levels(st, "ECP", FILEid, nlev);

@@ -7,7 +7,8 @@
 #include <span>
 #include <string_view>
 
-#include "include/state.hpp"
+#include "blocks/state.hpp"
+#include "forcing/save_forcing.hpp"
 
 namespace velkar {
 

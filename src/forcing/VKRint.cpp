@@ -3,13 +3,14 @@
 #include <cmath>
 #include <string>
 
-#include "control/INTERp.hpp"
-#include "control/INTmsk.hpp"
+#include "interp/INTERp.hpp"
+#include "interp/INTmsk.hpp"
 #include "forcing/LSCvar.hpp"
 #include "forcing/VKRint_detail.hpp"
-#include "include/stop.hpp"
+#include "core/stop.hpp"
 #include "netcdf/ZNread.hpp"
 #include "surface/TOPcor.hpp"
+#include "forcing/save_forcing.hpp"
 
 namespace velkar {
 
@@ -21,12 +22,12 @@ void to_nested(State& st, const Array2<float>& v, Array2<float>& out) {
 
 void to_nested(State& st, const Array2<float>& x, const Array2<float>& y, const Array2<float>& v,
                Array2<float>& out) {
-    inthor(st, st.HORint, x, y, v, st.LSCsph, st.VKRlon, st.VKRlat, out, st.LSCreg, st.forcing.POS_OX,
-           st.forcing.POS_OY);
+    inthor(st, st.HORint, x, y, v, st.LSCsph, st.VKRlon, st.VKRlat, out, st.LSCreg, st.saved.get<SaveForcing>().POS_OX,
+           st.saved.get<SaveForcing>().POS_OY);
 }
 
 void read_checked(State& st, const Text<7>& name, int level, Array2<float>& v, ValueRange r) {
-    lsc_read(st, st.forcing.FILEid, name, level, v, st.LSC1Dx, st.LSC1Dy);
+    lsc_read(st, st.saved.get<SaveForcing>().FILEid, name, level, v, st.LSC1Dx, st.LSC1Dy);
     valchk(st, name, st.LSCni, st.LSCnj, v, r);
 }
 
@@ -77,15 +78,15 @@ NcFile open_forcing_file(State& st) {
 void set_family(State& st) {
     const Text<3> raw = st.LSCcod;
     st.LSCcod = lsc_family(raw);
-    lsc_names(st.LSCcod, raw, st.forcing.names);
-    st.forcing.POS_OX.fill(0);
-    st.forcing.POS_OY.fill(0);
+    lsc_names(st.LSCcod, raw, st.saved.get<SaveForcing>().names);
+    st.saved.get<SaveForcing>().POS_OX.fill(0);
+    st.saved.get<SaveForcing>().POS_OY.fill(0);
 }
 
 void forcing_coordinates(State& st) {
-    const ForcingNames& n = st.forcing.names;
+    const ForcingNames& n = st.saved.get<SaveForcing>().names;
     if (!st.LSCreg) {
-        lsc_read(st, st.forcing.FILEid, n.NAMLON, 1, st.LSC__x, st.LSC1Dx, st.LSC1Dy);
+        lsc_read(st, st.saved.get<SaveForcing>().FILEid, n.NAMLON, 1, st.LSC__x, st.LSC1Dx, st.LSC1Dy);
         for_forcing(st, [&](int i, int j) {
             if (st.LSC__x(i, j) > 180.0f)
                 st.LSC__x(i, j) = st.LSC__x(i, j) - 360.0f;
@@ -123,7 +124,7 @@ void topography_treatment(State& st) {
 }
 
 void surface_height(State& st) {
-    const ForcingNames& n = st.forcing.names;
+    const ForcingNames& n = st.saved.get<SaveForcing>().names;
     if (!st.LSCreg)
         read_checked(st, n.NAM_SH, st.LSC_sh, RANGE_SH);
     to_nested(st, st.LSC_sh, st.INT_sh);
@@ -132,7 +133,7 @@ void surface_height(State& st) {
 }
 
 void surface_pressure(State& st) {
-    const ForcingNames& n = st.forcing.names;
+    const ForcingNames& n = st.saved.get<SaveForcing>().names;
     const bool zeb = st.LSCcod == "ZEB";
     log_field(st, n.NAM_SP);
     read_checked(st, n.NAM_SP, st.LSC_sp, zeb ? RANGE_SP_ZEB : RANGE_SP);
@@ -151,12 +152,12 @@ template <typename F> void fill_missing(State& st, Array2<float>& v, F rest) {
 }
 
 void sea_ice(State& st) {
-    const ForcingNames& n = st.forcing.names;
+    const ForcingNames& n = st.saved.get<SaveForcing>().names;
     log_field(st, n.NAMSIC);
     read_checked(st, n.NAMSIC, st.LSCsic, RANGE_SIC);
     if (st.LSCcod == "ZEB") {
         // Over the forcing's own land (surface type 3 and 4) sea ice is missing.
-        lsc_read(st, st.forcing.FILEid, "isol", 1, st.LSCmsk, st.LSC1Dx, st.LSC1Dy);
+        lsc_read(st, st.saved.get<SaveForcing>().FILEid, "isol", 1, st.LSCmsk, st.LSC1Dx, st.LSC1Dy);
         for_forcing(st, [&](int i, int j) {
             if (st.LSCmsk(i, j) < 3.0f) {
                 st.LSCmsk(i, j) = 0.0f;
@@ -175,14 +176,14 @@ void sea_ice(State& st) {
 }
 
 void surface_temperature(State& st) {
-    const ForcingNames& n = st.forcing.names;
+    const ForcingNames& n = st.saved.get<SaveForcing>().names;
     log_field(st, n.NAMST1);
     read_checked(st, n.NAMST1, st.LSC_st, RANGE_TEMP);
     to_nested(st, st.LSC_st, st.INT_st);
 }
 
 void sea_surface_temperature(State& st) {
-    const ForcingNames& n = st.forcing.names;
+    const ForcingNames& n = st.saved.get<SaveForcing>().names;
     log_field(st, n.NAMSST);
     read_checked(st, n.NAMSST, st.LSCsst, RANGE_SST);
     if (st.LSCcod == "ZEB") {
@@ -198,15 +199,15 @@ void sea_surface_temperature(State& st) {
         });
     }
     fill_missing(st, st.LSCsst, [&](int i, int j) { return st.LSC_st(i, j); });
-    to_nested(st, st.LSCsst, st.forcing.INTSST);
+    to_nested(st, st.LSCsst, st.saved.get<SaveForcing>().INTSST);
     for_nested([&](int i, int j) {
         if (st.VKRsol(i, j) <= WATER_MAX)
-            st.INT_st(i, j) = st.forcing.INTSST(i, j);
+            st.INT_st(i, j) = st.saved.get<SaveForcing>().INTSST(i, j);
     });
 }
 
 void deep_temperature(State& st) {
-    const ForcingNames& n = st.forcing.names;
+    const ForcingNames& n = st.saved.get<SaveForcing>().names;
     log_field(st, n.NAMST2);
     read_checked(st, n.NAMST2, st.LSCst2, RANGE_TEMP);
     to_nested(st, st.LSCst2, st.INTst2);
@@ -215,17 +216,17 @@ void deep_temperature(State& st) {
 
 // The lowest forcing level: its temperature gap to the surface and its potential temperature.
 void lowest_level(State& st) {
-    const ForcingNames& n = st.forcing.names;
+    const ForcingNames& n = st.saved.get<SaveForcing>().names;
     const int k = st.LSCnk;
-    lsc_read(st, st.forcing.FILEid, n.NAM__T, k, st.LSC__t, st.LSC1Dx, st.LSC1Dy);
+    lsc_read(st, st.saved.get<SaveForcing>().FILEid, n.NAM__T, k, st.LSC__t, st.LSC1Dx, st.LSC1Dy);
     valchk(st, n.NAM__T, st.LSCni, st.LSCnj, st.LSC__t, RANGE_TEMP);
     for_forcing(st, [&](int i, int j) { st.LSC_dT(i, j) = st.LSC__t(i, j) - st.LSC_st(i, j); });
     to_nested(st, st.LSC_dT, st.INT_dT);
     for_forcing(st, [&](int i, int j) {
         st.LSC_pt(i, j) = st.LSC__t(i, j) * std::pow(REF_P / st.LSC_sp(i, j), KAPPA);
     });
-    to_nested(st, st.LSC_pt, st.forcing.INTMP1);
-    put2D3(st, st.forcing.INTMP1, k, st.INT_pt);
+    to_nested(st, st.LSC_pt, st.saved.get<SaveForcing>().INTMP1);
+    put2D3(st, st.saved.get<SaveForcing>().INTMP1, k, st.INT_pt);
 }
 
 // The forcing surface brought down (or up) to the nested topography along the standard lapse rate.
@@ -236,7 +237,7 @@ void nested_surface(State& st) {
         const float dz = st.VKR_sh(i, j) - st.INT_sh(i, j);
         st.VKR_sp(i, j) = st.INT_sp(i, j) * std::pow(1.0f - LAPSE * dz / st.INT_st(i, j), exponent);
         st.VKRsic(i, j) = st.INTsic(i, j);
-        st.VKRsst(i, j) = st.forcing.INTSST(i, j);
+        st.VKRsst(i, j) = st.saved.get<SaveForcing>().INTSST(i, j);
         st.VKRst2(i, j) = st.INTst2(i, j) - LAPSE * dz;
     });
     for_nested([&](int i, int j) {
@@ -270,12 +271,12 @@ void vkrint_levels(State& st) {
 
 void VKRint(State& st) {
     NcFile file = open_forcing_file(st);
-    st.forcing.FILEid = file.id();
+    st.saved.get<SaveForcing>().FILEid = file.id();
     set_family(st);
-    lsc_set_extent(st, file.id(), st.forcing.names.NAM__T, "VKRint");
+    lsc_set_extent(st, file.id(), st.saved.get<SaveForcing>().names.NAM__T, "VKRint");
     vkrint_surface(st);
     vkrint_levels(st);
-    st.forcing.FILEid = -1;
+    st.saved.get<SaveForcing>().FILEid = -1;
     file.close(st, "ZNclose");
 }
 

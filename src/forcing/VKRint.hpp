@@ -1,7 +1,8 @@
 #pragma once
 // The per-date interpolation of the forcing onto the nested grid.
 
-#include "include/state.hpp"
+#include "blocks/state.hpp"
+#include "forcing/save_forcing.hpp"
 
 namespace velkar {
 
@@ -14,7 +15,7 @@ namespace velkar {
 // nested atmosphere of the date is then complete.
 void VKRint(State& st);
 
-// The two halves, on the file st.forcing.FILEid that VKRint holds open.
+// The two halves, on the file st.saved.get<SaveForcing>().FILEid that VKRint holds open.
 void vkrint_surface(State& st);
 void vkrint_levels(State& st);
 

@@ -4,7 +4,7 @@
 // level numbers.
 
 #include "forcing/LSCvar.hpp"
-#include "include/state.hpp"
+#include "blocks/state.hpp"
 
 namespace velkar::vkrint {
 

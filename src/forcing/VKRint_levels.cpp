@@ -6,12 +6,13 @@
 #include <cmath>
 
 #include "control/DATcnv.hpp"
-#include "control/INTERp.hpp"
-#include "control/VecRot.hpp"
+#include "interp/INTERp.hpp"
+#include "grids/VecRot.hpp"
 #include "forcing/LSCvar.hpp"
 #include "forcing/VERgrd.hpp"
 #include "forcing/VKRint_detail.hpp"
 #include "forcing/VKRzz6.hpp"
+#include "forcing/save_forcing.hpp"
 
 namespace velkar::vkrint {
 
@@ -35,8 +36,8 @@ bool cooling_day(State& st) {
 
 // Both wind components of level k on the nested grid, turned onto the grid axes, into INT__u, INT__v.
 void winds(State& st, int k) {
-    const ForcingNames& n = st.forcing.names;
-    SaveForcing& w = st.forcing;
+    const ForcingNames& n = st.saved.get<SaveForcing>().names;
+    SaveForcing& w = st.saved.get<SaveForcing>();
     read_checked(st, n.NAM__U, k, st.LSC__u, RANGE_WIND);
     if (st.LSCreg) {
         // The axes come with each component, so a staggered u grid is respected.
@@ -68,7 +69,7 @@ void winds(State& st, int k) {
 // Humidity of level k, with the forcing's cloud water and ice when asked for (before the factor,
 // which the thermodynamic pass applies).
 void humidity(State& st, int k) {
-    const ForcingNames& n = st.forcing.names;
+    const ForcingNames& n = st.saved.get<SaveForcing>().names;
     read_checked(st, n.NAM__Q, k, st.LSC__q, RANGE_WATER);
     if (st.CLDqv && named(n.NAM_QW)) {
         add_species(st, n.NAM_QW, k, st.LSC__q);
@@ -79,7 +80,7 @@ void humidity(State& st, int k) {
 // One pass over the forcing points of level k: pressure, humidity factor, the cooling rule, potential
 // temperature and relative humidity.
 void thermodynamics(State& st, int k, bool cool) {
-    ForcingLevel level(st, st.LSCcod.view(), st.forcing.FILEid, k, st.LSCnk, st.LSCsig.span());
+    ForcingLevel level(st, st.LSCcod.view(), st.saved.get<SaveForcing>().FILEid, k, st.LSCnk, st.LSCsig.span());
     for_forcing(st, [&](int i, int j) {
         const float p = level(st.LSC_sp(i, j));
         float T = st.LSC__t(i, j);
@@ -102,8 +103,8 @@ void thermodynamics(State& st, int k, bool cool) {
 }
 
 void forcing_level(State& st, int k, bool cool) {
-    const ForcingNames& n = st.forcing.names;
-    SaveForcing& w = st.forcing;
+    const ForcingNames& n = st.saved.get<SaveForcing>().names;
+    SaveForcing& w = st.saved.get<SaveForcing>();
     log_level(st, k);
     winds(st, k);
     humidity(st, k);
@@ -131,12 +132,12 @@ void add_species(State& st, const Text<7>& name, int k, Array2<float>& sum) {
 }
 
 void store_level(State& st, const Array2<float>& v, int k, Array3<float>& column) {
-    to_nested(st, v, st.forcing.INTMP1);
-    put2D3(st, st.forcing.INTMP1, k, column);
+    to_nested(st, v, st.saved.get<SaveForcing>().INTMP1);
+    put2D3(st, st.saved.get<SaveForcing>().INTMP1, k, column);
 }
 
 void forcing_levels(State& st) {
-    const ForcingNames& n = st.forcing.names;
+    const ForcingNames& n = st.saved.get<SaveForcing>().names;
     if (st.CLDqv && named(n.NAM_QW)) {
         st.out.list({});
         st.out.fmt("(A)", {" LSC Cloud water will be added to Qv"});
@@ -150,7 +151,7 @@ void forcing_levels(State& st) {
     st.out.list({});
     st.out.list({});
     if (st.CORzz6)
-        to_nested(st, st.forcing.LSC_Z6, st.forcing.INT_Z6);
+        to_nested(st, st.saved.get<SaveForcing>().LSC_Z6, st.saved.get<SaveForcing>().INT_Z6);
 }
 
 } // namespace velkar::vkrint

@@ -6,11 +6,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "control/intbic.hpp"
+#include "interp/intbic.hpp"
 #include "forcing/LSCvar.hpp"
 #include "forcing/VERgrd.hpp"
 #include "forcing/VKRint_detail.hpp"
 #include "forcing/VKRzz6.hpp"
+#include "forcing/save_forcing.hpp"
 
 namespace velkar::vkrint {
 
@@ -42,7 +43,7 @@ constexpr float PA_PER_KPA = 1000.0f;
 // The nested levels of point (i, j) for its surface pressure: pressures into VKR_pp, with
 // `coordinates` also the interpolation coordinates into VKR_zc.
 void nested_point_levels(State& st, int i, int j, bool coordinates) {
-    SaveForcing& w = st.forcing;
+    SaveForcing& w = st.saved.get<SaveForcing>();
     VERgrd(st, NO_CODE, st.VKRmod.view(), w.FILEid, 0, mz, st.VKR_sp(i, j), st.VKR_sh(i, j), 0.0f, w.VKR1_P,
            w.VKR1HP, w.sig, w.wk1, w.wk2, w.wk3);
     for (int k = 1; k <= mz; ++k)
@@ -57,7 +58,7 @@ void nested_point_levels(State& st, int i, int j, bool coordinates) {
 void nested_levels(State& st, bool coordinates) {
     for_nested([&](int i, int j) { nested_point_levels(st, i, j, coordinates); });
     for (int k = 1; k <= mz; ++k)
-        st.VKRsig(k) = st.forcing.sig[k - 1];
+        st.VKRsig(k) = st.saved.get<SaveForcing>().sig[k - 1];
 }
 
 // An order other than linear or spline falls back to linear for the rest of the run.
@@ -98,7 +99,7 @@ void choose_spline_knots(SaveForcing& w, const Column& z, int n) {
 void interpolate_column(State& st, const Column& z, const Column& f, Column& wk, int n, int i, int j,
                         Array3<float>& out) {
     if (st.VERint == ORDER_SPLINE) {
-        SaveForcing& w = st.forcing;
+        SaveForcing& w = st.saved.get<SaveForcing>();
         for (int m = 0; m < w.SPLn; ++m)
             w.SPLf[m] = f[w.SPLidx[m]];
         spline(st, w.SPLz, w.SPLf, w.SPLn, NATURAL_END, NATURAL_END, wk);
@@ -113,7 +114,7 @@ void interpolate_column(State& st, const Column& z, const Column& f, Column& wk,
 // The interpolation columns of point (i, j) with the surface as the last point: no wind, the lowest
 // level's potential temperature and humidities, the interpolated surface pressure.
 void point_profiles(State& st, int i, int j) {
-    SaveForcing& w = st.forcing;
+    SaveForcing& w = st.saved.get<SaveForcing>();
     const int nk = st.LSCnk;
     for (int k = 1; k <= nk; ++k) {
         const int c = k - 1;
@@ -135,7 +136,7 @@ void point_profiles(State& st, int i, int j) {
 }
 
 void interpolate_atmosphere(State& st) {
-    SaveForcing& w = st.forcing;
+    SaveForcing& w = st.saved.get<SaveForcing>();
     const int n = st.LSCnk + 1;
     for_nested([&](int i, int j) {
         point_profiles(st, i, j);
@@ -180,7 +181,7 @@ void copy_level(const Array3<float>& a, int k, Array2<float>& plane) {
 
 // The 600 hPa height of every nested column, VKR_Z6, integrated upward from the surface.
 void nested_z600(State& st) {
-    SaveForcing& w = st.forcing;
+    SaveForcing& w = st.saved.get<SaveForcing>();
     for (int k = mz; k >= 1; --k) {
         if (k < mz && w.VKRZ6done)
             break; // every column has passed 60 kPa
@@ -202,7 +203,7 @@ float largest_z600_error(const SaveForcing& w) {
 // forcing's height. The interpolated fields stay those of the uncorrected pressure; the level
 // pressures follow the corrected one.
 void z600_correction(State& st) {
-    SaveForcing& w = st.forcing;
+    SaveForcing& w = st.saved.get<SaveForcing>();
     nested_z600(st);
     st.out.list({"VKR surf press at chk pt", st.VKR_sp(CHECK_I, CHECK_J)});
     st.out.list({"INT Z600       at chk pt", w.INT_Z6(CHECK_I, CHECK_J)});
@@ -230,7 +231,7 @@ void z600_correction(State& st) {
 // Column (i, j): air density and layer thicknesses, the parameterised cloud water when asked for, the
 // humidity floor of the interpolated relative humidity, and the column water content.
 void column_water(State& st, int i, int j, bool cloud) {
-    SaveForcing& w = st.forcing;
+    SaveForcing& w = st.saved.get<SaveForcing>();
     for (int k = 1; k <= mz; ++k)
         w.RHOAIR[k - 1] = PA_PER_KPA * st.VKR_pp(i, j, k) / (R_AIR * st.VKR_tt(i, j, k));
     w.DELTAZ[mz - 1] = (st.VKR_zz(i, j, mz) - st.VKR_sh(i, j)) / 2.0f;
@@ -267,7 +268,7 @@ void column_water(State& st, int i, int j, bool cloud) {
 
 // Run mode 3: the forcing's surface heat flux, turbulent kinetic energy and condensed water.
 void read_gust_fields(State& st) {
-    const ForcingNames& n = st.forcing.names;
+    const ForcingNames& n = st.saved.get<SaveForcing>().names;
     if (named(n.NAMUTS)) {
         st.out.fmt("(A,A,$)", {" 2-D fields : ", n.NAMUTS});
         read_checked(st, n.NAMUTS, 1, st.LSCuts, RANGE_UTS);
@@ -298,7 +299,7 @@ void read_gust_fields(State& st) {
 // Turbulent kinetic energy and condensed water onto the nested levels of the corrected surface
 // pressure, over the forcing coordinate of each point.
 void interpolate_gust_fields(State& st) {
-    SaveForcing& w = st.forcing;
+    SaveForcing& w = st.saved.get<SaveForcing>();
     const int nk = st.LSCnk;
     for_nested([&](int i, int j) {
         nested_point_levels(st, i, j, true);
@@ -331,7 +332,7 @@ void vertical_step(State& st) {
 void derived_fields(State& st) {
     const float c = std::exp(KAPPA * std::log(0.01f)); // 100^-kappa, theta referred to 100 kPa
     VERhyd(st.VKR_pt, st.VKR_qq, st.VKR_sh, st.VKR_sp, st.VKR_pp, c, mx, my, mz, st.VKR_zz);
-    const bool cloud = st.CLDqv && !named(st.forcing.names.NAM_QW);
+    const bool cloud = st.CLDqv && !named(st.saved.get<SaveForcing>().names.NAM_QW);
     if (cloud)
         st.out.fmt("(A)", {" Adding parameterized cloud water to Qv"});
     for_nested([&](int i, int j) { column_water(st, i, j, cloud); });
@@ -339,7 +340,7 @@ void derived_fields(State& st) {
         read_gust_fields(st);
         interpolate_gust_fields(st);
     }
-    SaveForcing& w = st.forcing;
+    SaveForcing& w = st.saved.get<SaveForcing>();
     w.wk1.fill(0.0f);
     w.wk2.fill(0.0f);
     w.wk3.fill(0.0f);

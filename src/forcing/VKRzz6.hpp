@@ -2,7 +2,7 @@
 // Height of the 60 kPa surface of every column of a field, integrated hydrostatically upward from the
 // surface one level per call.
 
-#include "include/state.hpp"
+#include "blocks/state.hpp"
 
 namespace velkar {
 

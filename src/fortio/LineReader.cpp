@@ -6,7 +6,7 @@
 #include "fortio/format_parse.hpp"
 #include "fortio/fortio.hpp"
 #include "fortio/read_fields.hpp"
-#include "include/stop.hpp"
+#include "core/stop.hpp"
 
 namespace velkar {
 

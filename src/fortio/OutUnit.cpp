@@ -19,6 +19,8 @@ constexpr std::size_t SCRATCH_KEEP_BYTES = 1 << 22;
 
 OutUnit::OutUnit() : f_(stdout) {}
 
+OutUnit::OutUnit(std::FILE* stream) : f_(stream) {}
+
 OutUnit::OutUnit(const std::string& path) : owned_(true), path_(path) {
     f_ = fortio_detail::create_file(path, "w", FILE_BUFFER_BYTES);
 }

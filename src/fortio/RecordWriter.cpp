@@ -6,7 +6,7 @@
 
 #include "fortio/files.hpp"
 #include "fortio/fortio.hpp"
-#include "include/stop.hpp"
+#include "core/stop.hpp"
 
 namespace velkar {
 

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "include/stop.hpp"
+#include "core/stop.hpp"
 
 namespace velkar::fortio_detail {
 

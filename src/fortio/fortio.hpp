@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "include/text.hpp"
+#include "core/text.hpp"
 
 namespace velkar {
 
@@ -62,6 +62,7 @@ inline std::string list_directed(std::initializer_list<FValue> values) {
 class OutUnit {
 public:
     OutUnit(); // standard output
+    explicit OutUnit(std::FILE* stream); // a stream it does not own (standard error)
     // Creates or replaces the file; stops the run naming it on failure.
     explicit OutUnit(const std::string& path);
     // Flushes and closes an owned file; like gfortran, a record left open by $ gets no line end.

@@ -6,7 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "include/stop.hpp"
+#include "core/stop.hpp"
+#include "netcdf/save_netcdf.hpp"
 
 namespace velkar {
 
@@ -29,7 +30,7 @@ void reset_params(State& st) {
     st.NOVAR_VALUE = DEFAULT_NOVAR_REPLACE;
     st.VALID_RANGE_MIN = DEFAULT_VALID_MIN;
     st.VALID_RANGE_MAX = DEFAULT_VALID_MAX;
-    st.zn.LSTART = false;
+    st.saved.get<SaveNetcdf>().LSTART = false;
 }
 
 } // namespace
@@ -82,7 +83,7 @@ std::string file_name(std::string_view s) {
 void ZNparam(State& st, TextArg name_arg, float value) {
     const Text<VARSIZE_WORK> name(name_arg.view()); // blank-padded comparison with the keys
     if (name == "RESET_PARAMS_") {
-        if (st.zn.LSTART || value > 0.5f)
+        if (st.saved.get<SaveNetcdf>().LSTART || value > 0.5f)
             reset_params(st);
     } else if (name == "NOVAR_REPLACE") {
         st.NOVAR_REPLACE = value;

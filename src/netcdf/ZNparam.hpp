@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "include/array.hpp"
-#include "include/state.hpp"
-#include "include/text.hpp"
+#include "core/array.hpp"
+#include "blocks/state.hpp"
+#include "core/text.hpp"
 
 namespace velkar {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "include/stop.hpp"
+#include "core/stop.hpp"
 
 namespace velkar {
 

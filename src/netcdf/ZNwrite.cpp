@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "include/stop.hpp"
+#include "core/stop.hpp"
 #include "netcdf/zn_window.hpp"
 
 namespace velkar {

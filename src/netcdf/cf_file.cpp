@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "include/stop.hpp"
+#include "core/stop.hpp"
 #include "netcdf/ZNread.hpp"
 #include "netcdf/ZNscreate.hpp"
 #include "netcdf/ZNwrite.hpp"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "include/stop.hpp"
+#include "core/stop.hpp"
 #include "netcdf/ZNscreate.hpp"
 #include "netcdf/ZNwrite.hpp"
 #include "netcdf/var_list.hpp"

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "fortio/fortio.hpp"
-#include "include/state.hpp"
+#include "blocks/state.hpp"
+#include "output/save_output.hpp"
 
 namespace velkar {
 
@@ -25,7 +26,7 @@ constexpr const char* REAL_BLOCK = "(1P,10E13.6)";
 
 void header(OutUnit& u, const State& st, const ZebDate& z) {
     const ZebGrdCtr& g = z.grid;
-    const auto& io = st.output;
+    const auto& io = st.saved.get<SaveOutput>();
     u.fmt("(A3,15X,'ON (mx,my,mz) = (',I4,' x',I4,' x',I3,' ) ',' Label + GRID of Simulation')",
           {st.RUNlab, z.mx_w, z.my_w, LEVELS_WRITTEN});
     u.fmt("(3E13.6,14X,' Phi,Lam / x-Axis Direction')", {g.lat0, g.lon0, st.zeb_ge2});
@@ -99,13 +100,13 @@ void surface_blocks(OutUnit& u, const Types& types, const Reals&... reals) {
 }
 
 void blocks_3d(OutUnit& u, const State& st) {
-    const SaveOutput& o = st.output;
+    const SaveOutput& o = st.saved.get<SaveOutput>();
     surface_blocks(u, o.isolSL, st.VKR_sh, o.SL_z0, o.SL_r0, o.ch0SL, o.rsurSL, o.alb0SL, o.eps0SL, o.D1_SL,
                    st.VKRlon, st.VKRlat);
 }
 
 void blocks_2d(OutUnit& u, const State& st, int jrow) {
-    const SaveOutput& o = st.output;
+    const SaveOutput& o = st.saved.get<SaveOutput>();
     const std::vector<float> lon = row_of(st.VKRlon, jrow), lat = row_of(st.VKRlat, jrow);
     surface_blocks(u, o.isol1D, o.sh_1D, o.z0__1D, o.r0__1D, o.ch0_1D, o.rsur1D, o.alb01D, o.eps01D, o.d1__1D,
                    std::span<const float>(lon), std::span<const float>(lat));
@@ -130,7 +131,7 @@ void ZEBdom(const State& st, const ZebDate& z) {
         blocks_3d(u, st);
     else
         blocks_2d(u, st, z.jrow);
-    block(u, "(' SIGMA')", std::span<const float>(st.output.sigma));
+    block(u, "(' SIGMA')", std::span<const float>(st.saved.get<SaveOutput>().sigma));
     u.close();
 }
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "include/sizes.hpp"
+#include "core/sizes.hpp"
 
 namespace velkar {
 

@@ -4,7 +4,7 @@
 
 #include <span>
 
-#include "include/array.hpp"
+#include "core/array.hpp"
 
 namespace velkar {
 

@@ -5,11 +5,12 @@
 #include <string>
 
 #include "control/DATcnv.hpp"
-#include "control/ZEBvgd.hpp"
-#include "include/state.hpp"
+#include "grids/ZEBvgd.hpp"
+#include "blocks/state.hpp"
 #include "output/ZEBdom.hpp"
 #include "output/ZEBfil.hpp"
 #include "output/ZEBrec.hpp"
+#include "output/save_output.hpp"
 
 namespace velkar {
 
@@ -45,7 +46,7 @@ void calendar_date(State& st, ZebDate& z) {
 }
 
 void surface_arrays(State& st) {
-    SaveOutput& o = st.output;
+    SaveOutput& o = st.saved.get<SaveOutput>();
     for (int m = 1; m <= mw; ++m)
         for (int j = 1; j <= my; ++j)
             for (int i = 1; i <= mx; ++i) {
@@ -88,7 +89,7 @@ void shared_fields(State& st, float ptop) {
         q = std::max(q, QQ_MIN);
     for (int j = 1; j <= my; ++j)
         for (int i = 1; i <= mx; ++i)
-            st.output.pstDY(i, j) = st.VKR_sp(i, j) - ptop;
+            st.saved.get<SaveOutput>().pstDY(i, j) = st.VKR_sp(i, j) - ptop;
 }
 
 // One point of a lateral strip: the four atmospheric variables at every level, the surface pressure
@@ -100,12 +101,12 @@ void strip_point(const State& st, Array4<float>& s, int is, int js, int i, int j
         s(is, js, k, 3) = st.VKR_qq(i, j, k);
         s(is, js, k, 4) = st.VKRpkt(i, j, k);
     }
-    s(is, js, 1, 5) = st.output.pstDY(i, j);
-    s(is, js, mz, 5) = st.output.tsrfSL(i, j, 1);
+    s(is, js, 1, 5) = st.saved.get<SaveOutput>().pstDY(i, j);
+    s(is, js, mz, 5) = st.saved.get<SaveOutput>().tsrfSL(i, j, 1);
 }
 
 void boundary_arrays(State& st) {
-    SaveOutput& o = st.output;
+    SaveOutput& o = st.saved.get<SaveOutput>();
     for (int k = 1; k <= UB_LEVELS; ++k)
         for (int j = 1; j <= my; ++j)
             for (int i = 1; i <= mx; ++i) {
@@ -134,21 +135,21 @@ void sounding_direction(State& st) {
             d += 360.0f;
         if (d > 360.0f)
             d -= 360.0f;
-        st.output.tmp_dd(k) = d;
+        st.saved.get<SaveOutput>().tmp_dd(k) = d;
     }
 }
 
 void surface_types(State& st) {
     for (int j = 1; j <= my; ++j)
         for (int i = 1; i <= mx; ++i) {
-            st.output.isolSL(i, j) = st.VKRsol(i, j);
-            st.output.isolTV(i, j) = st.VKRtex(i, j);
+            st.saved.get<SaveOutput>().isolSL(i, j) = st.VKRsol(i, j);
+            st.saved.get<SaveOutput>().isolTV(i, j) = st.VKRtex(i, j);
         }
 }
 
 void vertical_grid(State& st, ZebDate& z) {
     SETsig(st, mz, z.grid.zlev1, z.grid.aavu, z.grid.bbvu, z.grid.ccvu);
-    st.output.sigma = st.ZEBsig;
+    st.saved.get<SaveOutput>().sigma = st.ZEBsig;
 }
 
 void model_variant(const State& st, ZebDate& z) {
@@ -176,7 +177,7 @@ void filter(const State& st, ZebDate& z) {
 }
 
 void output_points(State& st, const ZebDate& z) {
-    SaveOutput& o = st.output;
+    SaveOutput& o = st.saved.get<SaveOutput>();
     o.igrdIO = {24, 24, 48, 72, 72};
     o.jgrdIO = {41, 123, 82, 41, 123};
     if (st.VKRmod == "Z2D") {
@@ -231,7 +232,7 @@ void write_files(State& st, const ZebDate& z) {
         write_ZEBsvt(st, z);
         log_line(st, "Initialization   file ZEBsvt.DAT created");
     }
-    SaveOutput& o = st.output;
+    SaveOutput& o = st.saved.get<SaveOutput>();
     if (svat)
         series(st, z, o.glf, "ZEBglf.DAT", "SVAT evolutive   file ", write_glf_group);
     if (atmosphere) {
@@ -272,7 +273,7 @@ void ZEBout(State& st) {
     surface_types(st);
     vertical_grid(st, z);
     model_variant(st, z);
-    st.output.cklon = "      1";
+    st.saved.get<SaveOutput>().cklon = "      1";
     if (!z.three_d)
         z2d_profiles(st, z);
     filter(st, z);

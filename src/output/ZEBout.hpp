@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "control/ZEBhgd.hpp"
+#include "grids/ZEBhgd.hpp"
 
 namespace velkar {
 

@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "include/state.hpp"
+#include "blocks/state.hpp"
 #include "output/ZEBout.hpp"
+#include "output/save_output.hpp"
 
 namespace velkar {
 
@@ -23,7 +24,7 @@ int nint(float x) {
 }
 
 void land_columns(State& st) {
-    SaveOutput& o = st.output;
+    SaveOutput& o = st.saved.get<SaveOutput>();
     for (int i = 1; i <= mx; ++i) {
         int land = 0;
         for (int j = 2; j <= my - 1; ++j)
@@ -54,7 +55,7 @@ void smooth3(SaveOutput& o, bool up) {
 }
 
 void height_profile(State& st) {
-    SaveOutput& o = st.output;
+    SaveOutput& o = st.saved.get<SaveOutput>();
     constexpr float INNER_ROWS = static_cast<float>(my - 2);
     for (int i = 1; i <= mx; ++i) {
         float sum = 0.0f;
@@ -75,7 +76,7 @@ void height_profile(State& st) {
 }
 
 void sst_profile(State& st) {
-    SaveOutput& o = st.output;
+    SaveOutput& o = st.saved.get<SaveOutput>();
     for (int i = 1; i <= mx; ++i) {
         float sum = 0.0f;
         int n = 0;
@@ -98,7 +99,7 @@ float column_mean(const Array2<float>& a, int i) {
 
 // Means over all rows, land and sea.
 void surface_parameters(State& st) {
-    SaveOutput& o = st.output;
+    SaveOutput& o = st.saved.get<SaveOutput>();
     for (int i = 1; i <= mx; ++i) {
         const float z0 = column_mean(st.VKR_z0, i), r0 = column_mean(st.VKR_r0, i);
         for (int c = 1; c <= nvx; ++c) {
@@ -144,7 +145,7 @@ void clear_soil_column(SaveOutput& o, int i) {
 
 // Soil and vegetation over the land rows of each column (land ice included).
 void soil_profiles(State& st) {
-    SaveOutput& o = st.output;
+    SaveOutput& o = st.saved.get<SaveOutput>();
     for (int i = 1; i <= mx; ++i) {
         clear_soil_column(o, i);
         int n = 0, iwf = 0, tex = 0;
@@ -190,7 +191,7 @@ void soil_profiles(State& st) {
 // Green-leaf fraction of the land rows (land ice excluded), as a fraction of the first date's mean
 // leaf area, at most 1.
 void green_leaf_profile(State& st) {
-    SaveOutput& o = st.output;
+    SaveOutput& o = st.saved.get<SaveOutput>();
     for (int i = 1; i <= mx; ++i)
         for (int c = 1; c <= nvx; ++c) {
             float g = 0.0f;

@@ -5,7 +5,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "include/state.hpp"
+#include "blocks/state.hpp"
+#include "output/save_output.hpp"
 
 namespace velkar {
 
@@ -139,7 +140,7 @@ void start_records(NestedFile& f, const ZebDate& z) {
 } // namespace
 
 void write_ZEBdyn(const State& st, const ZebDate& z) {
-    const SaveOutput& o = st.output;
+    const SaveOutput& o = st.saved.get<SaveOutput>();
     NestedFile f(z.prefix + "ZEBdyn.DAT", st.DATasc);
     f.add_i64(ITEstp).add(z.jdh_LB).end_record();
     f.add(std::span<const std::int32_t>(z.D)).end_record();
@@ -155,7 +156,7 @@ void write_ZEBdyn(const State& st, const ZebDate& z) {
 }
 
 void write_ZEBsol(const State& st, const ZebDate& z) {
-    const SaveOutput& o = st.output;
+    const SaveOutput& o = st.saved.get<SaveOutput>();
     NestedFile f(z.prefix + "ZEBsol.DAT", st.DATasc);
     start_records(f, z);
     records(f, o.nSLsrf, o.SLsrfl, o.tairSL, o.tsrfSL);
@@ -169,7 +170,7 @@ void write_ZEBsol(const State& st, const ZebDate& z) {
 }
 
 void write_ZEBsvt(const State& st, const ZebDate& z) {
-    const SaveOutput& o = st.output;
+    const SaveOutput& o = st.saved.get<SaveOutput>();
     NestedFile f(z.prefix + "ZEBsvt.DAT", st.DATasc);
     start_records(f, z);
     f.add(std::span<const std::int32_t>(o.igrdIO)).end_record();
@@ -187,18 +188,18 @@ void write_glf_group(NestedFile& f, const State& st, const ZebDate& z) {
     if (z.three_d)
         records(f, st.VKRglf, st.VKRlai);
     else
-        records(f, st.output.glf_1D, st.output.lai_1D);
+        records(f, st.saved.get<SaveOutput>().glf_1D, st.saved.get<SaveOutput>().lai_1D);
 }
 
 void write_lbc_group(NestedFile& f, const State& st, const ZebDate& z) {
     date_record(f, z);
-    strips_record(f, st.output);
+    strips_record(f, st.saved.get<SaveOutput>());
     f.add(st.VKR_st).end_record();
 }
 
 void write_ubc_group(NestedFile& f, const State& st, const ZebDate& z) {
     date_record(f, z);
-    upper_record(f, st.output);
+    upper_record(f, st.saved.get<SaveOutput>());
 }
 
 void write_sic_group(NestedFile& f, const State& st, const ZebDate& z) {

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <string>
 
-#include "control/GEOpro.hpp"
-#include "control/ZEBhgd.hpp"
+#include "grids/GEOpro.hpp"
+#include "grids/ZEBhgd.hpp"
 #include "forcing/LSCvar.hpp"
 #include "fortio/fortio.hpp"
-#include "include/stop.hpp"
+#include "core/stop.hpp"
 #include "netcdf/ZNread.hpp"
 #include "products/PRCdes.hpp"
 

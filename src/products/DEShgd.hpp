@@ -6,8 +6,8 @@
 
 #include <string_view>
 
-#include "include/array.hpp"
-#include "include/state.hpp"
+#include "core/array.hpp"
+#include "blocks/state.hpp"
 
 namespace velkar {
 

@@ -5,13 +5,14 @@
 #include <string>
 #include <string_view>
 
-#include "control/intbic.hpp"
+#include "interp/intbic.hpp"
 #include "forcing/LSCvar.hpp"
 #include "forcing/VERgrd.hpp"
 #include "fortio/fortio.hpp"
-#include "include/stop.hpp"
+#include "core/stop.hpp"
 #include "netcdf/ZNread.hpp"
 #include "products/DEShgd.hpp"
+#include "products/save_products.hpp"
 
 namespace velkar {
 
@@ -64,7 +65,7 @@ bool forcing_has_levels(const Text<3>& family) {
 struct VerColumn {
     std::array<float, LSCmz + 1> p{}, x{}, sig{}, wk1{}, wk2{}, wk3{};
     void forcing(State& st, int id, int klev, int nlev, float ps, float sh) {
-        VERgrd(st, st.products.vertical_code.view(), BLANK_CODE, id, klev, nlev, ps, sh, 0.0f, p, x,
+        VERgrd(st, st.saved.get<SaveProducts>().vertical_code.view(), BLANK_CODE, id, klev, nlev, ps, sh, 0.0f, p, x,
                st.LSCsig.span(), wk1, wk2, wk3);
     }
     void nested(State& st, int id, float ps, float sh) {
@@ -114,7 +115,7 @@ void des_level(const State& st, const Array2<float>& F, Array3<float>& out, int 
 
 // The winds held in LSC__u, LSC__v into level k of the interpolation columns.
 void store_winds(State& st, int k) {
-    SaveProducts& s = st.products;
+    SaveProducts& s = st.saved.get<SaveProducts>();
     des_field(st, st.LSC__u, s.TMP2DU);
     des_field(st, st.LSC__v, s.TMP2DV);
     put2D3(st, s.TMP2DU, k, st.INT__u);
@@ -151,7 +152,7 @@ void read_coordinates(State& st, DateReader& in, const DesNames& n) {
 
 // Accumulated precipitation of the record before the first date, when the file holds one.
 void previous_total(State& st, int id, const DesNames& n) {
-    SaveProducts& s = st.products;
+    SaveProducts& s = st.saved.get<SaveProducts>();
     if (st.ITEnum != 1)
         return;
     if (named(n.rain) && st.LSCtim > 1) {
@@ -235,7 +236,7 @@ void surface_slot(State& st, DateReader& in, const DesNames& n) {
 // Precipitation of the forcing interval: the accumulated total of this record less that of the previous
 // date (or of the record before the first date).
 void interval_precipitation(State& st, DateReader& in, const DesNames& n) {
-    SaveProducts& s = st.products;
+    SaveProducts& s = st.saved.get<SaveProducts>();
     if (!named(n.rain))
         return;
     over_window(st, [&](int i, int j) { st.LSCppr(i, j) = st.LSC_pr(i, j); });
@@ -261,7 +262,7 @@ void level_log(State& st, int k) {
 
 // Forcing levels, lowest first, onto the interpolation columns.
 void forcing_levels(State& st, DateReader& in, const DesNames& n) {
-    SaveProducts& s = st.products;
+    SaveProducts& s = st.saved.get<SaveProducts>();
     const int nk = st.LSCnk;
     VerColumn col;
     st.out.fmt("(A,$)", {" 3-D fields :"});
@@ -326,7 +327,7 @@ struct DesColumns {
 };
 
 void fill_columns(const State& st, int i, int j, int nk, DesColumns& c) {
-    const Array3<float>* fields[DesColumns::N] = {&st.INT__u, &st.INT__v, &st.products.INT__W,
+    const Array3<float>* fields[DesColumns::N] = {&st.INT__u, &st.INT__v, &st.saved.get<SaveProducts>().INT__W,
                                                   &st.INT_pt, &st.INT__q, &st.INTtke};
     for (int f = 0; f < DesColumns::N; ++f) {
         for (int k = 1; k <= nk; ++k)
@@ -384,9 +385,9 @@ void temperature_and_saturation(State& st) {
 }
 
 void close_date(State& st) {
-    st.products.US_AVG.fill(0.0f);
-    st.products.VS_AVG.fill(0.0f);
-    st.products.WS_AVG.fill(0.0f);
+    st.saved.get<SaveProducts>().US_AVG.fill(0.0f);
+    st.saved.get<SaveProducts>().VS_AVG.fill(0.0f);
+    st.saved.get<SaveProducts>().WS_AVG.fill(0.0f);
     // The schemes work in metres from the grid's corner; the x spacing serves both axes.
     for (int i = 1; i <= mx; ++i)
         st.VKR_xx(i) = (static_cast<float>(i) - 0.5f) * st.VKR_dx;
@@ -410,8 +411,8 @@ void check_rain_forcing(State& st) {
         st.out.list({"STOP in PRCdes"});
         stop_run();
     }
-    st.products.vertical_code = family;
-    st.products.forcing_checked = true;
+    st.saved.get<SaveProducts>().vertical_code = family;
+    st.saved.get<SaveProducts>().forcing_checked = true;
 }
 
 void read_forcing_record(State& st, int FILEid, TextArg VARname, int record, int level, Array2<float>& v) {
@@ -477,7 +478,7 @@ void GEOpot(const Array3<float>& T, const Array2<float>& zs, const Array2<float>
 }
 
 void des_forcing(State& st) {
-    if (!st.products.forcing_checked)
+    if (!st.saved.get<SaveProducts>().forcing_checked)
         check_rain_forcing(st);
     const DesNames& n = des_names(st);
     int id = -1;
@@ -490,7 +491,7 @@ void des_forcing(State& st) {
     st.out.fmt("(A,$)", {" 2-D fields : "});
 
     read_coordinates(st, in, n);
-    des_forcing_spacing(st, st.products.dxL, st.products.dyL);
+    des_forcing_spacing(st, st.saved.get<SaveProducts>().dxL, st.saved.get<SaveProducts>().dyL);
     st.LSCsig.fill(0.0f);
     previous_total(st, id, n);
     surface_fields(st, in, n);
@@ -511,7 +512,7 @@ void des_forcing(State& st) {
 void PRCdes(State& st) {
     des_forcing(st);
     // Nothing is disaggregated without a scheme: VKRLPR starts every date from zero.
-    st.products.VKRLPR.fill(0.0f);
+    st.saved.get<SaveProducts>().VKRLPR.fill(0.0f);
     if (st.DSGsin)
         sinclair_scheme(st);
     // The Alpert scheme (DSGalp) and the local and global conservation of the precipitated water

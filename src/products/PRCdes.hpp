@@ -6,17 +6,18 @@
 #include <array>
 #include <span>
 
-#include "include/array.hpp"
-#include "include/sizes.hpp"
-#include "include/state.hpp"
+#include "core/array.hpp"
+#include "core/sizes.hpp"
+#include "blocks/state.hpp"
 #include "netcdf/ZNparam.hpp"
+#include "products/save_products.hpp"
 
 namespace velkar {
 
 // Start-up check of run mode 2, for the driver's start-up checks. The forcing code of the control file
 // must belong to a family with a vertical grid (its levels are then taken from that family), and the
 // nested code must have a vertical grid ("ZEB", "Z2D", or "GRA", which stops at its first vertical
-// step); any other code stops the run here, before the grid is built. Sets st.products.vertical_code.
+// step); any other code stops the run here, before the grid is built. Sets st.saved.get<SaveProducts>().vertical_code.
 void check_rain_forcing(State& st);
 
 // Rain disaggregation of the current date (run mode 2, after LSCinp): the forcing of record LSCtim of
@@ -114,7 +115,7 @@ SinLanding sin_trajectory(const std::array<float, 4>& uc, const std::array<float
 void sin_deposit(Array2<float>& LPR, const Array1<float>& xx, const Array1<float>& yy, float dx,
                  const SinLanding& l, float A);
 
-// The Sinclair scheme over every interior column of the grid into st.products.VKRLPR.
+// The Sinclair scheme over every interior column of the grid into st.saved.get<SaveProducts>().VKRLPR.
 void sinclair_scheme(State& st);
 
 } // namespace velkar

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "control/GEOpro.hpp"
+#include "grids/GEOpro.hpp"
 #include "forcing/LSCvar.hpp"
 #include "fortio/fortio.hpp"
 #include "products/PRCdes.hpp"
@@ -302,7 +302,7 @@ void sin_deposit(Array2<float>& LPR, const Array1<float>& xx, const Array1<float
 }
 
 void sinclair_scheme(State& st) {
-    SaveProducts& s = st.products;
+    SaveProducts& s = st.saved.get<SaveProducts>();
     print_title(st);
     s.VKRLPR.fill(0.0f);
     const float f = st.LSCcod == "ZEB" ? 0.01f : 1.0f; // the nested model's vertical wind is in cm/s

@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "control/INTERp.hpp"
-#include "control/INTbil.hpp"
-#include "include/stop.hpp"
+#include "interp/INTERp.hpp"
+#include "interp/INTbil.hpp"
+#include "core/stop.hpp"
 #include "surface/dataset_nc.hpp"
+#include "surface/save_surface.hpp"
 
 namespace velkar {
 
@@ -278,8 +279,8 @@ void INTsimple(State& st, int NI, int NJ, const Array1<float>& XI, const Array1<
         reorder_field(NI, NJ, rev_x, rev_y, VI, WORK);
     const Array2<float>& field = rev_x || rev_y ? WORK : VI;
 
-    Array1<float>& ax = st.surface.simple_x;
-    Array1<float>& ay = st.surface.simple_y;
+    Array1<float>& ax = st.saved.get<SaveSurface>().simple_x;
+    Array1<float>& ay = st.saved.get<SaveSurface>().simple_y;
     if (ax.empty())
         ax.reshape({LocDim + 2}, {0});
     if (ay.empty())
@@ -393,7 +394,7 @@ void ETOPO1(State& st) {
     DatasetNc nc(dir + "1/etopo1.nc");
     const DatasetNc::Grid g = nc.grid("x", "y", "z", ETO1_NX, ETO1_NY);
     const int ni = g.ni;
-    BandWork& w = st.surface.etopo1;
+    BandWork& w = st.saved.get<SaveSurface>().etopo1;
     axis_floats(nc.read_doubles(g.x, "x"), 0.0f, w.lon_axis);
     axis_floats(nc.read_doubles(g.y, "y"), 0.0f, w.lat_axis);
 
@@ -415,7 +416,7 @@ void ETOPOg(State& st) {
     const DatasetNc::Grid g = nc.grid("lon", "lat", "topo", ETOG_NX, ETOG_NY);
     const int ni = g.ni;
     const int nj = g.nj;
-    BandWork& w = st.surface.etopog;
+    BandWork& w = st.saved.get<SaveSurface>().etopog;
     Array1<float> lon, lat;
     axis_floats(nc.read_doubles(g.x, "lon"), 0.0f, lon);
     axis_floats(nc.read_doubles(g.y, "lat"), 0.0f, lat);

@@ -7,7 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "include/state.hpp"
+#include "blocks/state.hpp"
+#include "surface/save_surface.hpp"
 
 namespace velkar {
 

@@ -2,6 +2,7 @@
 
 #include "surface/ETOPO1.hpp"
 #include "surface/dataset_nc.hpp"
+#include "surface/save_surface.hpp"
 
 namespace velkar {
 
@@ -23,7 +24,7 @@ void ICEmsk(State& st) {
     DatasetNc nc(ICE_FILE);
     const DatasetNc::Grid g = nc.grid("LON", "LAT", "ICE", ICE_NX, ICE_NY);
     const int ni = g.ni;
-    BandWork& w = st.surface.icemsk;
+    BandWork& w = st.saved.get<SaveSurface>().icemsk;
     axis_floats(nc.read_doubles(g.x, "LON"), LON_SHIFT_DEG, w.lon_axis);
     axis_floats(nc.read_doubles(g.y, "LAT"), 0.0f, w.lat_axis);
 

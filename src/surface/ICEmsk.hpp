@@ -1,7 +1,7 @@
 #pragma once
 // Ice fraction of the land points of the nested grid from the global quarter-degree ice mask.
 
-#include "include/state.hpp"
+#include "blocks/state.hpp"
 
 namespace velkar {
 

@@ -1,4 +1,5 @@
 #include "surface/TOPcor.hpp"
+#include "surface/save_surface.hpp"
 
 #include <algorithm>
 #include <string>
@@ -104,7 +105,7 @@ float stencil(const Array2<float>& h, int i, int j, float centre, float sum) {
 
 // One pass of the stencil over the points of a set, all new values from the field before the pass.
 template <typename InSet> void filter_pass(State& st, InSet in_set, float centre, float sum) {
-    Array2<float>& tmp = st.surface.TMP_SH;
+    Array2<float>& tmp = st.saved.get<SaveSurface>().TMP_SH;
     for (int j = 1; j <= my; ++j) {
         for (int i = 1; i <= mx; ++i) {
             if (in_set(i, j))

@@ -2,7 +2,7 @@
 // Boundary treatment of the nested topography: near the four sides the nested model's surface height
 // has to agree with the forcing model's own, which drives the lateral boundaries.
 
-#include "include/state.hpp"
+#include "blocks/state.hpp"
 
 namespace velkar {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "include/stop.hpp"
+#include "core/stop.hpp"
 
 namespace velkar {
 

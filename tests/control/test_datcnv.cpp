@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "control/DATcnv.hpp"
-#include "include/stop.hpp"
+#include "core/stop.hpp"
 
 namespace velkar {
 namespace {

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "control/VKRing.hpp"
-#include "include/stop.hpp"
+#include "core/stop.hpp"
 #include "support/velkar_run.hpp"
 
 namespace velkar {

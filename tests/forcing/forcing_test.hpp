@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "forcing/VKRint.hpp"
-#include "include/state.hpp"
-#include "include/stop.hpp"
+#include "blocks/state.hpp"
+#include "core/stop.hpp"
 #include "support/nc_fixture.hpp"
 #include "support/tmpdir.hpp"
 

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "control/DATcnv.hpp"
-#include "control/ZEBhgd.hpp"
+#include "grids/ZEBhgd.hpp"
 #include "forcing/LSCinp.hpp"
 #include "forcing/VKRint.hpp"
 #include "forcing_test.hpp"

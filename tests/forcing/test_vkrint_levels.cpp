@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "control/DATcnv.hpp"
-#include "control/ZEBhgd.hpp"
-#include "control/ZEBvgd.hpp"
+#include "grids/ZEBhgd.hpp"
+#include "grids/ZEBvgd.hpp"
 #include "forcing/LSCvar.hpp"
 #include "forcing/VKRint.hpp"
 #include "forcing_test.hpp"
+#include "forcing/save_forcing.hpp"
 
 namespace velkar::test {
 namespace {
@@ -368,7 +369,7 @@ TEST_F(LevelHalf, Z600CorrectionOfAnIsentropicColumn) {
     st.CORzz6 = true;
     st.VKR_sh.fill(300.0f);
     run(f);
-    const SaveForcing& w = st.forcing;
+    const SaveForcing& w = st.saved.get<SaveForcing>();
     const double c = 0.2680896, p6 = std::pow(60.0, KAPPA_D);
     const auto z600 = [&](double zs, double ps) {
         return zs + theta * c * 1004.0 * (std::pow(ps, KAPPA_D) - p6) / 9.81;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fortio/fortio.hpp"
-#include "include/stop.hpp"
+#include "core/stop.hpp"
 #include "support/velkar_run.hpp"
 
 namespace velkar {

@@ -9,6 +9,7 @@
 #include "netcdf/ZNparam.hpp"
 #include "netcdf/ZNread.hpp"
 #include "zn_test.hpp"
+#include "netcdf/save_netcdf.hpp"
 
 namespace velkar::test {
 namespace {
@@ -49,7 +50,7 @@ TEST_F(ZNparamTest, FirstResetSetsDefaultsOnce) {
     EXPECT_FLOAT_EQ(st.NOVAR_VALUE, 1.0E21f);
     EXPECT_FLOAT_EQ(st.VALID_RANGE_MIN, -1.0E20f);
     EXPECT_FLOAT_EQ(st.VALID_RANGE_MAX, 1.0E20f);
-    EXPECT_FALSE(st.zn.LSTART);
+    EXPECT_FALSE(st.saved.get<SaveNetcdf>().LSTART);
 
     ZNparam(st, "NOVAR_WARNING", 1.5f);
     EXPECT_EQ(st.NOVAR_WARNING, 2);

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "include/state.hpp"
-#include "include/stop.hpp"
+#include "blocks/state.hpp"
+#include "core/stop.hpp"
 #include "netcdf/ZNscreate.hpp"
 #include "support/nc_fixture.hpp"
 #include "support/tmpdir.hpp"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "control/DATcnv.hpp"
-#include "include/state.hpp"
+#include "blocks/state.hpp"
 #include "support/tmpdir.hpp"
 #include "support/velkar_run.hpp"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "include/sizes.hpp"
+#include "core/sizes.hpp"
 #include "output/ZEBfil.hpp"
 
 namespace velkar {

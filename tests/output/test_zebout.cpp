@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "include/stop.hpp"
+#include "core/stop.hpp"
 #include "output/ZEBout.hpp"
 #include "output_fixture.hpp"
+#include "output/save_output.hpp"
 
 namespace velkar {
 namespace {
@@ -78,8 +79,8 @@ TEST_F(ZEBoutRun, ThreeDatesWriteEveryFileWithItsRecordsInOrder) {
     EXPECT_EQ(lengths(read_records("ZEBubc.DAT")), repeated(UBC, 3));
     EXPECT_EQ(lengths(read_records("ZEBsic.DAT")), repeated(SIC, 3));
     EXPECT_TRUE(fs::exists("ZEBdom.dat"));
-    EXPECT_FALSE(st->output.lbc.is_open() || st->output.ubc.is_open() || st->output.sic.is_open() ||
-                 st->output.glf.is_open());
+    EXPECT_FALSE(st->saved.get<SaveOutput>().lbc.is_open() || st->saved.get<SaveOutput>().ubc.is_open() || st->saved.get<SaveOutput>().sic.is_open() ||
+                 st->saved.get<SaveOutput>().glf.is_open());
 }
 
 TEST_F(ZEBoutRun, SeriesDateRecordsCarryTheStepThenZeroAtTheLastDate) {
@@ -102,7 +103,7 @@ TEST_F(ZEBoutRun, LastDateOfTheLoopEndsTheSeriesWhenTheRunLengthIsNoWholeNumberO
     auto st = test::nesting_state(3);
     st->DATfin = st->DATini + 14; // 14 hours, steps of 6: dates at 0, 6 and 12 hours
     run_all(*st);
-    EXPECT_FALSE(st->output.lbc.is_open());
+    EXPECT_FALSE(st->saved.get<SaveOutput>().lbc.is_open());
     const auto d = date_records(read_records("ZEBlbc.DAT"), 3);
     ASSERT_EQ(d.size(), 3u);
     EXPECT_EQ(d[0][4], 6);
@@ -117,7 +118,7 @@ TEST_F(ZEBoutRun, SingleDateRunIsFirstAndLast) {
     const auto lbc = read_records("ZEBlbc.DAT");
     ASSERT_EQ(lbc.size(), 3u);
     EXPECT_EQ(words<std::int32_t>(lbc[0]), (std::vector<std::int32_t>{2000, 1, 1, 0, 0}));
-    EXPECT_FALSE(st->output.lbc.is_open());
+    EXPECT_FALSE(st->saved.get<SaveOutput>().lbc.is_open());
 }
 
 // A fatal stop unwinds through the State, whose open series files are flushed and closed: every
@@ -128,7 +129,7 @@ TEST_F(ZEBoutRun, FatalStopKeepsTheRecordsWrittenBeforeIt) {
         ZEBout(*st);
         test::next_date(*st);
         ZEBout(*st);
-        ASSERT_TRUE(st->output.lbc.is_open());
+        ASSERT_TRUE(st->saved.get<SaveOutput>().lbc.is_open());
         stop_run();
     } catch (const Stop&) {
     }
@@ -174,12 +175,12 @@ TEST_F(ZEBoutRun, InitialAtmosphereHoldsTheDerivedFields) {
     EXPECT_EQ(words<float>(dyn[10]), test::values(s.VKR_sh));
     EXPECT_EQ(words<std::int32_t>(dyn[12]), (std::vector<std::int32_t>{2000, 1, 1, 0, 6}));
     EXPECT_EQ(words<float>(dyn[14]), test::values(s.VKR_st));
-    std::vector<float> strips = test::values(s.output.vaxgLB);
-    for (const auto* a : {&s.output.vaxdLB, &s.output.vayiLB, &s.output.vaysLB})
+    std::vector<float> strips = test::values(s.saved.get<SaveOutput>().vaxgLB);
+    for (const auto* a : {&s.saved.get<SaveOutput>().vaxdLB, &s.saved.get<SaveOutput>().vayiLB, &s.saved.get<SaveOutput>().vaysLB})
         strips.insert(strips.end(), a->begin(), a->end());
     EXPECT_EQ(words<float>(dyn[13]), strips);
-    std::vector<float> upper = test::values(s.output.uairUB);
-    for (const auto* a : {&s.output.vairUB, &s.output.pktaUB})
+    std::vector<float> upper = test::values(s.saved.get<SaveOutput>().uairUB);
+    for (const auto* a : {&s.saved.get<SaveOutput>().vairUB, &s.saved.get<SaveOutput>().pktaUB})
         upper.insert(upper.end(), a->begin(), a->end());
     EXPECT_EQ(words<float>(dyn[15]), upper);
 }

@@ -6,6 +6,7 @@
 
 #include "output/ZEBout.hpp"
 #include "output_fixture.hpp"
+#include "output/save_output.hpp"
 
 namespace velkar {
 namespace {
@@ -39,17 +40,17 @@ TEST(Z2DProfiles, AColumnIsLandWithLandInHalfItsInnerRows) {
     for (int j = 1; j <= my; ++j)
         st->VKRsol(12, j) = j <= 81 ? 3 : 2; // land ice counts; rows 1 and 165 do not
     z2d_profiles(*st, first_date());
-    EXPECT_EQ(st->output.isol1D(10), 4);
-    EXPECT_EQ(st->output.isol1D(11), 1);
-    EXPECT_EQ(st->output.isol1D(12), 1); // rows 2..81: 80 inner rows
-    EXPECT_EQ(st->output.sh_1D(11), 0.0f);
-    EXPECT_NEAR(st->output.sh_1D(10), (163 * 100.0f + (2 + 164) * 163 / 2.0f) / 163.0f, 1e-3f);
+    EXPECT_EQ(st->saved.get<SaveOutput>().isol1D(10), 4);
+    EXPECT_EQ(st->saved.get<SaveOutput>().isol1D(11), 1);
+    EXPECT_EQ(st->saved.get<SaveOutput>().isol1D(12), 1); // rows 2..81: 80 inner rows
+    EXPECT_EQ(st->saved.get<SaveOutput>().sh_1D(11), 0.0f);
+    EXPECT_NEAR(st->saved.get<SaveOutput>().sh_1D(10), (163 * 100.0f + (2 + 164) * 163 / 2.0f) / 163.0f, 1e-3f);
 }
 
 TEST(Z2DProfiles, RawColumnMeansWithoutTopographyFilterAndCopiedEnds) {
     auto st = z2d_state();
     z2d_profiles(*st, first_date());
-    const SaveOutput& o = st->output;
+    const SaveOutput& o = st->saved.get<SaveOutput>();
     // VKR_sh = 10 i + j over rows 2..164: mean 10 i + 83; water columns (i < 30) hold 0.
     EXPECT_EQ(o.sh_1D(29), 0.0f);
     EXPECT_NEAR(o.sh_1D(50), 583.0f, 1e-3f);
@@ -64,7 +65,7 @@ TEST(Z2DProfiles, TopographyFilterSmoothsLandColumnsOnly) {
         for (int i = 1; i <= mx; ++i)
             st->VKR_sh(i, j) = i == 60 ? 1200.0f : 200.0f;
     z2d_profiles(*st, first_date());
-    const SaveOutput& o = st->output;
+    const SaveOutput& o = st->saved.get<SaveOutput>();
     EXPECT_LT(o.sh_1D(60), 700.0f);
     EXPECT_GT(o.sh_1D(60), 200.0f);
     EXPECT_GT(o.sh_1D(58), 200.0f);
@@ -83,8 +84,8 @@ TEST(Z2DProfiles, SeaSurfaceTemperatureOfTheWaterPoints) {
         st->VKRsol(6, j) = j == 1 ? 1 : 4;
     }
     z2d_profiles(*st, first_date());
-    EXPECT_NEAR(st->output.sst1D(5), (100 * 290.0f + 65 * 280.0f) / 165.0f, 1e-3f);
-    EXPECT_EQ(st->output.sst1D(6), 0.0f); // a land column
+    EXPECT_NEAR(st->saved.get<SaveOutput>().sst1D(5), (100 * 290.0f + 65 * 280.0f) / 165.0f, 1e-3f);
+    EXPECT_EQ(st->saved.get<SaveOutput>().sst1D(6), 0.0f); // a land column
 }
 
 TEST(Z2DProfiles, SoilAndVegetationOfTheLandRows) {
@@ -97,7 +98,7 @@ TEST(Z2DProfiles, SoilAndVegetationOfTheLandRows) {
         for (int j = 1; j <= my; ++j)
             st->VKRtex(40 + static_cast<int>(n), j) = texture_to_veg[n].first;
     z2d_profiles(*st, first_date());
-    const SaveOutput& o = st->output;
+    const SaveOutput& o = st->saved.get<SaveOutput>();
     for (std::size_t n = 0; n < texture_to_veg.size(); ++n)
         EXPECT_EQ(o.veg_1D(40 + static_cast<int>(n)), texture_to_veg[n].second) << texture_to_veg[n].first;
     EXPECT_EQ(o.sfr_1D(40, 1), 70); // each point truncates the running sum
@@ -126,9 +127,9 @@ TEST(Z2DProfiles, SurfaceParametersNeedBoundaryFiles) {
     auto st = z2d_state();
     st->BNDfil = false;
     z2d_profiles(*st, first_date());
-    EXPECT_EQ(st->output.z0__1D(50, 1), 0.0f);
-    EXPECT_EQ(st->output.svt_1D(50, 1), 0);
-    EXPECT_NEAR(st->output.sh_1D(50), 583.0f, 1e-3f);
+    EXPECT_EQ(st->saved.get<SaveOutput>().z0__1D(50, 1), 0.0f);
+    EXPECT_EQ(st->saved.get<SaveOutput>().svt_1D(50, 1), 0);
+    EXPECT_NEAR(st->saved.get<SaveOutput>().sh_1D(50), 583.0f, 1e-3f);
 }
 
 TEST(Z2DProfiles, SoilVegetationFilesCarryTheProfiles) {
@@ -141,7 +142,7 @@ TEST(Z2DProfiles, SoilVegetationFilesCarryTheProfiles) {
     EXPECT_EQ(lengths(svt), want);
     EXPECT_EQ(test::words<std::int32_t>(svt[2]), (std::vector<std::int32_t>{16, 32, 48, 64, 80}));
     EXPECT_EQ(test::words<std::int32_t>(svt[3]), (std::vector<std::int32_t>{1, 1, 1, 1, 1}));
-    EXPECT_EQ(test::words<std::int32_t>(svt[8]), test::values(st->output.sfr_1D));
+    EXPECT_EQ(test::words<std::int32_t>(svt[8]), test::values(st->saved.get<SaveOutput>().sfr_1D));
     st.reset();
     EXPECT_EQ(lengths(read_records("ZEBglf.DAT")), (std::vector<std::size_t>{20, 768, 768}));
 }

@@ -13,6 +13,7 @@
 #include "rain_fixture.hpp"
 #include "tools/mkcase_grid.cpp"
 #include "tools/mkcase_rain.cpp"
+#include "products/save_products.hpp"
 
 namespace velkar {
 namespace {
@@ -62,7 +63,7 @@ TEST(MkcaseRain, NestedModelForcingWithPrecipitation) {
     const mkcase::Point centre = mkcase::point(16, 24);
     EXPECT_NEAR(st.VKRpr0(48, 83), 6.0f * mkcase::rate(centre), 1e-7f);
     double total = 0.0;
-    for (float v : st.products.VKRLPR) {
+    for (float v : st.saved.get<SaveProducts>().VKRLPR) {
         ASSERT_TRUE(std::isfinite(v));
         total += v;
     }

@@ -8,6 +8,7 @@
 #include "products/DEShgd.hpp"
 #include "products/PRCdes.hpp"
 #include "rain_fixture.hpp"
+#include "products/save_products.hpp"
 
 namespace velkar {
 namespace {
@@ -154,7 +155,7 @@ TEST(PRCdes, SurfaceFieldsAndLevelsOnTheGrid) {
     // The schemes' axes are metres from the grid's corner.
     EXPECT_FLOAT_EQ(st.VKR_xx(1), 2500.0f);
     EXPECT_FLOAT_EQ(st.VKR_yy(3), 12500.0f);
-    EXPECT_FLOAT_EQ(st.products.dxL, 25000.0f);
+    EXPECT_FLOAT_EQ(st.saved.get<SaveProducts>().dxL, 25000.0f);
     // The forcing's own sigma levels, as its file gives them.
     EXPECT_FLOAT_EQ(st.LSCsig(1), z.sigma(1));
     EXPECT_FLOAT_EQ(st.LSCsig(30), z.sigma(30));
@@ -274,7 +275,7 @@ TEST(PRCdes, RunModeTwoAcceptsOnlyCodesWithAVerticalGrid) {
         r.run([](State& st) { check_rain_forcing(st); });
         EXPECT_EQ(r.stopped, c.family == nullptr) << c.lsc << " " << c.vkr;
         if (c.family != nullptr) {
-            EXPECT_EQ(r.st->products.vertical_code, c.family);
+            EXPECT_EQ(r.st->saved.get<SaveProducts>().vertical_code, c.family);
             EXPECT_EQ(r.st->LSCcod, c.lsc); // the control file's code stays for the names
         } else {
             EXPECT_EQ(r.log(), std::string(c.message) + " rain disaggregation (run mode 2) cannot use it.\n"
@@ -359,7 +360,7 @@ TEST(PRCdes, ReanalysisForcingTakesTheLevelsOfItsFamily) {
         EXPECT_LE(st.VKR_uu(48, 82, k), 19.7f + 1e-4f) << k;
     }
     EXPECT_EQ(max_abs(st.VKRpr0), 0.0f);          // no precipitation outside "ZEB" forcing
-    EXPECT_EQ(max_abs(st.products.VKRLPR), 0.0f); // no scheme selected
+    EXPECT_EQ(max_abs(st.saved.get<SaveProducts>().VKRLPR), 0.0f); // no scheme selected
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "forcing/LSCvar.hpp"
 #include "products/PRCdes.hpp"
+#include "products/save_products.hpp"
 
 namespace velkar {
 namespace {
@@ -70,14 +71,14 @@ struct Totals {
         double s = 0.0;
         for (int j = 1; j <= my; ++j)
             for (int i = i0; i <= i1; ++i)
-                s += st.products.VKRLPR(i, j);
+                s += st.saved.get<SaveProducts>().VKRLPR(i, j);
         return s;
     }
 };
 
 Totals totals(const State& st) {
     Totals t;
-    for (float v : st.products.VKRLPR) {
+    for (float v : st.saved.get<SaveProducts>().VKRLPR) {
         t.all += v;
         t.finite = t.finite && std::isfinite(v);
     }
@@ -89,7 +90,7 @@ TEST(Sinclair, FlatTerrainInStillAirGivesNothing) {
         Atmosphere a;
         a.u = u;
         auto st = make_state(a);
-        st->products.VKRLPR.fill(1.0f); // cleared by the scheme
+        st->saved.get<SaveProducts>().VKRLPR.fill(1.0f); // cleared by the scheme
         sinclair_scheme(*st);
         const Totals t = totals(*st);
         EXPECT_TRUE(t.finite);
@@ -117,10 +118,10 @@ TEST(Sinclair, RidgeAcrossAMoistWindRainsOnItsWindwardSide) {
     const double lee = t.columns(*st, 49, 72);
     EXPECT_GT(windward, 3.0 * lee) << windward << " " << lee;
     EXPECT_LT(t.columns(*st, 1, 15), 1e-3 * t.all);
-    EXPECT_GE(*std::min_element(st->products.VKRLPR.begin(), st->products.VKRLPR.end()), 0.0f);
+    EXPECT_GE(*std::min_element(st->saved.get<SaveProducts>().VKRLPR.begin(), st->saved.get<SaveProducts>().VKRLPR.end()), 0.0f);
     // Steering winds of interior columns only.
-    EXPECT_NEAR(st->products.US_AVG(40, 80), 8.0f, 1e-4f);
-    EXPECT_EQ(st->products.US_AVG(1, 80), 0.0f);
+    EXPECT_NEAR(st->saved.get<SaveProducts>().US_AVG(40, 80), 8.0f, 1e-4f);
+    EXPECT_EQ(st->saved.get<SaveProducts>().US_AVG(1, 80), 0.0f);
 
     // A dry wind over the same ridge condenses nothing.
     a.rh = [](int, int) { return 0.7f; };
@@ -140,8 +141,8 @@ TEST(Sinclair, CalmColumnsStayFinite) {
     const Totals t = totals(*st);
     EXPECT_TRUE(t.finite);
     EXPECT_GT(t.all, 0.0);
-    EXPECT_GT(st->products.VKRLPR(30, 80), 0.0f);
-    EXPECT_EQ(st->products.US_AVG(30, 80), 0.0f);
+    EXPECT_GT(st->saved.get<SaveProducts>().VKRLPR(30, 80), 0.0f);
+    EXPECT_EQ(st->saved.get<SaveProducts>().US_AVG(30, 80), 0.0f);
 }
 
 // A vertical wind that is not finite would deposit an infinite amount, and infinity times a zero weight
@@ -172,7 +173,7 @@ TEST(Sinclair, FineGridAndCoincidentPointsStayFinite) {
         EXPECT_GT(t.all, 0.0) << same_place;
         EXPECT_NE(st->out.captured().find(" dt_max 0 vers 1\n"), std::string::npos);
         if (same_place) {
-            EXPECT_EQ(st->products.DHX1(41, 81), 0.0f);
+            EXPECT_EQ(st->saved.get<SaveProducts>().DHX1(41, 81), 0.0f);
         }
     }
 }

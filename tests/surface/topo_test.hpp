@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "include/state.hpp"
-#include "include/stop.hpp"
+#include "blocks/state.hpp"
+#include "core/stop.hpp"
 
 namespace velkar::test {
 

@@ -1,0 +1,22 @@
+#pragma once
+// The stop of the run. A fatal condition prints its lines through the one stop routine of the text
+// layer (`stop` in fortio/stop.hpp), which throws a Stop; only main catches it. Files owned by objects
+// on the way are closed by their destructors, so records already written stay readable.
+
+namespace velkar {
+
+// Exit status after a fatal stop of the run.
+constexpr int STOP_FATAL = 1;
+// Exit status after a failure of a data-set reader that calls netCDF directly.
+constexpr int STOP_NETCDF_READER = 3;
+
+struct Stop {
+    int status;
+};
+
+} // namespace velkar
+
+namespace velkar {
+// Old form, being replaced by `stop`: throws the Stop after flushing standard output.
+[[noreturn]] void stop_run(int status = STOP_FATAL);
+} // namespace velkar

@@ -1,0 +1,198 @@
+#include "grids/ZEBvgd.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "grids/ZEBhgd.hpp"
+#include "blocks/state.hpp"
+#include "core/stop.hpp"
+#include "netcdf/ZNread.hpp"
+#include "grids/save_grids.hpp"
+
+namespace velkar {
+
+namespace {
+
+constexpr float LAPSE_RATE = 0.0065f;  // K/m
+constexpr float GRAVITY = 9.81f;       // m/s2
+constexpr float GAS_CONSTANT = 287.0f; // J/(kg K)
+constexpr float SEA_LEVEL_P = 101.3f;  // kPa, reference of the polynomial levels
+constexpr float SURFACE_P = 100.0f;    // kPa, reference surface pressure
+constexpr float FORCING_PTOP = 0.01f;  // kPa, top of a forcing that is the nested model
+constexpr float PTOP_SUSPICIOUS = 1e-10f;
+
+// Coordinate constants: reference pressure 105 kPa, terrain-following layer 20 kPa deep.
+constexpr float COORD_P = 105.0f;
+constexpr float COORD_LAYER = 20.0f;
+
+struct SigmaDefaults {
+    int mz1, mz2;
+    float zlev1, aavu, bbvu, ccvu;
+};
+
+constexpr SigmaDefaults SIGMA_DEFAULTS[] = {
+    {10, 10, 10.0f, 2.0f, 1.25f, 2000.0f}, {18, 19, 10.0f, 2.0f, 1.17f, 1200.0f},
+    {20, 29, 3.0f, 1.8f, 1.13f, 1000.0f},  {30, 31, 5.0f, 2.0f, 1.11f, 900.0f},
+    {40, 40, 5.0f, 2.0f, 1.06f, 2500.0f},  {60, 60, 2.0f, 2.0f, 1.1f, 70.0f},
+};
+
+// x^n for a whole exponent by repeated squaring, as a Fortran real ** integer is evaluated.
+float power_int(float x, int n) {
+    float y = (n % 2 != 0) ? x : 1.0f;
+    while ((n >>= 1) != 0) {
+        x = x * x;
+        if (n % 2 != 0)
+            y = y * x;
+    }
+    return y;
+}
+
+void levels_from_heights(int mz, float zlev1, float aavu, float bbvu, float ccvu, float T0,
+                         std::span<float> sigma, std::span<float> z) {
+    z[0] = zlev1;
+    if (mz > 1)
+        z[1] = 2.0f * zlev1;
+    for (int k = 3; k <= mz; ++k) {
+        const float a = zlev1 * power_int(aavu, k - 1);
+        const float b = ccvu * power_int(bbvu, k - 1);
+        z[k - 1] = a * b / (a + b);
+    }
+    // Every spacing above the second level is at least 2 zlev1.
+    for (int k = 3; k <= mz; ++k)
+        z[k - 1] = std::max(z[k - 1], z[k - 2] + z[1]);
+    const float expo = GRAVITY / (GAS_CONSTANT * LAPSE_RATE);
+    for (int k = 1; k <= mz; ++k)
+        sigma[mz - k] = std::pow(1.0f - LAPSE_RATE * z[k - 1] / T0, expo);
+}
+
+void levels_from_polynomial(int mz, float aavu, float bbvu, float ccvu, float T0, std::span<float> sigma,
+                            std::span<float> z) {
+    const float ds = 1.0f / static_cast<float>(mz + 1);
+    const float expo = GAS_CONSTANT * LAPSE_RATE / GRAVITY;
+    float s = 0.0f;
+    for (int k = 1; k <= mz; ++k) {
+        s += ds;
+        sigma[k - 1] = ((ccvu * s + bbvu) * s + aavu) * s;
+        z[k - 1] = (T0 / LAPSE_RATE) *
+                   (1.0f - std::pow(1.0f + (sigma[k - 1] - 1.0f) * SURFACE_P / SEA_LEVEL_P, expo));
+    }
+}
+
+[[noreturn]] void stop_bad_levels(State &st, int mz, std::span<const float> sigma, std::span<const float> z) {
+    st.out.list({"ERROR in ZEBvgd: sigma < 0."});
+    for (int l = 1; l <= mz; ++l)
+        st.out.list({l, sigma[mz - l], z[l - 1]});
+    st.out.list({"Change aavu,bbvu,ccvu in ZEBgrd.ctr or mz"});
+    st.out.list({"For example: try to decrease ccvu in ZEBgrd.ctr"});
+    stop_run();
+}
+
+// Reads the levels of a forcing that is the nested model itself from its open file.
+void read_forcing_levels(State &st, std::int32_t FILEid, int nlev) {
+    Text<31> units;
+    ZNsread(st, FILEid, "level", 0, 0, 1, 1, nlev, 1, 1, units, std::span<float>(st.saved.get<SaveGrids>().forcing_sig));
+}
+
+// The nested levels of the run, from ZEBgrd.ctr.
+void build_nested_levels(State &st) {
+    ZebGrdCtr g = read_zebgrd(ZEBGRD_ALL_LINES);
+    st.FILsel = g.FILsel;
+    SETsig(st, mz, g.zlev1, g.aavu, g.bbvu, g.ccvu);
+    std::array<float, mz> z{};
+    grdsig(st, mz, g.zlev1, g.aavu, g.bbvu, g.ccvu, g.heights, g.T0, st.saved.get<SaveGrids>().nested_sig, z);
+    st.saved.get<SaveGrids>().nested_ptop = g.ptop;
+    st.ZEBsig = st.saved.get<SaveGrids>().nested_sig;
+    st.saved.get<SaveGrids>().nested_levels_built = true;
+}
+
+} // namespace
+
+void SETsig(State &st, int mz, float &zlev1, float &aavu, float &bbvu, float &ccvu) {
+    for (const SigmaDefaults &d : SIGMA_DEFAULTS) {
+        if (mz != d.mz1 && mz != d.mz2)
+            continue;
+        if (zlev1 == 0.0f)
+            zlev1 = d.zlev1;
+        if (aavu == 0.0f)
+            aavu = d.aavu;
+        if (bbvu == 0.0f)
+            bbvu = d.bbvu;
+        if (ccvu == 0.0f)
+            ccvu = d.ccvu;
+    }
+    if (zlev1 == 0.0f || aavu == 0.0f || bbvu == 0.0f || ccvu == 0.0f) {
+        st.out.list({"Chooses other parameters for z-grid Set-Up!"});
+        st.out.list({"Program is stopped in SETsig!"});
+        stop_run();
+    }
+}
+
+void grdsig(State &st, int mz, float zlev1, float aavu, float bbvu, float ccvu, bool heights, float T0,
+            std::span<float> sigma, std::span<float> z) {
+    // The levels are placed in a standard atmosphere of surface temperature T0: it must be a temperature.
+    if (!(T0 > 0.0f)) {
+        st.out.list(
+            {"ERROR in ZEBvgd: the temperature T0 of the vertical grid (ZEBgrd.ctr line 25) must be"});
+        st.out.list({"positive, in K; T0 =", T0});
+        stop_run();
+    }
+    if (heights) {
+        levels_from_heights(mz, zlev1, aavu, bbvu, ccvu, T0, sigma, z);
+    } else {
+        levels_from_polynomial(mz, aavu, bbvu, ccvu, T0, sigma, z);
+    }
+    // A level that is not a positive number (NaN included) cannot be a sigma level.
+    for (int k = 0; k < mz; ++k) {
+        if (!(sigma[k] > 0.0f))
+            stop_bad_levels(st, mz, sigma, z);
+    }
+    st.out.list({"ZEB vertical grid created"});
+    st.out.list({"~~~~~~~~~~~~~~~~~~~~~~~~~"});
+    st.out.list({});
+}
+
+float vertical_coordinate(float p, float ps) {
+    float c = 0.0f;
+    if (p > ps - COORD_LAYER) {
+        const float t = (p - ps + COORD_LAYER) / COORD_LAYER;
+        c = (COORD_P - ps) / COORD_P * (t * t);
+    }
+    return std::log(p / COORD_P + c);
+}
+
+void ZEBvgd(State &st, bool lforc, int klev, int nlev, std::int32_t FILEid, float ps, std::span<float> x,
+            std::span<float> sig, std::span<float> p) {
+    if (nlev != mz) {
+        st.out.list({"Wrong #levels in ZEBvgd ?"});
+        stop_run();
+    }
+    float ptop = 0.0f;
+    if (lforc) {
+        if (st.VERnew[0]) {
+            read_forcing_levels(st, FILEid, nlev);
+            st.VERnew[0] = false;
+        }
+        std::copy(st.saved.get<SaveGrids>().forcing_sig.begin(), st.saved.get<SaveGrids>().forcing_sig.end(), sig.begin());
+        ptop = FORCING_PTOP;
+    } else {
+        if (!st.saved.get<SaveGrids>().nested_levels_built)
+            build_nested_levels(st);
+        std::copy(st.saved.get<SaveGrids>().nested_sig.begin(), st.saved.get<SaveGrids>().nested_sig.end(), sig.begin());
+        ptop = st.saved.get<SaveGrids>().nested_ptop;
+    }
+    st.VERnew[1] = false;
+
+    if (ptop < PTOP_SUSPICIOUS) {
+        st.out.list({"Something is probably going wrong in ZEBvgd"});
+        st.out.list({"ptopDY=", ptop});
+        st.out.list({});
+    }
+
+    const int K = (klev >= 1 && klev <= nlev) ? klev : nlev;
+    for (int k = 1; k <= K + 1; ++k) {
+        p[k - 1] = (k <= nlev) ? ptop + sig[k - 1] * (ps - ptop) : ps;
+        x[k - 1] = vertical_coordinate(p[k - 1], ps);
+    }
+}
+
+} // namespace velkar

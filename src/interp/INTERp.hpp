@@ -1,0 +1,43 @@
+#pragma once
+// Horizontal interpolation dispatch: forcing fields to the nested grid (inthor, inthorv), a nested
+// field to one point (inthor1), and the folding of a longitude/latitude pair (spherc).
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "blocks/state.hpp"
+
+namespace velkar {
+
+// Folds lon into [-180, 180) (from -540 up to 540) and shifts a latitude beyond +-90.1 by 180 degrees,
+// when SPH is true; nothing happens otherwise.
+void spherc(bool SPH, float& lon, float& lat);
+
+// One field of the forcing window in use (st.LSCni x st.LSCnj points of the 1200 x 167 arrays) to the
+// 96 x 165 nested points (xo, yo) into vo. REG false: inverse distance (INTnrg2) whatever the order;
+// REG true: order 1 bilinear (INTbil, with SPH), order 3 bicubic spline (intbic); any other order
+// leaves vo as it is. posx, posy are the caller's work arrays, cleared by the caller at each of its
+// calls (they mark the search-box build of INTnrg2).
+void inthor(State& st, int order, const Array2<float>& x2d, const Array2<float>& y2d, const Array2<float>& v,
+            bool SPH, const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo, bool REG,
+            Array2<std::int32_t>& posx, Array2<std::int32_t>& posy);
+
+// inthor for the staggered v grid (x2d, y2d the v-grid coordinates), with its own work storage.
+// A non-regular grid is not supported: three lines and the run stops.
+void inthorv(State& st, int order, const Array2<float>& x2d, const Array2<float>& y2d, const Array2<float>& v,
+             bool SPH, const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo, bool REG,
+             Array2<std::int32_t>& posx, Array2<std::int32_t>& posy);
+
+// The 96 x 165 nested field v (coordinates x, y) at the point (xpt, ypt), into vpt. REG true: INTbil or
+// intbic on the axes of the first row and column; another order gives the result of the previous call.
+// REG false: inverse distance over the nested points in a growing window around the point, started from
+// the latitude spacing at the nearest nested point. posx, posy are passed through untouched.
+void inthor1(State& st, int order, const Array2<float>& x, const Array2<float>& y, const Array2<float>& v,
+             bool SPH, float xpt, float ypt, float& vpt, bool REG, std::int32_t& posx, std::int32_t& posy);
+
+// The extent {ni, nj} of the forcing window in use; a window outside 1 .. 1200 x 1 .. 167 stops the run
+// with a line naming the routine.
+std::array<int, 2> forcing_window(State& st, std::string_view routine);
+
+} // namespace velkar

@@ -1,0 +1,430 @@
+#include "interp/INTnrg2.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/stop.hpp"
+#include "interp/save_interp.hpp"
+
+namespace velkar {
+
+namespace {
+
+constexpr float GROWTH_STEP = 0.05f; // growth of the window factor per pass
+constexpr int COUNT_MIN = 3;         // a window is done once more points than this were counted
+constexpr float GROWTH_LIMIT = 5.0f; // growth factor at which the search gives up (99 passes)
+constexpr float EARTH_RADIUS_KM = 6371.0f;
+constexpr float PI_NRG = 3.141592f;
+constexpr float MIN_DIST_KM = 1.0f; // distances are floored here: a coincident point weighs 1
+constexpr int POINTS_PER_BUCKET = 2;
+
+[[noreturn]] void no_cell(State& st) {
+    st.out.list({"No cell of input grid includes an output grid"});
+    st.out.list({"point.                     --- STOP in INTnrg."});
+    stop_run();
+}
+
+float radians(float deg) {
+    return deg * PI_NRG / 180.0f;
+}
+
+std::array<int, 2> point_ij(const NrgIndex& ix, int p) {
+    return {p % ix.ni + 1, p / ix.ni + 1};
+}
+
+int bucket_of(double t, double t0, double w, int n) {
+    const double b = std::floor((t - t0) / w);
+    if (!(b > 0.0))
+        return 0;
+    if (b > n - 1)
+        return n - 1;
+    return static_cast<int>(b);
+}
+
+// Calls visit(point number, longitude, latitude) for every indexed point whose longitude and latitude differ
+// from (xo, yo) by at most dx and dy, as the float comparisons of a whole-grid scan decide.
+template <typename Visit>
+void for_points_in_window(const NrgIndex& ix, float xo, float yo, float dx, float dy, Visit&& visit) {
+    const auto inside = [&](int k) {
+        if (std::fabs(xo - ix.px[k]) <= dx && std::fabs(yo - ix.py[k]) <= dy)
+            visit(ix.point[k], ix.px[k], ix.py[k]);
+    };
+    const int nall = static_cast<int>(ix.point.size());
+    if (!std::isfinite(xo) || !std::isfinite(yo) || !std::isfinite(dx) || !std::isfinite(dy)) {
+        for (int k = 0; k < nall; ++k)
+            inside(k);
+        return;
+    }
+    const int nb = ix.nbx * ix.nby;
+    for (int k = ix.start[nb]; k < nall; ++k)
+        inside(k);
+    // A float difference rounds to at most the window only when the exact difference exceeds it by
+    // less than half a unit in its last place; the margin keeps every such point in the buckets visited.
+    const double mxo = std::fabs(static_cast<double>(dx)) * 0x1p-20 + 1e-30;
+    const double myo = std::fabs(static_cast<double>(dy)) * 0x1p-20 + 1e-30;
+    const int bx0 = bucket_of(double(xo) - dx - mxo, ix.x0, ix.bw, ix.nbx);
+    const int bx1 = bucket_of(double(xo) + dx + mxo, ix.x0, ix.bw, ix.nbx);
+    const int by0 = bucket_of(double(yo) - dy - myo, ix.y0, ix.bh, ix.nby);
+    const int by1 = bucket_of(double(yo) + dy + myo, ix.y0, ix.bh, ix.nby);
+    if (dx < 0.0f || dy < 0.0f)
+        return;
+    for (int by = by0; by <= by1; ++by) {
+        for (int bx = bx0; bx <= bx1; ++bx) {
+            const int b = bx + by * ix.nbx;
+            for (int k = ix.start[b]; k < ix.start[b + 1]; ++k)
+                inside(k);
+        }
+    }
+}
+
+// Growth passes of one window from the half-width d; scan(box, count) adds the points inside the
+// box's window to count and widens the box's index range to hold them. A point inside the window in
+// several passes counts in each of them.
+template <typename Scan> NrgBox grow_window(State& st, int ni, int nj, float d, Scan&& scan) {
+    NrgBox b{ni, 1, nj, 1, d, d};
+    int count = 0;
+    float f = GROWTH_STEP;
+    for (;;) {
+        b.dx = b.dx * (1.0f + f);
+        b.dy = b.dy * (1.0f + f);
+        f = f + GROWTH_STEP;
+        scan(b, count);
+        if (f >= GROWTH_LIMIT)
+            no_cell(st);
+        if (count > COUNT_MIN)
+            return b;
+    }
+}
+
+void widen(NrgBox& b, int i, int j) {
+    b.imn = std::min(b.imn, i);
+    b.imx = std::max(b.imx, i);
+    b.jmn = std::min(b.jmn, j);
+    b.jmx = std::max(b.jmx, j);
+}
+
+void store_box(State& st, int i, int j, const NrgBox& b) {
+    st.NRGimn(i, j) = b.imn;
+    st.NRGimx(i, j) = b.imx;
+    st.NRGjmn(i, j) = b.jmn;
+    st.NRGjmx(i, j) = b.jmx;
+    st.NRG_dx(i, j) = b.dx;
+    st.NRG_dy(i, j) = b.dy;
+}
+
+NrgBox load_box(const State& st, int i, int j) {
+    return {st.NRGimn(i, j), st.NRGimx(i, j), st.NRGjmn(i, j),
+            st.NRGjmx(i, j), st.NRG_dx(i, j), st.NRG_dy(i, j)};
+}
+
+void grid_shape(NrgIndex& ix, int nfinite, double w, double h) {
+    const int target = std::max(1, nfinite / POINTS_PER_BUCKET);
+    ix.nbx = ix.nby = 1;
+    if (w > 0.0 && h > 0.0) {
+        ix.nbx = std::clamp(static_cast<int>(std::lround(std::sqrt(target * w / h))), 1, target);
+        ix.nby = std::clamp(target / ix.nbx, 1, target);
+    } else if (w > 0.0) {
+        ix.nbx = target;
+    } else if (h > 0.0) {
+        ix.nby = target;
+    }
+    ix.bw = w > 0.0 ? w / ix.nbx : 1.0;
+    ix.bh = h > 0.0 ? h / ix.nby : 1.0;
+}
+
+void interpolate(State& st, const Array2<float>& x2, const Array2<float>& y2, const Array2<float>& v, int mx,
+                 int my, const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo) {
+    for (int i = 1; i <= mx; ++i) {
+        for (int j = 1; j <= my; ++j) {
+            vo(i, j) = nrg_weighted_mean(st, x2, y2, v, load_box(st, i, j), xo(i, j), yo(i, j), i, j);
+        }
+    }
+}
+
+// Position (s, t) in [0, 1]^2 of a point inside the input cell with lower-left corner (p, q), by
+// Newton's method on the cell's bilinear mapping.
+struct CellPosition {
+    bool inside;
+    double s, t;
+};
+
+constexpr int CELL_NEWTON_STEPS = 30;
+constexpr double CELL_TOLERANCE = 1e-6;
+
+struct Corners {
+    double x00, x10, x11, x01, y00, y10, y11, y01;
+};
+
+Corners cell_corners(const Array2<float>& x2, const Array2<float>& y2, int p, int q) {
+    return {x2(p, q), x2(p + 1, q), x2(p + 1, q + 1), x2(p, q + 1),
+            y2(p, q), y2(p + 1, q), y2(p + 1, q + 1), y2(p, q + 1)};
+}
+
+bool in_bounds(const Corners& c, double x, double y) {
+    const double xl = std::min({c.x00, c.x10, c.x11, c.x01}), xh = std::max({c.x00, c.x10, c.x11, c.x01});
+    const double yl = std::min({c.y00, c.y10, c.y11, c.y01}), yh = std::max({c.y00, c.y10, c.y11, c.y01});
+    return xl <= x && x <= xh && yl <= y && y <= yh;
+}
+
+// A cell whose mapping cannot be inverted (its corners on one line) stops the run, naming the
+// coordinate that does not vary across it.
+[[noreturn]] void inconsistent_cell(State& st, const Corners& c) {
+    if (c.y00 == c.y10 && c.y10 == c.y11 && c.y11 == c.y01) {
+        st.out.list({"Inconsistance in latitude. Cannot be resolved"});
+        st.out.list({"by INTnrg subroutine.                --- STOP"});
+    } else {
+        st.out.list({"Inconsistance in longitude. Cannot be resolved"});
+        st.out.list({"INTnrg subroutine.                    --- STOP"});
+    }
+    stop_run();
+}
+
+CellPosition cell_position(State& st, const Corners& c, double x, double y) {
+    if (!in_bounds(c, x, y))
+        return {false, 0.0, 0.0};
+    double s = 0.5, t = 0.5;
+    for (int k = 0; k < CELL_NEWTON_STEPS; ++k) {
+        const double fx =
+            (1 - s) * (1 - t) * c.x00 + s * (1 - t) * c.x10 + s * t * c.x11 + (1 - s) * t * c.x01 - x;
+        const double fy =
+            (1 - s) * (1 - t) * c.y00 + s * (1 - t) * c.y10 + s * t * c.y11 + (1 - s) * t * c.y01 - y;
+        const double xs = (1 - t) * (c.x10 - c.x00) + t * (c.x11 - c.x01);
+        const double xt = (1 - s) * (c.x01 - c.x00) + s * (c.x11 - c.x10);
+        const double ys = (1 - t) * (c.y10 - c.y00) + t * (c.y11 - c.y01);
+        const double yt = (1 - s) * (c.y01 - c.y00) + s * (c.y11 - c.y10);
+        const double det = xs * yt - xt * ys;
+        if (det == 0.0)
+            inconsistent_cell(st, c);
+        const double ds = (fx * yt - fy * xt) / det;
+        const double dt = (fy * xs - fx * ys) / det;
+        s -= ds;
+        t -= dt;
+        if (std::fabs(ds) + std::fabs(dt) < 1e-12)
+            break;
+    }
+    const bool inside =
+        s >= -CELL_TOLERANCE && s <= 1 + CELL_TOLERANCE && t >= -CELL_TOLERANCE && t <= 1 + CELL_TOLERANCE;
+    return {inside, std::clamp(s, 0.0, 1.0), std::clamp(t, 0.0, 1.0)};
+}
+
+} // namespace
+
+float dist(float lon1, float lat1, float lon2, float lat2) {
+    const float p1 = radians(lat1);
+    const float p2 = radians(lat2);
+    const float sp = std::sin((p1 - p2) / 2.0f);
+    const float sl = std::sin((radians(lon1) - radians(lon2)) / 2.0f);
+    const float a = sp * sp + std::cos(p1) * std::cos(p2) * sl * sl;
+    // Rounding can lift a just above 1 for antipodal points; the root of a negative would be NaN.
+    return 2.0f * EARTH_RADIUS_KM * std::atan2(std::sqrt(a), std::sqrt(std::max(0.0f, 1.0f - a)));
+}
+
+void nrg_index_build(NrgIndex& ix, int ni, int nj, const Array2<float>& x, const Array2<float>& y) {
+    ix.ni = ni;
+    ix.nj = nj;
+    double xmin = std::numeric_limits<double>::infinity(), xmax = -xmin;
+    double ymin = xmin, ymax = -xmin;
+    int nfinite = 0;
+    for (int j = 1; j <= nj; ++j) {
+        for (int i = 1; i <= ni; ++i) {
+            if (!std::isfinite(x(i, j)) || !std::isfinite(y(i, j)))
+                continue;
+            ++nfinite;
+            xmin = std::min<double>(xmin, x(i, j));
+            xmax = std::max<double>(xmax, x(i, j));
+            ymin = std::min<double>(ymin, y(i, j));
+            ymax = std::max<double>(ymax, y(i, j));
+        }
+    }
+    if (nfinite == 0)
+        xmin = xmax = ymin = ymax = 0.0;
+    ix.x0 = xmin;
+    ix.y0 = ymin;
+    grid_shape(ix, nfinite, xmax - xmin, ymax - ymin);
+
+    const int nb = ix.nbx * ix.nby;
+    const auto bucket = [&](int i, int j) {
+        if (!std::isfinite(x(i, j)) || !std::isfinite(y(i, j)))
+            return nb;
+        return bucket_of(x(i, j), ix.x0, ix.bw, ix.nbx) + bucket_of(y(i, j), ix.y0, ix.bh, ix.nby) * ix.nbx;
+    };
+    ix.start.assign(nb + 2, 0);
+    for (int j = 1; j <= nj; ++j) {
+        for (int i = 1; i <= ni; ++i)
+            ++ix.start[bucket(i, j) + 1];
+    }
+    for (int b = 0; b <= nb; ++b)
+        ix.start[b + 1] += ix.start[b];
+    const std::size_t n = static_cast<std::size_t>(ni) * nj;
+    ix.point.resize(n);
+    ix.px.resize(n);
+    ix.py.resize(n);
+    std::vector<std::int32_t> next(ix.start.begin(), ix.start.end() - 1);
+    for (int j = 1; j <= nj; ++j) {
+        for (int i = 1; i <= ni; ++i) {
+            const int k = next[bucket(i, j)]++;
+            ix.point[k] = (i - 1) + (j - 1) * ni;
+            ix.px[k] = x(i, j);
+            ix.py[k] = y(i, j);
+        }
+    }
+    ix.start.resize(nb + 1);
+}
+
+float nrg_start_width(const Array2<float>& yo, int i, int j, int mx, int my) {
+    const float y0 = yo(i, j);
+    const float dw = std::fabs(yo(std::max(1, i - 1), j) - y0);
+    const float de = std::fabs(yo(std::min(mx, i + 1), j) - y0);
+    const float ds = std::fabs(yo(i, std::max(1, j - 1)) - y0);
+    const float dn = std::fabs(yo(i, std::min(my, j + 1)) - y0);
+    return std::max(std::max(dw, de), std::max(ds, dn));
+}
+
+NrgBox nrg_point_window(State& st, const NrgIndex& ix, float xo, float yo, float d) {
+    return grow_window(st, ix.ni, ix.nj, d, [&](NrgBox& b, int& count) {
+        for_points_in_window(ix, xo, yo, b.dx, b.dy, [&](int p, float, float) {
+            ++count;
+            const auto ij = point_ij(ix, p);
+            widen(b, ij[0], ij[1]);
+        });
+    });
+}
+
+std::array<int, 2> nrg_nearest(const NrgIndex& ix, float xo, float yo) {
+    int best = -1;
+    float best_c = std::numeric_limits<float>::infinity();
+    const auto consider = [&](int p, float px, float py) {
+        const float c = std::max(std::fabs(xo - px), std::fabs(yo - py));
+        if (c < best_c || (c == best_c && p < best)) {
+            best = p;
+            best_c = c;
+        }
+    };
+    if (!std::isfinite(xo) || !std::isfinite(yo))
+        return {0, 0};
+    // Widen a square window until it holds a point: no point outside it can be nearer. An infinite
+    // window scans everything.
+    for (float w = static_cast<float>(std::max(ix.bw, ix.bh));; w *= 2.0f) {
+        for_points_in_window(ix, xo, yo, w, w, consider);
+        if (best >= 0 || !std::isfinite(w))
+            break;
+    }
+    if (best < 0)
+        return {0, 0};
+    return point_ij(ix, best);
+}
+
+float nrg_weighted_mean(State& st, const Array2<float>& x, const Array2<float>& y, const Array2<float>& v,
+                        const NrgBox& b, float xo, float yo, int i, int j) {
+    float s = 0.0f;
+    float w = 0.0f;
+    for (int ip = b.imn; ip <= b.imx; ++ip) {
+        for (int jp = b.jmn; jp <= b.jmx; ++jp) {
+            if (std::fabs(xo - x(ip, jp)) <= b.dx && std::fabs(yo - y(ip, jp)) <= b.dy) {
+                const float d = dist(xo, yo, x(ip, jp), y(ip, jp));
+                const float wk = 1.0f / (d > MIN_DIST_KM ? d : MIN_DIST_KM);
+                w = w + wk;
+                s = s + v(ip, jp) * wk;
+            }
+        }
+    }
+    // Boxes kept from another forcing grid may hold no point of this one; S/W would be NaN.
+    if (!(w > 0.0f)) {
+        st.out.list({"No input grid point in the search window of output grid point", i, j});
+        st.out.list({"--- STOP in INTnrg2 ---"});
+        stop_run();
+    }
+    return s / w;
+}
+
+void nrg_build_boxes(State& st, int ni, int nj, const Array2<float>& x2, const Array2<float>& y2, int mx,
+                     int my, const Array2<float>& xo, const Array2<float>& yo) {
+    NrgIndex& ix = st.saved.get<SaveInterp>().nrg_index;
+    nrg_index_build(ix, ni, nj, x2, y2);
+    for (int i = 1; i <= mx; ++i) {
+        for (int j = 1; j <= my; ++j) {
+            const float d = nrg_start_width(yo, i, j, mx, my);
+            store_box(st, i, j, nrg_point_window(st, ix, xo(i, j), yo(i, j), d));
+        }
+    }
+}
+
+NrgBox nrg_point_window_plain(State& st, int ni, int nj, const Array2<float>& x2, const Array2<float>& y2,
+                              float xo, float yo, float d) {
+    return grow_window(st, ni, nj, d, [&](NrgBox& b, int& count) {
+        for (int jp = 1; jp <= nj; ++jp) {
+            const float* xr = &x2(1, jp);
+            const float* yr = &y2(1, jp);
+            for (int ip = 1; ip <= ni; ++ip) {
+                if (std::fabs(xo - xr[ip - 1]) <= b.dx && std::fabs(yo - yr[ip - 1]) <= b.dy) {
+                    ++count;
+                    widen(b, ip, jp);
+                }
+            }
+        }
+    });
+}
+
+void nrg_build_boxes_plain(State& st, int ni, int nj, const Array2<float>& x2, const Array2<float>& y2,
+                           int mx, int my, const Array2<float>& xo, const Array2<float>& yo) {
+    for (int i = 1; i <= mx; ++i) {
+        for (int j = 1; j <= my; ++j) {
+            const float d = nrg_start_width(yo, i, j, mx, my);
+            store_box(st, i, j, nrg_point_window_plain(st, ni, nj, x2, y2, xo(i, j), yo(i, j), d));
+        }
+    }
+}
+
+void INTnrg2(State& st, int ni, int nj, const Array2<float>& x2, const Array2<float>& y2,
+             const Array2<float>& v, int mx, int my, const Array2<float>& xo, const Array2<float>& yo,
+             Array2<float>& vo, Array2<std::int32_t>& posx, Array2<std::int32_t>& /*posy*/) {
+    // Boxes that were never built hold no index range at all, so the first call builds whatever the
+    // work array says.
+    if (!st.saved.get<SaveInterp>().nrg_built || (posx(mx, my) == 0 && st.LSCtim <= 1)) {
+        nrg_build_boxes(st, ni, nj, x2, y2, mx, my, xo, yo);
+        for (int j = 1; j <= my; ++j) {
+            for (int i = 1; i <= mx; ++i)
+                posx(i, j) = st.NRGjmn(i, j);
+        }
+        st.saved.get<SaveInterp>().nrg_built = true;
+    }
+    interpolate(st, x2, y2, v, mx, my, xo, yo, vo);
+}
+
+} // namespace velkar
+
+namespace velkar {
+
+void INTnrg(State& st, int ni, int nj, const Array2<float>& x2, const Array2<float>& y2,
+            const Array2<float>& v, int mx, int my, const Array2<float>& xo, const Array2<float>& yo,
+            Array2<float>& vo, Array2<std::int32_t>& posx, Array2<std::int32_t>& posy) {
+    for (int i = 1; i <= mx; ++i) {
+        for (int j = 1; j <= my; ++j) {
+            const double x = xo(i, j), y = yo(i, j);
+            int p = posx(i, j), q = posy(i, j);
+            CellPosition at{false, 0.0, 0.0};
+            if (1 <= p && p < ni && 1 <= q && q < nj)
+                at = cell_position(st, cell_corners(x2, y2, p, q), x, y);
+            // The remembered cell does not hold the point: search the whole grid, row by row.
+            for (int qq = 1; !at.inside && qq < nj; ++qq) {
+                for (int pp = 1; !at.inside && pp < ni; ++pp) {
+                    at = cell_position(st, cell_corners(x2, y2, pp, qq), x, y);
+                    if (at.inside) {
+                        p = pp;
+                        q = qq;
+                    }
+                }
+            }
+            if (!at.inside)
+                no_cell(st);
+            posx(i, j) = p;
+            posy(i, j) = q;
+            const double s = at.s, t = at.t;
+            vo(i, j) = static_cast<float>((1 - s) * (1 - t) * v(p, q) + s * (1 - t) * v(p + 1, q) +
+                                          s * t * v(p + 1, q + 1) + (1 - s) * t * v(p, q + 1));
+        }
+    }
+}
+
+} // namespace velkar

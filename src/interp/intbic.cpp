@@ -1,0 +1,423 @@
+#include "interp/intbic.hpp"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "core/stop.hpp"
+#include "interp/save_interp.hpp"
+
+namespace velkar {
+
+namespace {
+
+constexpr float NATURAL_END = 1.0e30f; // end slope passed for a natural spline
+constexpr int MIN_AXIS = 3;
+constexpr std::size_t MIN_SCRATCH = 1200; // the longest forcing axis
+constexpr int LANES = 8;                  // output points solved side by side in intbic
+constexpr int STACK_KNOTS = 512;          // spline work kept on the stack up to this many knots
+
+[[noreturn]] void bad_knots(State& st) {
+    st.out.list({"Bad XA input."});
+    stop_run();
+}
+
+[[noreturn]] void bad_knots_2d(State& st) {
+    st.out.list({"INTERp/SPLIN2: error (Bad XA input)"});
+    stop_run();
+}
+
+bool has_equal_neighbours(const float* x, int n) {
+    for (int k = 1; k < n; ++k) {
+        if (x[k] == x[k - 1])
+            return true;
+    }
+    return false;
+}
+
+// Bisection bracket of xv among x[0..n-1]: the lower knot klo (0-based), the upper being klo + 1.
+// Below the first knot it is the first interval, above the last the last one.
+int bracket(const float* x, int n, float xv) {
+    int klo = 0;
+    int khi = n - 1;
+    while (khi - klo > 1) {
+        const int k = (khi + klo) / 2;
+        if (x[k] > xv) {
+            khi = k;
+        } else {
+            klo = k;
+        }
+    }
+    return klo;
+}
+
+// Weights of a point inside the interval [xlo, xhi] of width h, as the cubic evaluation uses them.
+struct CubicWeights {
+    float a, b, a3, b3, hh;
+};
+
+CubicWeights cubic_weights(float xlo, float xhi, float h, float xv) {
+    const float a = (xhi - xv) / h;
+    const float b = (xv - xlo) / h;
+    return {a, b, a * a * a - a, b * b * b - b, h * h};
+}
+
+float cubic_value(const CubicWeights& w, float ylo, float yhi, float dlo, float dhi) {
+    return w.a * ylo + w.b * yhi + (w.a3 * dlo + w.b3 * dhi) * w.hh / 6.0f;
+}
+
+// x-only terms of the tridiagonal sweep at knot i, from the y2 factor of knot i - 1.
+struct SweepTerm {
+    float s, p, c;
+};
+
+SweepTerm sweep_term(float dx_below, float dx2, float c_below) {
+    const float s = dx_below / dx2;
+    const float p = s * c_below + 2.0f;
+    return {s, p, (s - 1.0f) / p};
+}
+
+// Second-difference term of knot i from the slopes of its two intervals.
+float sweep_rhs(float slope_above, float slope_below, float dx2) {
+    return 6.0f * (slope_above - slope_below) / dx2;
+}
+
+// The end condition of the last knot; qe = ue = 0 for a natural end.
+float last_y2(float ue, float qe, float u_below, float c_below) {
+    return (ue - qe * u_below) / (qe * c_below + 1.0f);
+}
+
+template <typename T> void ensure(std::vector<T>& v, std::size_t n) {
+    if (v.capacity() < n)
+        v.reserve(std::max(n, MIN_SCRATCH * LANES));
+    v.resize(n);
+}
+
+// x-only terms of a natural spline over the knots x[0..n-1], in the scratch tables s, p, c, dx, dx2.
+void natural_terms(BicScratch& sc, const float* x, int n) {
+    ensure(sc.s, n);
+    ensure(sc.p, n);
+    ensure(sc.c, n);
+    ensure(sc.dx, n);
+    ensure(sc.dx2, n);
+    for (int i = 0; i + 1 < n; ++i)
+        sc.dx[i] = x[i + 1] - x[i];
+    sc.c[0] = 0.0f;
+    for (int i = 1; i + 1 < n; ++i) {
+        sc.dx2[i] = x[i + 1] - x[i - 1];
+        const SweepTerm t = sweep_term(sc.dx[i - 1], sc.dx2[i], sc.c[i - 1]);
+        sc.s[i] = t.s;
+        sc.p[i] = t.p;
+        sc.c[i] = t.c;
+    }
+}
+
+void spline_core(State& st, std::span<const float> xa, std::span<const float> ya, int n, float yp1, float ypn,
+                 std::span<float> y2a, float* u) {
+    if (n < 2) {
+        if (n == 1)
+            y2a[0] = 0.0f;
+        return;
+    }
+    if (has_equal_neighbours(xa.data(), n))
+        bad_knots(st);
+    if (yp1 > SPLINE_NATURAL) {
+        y2a[0] = 0.0f;
+        u[0] = 0.0f;
+    } else {
+        const float dx = xa[1] - xa[0];
+        y2a[0] = -0.5f;
+        u[0] = (3.0f / dx) * ((ya[1] - ya[0]) / dx - yp1);
+    }
+    for (int i = 1; i + 1 < n; ++i) {
+        const SweepTerm t = sweep_term(xa[i] - xa[i - 1], xa[i + 1] - xa[i - 1], y2a[i - 1]);
+        y2a[i] = t.c;
+        const float rhs = sweep_rhs((ya[i + 1] - ya[i]) / (xa[i + 1] - xa[i]),
+                                    (ya[i] - ya[i - 1]) / (xa[i] - xa[i - 1]), xa[i + 1] - xa[i - 1]);
+        u[i] = (rhs - t.s * u[i - 1]) / t.p;
+    }
+    float qe = 0.0f;
+    float ue = 0.0f;
+    if (!(ypn > SPLINE_NATURAL)) {
+        const float dx = xa[n - 1] - xa[n - 2];
+        qe = 0.5f;
+        ue = (3.0f / dx) * (ypn - (ya[n - 1] - ya[n - 2]) / dx);
+    }
+    y2a[n - 1] = last_y2(ue, qe, u[n - 2], y2a[n - 2]);
+    for (int k = n - 2; k >= 0; --k)
+        y2a[k] = y2a[k] * y2a[k + 1] + u[k];
+}
+
+// Natural splines of all rows ya(i, 1..n), i = 1..m, solved together along the second axis: every
+// row sees the operations of spline in the same order, so the results are the same to the bit.
+void row_splines(State& st, const float* x2, const Array2<float>& ya, int m, int n, Array2<float>& y2a) {
+    BicScratch& sc = st.saved.get<SaveInterp>().bic;
+    natural_terms(sc, x2, n);
+    auto col = [&](int j) { return &ya(1, j + 1); };
+    auto out = [&](int j) { return &y2a(1, j + 1); };
+    float* u0 = out(0);
+    for (int i = 0; i < m; ++i)
+        u0[i] = 0.0f;
+    for (int j = 1; j + 1 < n; ++j) {
+        const float* ym = col(j - 1);
+        const float* y0 = col(j);
+        const float* yp = col(j + 1);
+        const float* ub = out(j - 1);
+        float* u = out(j);
+        const float dxa = sc.dx[j], dxb = sc.dx[j - 1], dx2 = sc.dx2[j], s = sc.s[j], p = sc.p[j];
+        for (int i = 0; i < m; ++i) {
+            u[i] = (sweep_rhs((yp[i] - y0[i]) / dxa, (y0[i] - ym[i]) / dxb, dx2) - s * ub[i]) / p;
+        }
+    }
+    {
+        const float* ub = out(n - 2);
+        float* y2 = out(n - 1);
+        for (int i = 0; i < m; ++i)
+            y2[i] = last_y2(0.0f, 0.0f, ub[i], sc.c[n - 2]);
+    }
+    for (int j = n - 2; j >= 0; --j) {
+        const float* above = out(j + 1);
+        float* y2 = out(j);
+        const float c = sc.c[j];
+        for (int i = 0; i < m; ++i)
+            y2[i] = c * above[i] + y2[i];
+    }
+}
+
+// One block of up to LANES output points of intbic: the row values at each point's second coordinate,
+// then the natural spline along the first axis of every lane swept side by side. The x-only terms of
+// that spline are in the scratch tables already.
+class BicubicBlock {
+public:
+    BicubicBlock(BicScratch& sc, const Array2<float>& w1, const Array2<float>& w2, int ni, int nj)
+        : sc_(sc), w1_(w1), w2_(w2), ni_(ni), nj_(nj) {
+        ensure(sc_.row, static_cast<std::size_t>(ni) * LANES);
+        ensure(sc_.t, static_cast<std::size_t>(ni) * LANES);
+        ensure(sc_.u, static_cast<std::size_t>(ni) * LANES);
+    }
+
+    // Values at the points (x[l], y[l]), l = 0..LANES-1, into v.
+    void solve(const std::array<float, LANES>& x, const std::array<float, LANES>& y,
+               std::array<float, LANES>& v) {
+        set_x_brackets(x);
+        rows_at(y);
+        sweep();
+        const float* xt = sc_.xt.data();
+        const float* row = sc_.row.data();
+        const float* y2 = sc_.u.data();
+        for (int l = 0; l < LANES; ++l) {
+            const int k = xk_[l];
+            const CubicWeights w = cubic_weights(xt[k], xt[k + 1], xt[k + 1] - xt[k], x[l]);
+            v[l] = cubic_value(w, row[k * LANES + l], row[(k + 1) * LANES + l], y2[k * LANES + l],
+                               y2[(k + 1) * LANES + l]);
+        }
+    }
+
+private:
+    void set_x_brackets(const std::array<float, LANES>& x) {
+        kmin_ = ni_;
+        for (int l = 0; l < LANES; ++l) {
+            xk_[l] = bracket(sc_.xt.data(), ni_, x[l]);
+            kmin_ = std::min(kmin_, xk_[l]);
+        }
+    }
+
+    void rows_at(const std::array<float, LANES>& y) {
+        const float* yt = sc_.yt.data();
+        float* row = sc_.row.data();
+        for (int l = 0; l < LANES; ++l) {
+            const int k = bracket(yt, nj_, y[l]);
+            const CubicWeights w = cubic_weights(yt[k], yt[k + 1], yt[k + 1] - yt[k], y[l]);
+            const float* vlo = &w2_(1, k + 1);
+            const float* vhi = &w2_(1, k + 2);
+            const float* dlo = &w1_(1, k + 1);
+            const float* dhi = &w1_(1, k + 2);
+            for (int i = 0; i < ni_; ++i)
+                row[i * LANES + l] = cubic_value(w, vlo[i], vhi[i], dlo[i], dhi[i]);
+        }
+    }
+
+    // u holds the sweep values and, after the back substitution down to the lowest bracket in use,
+    // the second derivatives.
+    void sweep() {
+        const float* row = sc_.row.data();
+        float* slope = sc_.t.data();
+        float* u = sc_.u.data();
+        for (int i = 0; i + 1 < ni_; ++i) {
+            const float dx = sc_.dx[i];
+            for (int l = 0; l < LANES; ++l)
+                slope[i * LANES + l] = (row[(i + 1) * LANES + l] - row[i * LANES + l]) / dx;
+        }
+        for (int l = 0; l < LANES; ++l)
+            u[l] = 0.0f;
+        for (int i = 1; i + 1 < ni_; ++i) {
+            const float dx2 = sc_.dx2[i], s = sc_.s[i], p = sc_.p[i];
+            const float* sa = slope + i * LANES;
+            const float* sb = slope + (i - 1) * LANES;
+            const float* ub = u + (i - 1) * LANES;
+            float* ui = u + i * LANES;
+            for (int l = 0; l < LANES; ++l)
+                ui[l] = (sweep_rhs(sa[l], sb[l], dx2) - s * ub[l]) / p;
+        }
+        {
+            const float* ub = u + (ni_ - 2) * LANES;
+            float* y2 = u + (ni_ - 1) * LANES;
+            for (int l = 0; l < LANES; ++l)
+                y2[l] = last_y2(0.0f, 0.0f, ub[l], sc_.c[ni_ - 2]);
+        }
+        for (int k = ni_ - 2; k >= kmin_; --k) {
+            const float c = sc_.c[k];
+            const float* above = u + (k + 1) * LANES;
+            float* y2 = u + k * LANES;
+            for (int l = 0; l < LANES; ++l)
+                y2[l] = c * above[l] + y2[l];
+        }
+    }
+
+    BicScratch& sc_;
+    const Array2<float>& w1_;
+    const Array2<float>& w2_;
+    int ni_, nj_;
+    std::array<int, LANES> xk_{};
+    int kmin_ = 0;
+};
+
+void shape_work(Array2<float>& w, int ni, int nj) {
+    if (w.lower(1) != 1 || w.lower(2) != 1 || w.extent(1) < ni || w.extent(2) < nj)
+        w.reshape({ni, nj});
+}
+
+// Axis tables in increasing order and the field in the same order in w2.
+void increasing_copy(BicScratch& sc, int ni, int nj, const Array1<float>& xi, const Array1<float>& yi,
+                     const Array2<float>& vi, Array2<float>& w2) {
+    ensure(sc.xt, ni);
+    ensure(sc.yt, nj);
+    const bool rev_x = xi(1) > xi(ni);
+    const bool rev_y = yi(1) > yi(nj);
+    for (int i = 1; i <= ni; ++i)
+        sc.xt[i - 1] = xi(rev_x ? ni + 1 - i : i);
+    for (int j = 1; j <= nj; ++j)
+        sc.yt[j - 1] = yi(rev_y ? nj + 1 - j : j);
+    for (int j = 1; j <= nj; ++j) {
+        const int js = rev_y ? nj + 1 - j : j;
+        for (int i = 1; i <= ni; ++i)
+            w2(i, j) = vi(rev_x ? ni + 1 - i : i, js);
+    }
+}
+
+void evaluate_points(State& st, const Array2<float>& w1, const Array2<float>& w2, int ni, int nj, int mx,
+                     int my, const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo) {
+    BicScratch& sc = st.saved.get<SaveInterp>().bic;
+    natural_terms(sc, sc.xt.data(), ni);
+    BicubicBlock block(sc, w1, w2, ni, nj);
+    const int npts = mx * my;
+    std::array<float, LANES> x{}, y{}, v{};
+    for (int first = 0; first < npts; first += LANES) {
+        // A short last block repeats its last point in the spare lanes.
+        for (int l = 0; l < LANES; ++l) {
+            const int k = std::min(first + l, npts - 1);
+            x[l] = xo(k % mx + 1, k / mx + 1);
+            y[l] = yo(k % mx + 1, k / mx + 1);
+        }
+        block.solve(x, y, v);
+        for (int l = 0; l < LANES && first + l < npts; ++l) {
+            const int k = first + l;
+            vo(k % mx + 1, k / mx + 1) = v[l];
+        }
+    }
+}
+
+} // namespace
+
+void spline(State& st, std::span<const float> xa, std::span<const float> ya, int n, float yp1, float ypn,
+            std::span<float> y2a) {
+    if (n <= STACK_KNOTS) {
+        std::array<float, STACK_KNOTS> u;
+        spline_core(st, xa, ya, n, yp1, ypn, y2a, u.data());
+    } else {
+        std::vector<float> u(static_cast<std::size_t>(n));
+        spline_core(st, xa, ya, n, yp1, ypn, y2a, u.data());
+    }
+}
+
+void splint(State& st, std::span<const float> xa, std::span<const float> ya, std::span<const float> y2a,
+            int n, float xv, float& yv) {
+    const int klo = bracket(xa.data(), n, xv);
+    const int khi = std::min(klo + 1, n - 1);
+    const float h = xa[khi] - xa[klo];
+    if (h == 0.0f)
+        bad_knots(st);
+    yv = cubic_value(cubic_weights(xa[klo], xa[khi], h, xv), ya[klo], ya[khi], y2a[klo], y2a[khi]);
+}
+
+void intlin(std::span<const float> xa, std::span<const float> ya, int n, float xv, float& yv) {
+    if (xv < xa[0]) {
+        yv = ya[0];
+        return;
+    }
+    if (xv > xa[n - 1]) {
+        yv = ya[n - 1];
+        return;
+    }
+    const int klo = bracket(xa.data(), n, xv);
+    if (klo + 1 >= n) {
+        yv = ya[klo];
+        return;
+    }
+    const float d = xa[klo + 1] - xa[klo];
+    if (d == 0.0f) {
+        yv = ya[klo];
+        return;
+    }
+    const float wlo = (xa[klo + 1] - xv) / d;
+    const float whi = (xv - xa[klo]) / d;
+    yv = wlo * ya[klo] + whi * ya[klo + 1];
+}
+
+void splie2(State& st, const Array1<float>& /*x1a*/, const Array1<float>& x2a, const Array2<float>& ya, int m,
+            int n, Array2<float>& y2a) {
+    if (has_equal_neighbours(&x2a(1), n))
+        bad_knots(st);
+    shape_work(y2a, m, n);
+    row_splines(st, &x2a(1), ya, m, n, y2a);
+}
+
+void SPLIN2(State& st, const Array1<float>& x1a, const Array1<float>& x2a, const Array2<float>& ya,
+            const Array2<float>& y2a, int m, int n, float x1, float x2, float& y) {
+    BicScratch& sc = st.saved.get<SaveInterp>().bic;
+    const float* xt = &x2a(1);
+    const int k = bracket(xt, n, x2);
+    const float h = xt[k + 1] - xt[k];
+    if (h == 0.0f)
+        bad_knots_2d(st);
+    const CubicWeights w = cubic_weights(xt[k], xt[k + 1], h, x2);
+    ensure(sc.row, m);
+    ensure(sc.t, m);
+    for (int i = 1; i <= m; ++i)
+        sc.row[i - 1] = cubic_value(w, ya(i, k + 1), ya(i, k + 2), y2a(i, k + 1), y2a(i, k + 2));
+    const std::span<const float> x1s(&x1a(1), static_cast<std::size_t>(m));
+    spline(st, x1s, sc.row, m, NATURAL_END, NATURAL_END, sc.t);
+    splint(st, x1s, sc.row, sc.t, m, x1, y);
+}
+
+void intbic(State& st, Array2<float>& w1, Array2<float>& w2, int ni, int nj, const Array1<float>& xi,
+            const Array1<float>& yi, const Array2<float>& vi, int mx, int my, const Array2<float>& xo,
+            const Array2<float>& yo, Array2<float>& vo) {
+    if (ni < MIN_AXIS || nj < MIN_AXIS) {
+        st.out.list({"intbic - fatal error: too few points on an axis:", ni, nj});
+        st.out.list({"--- STOP in intbic ---"});
+        stop_run();
+    }
+    shape_work(w1, ni, nj);
+    shape_work(w2, ni, nj);
+    BicScratch& sc = st.saved.get<SaveInterp>().bic;
+    increasing_copy(sc, ni, nj, xi, yi, vi, w2);
+    if (has_equal_neighbours(sc.yt.data(), nj))
+        bad_knots_2d(st);
+    if (has_equal_neighbours(sc.xt.data(), ni))
+        bad_knots(st);
+    row_splines(st, sc.yt.data(), w2, ni, nj, w1);
+    evaluate_points(st, w1, w2, ni, nj, mx, my, xo, yo, vo);
+}
+
+} // namespace velkar

@@ -1,0 +1,48 @@
+#pragma once
+// Natural cubic splines and straight lines: bicubic spline interpolation from a regular grid to
+// arbitrary points (intbic), 1-D spline build and evaluation (spline, splint), 1-D linear
+// interpolation (intlin), and the stand-alone 2-D spline pieces (splie2, SPLIN2).
+// 1-D arrays are used from their first element as knot 1; knots increase.
+
+#include <span>
+
+#include "blocks/state.hpp"
+
+namespace velkar {
+
+// A slope beyond this value asks spline for a natural end (second derivative 0).
+constexpr float SPLINE_NATURAL = 9.9e29f;
+
+// Bicubic natural spline of vi (ni x nj, axes xi, yi increasing or decreasing) at the mx x my points
+// (xo, yo) into vo; outside the axes the end cubics are extrapolated. w1, w2 are the caller's work
+// fields (at least ni x nj; given that shape here when smaller): w2 receives the field in increasing
+// axis order, w1 its second derivatives along the second axis. At least 3 points per axis, no two
+// neighbours equal.
+void intbic(State& st, Array2<float>& w1, Array2<float>& w2, int ni, int nj, const Array1<float>& xi,
+            const Array1<float>& yi, const Array2<float>& vi, int mx, int my, const Array2<float>& xo,
+            const Array2<float>& yo, Array2<float>& vo);
+
+// Second derivatives y2a of the cubic spline through (xa(k), ya(k)), k = 1..n; end slopes yp1, ypn, a
+// value above SPLINE_NATURAL giving a natural end. Two equal knots stop the run ("Bad XA input.").
+void spline(State& st, std::span<const float> xa, std::span<const float> ya, int n, float yp1, float ypn,
+            std::span<float> y2a);
+
+// Value yv at xv of the spline built by spline; beyond the knots the end cubic is extrapolated.
+void splint(State& st, std::span<const float> xa, std::span<const float> ya, std::span<const float> y2a,
+            int n, float xv, float& yv);
+
+// Value yv at xv of the broken line through (xa(k), ya(k)), held at the end values outside the knots;
+// on two equal knots the value of the first of them.
+void intlin(std::span<const float> xa, std::span<const float> ya, int n, float xv, float& yv);
+
+// Second derivatives y2a(i, 1..n) of the natural spline of every row ya(i, 1..n), i = 1..m, against
+// the second axis x2a (y2a given the shape m x n when smaller). x1a is not used.
+void splie2(State& st, const Array1<float>& x1a, const Array1<float>& x2a, const Array2<float>& ya, int m,
+            int n, Array2<float>& y2a);
+
+// Value y at (x1, x2) of the bicubic natural spline of ya (m x n, axes x1a, x2a) with the row second
+// derivatives y2a of splie2.
+void SPLIN2(State& st, const Array1<float>& x1a, const Array1<float>& x2a, const Array2<float>& ya,
+            const Array2<float>& y2a, int m, int n, float x1, float x2, float& y);
+
+} // namespace velkar

@@ -1,0 +1,91 @@
+#pragma once
+// Saved local state of the output routines (tables, first-call switches, caches, open files).
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "fortio/fortio.hpp"
+#include "core/array.hpp"
+#include "core/sizes.hpp"
+#include "core/text.hpp"
+
+namespace velkar {
+
+// One file of the nested model, in one of its two forms: sequential unformatted records (4-byte
+// little-endian length before and after each record), or text with one list-directed line per record.
+// The items of one record are added in order, then end_record() writes it whole. The destructor flushes
+// and closes, so the records of a run that stops stay readable. Implemented in output/ZEBrec.cpp.
+class NestedFile {
+public:
+    NestedFile() = default;
+    NestedFile(const std::string& path, bool text) { open(path, text); }
+
+    // Creates or replaces the file; stops the run naming it on failure.
+    void open(const std::string& path, bool text);
+    bool is_open() const { return bin_ || txt_; }
+    void close();
+
+    NestedFile& add_i64(std::int64_t v); // a 64-bit integer (8 bytes; 20 columns in the text form)
+    NestedFile& add(std::int32_t v);
+    NestedFile& add(float v);
+    NestedFile& add(std::span<const std::int32_t> v);
+    NestedFile& add(std::span<const float> v);
+    template <typename T, int R> NestedFile& add(const Array<T, R>& a) { return add(a.span()); }
+    void end_record();
+
+private:
+    std::unique_ptr<RecordWriter> bin_;
+    std::unique_ptr<OutUnit> txt_;
+    std::string line_; // the text record being built
+};
+
+constexpr int mw = 2;        // mosaics of the nested model's surface scheme
+constexpr int UB_LEVELS = 4; // top levels of the upper boundary
+constexpr int LB_WIDTH = 7;  // points across each lateral boundary strip
+constexpr int LB_VARS = 5;   // variables of the boundary strips
+constexpr int N_OUT_POINTS = 5;
+
+struct SaveOutput {
+    // Surface arrays of the nested model's surface scheme, refilled at every date.
+    Array3<float> tsrfSL{{mx, my, mw}}, SL_z0{{mx, my, mw}}, SL_r0{{mx, my, mw}}, SLsrfl{{mx, my, mw}},
+        SLuusl{{mx, my, mw}}, SLutsl{{mx, my, mw}};
+    Array2<std::int32_t> nSLsrf{{mx, my}};
+    Array2<float> tairSL{{mx, my}}, t2_SL{{mx, my}}, alb0SL{{mx, my}}, eps0SL{{mx, my}}, D1_SL{{mx, my}},
+        rsurSL{{mx, my}}, ch0SL{{mx, my}}, qvapSL{{mx, my}}, w2_SL{{mx, my}}, wg_SL{{mx, my}},
+        ro_SL{{mx, my}}, roseSL{{mx, my}}, hsnoSL{{mx, my}}, hmelSL{{mx, my}}, SaltSL{{mx, my}};
+    Array2<float> pstDY{{mx, my}}; // surface pressure minus model-top pressure, kPa
+
+    // Upper boundary (four top levels) and the four lateral strips, laid out as the nested model
+    // declares them: i fastest, then j, the level and the variable (u, v, q, reduced theta, surface).
+    Array3<float> uairUB{{mx, my, UB_LEVELS}}, vairUB{{mx, my, UB_LEVELS}}, pktaUB{{mx, my, UB_LEVELS}};
+    Array4<float> vaxgLB{{LB_WIDTH, my, mz, LB_VARS}}; // west, columns 1 to 7
+    Array4<float> vaxdLB{{LB_WIDTH, my, mz, LB_VARS}}; // east, columns 90 to 96
+    Array4<float> vayiLB{{mx, LB_WIDTH, mz, LB_VARS}}; // south, rows 1 to 7
+    Array4<float> vaysLB{{mx, LB_WIDTH, mz, LB_VARS}}; // north, rows 159 to 165
+
+    Array2<std::int32_t> isolSL{{mx, my}}; // surface type
+    Array2<std::int32_t> isolTV{{mx, my}}; // soil texture class
+    Array1<float> tmp_dd{{101}, {0}};      // sounding wind direction for the sounding file, degrees
+    std::array<float, mz> sigma{};         // top to bottom
+    std::array<std::int32_t, N_OUT_POINTS> igrdIO{}, jgrdIO{};
+    Text<7> cklon; // "      1", for the dimension include file
+
+    // Profiles along x of the 2-D model version.
+    Array1<std::int32_t> isol1D{{mx}}, veg_1D{{mx}}, iwf_1D{{mx}};
+    Array1<float> sh_1D{{mx}}, sst1D{{mx}}, ch0_1D{{mx}}, rsur1D{{mx}}, alb01D{{mx}}, eps01D{{mx}},
+        d1__1D{{mx}}, dsa_1D{{mx}};
+    Array2<float> z0__1D{{mx, nvx}}, r0__1D{{mx, nvx}}, lai_1D{{mx, nvx}}, glf_1D{{mx, nvx}};
+    Array2<std::int32_t> svt_1D{{mx, nvx}}, sfr_1D{{mx, nvx}};
+    Array3<float> ts__1D{{mx, nvx, llx}}, sw__1D{{mx, nvx, llx}};
+
+    // Series files, open from the first date to the last.
+    NestedFile glf; // green-leaf fraction and leaf area
+    NestedFile lbc; // lateral boundaries
+    NestedFile ubc; // upper boundary
+    NestedFile sic; // sea ice
+};
+
+} // namespace velkar

@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "interp/INTbil.hpp"
+#include "test_interp_support.hpp"
+#include "interp/save_interp.hpp"
+
+namespace velkar {
+namespace {
+
+using test::fresh_state;
+using test::lines;
+using test::stop_log;
+
+using BilCase = test::RegularGrid;
+using test::Points;
+
+void run(State& st, BilCase& c, bool SPH, Points& p) {
+    INTbil(st, c.ni, c.nj, c.xi, c.yi, c.vi, SPH, p.mx, p.my, p.xo, p.yo, p.vo, c.tmp);
+}
+
+// Plain bilinear value of the case's field at (x, y), in double, for reference.
+double bilinear_ref(const BilCase& c, double x, double y) {
+    int p = 1, q = 1;
+    while (p < c.ni - 1 && x > c.xi(p + 1))
+        ++p;
+    while (q < c.nj - 1 && y > c.yi(q + 1))
+        ++q;
+    const double sx = (x - c.xi(p)) / (c.xi(p + 1) - c.xi(p));
+    const double sy = (y - c.yi(q)) / (c.yi(q + 1) - c.yi(q));
+    return (1 - sx) * (1 - sy) * c.vi(p, q) + sx * (1 - sy) * c.vi(p + 1, q) + sx * sy * c.vi(p + 1, q + 1) +
+           (1 - sx) * sy * c.vi(p, q + 1);
+}
+
+TEST(INTbil, FullForcingGridAtItsOwnPointsIsExact) {
+    auto st = fresh_state();
+    BilCase c(LSCmx, LSCmy, -150.0f, 0.25f, 10.0f, 0.25f);
+    c.field([](float x, float y) { return std::sin(0.1f * x) * 300.0f + std::cos(0.07f * y) * 5.0f; });
+    Points p(mx, my);
+    // Consecutive input points, the middle ones a little north of the input's middle row, so that the
+    // output spacing is the smaller one and a single sample is taken.
+    p.regular(-150.0f + 0.25f * 500, 0.25f, 10.0f + 0.5f, 0.25f);
+    run(*st, c, true, p);
+    for (int j = 1; j <= my; ++j) {
+        for (int i = 1; i <= mx; ++i)
+            ASSERT_EQ(p.vo(i, j), c.vi(500 + i, 2 + j)) << i << "," << j;
+    }
+}
+
+TEST(INTbil, LinearFieldIsReproducedExactlyWithOneSample) {
+    auto st = fresh_state();
+    BilCase c(200, 120, -20.0f, 0.25f, 30.0f, 0.25f);
+    c.field([](float x, float y) { return 2.0f * x + 3.0f * y; });
+    Points p(mx, my);
+    p.regular(-10.0f + 0.0625f * 3, 0.0625f, 35.0f + 0.0625f, 0.0625f);
+    run(*st, c, false, p);
+    for (int j = 1; j <= my; ++j) {
+        for (int i = 1; i <= mx; ++i)
+            ASSERT_EQ(p.vo(i, j), 2.0f * p.xo(i, j) + 3.0f * p.yo(i, j));
+    }
+}
+
+TEST(INTbil, ReversedAxesGiveTheSameResult) {
+    auto st = fresh_state();
+    const auto f = [](float x, float y) { return x * x * 0.01f + std::sin(y); };
+    BilCase up(60, 40, 0.0f, 0.5f, 40.0f, 0.5f);
+    up.field(f);
+    BilCase south(60, 40, 0.0f, 0.5f, 59.5f, -0.5f); // stored north to south
+    south.field(f);
+    BilCase both(60, 40, 29.5f, -0.5f, 59.5f, -0.5f);
+    both.field(f);
+    Points a(10, 12), b(10, 12), d(10, 12);
+    a.regular(3.1f, 2.3f, 41.2f, 1.4f); // coarser than the input: five samples
+    b.regular(3.1f, 2.3f, 41.2f, 1.4f);
+    d.regular(3.1f, 2.3f, 41.2f, 1.4f);
+    run(*st, up, false, a);
+    run(*st, south, false, b);
+    run(*st, both, false, d);
+    for (int j = 1; j <= 12; ++j) {
+        for (int i = 1; i <= 10; ++i) {
+            EXPECT_EQ(b.vo(i, j), a.vo(i, j));
+            EXPECT_EQ(d.vo(i, j), a.vo(i, j));
+        }
+    }
+}
+
+TEST(INTbil, FinerInputAveragesFiveSamplesInsideAndOneOnTheBorder) {
+    auto st = fresh_state();
+    BilCase c(80, 80, 0.0f, 0.25f, 40.0f, 0.25f);
+    c.field([](float x, float y) { return x * x + 0.5f * y * y; });
+    Points p(6, 5);
+    p.regular(2.1f, 1.7f, 41.3f, 1.9f);
+    p.xo(3, 3) += 0.3f; // an irregular neighbourhood, so the samples do not cancel
+    run(*st, c, false, p);
+    for (int i = 1; i <= p.mx; ++i) {
+        for (int j = 1; j <= p.my; ++j) {
+            const double x = p.xo(i, j), y = p.yo(i, j);
+            const double one = bilinear_ref(c, x, y);
+            const bool interior = 1 < i && i < p.mx && 1 < j && j < p.my;
+            double expect = one;
+            if (interior) {
+                const int di[4] = {-1, 1, -1, 1}, dj[4] = {1, -1, -1, 1};
+                double sum = one;
+                for (int k = 0; k < 4; ++k) {
+                    sum += bilinear_ref(c, 0.6 * x + 0.4 * p.xo(i + di[k], j + dj[k]),
+                                        0.6 * y + 0.4 * p.yo(i + di[k], j + dj[k]));
+                }
+                expect = sum / 5;
+            }
+            EXPECT_NEAR(p.vo(i, j), expect, 2e-4 * std::fabs(expect)) << i << "," << j;
+        }
+    }
+    EXPECT_GT(std::fabs(p.vo(3, 3) - bilinear_ref(c, p.xo(3, 3), p.yo(3, 3))), 1e-3);
+}
+
+TEST(INTbil, SamplesNextToTheDateLineKeepTheirLongitude) {
+    auto st = fresh_state();
+    BilCase c(1440, 100, -180.0f, 0.25f, 30.0f, 0.25f);
+    c.field([](float x, float) { return 100.0f * std::cos(x * 0.017453292f); });
+    Points p(4, 4);
+    const float lons[4] = {178.5f, 179.5f, -179.5f, -178.5f};
+    for (int j = 1; j <= 4; ++j) {
+        for (int i = 1; i <= 4; ++i) {
+            p.xo(i, j) = lons[i - 1];
+            p.yo(i, j) = 40.0f + static_cast<float>(j - 1);
+        }
+    }
+    run(*st, c, true, p);
+    // Blending 179.5 with -179.5 would land near 36 degrees east, where the field is about +80.
+    EXPECT_NEAR(p.vo(2, 2), -100.0f, 0.1f);
+    EXPECT_NEAR(p.vo(3, 3), -100.0f, 0.1f);
+}
+
+TEST(INTbil, GlobalAxisWrapsAcrossTheDateLine) {
+    auto st = fresh_state();
+    BilCase c(1440, 20, -180.0f, 0.25f, 0.0f, 0.25f);
+    c.field([](float x, float) { return x; }); // jumps from 179.75 back to -180 at the seam
+    Points p(179.9f, 1.0f);
+    run(*st, c, true, p);
+    const float ghost = 180.0f + 0.0001f;
+    EXPECT_NEAR(p.vo(1, 1), 179.75f + (-180.0f - 179.75f) * (179.9f - 179.75f) / (ghost - 179.75f), 1e-3);
+    EXPECT_EQ(c.tmp(0, 5), c.vi(1440, 5));
+    EXPECT_EQ(c.tmp(1441, 5), c.vi(1, 5));
+
+    // Without the spherical switch the same circle-spanning axis still wraps, at the extrapolated 180.
+    run(*st, c, false, p);
+    EXPECT_NEAR(p.vo(1, 1), 179.75f + (-180.0f - 179.75f) * (179.9f - 179.75f) / 0.25f, 1e-3);
+}
+
+struct GhostCase {
+    const char* name;
+    int ni;
+    float lon0, dlon;
+    bool SPH;
+    int west, east; // columns the ghost columns 0 and ni + 1 copy
+    friend void PrintTo(const GhostCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class GhostColumns : public ::testing::TestWithParam<GhostCase> {};
+
+TEST_P(GhostColumns, CopyTheExpectedColumns) {
+    const GhostCase& g = GetParam();
+    auto st = fresh_state();
+    BilCase c(g.ni, 8, g.lon0, g.dlon, 10.0f, 1.0f);
+    c.field([](float x, float y) { return x + 1000.0f * y; });
+    Points p(g.lon0 + g.dlon, 12.0f);
+    run(*st, c, g.SPH, p);
+    for (int j = 0; j <= 9; ++j) {
+        const int jj = std::clamp(j, 1, 8);
+        EXPECT_EQ(c.tmp(0, j), c.vi(g.west, jj)) << j;
+        EXPECT_EQ(c.tmp(g.ni + 1, j), c.vi(g.east, jj)) << j;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(INTbil, GhostColumns,
+                         ::testing::Values(GhostCase{"global", 144, -180.0f, 2.5f, true, 144, 1},
+                                           GhostCase{"seam_repeated", 145, -180.0f, 2.5f, true, 144, 2},
+                                           GhostCase{"global_no_sph", 144, -180.0f, 2.5f, false, 144, 1},
+                                           GhostCase{"regional_no_sph", 40, -30.0f, 1.0f, false, 1, 40},
+                                           GhostCase{"regional_sph", 40, -30.0f, 1.0f, true, 40, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(INTbil, RegionalGridServesPointsInItsGhostFrameFromItsOwnEdge) {
+    auto st = fresh_state();
+    BilCase c(40, 30, -30.0f, 1.0f, 30.0f, 1.0f);
+    c.field([](float x, float) { return x; });
+    Points p(1, 1);
+    p.xo(1, 1) = -30.1f; // 0.1 spacings west of the first column
+    p.yo(1, 1) = 40.0f;
+    run(*st, c, false, p);
+    EXPECT_FLOAT_EQ(p.vo(1, 1), -30.0f); // the far (east) edge would give about -25.9
+}
+
+TEST(INTbil, PointOutsideTheGhostFrameStopsWithTheDomainReport) {
+    auto st = fresh_state();
+    BilCase c(40, 30, -30.0f, 1.0f, 30.0f, 1.0f);
+    c.field([](float x, float) { return x; });
+    Points p(-31.5f, 40.0f);
+    const std::string log = stop_log(*st, [&] { run(*st, c, false, p); });
+    EXPECT_EQ(log, lines({{"Output domain is not (fully) included in"},
+                          {"the input domain."},
+                          {"Input  domain :"},
+                          {-31.0f, 10.0f, 29.0f, 60.0f},
+                          {"Output domain :"},
+                          {-31.5f, -31.5f, 40.0f, 40.0f},
+                          {"--- STOP in INTbil ---"}}));
+}
+
+TEST(INTbil, SouthernGhostRowStopsAtThePole) {
+    auto st = fresh_state();
+    BilCase c(1440, 40, -180.0f, 0.25f, -89.9f, 0.25f);
+    c.field([](float, float y) { return y; });
+    Points p(0.0f, -89.95f); // between the ghost row at -90 and the first row
+    run(*st, c, true, p);
+    EXPECT_EQ(st->saved.get<SaveInterp>().bil.Y[0], -90.0f);
+    p.yo(1, 1) = -90.05f;
+    const std::string log = stop_log(*st, [&] { run(*st, c, true, p); });
+    EXPECT_EQ(log.rfind(list_directed({"Output domain is not (fully) included in"}), 0), 0u) << log;
+}
+
+TEST(INTbil, SampleBeyondThePoleStopsAsInconsistent) {
+    auto st = fresh_state();
+    BilCase c(1440, 719, -180.0f, 0.25f, -89.75f, 0.25f);
+    c.field([](float x, float y) { return x + y; });
+    Points p(4, 4);
+    p.regular(10.0f, 1.0f, 89.8f, 0.0f);
+    p.yo(2, 2) = 90.2f; // folds to -89.8; its samples, blended towards 89.8, end near 90.04
+    const std::string log = stop_log(*st, [&] { run(*st, c, true, p); });
+    EXPECT_EQ(log, lines({{"Inconsistency between input and output"},
+                          {"domains."},
+                          {"p and q = ", 763, 719},
+                          {"--- STOP in INTbil ---"}}));
+}
+
+TEST(INTbil, LongitudesBeyond180WithTheSphericalSwitchStop) {
+    auto st = fresh_state();
+    BilCase c(21, 10, -190.0f, 1.0f, 0.0f, 1.0f);
+    Points p(-175.0f, 3.0f);
+    const std::string log = stop_log(*st, [&] { run(*st, c, true, p); });
+    EXPECT_EQ(log, lines({{"Longitudes of data fields are not between"},
+                          {"-180 and +180 deg. (as required by INTbil)"},
+                          {"but rather between : "},
+                          {-190.0f, -170.0f},
+                          {"--- STOP in INTbil ---"}}));
+}
+
+TEST(INTbil, LongitudesAbove180AreReducedInTheCallersAxis) {
+    auto st = fresh_state();
+    BilCase c(10, 10, 175.0f, 1.0f, 0.0f, 1.0f);
+    Points p(178.0f, 30.0f); // outside: the run stops after the reduction
+    stop_log(*st, [&] { run(*st, c, false, p); });
+    EXPECT_EQ(c.xi(6), 180.0f);
+    EXPECT_EQ(c.xi(7), -179.0f);
+    EXPECT_EQ(c.xi(10), -176.0f);
+}
+
+TEST(INTbil, AxisSizeLimit) {
+    auto st = fresh_state();
+    BilCase big(21602, 3, -180.0f, 0.01f, 0.0f, 1.0f);
+    Points p(0.0f, 1.0f);
+    EXPECT_EQ(stop_log(*st, [&] { run(*st, big, false, p); }),
+              lines({{"INTbil - fatal error: dimension", 21601}, {"Please change LocDim   -   STOP"}}));
+
+    BilCase limit(21601, 3, -180.0f, 0.01f, 0.0f, 1.0f);
+    limit.field([](float x, float) { return x; });
+    p.xo(1, 1) = 0.005f;
+    run(*st, limit, false, p);
+    EXPECT_NEAR(p.vo(1, 1), 0.005f, 1e-4f);
+}
+
+TEST(INTbil, DegenerateAxesStopInsteadOfDividingByZero) {
+    auto st = fresh_state();
+    Points p(0.5f, 0.5f);
+    BilCase two(2, 5, 0.0f, 1.0f, 0.0f, 1.0f);
+    EXPECT_EQ(
+        stop_log(*st, [&] { run(*st, two, false, p); }),
+        lines({{"INTbil - fatal error: too few points on an axis:", 2, 5}, {"--- STOP in INTbil ---"}}));
+
+    BilCase equal(5, 5, 0.0f, 1.0f, 0.0f, 1.0f);
+    equal.xi(3) = equal.xi(2);
+    EXPECT_EQ(stop_log(*st, [&] { run(*st, equal, false, p); }),
+              lines({{"INTbil - fatal error: two equal longitudes on the input axis:", 1.0f},
+                     {"--- STOP in INTbil ---"}}));
+
+    BilCase flat(5, 5, 0.0f, 1.0f, 0.0f, 1.0f);
+    flat.yi(5) = flat.yi(4);
+    EXPECT_EQ(stop_log(*st, [&] { run(*st, flat, false, p); }),
+              lines({{"INTbil - fatal error: two equal latitudes on the input axis:", 3.0f},
+                     {"--- STOP in INTbil ---"}}));
+}
+
+TEST(INTbil, ThreePointAxisTakesItsFirstIntervalForTheSpacing) {
+    auto st = fresh_state();
+    BilCase c(3, 3, 0.0f, 1.0f, 0.0f, 1.0f);
+    c.field([](float x, float y) { return 4.0f * x - y; });
+    Points p(1.25f, 0.5f);
+    run(*st, c, false, p);
+    EXPECT_EQ(p.vo(1, 1), 4.5f);
+}
+
+} // namespace
+} // namespace velkar

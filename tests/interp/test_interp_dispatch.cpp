@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "interp/INTERp.hpp"
+#include "interp/INTbil.hpp"
+#include "interp/INTnrg2.hpp"
+#include "interp/intbic.hpp"
+#include "test_interp_support.hpp"
+#include "interp/save_interp.hpp"
+
+namespace velkar {
+namespace {
+
+using test::fresh_state;
+using test::lines;
+using test::stop_log;
+
+struct Fold {
+    bool SPH;
+    float lon, lat, lon_out, lat_out;
+};
+
+class Spherc : public ::testing::TestWithParam<Fold> {};
+
+TEST_P(Spherc, FoldsLongitudeThenLatitude) {
+    const Fold& f = GetParam();
+    float lon = f.lon, lat = f.lat;
+    spherc(f.SPH, lon, lat);
+    EXPECT_EQ(lon, f.lon_out);
+    EXPECT_EQ(lat, f.lat_out);
+}
+
+INSTANTIATE_TEST_SUITE_P(INTERp, Spherc,
+                         ::testing::Values(Fold{true, 539.0f, 0.0f, 179.0f, 0.0f},
+                                           Fold{true, 540.0f, 0.0f, 180.0f, 0.0f}, // 360 taken off once
+                                           Fold{true, -190.0f, 95.0f, 170.0f, -85.0f},
+                                           Fold{true, 10.0f, -90.05f, 10.0f, -90.05f},
+                                           Fold{true, 180.0f, 91.0f, -180.0f, -89.0f},
+                                           Fold{true, -540.0f, -91.0f, -180.0f, 89.0f},
+                                           Fold{false, 539.0f, 95.0f, 539.0f, 95.0f}));
+
+// A regular forcing over a window of the state's forcing arrays, with a smooth field, and a nested
+// grid inside it.
+struct Dispatch {
+    std::unique_ptr<State> st;
+    Array2<float> v{{LSCmx, LSCmy}};
+    Array2<float> vo{{mx, my}};
+    Array2<std::int32_t> posx{{mx, my}}, posy{{mx, my}};
+    Dispatch(int ni, int nj) : st(fresh_state(ni, nj)) {
+        test::regular_coordinates(st->LSC__x, st->LSC__y, ni, nj, -20.0f, 0.5f, 30.0f, 0.5f);
+        test::fill_field(v, st->LSC__x, st->LSC__y, ni, nj,
+                         [](float x, float y) { return std::sin(0.1f * x) * 20.0f + 0.3f * y * y; });
+        test::irregular_coordinates(st->VKRlon, st->VKRlat, mx, my, -15.0f, 0.12f, 33.0f, 0.07f, 0.2f);
+    }
+    void run(int order, bool REG) {
+        inthor(*st, order, st->LSC__x, st->LSC__y, v, true, st->VKRlon, st->VKRlat, vo, REG, posx, posy);
+    }
+};
+
+// The axes the dispatch hands to the methods, built the same way here.
+void axes(const State& st, Array1<float>& xa, Array1<float>& ya) {
+    xa.reshape({st.LSCni});
+    ya.reshape({st.LSCnj});
+    for (int i = 1; i <= st.LSCni; ++i)
+        xa(i) = st.LSC__x(i, 1) > 180.0f ? st.LSC__x(i, 1) - 360.0f : st.LSC__x(i, 1);
+    for (int j = 1; j <= st.LSCnj; ++j)
+        ya(j) = st.LSC__y(1, j);
+}
+
+bool same(const Array2<float>& a, const Array2<float>& b) {
+    return std::equal(a.begin(), a.end(), b.begin());
+}
+
+TEST(inthor, RegularGridGoesToTheMethodOfTheOrder) {
+    Dispatch d(90, 70);
+    Array1<float> xa, ya;
+    axes(*d.st, xa, ya);
+    Array2<float> expect({mx, my}), tmp, w1, w2;
+
+    d.run(1, true);
+    INTbil(*d.st, 90, 70, xa, ya, d.v, true, mx, my, d.st->VKRlon, d.st->VKRlat, expect, tmp);
+    EXPECT_TRUE(same(d.vo, expect));
+
+    d.run(3, true);
+    intbic(*d.st, w1, w2, 90, 70, xa, ya, d.v, mx, my, d.st->VKRlon, d.st->VKRlat, expect);
+    EXPECT_TRUE(same(d.vo, expect));
+}
+
+TEST(inthor, OtherOrderOnARegularGridLeavesTheOutputAlone) {
+    Dispatch d(90, 70);
+    d.vo.fill(-7.0f);
+    d.run(2, true);
+    for (float x : d.vo)
+        ASSERT_EQ(x, -7.0f);
+}
+
+TEST(inthor, NonRegularGridGoesToInverseDistanceWhateverTheOrder) {
+    for (int order : {3, 7}) {
+        Dispatch d(90, 70);
+        d.run(order, false);
+        Dispatch ref(90, 70);
+        INTnrg2(*ref.st, 90, 70, ref.st->LSC__x, ref.st->LSC__y, ref.v, mx, my, ref.st->VKRlon,
+                ref.st->VKRlat, ref.vo, ref.posx, ref.posy);
+        EXPECT_TRUE(same(d.vo, ref.vo)) << order;
+        EXPECT_NE(d.posx(mx, my), 0);
+    }
+}
+
+TEST(inthor, LongitudeAxisShiftsValuesAbove180) {
+    Dispatch d(90, 70);
+    d.st->LSC__x(1, 1) = 180.0f;
+    d.st->LSC__x(2, 1) = 180.01f;
+    d.run(2, true);
+    EXPECT_EQ(d.st->saved.get<SaveInterp>().hor.xa(1), 180.0f);
+    EXPECT_EQ(d.st->saved.get<SaveInterp>().hor.xa(2), 180.01f - 360.0f);
+    EXPECT_EQ(d.st->saved.get<SaveInterp>().hor.xa(3), d.st->LSC__x(3, 1));
+}
+
+TEST(inthorv, NonRegularGridStopsWhateverTheOrder) {
+    for (int order : {1, 3}) {
+        Dispatch d(90, 70);
+        EXPECT_EQ(stop_log(*d.st,
+                           [&] {
+                               inthorv(*d.st, order, d.st->LSC__x, d.st->LSC__y, d.v, true, d.st->VKRlon,
+                                       d.st->VKRlat, d.vo, false, d.posx, d.posy);
+                           }),
+                  lines({{"Non-regular grid  "},
+                         {"  + staggered :   "},
+                         {"This is not possible with current VELKAR"}}));
+    }
+}
+
+TEST(inthorv, RegularGridInterpolatesLikeInthor) {
+    Dispatch d(90, 70);
+    d.run(1, true);
+    Array2<float> vv({mx, my});
+    inthorv(*d.st, 1, d.st->LSC__x, d.st->LSC__y, d.v, true, d.st->VKRlon, d.st->VKRlat, vv, true, d.posx,
+            d.posy);
+    EXPECT_TRUE(same(vv, d.vo));
+}
+
+TEST(inthor, ForcingWindowOutsideTheArraysStops) {
+    Dispatch d(90, 70);
+    d.st->LSCni = 1201;
+    EXPECT_EQ(stop_log(*d.st, [&] { d.run(1, true); }),
+              lines({{"Forcing window of", 1201, "x", 70, "points is not within", 1200, "x", 167},
+                     {"--- STOP in inthor ---"}}));
+}
+
+// A nested field on an irregular nested grid for inthor1.
+struct OnePoint {
+    std::unique_ptr<State> st = fresh_state();
+    Array2<float> f{{mx, my}};
+    std::int32_t posx = 11, posy = 12;
+    explicit OnePoint(float angle) {
+        test::irregular_coordinates(st->VKRlon, st->VKRlat, mx, my, 5.0f, 0.15f, 45.0f, 0.1f, angle);
+        test::fill_field(f, st->VKRlon, st->VKRlat, mx, my,
+                         [](float x, float y) { return x * x - 3.0f * y; });
+    }
+    float at(int order, bool REG, float x, float y) {
+        float v = -1.0f;
+        inthor1(*st, order, st->VKRlon, st->VKRlat, f, true, x, y, v, REG, posx, posy);
+        return v;
+    }
+};
+
+// The non-regular value at a lone point, found by scanning the whole nested grid.
+float scanned_value(State& st, const Array2<float>& f, float x, float y) {
+    int bi = 0, bj = 0;
+    float best = INFINITY;
+    for (int j = 1; j <= my; ++j) {
+        for (int i = 1; i <= mx; ++i) {
+            const float c = std::max(std::fabs(x - st.VKRlon(i, j)), std::fabs(y - st.VKRlat(i, j)));
+            if (c < best) {
+                best = c;
+                bi = i;
+                bj = j;
+            }
+        }
+    }
+    const float d = nrg_start_width(st.VKRlat, bi, bj, mx, my);
+    const NrgBox b = nrg_point_window_plain(st, mx, my, st.VKRlon, st.VKRlat, x, y, d);
+    return nrg_weighted_mean(st, st.VKRlon, st.VKRlat, f, b, x, y, 1, 1);
+}
+
+TEST(inthor1, NonRegularPathWeighsTheNestedPointsAroundThePoint) {
+    OnePoint p(0.3f);
+    for (const auto& xy :
+         {std::array<float, 2>{9.37f, 52.11f}, {p.st->VKRlon(40, 60), p.st->VKRlat(40, 60)}, {2.0f, 44.0f}}) {
+        EXPECT_EQ(p.at(1, false, xy[0], xy[1]), scanned_value(*p.st, p.f, xy[0], xy[1]));
+    }
+    EXPECT_EQ(p.posx, 11); // passed through untouched
+    EXPECT_EQ(p.posy, 12);
+    // Other coordinates in the same arrays: the kept index of the nested points must not serve them.
+    test::irregular_coordinates(p.st->VKRlon, p.st->VKRlat, mx, my, 6.0f, 0.11f, 44.0f, 0.09f, -0.2f);
+    EXPECT_EQ(p.at(3, false, 9.37f, 52.11f), scanned_value(*p.st, p.f, 9.37f, 52.11f));
+    // The non-regular value stays near the field around a grid point.
+    const float v = p.at(1, false, p.st->VKRlon(40, 60), p.st->VKRlat(40, 60));
+    EXPECT_NEAR(v, p.f(40, 60), 0.5f);
+}
+
+TEST(inthor1, RegularPathUsesTheNestedAxesAndKeepsTheLastResult) {
+    OnePoint p(0.0f);
+    EXPECT_EQ(p.at(2, true, 8.0f, 50.0f), 0.0f); // no method, nothing computed yet
+
+    Array1<float> xa({mx}), ya({my});
+    for (int i = 1; i <= mx; ++i)
+        xa(i) = p.st->VKRlon(i, 1);
+    for (int j = 1; j <= my; ++j)
+        ya(j) = p.st->VKRlat(1, j);
+    Array2<float> xo({1, 1}), yo({1, 1}), vo({1, 1}), tmp, w1, w2;
+    xo(1, 1) = 8.0f;
+    yo(1, 1) = 50.0f;
+
+    const float bil = p.at(1, true, 8.0f, 50.0f);
+    INTbil(*p.st, mx, my, xa, ya, p.f, true, 1, 1, xo, yo, vo, tmp);
+    EXPECT_EQ(bil, vo(1, 1));
+
+    const float bic = p.at(3, true, 8.0f, 50.0f);
+    intbic(*p.st, w1, w2, mx, my, xa, ya, p.f, 1, 1, xo, yo, vo);
+    EXPECT_EQ(bic, vo(1, 1));
+
+    EXPECT_EQ(p.at(2, true, 9.0f, 51.0f), bic); // the previous result
+}
+
+} // namespace
+} // namespace velkar
