@@ -6,7 +6,6 @@
 #include "blocks/blocks_config.hpp"
 #include "blocks/blocks_nested.hpp"
 #include "blocks/saved.hpp"
-#include "interp/save_interp.hpp"
 
 namespace velkar {
 
@@ -55,7 +54,7 @@ struct State : velkar_c,
                wgevar_r {
     OutUnit out; // the log: standard output
 
-    // Each routine family's saved state, declared in its folder: st.saved.get<SaveInterp>(), say.
+    // Each routine family's saved state, declared in its folder and reached as st.saved.get<T>().
     SavedState saved;
 };
 

@@ -10,12 +10,11 @@
 #include "blocks/state.hpp"
 #include "netcdf/ZNparam.hpp"
 #include "forcing/save_forcing.hpp"
+#include "core/constants.hpp"
 
 namespace velkar {
 
 // Physical constants of the nesting interpolation.
-constexpr float G_EARTH = 9.81f;        // m/s2
-constexpr float R_AIR = 287.0f;         // J/(kg K)
 constexpr float KAPPA = 0.28586f;       // R / cp
 constexpr float LAPSE = 0.0065f;        // K/m
 constexpr float MISSING = 1.0e21f;      // missing-value marker of the forcing files

@@ -6,17 +6,16 @@
 #include <cstdint>
 
 #include "core/array.hpp"
+#include "core/constants.hpp"
 
 namespace velkar {
 
 struct State;
 
-constexpr float DEGRAD = 0.017453292f; // degrees to radians
 constexpr float PI = 3.14159265f;
 constexpr float HOURRAD = 0.2617994f; // radians per hour of longitude (15 degrees)
 
-// Sphere of the oblique stereographic and Lambert conformal grids, m.
-constexpr float EARTH_RADIUS_M = 6371229.0f;
+// The oblique stereographic and Lambert conformal grids are on the sphere of EARTH_RADIUS_M.
 
 // WGS84 ellipsoid of the polar stereographic plane (km). True scale at 70 N in the north, 71 S in the south.
 constexpr float WGS84_A_KM = 12756.274f / 2.0f;

@@ -8,14 +8,13 @@
 #include "core/stop.hpp"
 #include "netcdf/ZNread.hpp"
 #include "grids/save_grids.hpp"
+#include "core/constants.hpp"
 
 namespace velkar {
 
 namespace {
 
 constexpr float LAPSE_RATE = 0.0065f;  // K/m
-constexpr float GRAVITY = 9.81f;       // m/s2
-constexpr float GAS_CONSTANT = 287.0f; // J/(kg K)
 constexpr float SEA_LEVEL_P = 101.3f;  // kPa, reference of the polynomial levels
 constexpr float SURFACE_P = 100.0f;    // kPa, reference surface pressure
 constexpr float FORCING_PTOP = 0.01f;  // kPa, top of a forcing that is the nested model
@@ -60,7 +59,7 @@ void levels_from_heights(int mz, float zlev1, float aavu, float bbvu, float ccvu
     // Every spacing above the second level is at least 2 zlev1.
     for (int k = 3; k <= mz; ++k)
         z[k - 1] = std::max(z[k - 1], z[k - 2] + z[1]);
-    const float expo = GRAVITY / (GAS_CONSTANT * LAPSE_RATE);
+    const float expo = G_EARTH / (R_AIR * LAPSE_RATE);
     for (int k = 1; k <= mz; ++k)
         sigma[mz - k] = std::pow(1.0f - LAPSE_RATE * z[k - 1] / T0, expo);
 }
@@ -68,7 +67,7 @@ void levels_from_heights(int mz, float zlev1, float aavu, float bbvu, float ccvu
 void levels_from_polynomial(int mz, float aavu, float bbvu, float ccvu, float T0, std::span<float> sigma,
                             std::span<float> z) {
     const float ds = 1.0f / static_cast<float>(mz + 1);
-    const float expo = GAS_CONSTANT * LAPSE_RATE / GRAVITY;
+    const float expo = R_AIR * LAPSE_RATE / G_EARTH;
     float s = 0.0f;
     for (int k = 1; k <= mz; ++k) {
         s += ds;

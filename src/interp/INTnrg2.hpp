@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "blocks/state.hpp"
+#include "interp/save_interp.hpp"
 
 namespace velkar {
 

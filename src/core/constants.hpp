@@ -1,0 +1,12 @@
+#pragma once
+// Physical constants shared by several routine families. A routine that uses a value of its own (a
+// rounder pi, say) keeps it beside its code, with a comment saying so.
+
+namespace velkar {
+
+constexpr float G_EARTH = 9.81f;                 // gravity, m/s2
+constexpr float R_AIR = 287.0f;                  // gas constant of dry air, J/(kg K)
+constexpr float DEGRAD = 0.017453292f;           // radians per degree
+constexpr float EARTH_RADIUS_M = 6371229.0f;     // m
+
+} // namespace velkar
