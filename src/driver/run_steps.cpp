@@ -1,0 +1,290 @@
+#include "driver/run_steps.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "control/DATcnv.hpp"
+#include "control/VKRing.hpp"
+#include "core/stop.hpp"
+#include "driver/VELKAR.hpp"
+#include "forcing/LSCinp.hpp"
+#include "forcing/VKRint.hpp"
+#include "fortio/fortio.hpp"
+#include "grids/ZEBhgd.hpp"
+#include "output/ZEBout.hpp"
+#include "products/DEShgd.hpp"
+#include "products/PRCdes.hpp"
+#include "surface/ETOPO1.hpp"
+#include "surface/ICEmsk.hpp"
+#include "surface/TOPcor.hpp"
+
+namespace velkar {
+
+namespace {
+
+// ---- The driver's own steps ----
+
+// A marker left by an earlier run must not survive a run that fails.
+void remove_end_marker(State&) {
+    std::remove(END_MARKER_FILE);
+}
+
+void refuse_unfiltered_topography(State& st) {
+    st.out.list({"Are you sure to not filter the topo at the boundaries ???"});
+    stop_run();
+}
+
+void topography_border(State& st) {
+    st.TOPmod = 1;
+    TOPcor(st);
+}
+
+void topography_zero_relaxation(State& st) {
+    st.TOPmod = 4;
+    TOPcor(st);
+}
+
+// The boundary filter needs the forcing's topography on the nested grid: the first date is read here
+// and again in the date loop.
+void first_date_for_filter(State& st) {
+    st.TOPmod = 5;
+    LSCinp(st);
+}
+
+void write_end_marker(State& st) {
+    DATcnv(st, st.iyrDAT, st.mmaDAT, st.jdaDAT, st.jhuDAT, st.DAT_H, false);
+    OutUnit ok(END_MARKER_FILE);
+    ok.fmt("('VELKAR execution stopped normaly the',I2,'/',I2,'/',I4,' at ',I2,'h.')",
+           {st.jdaDAT, st.mmaDAT, st.iyrDAT, st.jhuDAT});
+    ok.close();
+}
+
+void print_end_banner(State& st) {
+    st.out.list({});
+    st.out.list({});
+    st.out.list({"    ***********************************************"});
+    st.out.list({});
+    st.out.list({"              END    OF    V  E  L  K  A  R        "});
+    st.out.list({});
+    st.out.list({});
+}
+
+// ---- Conditions ----
+
+bool always(const State&) {
+    return true;
+}
+bool nesting(const State& st) {
+    return st.RUNmod == 1;
+}
+bool rain_disaggregation(const State& st) {
+    return st.RUNmod == 2;
+}
+bool wind_gusts(const State& st) {
+    return st.RUNmod == 3;
+}
+
+bool antarctic(const State& st) {
+    return st.REGpol == "ANT";
+}
+// An Antarctic run takes the RAMP elevation of NSIDC when the topography source says so, else bedmap2.
+bool ramp_surface(const State& st) {
+    return antarctic(st) && (st.TOPsrc == "NSID" || st.TOPsrc == "nsid");
+}
+bool bedmap_surface(const State& st) {
+    return antarctic(st) && !ramp_surface(st);
+}
+
+// Outside Antarctica: ETOPO1 when asked for, else GTOPO30 when asked for, else no topography at all.
+bool etopo1_topography(const State& st) {
+    return antarctic(st) || st.TOPet1;
+}
+bool gtopo30_topography(const State& st) {
+    return !antarctic(st) && !st.TOPet1 && st.TOPgto;
+}
+
+// Run mode 2 builds its own grid whatever the nested-model code.
+bool nested_grid(const State& st) {
+    return st.RUNmod != 2;
+}
+
+bool filtered_nesting(const State& st) {
+    return nesting(st) && st.TOPfil;
+}
+
+// A single sounding without soil initialisation needs no forcing file.
+bool sounding_only(const State& st) {
+    return st.SNDing && !st.SVTini;
+}
+bool nesting_forcing(const State& st) {
+    return nesting(st) && !sounding_only(st);
+}
+
+bool nested_model_writer(const State& st) {
+    return (st.VKRmod == "ZEB" || st.VKRmod == "Z2D" || st.VKRmod == "CPL") && st.RUNmod <= 2;
+}
+
+// ---- Descriptions of steps that come more than once ----
+
+constexpr std::string_view RAMP = "the Antarctic RAMP elevation surface";
+constexpr std::string_view BEDMAP = "the Antarctic bedmap2 surface";
+constexpr std::string_view SURFACE_PARAMETERS = "surface parameters by surface type";
+
+using enum Phase;
+
+constexpr RunStep RUN_STEPS[] = {
+    {start_up, "remove_end_marker", "removes the end marker of an earlier run", always, remove_end_marker},
+    {start_up, "start_up", "control file, warnings, summary and run clock", always, velkar::start_up},
+    {start_up, "check_rain_forcing", "forcing and nested codes of run mode 2", rain_disaggregation,
+     check_rain_forcing},
+
+    {grid, "DEShgd", "the rain-disaggregation grid", rain_disaggregation, DEShgd},
+    {grid, "ZEBhgd", "the nested model's grid",
+     [](const State& st) { return nested_grid(st) && (st.VKRmod == "ZEB" || st.VKRmod == "Z2D"); }, ZEBhgd},
+    {grid, "GRAhgd", "the regular output grid \"GRA\"",
+     [](const State& st) { return nested_grid(st) && st.VKRmod == "GRA"; }, nullptr},
+    {grid, "CPLhgd", "the coupling grid \"CPL\"",
+     [](const State& st) { return nested_grid(st) && st.VKRmod == "CPL"; }, nullptr},
+
+    {topography_and_ice, "ETOPO1", "ETOPO1 topography", etopo1_topography, ETOPO1},
+    {topography_and_ice, "ICEmsk", "the ice mask", etopo1_topography, ICEmsk},
+    {topography_and_ice, "USRann", RAMP, ramp_surface, nullptr},
+    {topography_and_ice, "USRant", BEDMAP, bedmap_surface, nullptr},
+    {topography_and_ice, "GTOP30", "GTOPO30 topography", gtopo30_topography, nullptr},
+
+    {topography_corrections, "TOPcor mode 1", "a border of constant height",
+     [](const State& st) { return nesting(st) && st.TOPcr1; }, topography_border},
+    {topography_corrections, "TOPcor mode 4", "zero height in the relaxation zone",
+     [](const State& st) { return nesting(st) && st.TOPcr4; }, topography_zero_relaxation},
+    {topography_corrections, "refuse_unfiltered_topography", "stops a nesting run without boundary filter",
+     [](const State& st) { return nesting(st) && !st.TOPfil; }, refuse_unfiltered_topography},
+    {topography_corrections, "LSCinp", "the first date's forcing, for the boundary filter", filtered_nesting,
+     first_date_for_filter},
+    {topography_corrections, "VKRint", "the first date on the nested grid, for the boundary filter",
+     filtered_nesting, VKRint},
+    {topography_corrections, "TOPcor mode 5", "the boundary filter", filtered_nesting, boundary_filtering},
+
+    {land_cover_and_soils, "GLOveg", "IGBP land cover and vegetation classes",
+     [](const State& st) { return st.VEGdat || st.NDV1km; }, nullptr},
+    {land_cover_and_soils, "CORveg", "CORINE land cover", [](const State& st) { return st.CORdat; }, nullptr},
+    {land_cover_and_soils, "GLOcov", "GlobCover land cover", [](const State& st) { return st.GLCdat; },
+     nullptr},
+    {land_cover_and_soils, "GSWPsl", "GSWP soil texture and dry-soil albedo", always, nullptr},
+    {land_cover_and_soils, "HWSDsl", "HWSD soil texture", always, nullptr},
+    {land_cover_and_soils, "SOLdom", SURFACE_PARAMETERS, always, nullptr},
+    {land_cover_and_soils, "GLOfrc", "vegetation cover fraction from NDVI",
+     [](const State& st) { return st.NDV1km; }, nullptr},
+    {land_cover_and_soils, "USRann", RAMP, ramp_surface, nullptr},
+    {land_cover_and_soils, "USRant", BEDMAP, bedmap_surface, nullptr},
+
+    {date, "LSCinp", "the date's forcing file and record", [](const State& st) { return !sounding_only(st); },
+     LSCinp},
+    {date, "VKRint", "the forcing on the nested grid",
+     [](const State& st) { return nesting_forcing(st) || wind_gusts(st); }, VKRint},
+    {date, "SSTint", "Reynolds sea-surface temperature",
+     [](const State& st) { return nesting_forcing(st) && st.SSTrey; }, nullptr},
+    {date, "SNDweb", "single-sounding forcing", [](const State& st) { return nesting(st) && st.SNDing; },
+     nullptr},
+    {date, "PRCdes", "rain disaggregation", rain_disaggregation, PRCdes},
+    {date, "SOLdom", SURFACE_PARAMETERS, [](const State& st) { return nesting(st) && st.ITEnum == 1; },
+     nullptr},
+    {date, "SL_cor", "surface-layer correction",
+     [](const State& st) { return nesting(st) && st.SLcorr && !st.SNDing; }, nullptr},
+    {date, "SVTpar", "soil temperature and wetness initialisation",
+     [](const State& st) { return nesting(st) && st.SVTini; }, nullptr},
+    {date, "GLOglf", "green-leaf fraction and leaf area from NDVI", [](const State& st) { return st.NDV1km; },
+     nullptr},
+    {date, "MERlai", "MERRA2 leaf area", [](const State& st) { return st.LAIme2; }, nullptr},
+    {date, "ZEBout", "the nested model's files", nested_model_writer, ZEBout},
+    {date, "VKRout", "the nested-grid check file", [](const State& st) { return nesting(st) && st.CHKout; },
+     nullptr},
+    {date, "PRCout", "the precipitation file", rain_disaggregation, nullptr},
+    {date, "WGEout", "the wind-gust file", wind_gusts, nullptr},
+
+    {end, "write_end_marker", "the end marker VKR.OK", always, write_end_marker},
+    {end, "print_end_banner", "the end banner", always, print_end_banner},
+};
+
+// The table reads as the run goes: the rows of a phase together, the phases in run order.
+constexpr bool rows_in_phase_order() {
+    for (std::size_t i = 1; i < std::size(RUN_STEPS); ++i)
+        if (RUN_STEPS[i].phase < RUN_STEPS[i - 1].phase)
+            return false;
+    return true;
+}
+static_assert(rows_in_phase_order());
+
+} // namespace
+
+std::span<const RunStep> run_steps() {
+    return RUN_STEPS;
+}
+
+void run_phase(State& st, Phase phase) {
+    for (const RunStep& step : RUN_STEPS) {
+        if (step.phase != phase || !step.built())
+            continue;
+        if (step.runs(st))
+            step.routine(st);
+    }
+}
+
+std::vector<std::string_view> planned_steps(const State& st, Phase phase) {
+    std::vector<std::string_view> names;
+    for (const RunStep& step : RUN_STEPS)
+        if (step.phase == phase && step.runs(st))
+            names.push_back(step.name);
+    return names;
+}
+
+std::vector<const RunStep*> unbuilt_steps() {
+    std::vector<const RunStep*> rows;
+    for (const RunStep& step : RUN_STEPS) {
+        if (step.built())
+            continue;
+        const bool listed =
+            std::any_of(rows.begin(), rows.end(), [&](const RunStep* r) { return r->name == step.name; });
+        if (!listed)
+            rows.push_back(&step);
+    }
+    return rows;
+}
+
+std::string unbuilt_steps_list() {
+    std::string list;
+    for (const RunStep* step : unbuilt_steps()) {
+        list += "- `";
+        list += step->name;
+        list += "`: ";
+        list += step->description;
+        list += '\n';
+    }
+    return list;
+}
+
+std::vector<std::string_view> selected_unbuilt_steps(State& st) {
+    std::vector<std::string_view> names;
+    auto ask = [&](Phase phase) {
+        for (const RunStep& step : RUN_STEPS) {
+            if (step.phase != phase || step.built() || !step.runs(st))
+                continue;
+            if (std::find(names.begin(), names.end(), step.name) == names.end())
+                names.push_back(step.name);
+        }
+    };
+    for (Phase phase : PHASES_BEFORE_DATES)
+        if (phase != Phase::start_up)
+            ask(phase);
+    const int ITEnum = st.ITEnum;
+    st.ITEnum = 1;
+    if (st.ITEmax >= 1)
+        ask(Phase::date);
+    st.ITEnum = 2;
+    if (st.ITEmax >= 2)
+        ask(Phase::date);
+    st.ITEnum = ITEnum;
+    ask(Phase::end);
+    return names;
+}
+
+} // namespace velkar
