@@ -109,9 +109,17 @@ BENCHMARK(BM_intbic_field)->Unit(benchmark::kMillisecond)->UseManualTime();
 // once).
 template <bool Plain> void BM_INTnrg2_build(benchmark::State& bs) {
     Case c(false, 0.3f, 0.2f);
-    const auto build = Plain ? velkar::nrg_build_boxes_plain : velkar::nrg_build_boxes;
+    velkar::OutUnit& log = c.st->out;
+    velkar::intnrg2_i& boxes = *c.st;
+    velkar::NrgIndex index;
     timed(bs, NESTED_POINTS, [&] {
-        build(*c.st, LSCmx, LSCmy, c.st->LSC__x, c.st->LSC__y, mx, my, c.st->VKRlon, c.st->VKRlat);
+        if (Plain) {
+            velkar::nrg_build_boxes_plain(log, boxes, LSCmx, LSCmy, c.st->LSC__x, c.st->LSC__y, mx, my,
+                                          c.st->VKRlon, c.st->VKRlat);
+        } else {
+            velkar::nrg_build_boxes(log, index, boxes, LSCmx, LSCmy, c.st->LSC__x, c.st->LSC__y, mx, my,
+                                    c.st->VKRlon, c.st->VKRlat);
+        }
     });
 }
 BENCHMARK_TEMPLATE(BM_INTnrg2_build, false)->Unit(benchmark::kMillisecond)->UseManualTime();

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "blocks/state.hpp"
-#include "core/stop.hpp"
+#include "fortio/stop.hpp"
 
 namespace velkar {
 
@@ -61,14 +61,6 @@ float stereo_longitude(float x, float y, float lam0, bool north) {
         return toward_lam0 ? lam0 : lam0 - PI;
     }
     return lam0 + (north ? std::atan2(x, -y) : std::atan2(x, y));
-}
-
-[[noreturn]] void stop_lambert(State &st, float lat0, std::string_view why) {
-    st.out.list({"ERROR in grdgeo: Lambert Conformal projection impossible:"});
-    st.out.list({why});
-    st.out.list({"Centre latitude lat0 (ZEBgrd.ctr line 9) =", lat0});
-    st.out.list({"STOP in grdgeo"});
-    stop_run();
 }
 
 // Oblique stereographic on the sphere: grid offsets (m) rotated by theta to plane X (east), Y (north).
@@ -130,18 +122,23 @@ float lambert_t(float phi) {
     return std::tan(QUARTER_PI - phi / 2.0f);
 }
 
-void lambert_grid(State &st, std::int32_t imez, std::int32_t jmez, float dx, float dy, float lon0, float lat0,
-                  Array2<float> &lon, Array2<float> &lat) {
+void lambert_grid(OutUnit &log, std::int32_t imez, std::int32_t jmez, float dx, float dy, float lon0,
+                  float lat0, Array2<float> &lon, Array2<float> &lat) {
     // Standard parallels a third of the domain's height either side of the centre.
     const float phi0 = lat0 * DEGRAD;
     const float eps = static_cast<float>(lat.extent(2)) * dy / EARTH_RADIUS_M / 3.0f;
     const float phi1 = phi0 - eps, phi2 = phi0 + eps;
     // On the equator the cone degenerates (n = 0); south of it, or with a parallel at the pole, the
     // logarithms and powers below have no real value.
-    if (!(lat0 > 0.0f))
-        stop_lambert(st, lat0, "the centre must lie north of the equator.");
-    if (!(phi2 < HALF_PI))
-        stop_lambert(st, lat0, "the northern standard parallel reaches the pole.");
+    const char *impossible = !(lat0 > 0.0f)      ? "the centre must lie north of the equator."
+                             : !(phi2 < HALF_PI) ? "the northern standard parallel reaches the pole."
+                                                 : nullptr;
+    if (impossible != nullptr) {
+        stop(log, {{"ERROR in grdgeo: Lambert Conformal projection impossible:"},
+                   {impossible},
+                   {"Centre latitude lat0 (ZEBgrd.ctr line 9) =", lat0},
+                   {"STOP in grdgeo"}});
+    }
     const float n = std::log(std::cos(phi1) / std::cos(phi2)) / std::log(lambert_t(phi1) / lambert_t(phi2));
     const float G = EARTH_RADIUS_M * std::cos(phi1) / (n * std::pow(lambert_t(phi1), n));
     const float rho0 = G * std::pow(lambert_t(phi0), n);
@@ -173,7 +170,7 @@ void polar_stereo_grid(std::int32_t imez, std::int32_t jmez, float dx, float dy,
 
 } // namespace
 
-void grdgeo(State &st, std::int32_t code, std::int32_t imez, std::int32_t jmez, float dx, float dy,
+void grdgeo(OutUnit &log, std::int32_t code, std::int32_t imez, std::int32_t jmez, float dx, float dy,
             float lon0, float lat0, float rcl, float orient, Array2<float> &lon, Array2<float> &lat) {
     switch (code) {
     case 0:
@@ -183,16 +180,26 @@ void grdgeo(State &st, std::int32_t code, std::int32_t imez, std::int32_t jmez, 
         oblique_grid(imez, jmez, dx, dy, lon0, lat0, rcl, (orient - 90.0f) * DEGRAD, true, lon, lat);
         break;
     case 2:
-        lambert_grid(st, imez, jmez, dx, dy, lon0, lat0, lon, lat);
+        lambert_grid(log, imez, jmez, dx, dy, lon0, lat0, lon, lat);
         break;
     default:
         break;
     }
 }
 
+void grdgeo(State &st, std::int32_t code, std::int32_t imez, std::int32_t jmez, float dx, float dy,
+            float lon0, float lat0, float rcl, float orient, Array2<float> &lon, Array2<float> &lat) {
+    grdgeo(st.out, code, imez, jmez, dx, dy, lon0, lat0, rcl, orient, lon, lat);
+}
+
+void grdlam(OutUnit &log, std::int32_t imez, std::int32_t jmez, float dx, float dy, float lon0, float lat0,
+            Array2<float> &lon, Array2<float> &lat) {
+    lambert_grid(log, imez, jmez, dx, dy, lon0, lat0, lon, lat);
+}
+
 void grdlam(State &st, std::int32_t imez, std::int32_t jmez, float dx, float dy, float lon0, float lat0,
             Array2<float> &lon, Array2<float> &lat) {
-    lambert_grid(st, imez, jmez, dx, dy, lon0, lat0, lon, lat);
+    grdlam(st.out, imez, jmez, dx, dy, lon0, lat0, lon, lat);
 }
 
 void grdstr(std::int32_t imez, std::int32_t jmez, float dx, float dy, float lon0, float lat0, float rcl,

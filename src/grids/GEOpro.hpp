@@ -7,6 +7,7 @@
 
 #include "core/array.hpp"
 #include "core/constants.hpp"
+#include "fortio/fortio.hpp"
 
 namespace velkar {
 
@@ -30,11 +31,17 @@ constexpr float STEREO_TRUE_LAT_SOUTH = -71.0f;
 // centre, degrees; rcl: relative colatitude of true scale, degrees (oblique only); orient: domain
 // orientation, degrees. Outputs: lon in hours (degrees / 15), lat in radians. Any other code leaves the
 // outputs untouched. A Lambert grid whose cone cannot be built (centre on or south of the equator, or the
-// northern standard parallel at the pole) stops the run.
+// northern standard parallel at the pole) stops the run with its report on log. The projections keep
+// nothing from one call to the next.
+void grdgeo(OutUnit &log, std::int32_t code, std::int32_t imez, std::int32_t jmez, float dx, float dy,
+            float lon0, float lat0, float rcl, float orient, Array2<float> &lon, Array2<float> &lat);
+// The same with the run's log.
 void grdgeo(State &st, std::int32_t code, std::int32_t imez, std::int32_t jmez, float dx, float dy,
             float lon0, float lat0, float rcl, float orient, Array2<float> &lon, Array2<float> &lat);
 
 // Lambert conformal grid of grdgeo code 2, on its own.
+void grdlam(OutUnit &log, std::int32_t imez, std::int32_t jmez, float dx, float dy, float lon0, float lat0,
+            Array2<float> &lon, Array2<float> &lat);
 void grdlam(State &st, std::int32_t imez, std::int32_t jmez, float dx, float dy, float lon0, float lat0,
             Array2<float> &lon, Array2<float> &lat);
 // Oblique stereographic grid of grdgeo code 1 without the rotation of the domain.

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "grids/GEOpro.hpp"
-#include "fortio/fortio.hpp"
 #include "blocks/state.hpp"
-#include "core/stop.hpp"
+#include "fortio/fortio.hpp"
+#include "fortio/stop.hpp"
+#include "grids/GEOpro.hpp"
 
 namespace velkar {
 
@@ -79,16 +79,14 @@ constexpr float KM_PER_DEGREE_2D = 111.11111f;
 // spacing of zero or less collapses the grid (and divides by zero in the wind rotation).
 void check_grid_values(State &st, const ZebGrdCtr &g, bool three_d) {
     if (!(g.dx_km > 0.0f)) {
-        st.out.list(
-            {"ERROR in ZEBhgd: the grid spacing in ZEBgrd.ctr (line 12) must be positive; dx =", g.dx_km});
-        st.out.list({"STOP in ZEBhgd"});
-        stop_run();
+        stop(st.out,
+             {{"ERROR in ZEBhgd: the grid spacing in ZEBgrd.ctr (line 12) must be positive; dx =", g.dx_km},
+              {"STOP in ZEBhgd"}});
     }
     if (three_d && (g.map < 0 || g.map > 2)) {
-        st.out.list({"ERROR in ZEBhgd: unknown map projection in ZEBgrd.ctr (line 5):", g.map});
-        st.out.list({"Choose 0 (polar stereographic), 1 (oblique stereographic) or 2 (Lambert conformal)."});
-        st.out.list({"STOP in ZEBhgd"});
-        stop_run();
+        stop(st.out, {{"ERROR in ZEBhgd: unknown map projection in ZEBgrd.ctr (line 5):", g.map},
+                      {"Choose 0 (polar stereographic), 1 (oblique stereographic) or 2 (Lambert conformal)."},
+                      {"STOP in ZEBhgd"}});
     }
 }
 
@@ -122,7 +120,7 @@ void grid_3d(State &st, const ZebGrdCtr &g) {
     }
 
     st.VKRrcl = 0.0f;
-    grdgeo(st, g.map, imez, jmez, st.VKR_dx, st.VKR_dx, g.lon0, g.lat0, st.VKRrcl, st.zeb_ge2, st.VKRlon,
+    grdgeo(st.out, g.map, imez, jmez, st.VKR_dx, st.VKR_dx, g.lon0, g.lat0, st.VKRrcl, st.zeb_ge2, st.VKRlon,
            st.VKRlat);
     for (int j = 1; j <= my; ++j) {
         for (int i = 1; i <= mx; ++i) {

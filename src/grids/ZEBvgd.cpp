@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "grids/ZEBhgd.hpp"
 #include "blocks/state.hpp"
-#include "core/stop.hpp"
-#include "netcdf/ZNread.hpp"
-#include "grids/save_grids.hpp"
 #include "core/constants.hpp"
+#include "fortio/stop.hpp"
+#include "grids/ZEBhgd.hpp"
+#include "netcdf/ZNread.hpp"
 
 namespace velkar {
 
@@ -77,36 +76,39 @@ void levels_from_polynomial(int mz, float aavu, float bbvu, float ccvu, float T0
     }
 }
 
-[[noreturn]] void stop_bad_levels(State &st, int mz, std::span<const float> sigma, std::span<const float> z) {
-    st.out.list({"ERROR in ZEBvgd: sigma < 0."});
+// A level that is not a positive number (NaN included) cannot be a sigma level: the levels are listed
+// (level, sigma from the bottom, height) and the run stops.
+void check_levels(OutUnit &log, int mz, std::span<const float> sigma, std::span<const float> z) {
+    if (std::all_of(sigma.begin(), sigma.begin() + mz, [](float s) { return s > 0.0f; }))
+        return;
+    log.list({"ERROR in ZEBvgd: sigma < 0."});
     for (int l = 1; l <= mz; ++l)
-        st.out.list({l, sigma[mz - l], z[l - 1]});
-    st.out.list({"Change aavu,bbvu,ccvu in ZEBgrd.ctr or mz"});
-    st.out.list({"For example: try to decrease ccvu in ZEBgrd.ctr"});
-    stop_run();
+        log.list({l, sigma[mz - l], z[l - 1]});
+    stop(log, {{"Change aavu,bbvu,ccvu in ZEBgrd.ctr or mz"},
+               {"For example: try to decrease ccvu in ZEBgrd.ctr"}});
 }
 
 // Reads the levels of a forcing that is the nested model itself from its open file.
-void read_forcing_levels(State &st, std::int32_t FILEid, int nlev) {
+void read_forcing_levels(State &st, VgdKept &kept, std::int32_t FILEid, int nlev) {
     Text<31> units;
-    ZNsread(st, FILEid, "level", 0, 0, 1, 1, nlev, 1, 1, units, std::span<float>(st.saved.get<SaveGrids>().forcing_sig));
+    ZNsread(st, FILEid, "level", 0, 0, 1, 1, nlev, 1, 1, units, std::span<float>(kept.forcing_sig));
 }
 
 // The nested levels of the run, from ZEBgrd.ctr.
-void build_nested_levels(State &st) {
+void build_nested_levels(State &st, VgdKept &kept) {
     ZebGrdCtr g = read_zebgrd(ZEBGRD_ALL_LINES);
     st.FILsel = g.FILsel;
-    SETsig(st, mz, g.zlev1, g.aavu, g.bbvu, g.ccvu);
+    SETsig(st.out, mz, g.zlev1, g.aavu, g.bbvu, g.ccvu);
     std::array<float, mz> z{};
-    grdsig(st, mz, g.zlev1, g.aavu, g.bbvu, g.ccvu, g.heights, g.T0, st.saved.get<SaveGrids>().nested_sig, z);
-    st.saved.get<SaveGrids>().nested_ptop = g.ptop;
-    st.ZEBsig = st.saved.get<SaveGrids>().nested_sig;
-    st.saved.get<SaveGrids>().nested_levels_built = true;
+    grdsig(st.out, mz, g.zlev1, g.aavu, g.bbvu, g.ccvu, g.heights, g.T0, kept.nested_sig, z);
+    kept.nested_ptop = g.ptop;
+    st.ZEBsig = kept.nested_sig;
+    kept.nested_levels_built = true;
 }
 
 } // namespace
 
-void SETsig(State &st, int mz, float &zlev1, float &aavu, float &bbvu, float &ccvu) {
+void SETsig(OutUnit &log, int mz, float &zlev1, float &aavu, float &bbvu, float &ccvu) {
     for (const SigmaDefaults &d : SIGMA_DEFAULTS) {
         if (mz != d.mz1 && mz != d.mz2)
             continue;
@@ -119,35 +121,35 @@ void SETsig(State &st, int mz, float &zlev1, float &aavu, float &bbvu, float &cc
         if (ccvu == 0.0f)
             ccvu = d.ccvu;
     }
-    if (zlev1 == 0.0f || aavu == 0.0f || bbvu == 0.0f || ccvu == 0.0f) {
-        st.out.list({"Chooses other parameters for z-grid Set-Up!"});
-        st.out.list({"Program is stopped in SETsig!"});
-        stop_run();
-    }
+    if (zlev1 == 0.0f || aavu == 0.0f || bbvu == 0.0f || ccvu == 0.0f)
+        stop(log, {{"Chooses other parameters for z-grid Set-Up!"}, {"Program is stopped in SETsig!"}});
 }
 
-void grdsig(State &st, int mz, float zlev1, float aavu, float bbvu, float ccvu, bool heights, float T0,
+void SETsig(State &st, int mz, float &zlev1, float &aavu, float &bbvu, float &ccvu) {
+    SETsig(st.out, mz, zlev1, aavu, bbvu, ccvu);
+}
+
+void grdsig(OutUnit &log, int mz, float zlev1, float aavu, float bbvu, float ccvu, bool heights, float T0,
             std::span<float> sigma, std::span<float> z) {
     // The levels are placed in a standard atmosphere of surface temperature T0: it must be a temperature.
     if (!(T0 > 0.0f)) {
-        st.out.list(
-            {"ERROR in ZEBvgd: the temperature T0 of the vertical grid (ZEBgrd.ctr line 25) must be"});
-        st.out.list({"positive, in K; T0 =", T0});
-        stop_run();
+        stop(log, {{"ERROR in ZEBvgd: the temperature T0 of the vertical grid (ZEBgrd.ctr line 25) must be"},
+                   {"positive, in K; T0 =", T0}});
     }
     if (heights) {
         levels_from_heights(mz, zlev1, aavu, bbvu, ccvu, T0, sigma, z);
     } else {
         levels_from_polynomial(mz, aavu, bbvu, ccvu, T0, sigma, z);
     }
-    // A level that is not a positive number (NaN included) cannot be a sigma level.
-    for (int k = 0; k < mz; ++k) {
-        if (!(sigma[k] > 0.0f))
-            stop_bad_levels(st, mz, sigma, z);
-    }
-    st.out.list({"ZEB vertical grid created"});
-    st.out.list({"~~~~~~~~~~~~~~~~~~~~~~~~~"});
-    st.out.list({});
+    check_levels(log, mz, sigma, z);
+    log.list({"ZEB vertical grid created"});
+    log.list({"~~~~~~~~~~~~~~~~~~~~~~~~~"});
+    log.list({});
+}
+
+void grdsig(State &st, int mz, float zlev1, float aavu, float bbvu, float ccvu, bool heights, float T0,
+            std::span<float> sigma, std::span<float> z) {
+    grdsig(st.out, mz, zlev1, aavu, bbvu, ccvu, heights, T0, sigma, z);
 }
 
 float vertical_coordinate(float p, float ps) {
@@ -161,23 +163,22 @@ float vertical_coordinate(float p, float ps) {
 
 void ZEBvgd(State &st, bool lforc, int klev, int nlev, std::int32_t FILEid, float ps, std::span<float> x,
             std::span<float> sig, std::span<float> p) {
-    if (nlev != mz) {
-        st.out.list({"Wrong #levels in ZEBvgd ?"});
-        stop_run();
-    }
+    if (nlev != mz)
+        stop(st.out, {{"Wrong #levels in ZEBvgd ?"}});
+    VgdKept &kept = st.saved.get<VgdKept>();
     float ptop = 0.0f;
     if (lforc) {
         if (st.VERnew[0]) {
-            read_forcing_levels(st, FILEid, nlev);
+            read_forcing_levels(st, kept, FILEid, nlev);
             st.VERnew[0] = false;
         }
-        std::copy(st.saved.get<SaveGrids>().forcing_sig.begin(), st.saved.get<SaveGrids>().forcing_sig.end(), sig.begin());
+        std::copy(kept.forcing_sig.begin(), kept.forcing_sig.end(), sig.begin());
         ptop = FORCING_PTOP;
     } else {
-        if (!st.saved.get<SaveGrids>().nested_levels_built)
-            build_nested_levels(st);
-        std::copy(st.saved.get<SaveGrids>().nested_sig.begin(), st.saved.get<SaveGrids>().nested_sig.end(), sig.begin());
-        ptop = st.saved.get<SaveGrids>().nested_ptop;
+        if (!kept.nested_levels_built)
+            build_nested_levels(st, kept);
+        std::copy(kept.nested_sig.begin(), kept.nested_sig.end(), sig.begin());
+        ptop = kept.nested_ptop;
     }
     st.VERnew[1] = false;
 

@@ -1,20 +1,40 @@
 #pragma once
 // Sigma levels of the nested model and the vertical coordinates of one nested column.
 
+#include <array>
 #include <cstdint>
 #include <span>
+
+#include "core/sizes.hpp"
+#include "fortio/fortio.hpp"
 
 namespace velkar {
 
 struct State;
 
+// ZEBvgd's level store, kept from call to call (ZEBvgd has no scratch of its own).
+struct VgdKept {
+    // The nested levels: built from ZEBgrd.ctr at the first nested call, then fixed for the run.
+    bool nested_levels_built = false;
+    std::array<float, mz> nested_sig{}; // top to bottom
+    float nested_ptop = 0.0f;           // kPa
+    // The levels of a forcing that is the nested model: re-read whenever VERnew(1) is set.
+    std::array<float, mz> forcing_sig{};
+};
+
+// SETsig and grdsig print their report and their stops on log; the forms taking State first use the
+// run's log. Neither keeps anything from one call to the next.
+
 // Fills vertical grid parameters read as 0 with the defaults of the level count mz (rows for 10, 18, 19,
 // 20, 29, 30, 31, 40 and 60 levels); values other than 0 are kept. A parameter still 0 stops the run.
+void SETsig(OutUnit &log, int mz, float &zlev1, float &aavu, float &bbvu, float &ccvu);
 void SETsig(State &st, int mz, float &zlev1, float &aavu, float &bbvu, float &ccvu);
 
 // Builds mz sigma levels (top to bottom) and their heights z (m): from heights first (heights true; z then
 // runs from the lowest level up) or from a polynomial in sigma (z top to bottom, as sigma). Prints the
 // creation report; a level that is not a positive sigma, or T0 (K) not above 0, stops the run.
+void grdsig(OutUnit &log, int mz, float zlev1, float aavu, float bbvu, float ccvu, bool heights, float T0,
+            std::span<float> sigma, std::span<float> z);
 void grdsig(State &st, int mz, float zlev1, float aavu, float bbvu, float ccvu, bool heights, float T0,
             std::span<float> sigma, std::span<float> z);
 

@@ -3,11 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "interp/INTbil.hpp"
-#include "interp/INTnrg2.hpp"
-#include "interp/intbic.hpp"
-#include "core/stop.hpp"
-#include "interp/save_interp.hpp"
+#include "fortio/stop.hpp"
 
 namespace velkar {
 
@@ -16,9 +12,10 @@ namespace {
 constexpr int ORDER_BILINEAR = 1;
 constexpr int ORDER_BICUBIC = 3;
 
-// Work storage sized once for the largest grid of its routine, so that later calls allocate nothing.
+// Work storage sized for the largest grid the routine's arrays hold, so that later calls allocate
+// nothing.
 void size_work(InterpWork& w, int ni, int nj) {
-    if (w.xa.empty()) {
+    if (static_cast<int>(w.xa.size()) < ni || static_cast<int>(w.ya.size()) < nj) {
         w.xa.reshape({ni});
         w.ya.reshape({nj});
         w.tmp.reshape({ni + 2, nj + 2}, {0, 0});
@@ -32,26 +29,6 @@ void size_spline_work(InterpWork& w, int ni, int nj) {
     }
 }
 
-// Steps shared by inthor and inthorv on a regular forcing grid: 1-D axes from the first row and
-// column (longitudes above 180 shifted by -360), then the method of the order.
-void regular_forcing(State& st, InterpWork& w, int order, int ni, int nj, const Array2<float>& x2d,
-                     const Array2<float>& y2d, const Array2<float>& v, bool SPH, const Array2<float>& xo,
-                     const Array2<float>& yo, Array2<float>& vo) {
-    size_work(w, LSCmx, LSCmy);
-    for (int i = 1; i <= ni; ++i) {
-        const float x = x2d(i, 1);
-        w.xa(i) = x > 180.0f ? x - 360.0f : x;
-    }
-    for (int j = 1; j <= nj; ++j)
-        w.ya(j) = y2d(1, j);
-    if (order == ORDER_BILINEAR) {
-        INTbil(st, ni, nj, w.xa, w.ya, v, SPH, mx, my, xo, yo, vo, w.tmp);
-    } else if (order == ORDER_BICUBIC) {
-        size_spline_work(w, LSCmx, LSCmy);
-        intbic(st, w.w1, w.w2, ni, nj, w.xa, w.ya, v, mx, my, xo, yo, vo);
-    }
-}
-
 bool same_values(const std::vector<float>& copy, const Array2<float>& a) {
     return copy.size() == a.size() && std::memcmp(copy.data(), a.data(), a.size() * sizeof(float)) == 0;
 }
@@ -59,18 +36,17 @@ bool same_values(const std::vector<float>& copy, const Array2<float>& a) {
 // The nested field at a lone point by the non-regular method: the window starts from the latitude
 // spacing at the nearest nested point. The index of the nested points is kept while the coordinates
 // passed stay the same.
-float nested_point_value(State& st, const Array2<float>& x, const Array2<float>& y, const Array2<float>& v,
-                         float xpt, float ypt) {
-    OnePointWork& one = st.saved.get<SaveInterp>().one;
-    if (!same_values(one.gx, x) || !same_values(one.gy, y)) {
-        nrg_index_build(one.index, mx, my, x, y);
-        one.gx.assign(x.begin(), x.end());
-        one.gy.assign(y.begin(), y.end());
+float nested_point_value(OutUnit& log, OnePointKept& kept, const Array2<float>& x, const Array2<float>& y,
+                         const Array2<float>& v, float xpt, float ypt) {
+    if (!same_values(kept.gx, x) || !same_values(kept.gy, y)) {
+        nrg_index_build(kept.index, mx, my, x, y);
+        kept.gx.assign(x.begin(), x.end());
+        kept.gy.assign(y.begin(), y.end());
     }
-    const auto near = nrg_nearest(one.index, xpt, ypt);
+    const auto near = nrg_nearest(kept.index, xpt, ypt);
     const float d = near[0] == 0 ? 0.0f : nrg_start_width(y, near[0], near[1], mx, my);
-    const NrgBox box = nrg_point_window(st, one.index, xpt, ypt, d);
-    return nrg_weighted_mean(st, x, y, v, box, xpt, ypt, 1, 1);
+    const NrgBox box = nrg_point_window(log, kept.index, xpt, ypt, d);
+    return nrg_weighted_mean(log, x, y, v, box, xpt, ypt, 1, 1);
 }
 
 } // namespace
@@ -92,11 +68,28 @@ std::array<int, 2> forcing_window(State& st, std::string_view routine) {
     const int ni = st.LSCni;
     const int nj = st.LSCnj;
     if (ni < 1 || ni > LSCmx || nj < 1 || nj > LSCmy) {
-        st.out.list({"Forcing window of", ni, "x", nj, "points is not within", LSCmx, "x", LSCmy});
-        st.out.list({"--- STOP in " + std::string(routine) + " ---"});
-        stop_run();
+        stop(st.out, {{"Forcing window of", ni, "x", nj, "points is not within", LSCmx, "x", LSCmy},
+                      {"--- STOP in " + std::string(routine) + " ---"}});
     }
     return {ni, nj};
+}
+
+void inthor_regular(OutUnit& log, InterpWork& work, BilScratch& bil, BicScratch& bic, int order, int ni,
+                    int nj, const Array2<float>& x2d, const Array2<float>& y2d, const Array2<float>& v,
+                    bool SPH, const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo) {
+    size_work(work, x2d.extent(1), x2d.extent(2));
+    for (int i = 1; i <= ni; ++i) {
+        const float x = x2d(i, 1);
+        work.xa(i) = x > 180.0f ? x - 360.0f : x;
+    }
+    for (int j = 1; j <= nj; ++j)
+        work.ya(j) = y2d(1, j);
+    if (order == ORDER_BILINEAR) {
+        INTbil(log, bil, ni, nj, work.xa, work.ya, v, SPH, mx, my, xo, yo, vo, work.tmp);
+    } else if (order == ORDER_BICUBIC) {
+        size_spline_work(work, x2d.extent(1), x2d.extent(2));
+        intbic(log, bic, work.w1, work.w2, ni, nj, work.xa, work.ya, v, mx, my, xo, yo, vo);
+    }
 }
 
 void inthor(State& st, int order, const Array2<float>& x2d, const Array2<float>& y2d, const Array2<float>& v,
@@ -104,10 +97,12 @@ void inthor(State& st, int order, const Array2<float>& x2d, const Array2<float>&
             Array2<std::int32_t>& posx, Array2<std::int32_t>& posy) {
     const auto [ni, nj] = forcing_window(st, "inthor");
     if (!REG) {
-        INTnrg2(st, ni, nj, x2d, y2d, v, mx, my, xo, yo, vo, posx, posy);
+        INTnrg2(st.out, st.saved.get<NrgKept>(), st.saved.get<NrgScratch>(), st, st.LSCtim, ni, nj, x2d, y2d,
+                v, mx, my, xo, yo, vo, posx, posy);
         return;
     }
-    regular_forcing(st, st.saved.get<SaveInterp>().hor, order, ni, nj, x2d, y2d, v, SPH, xo, yo, vo);
+    inthor_regular(st.out, st.saved.get<HorScratch>().hor, st.saved.get<BilScratch>(),
+                   st.saved.get<BicScratch>(), order, ni, nj, x2d, y2d, v, SPH, xo, yo, vo);
 }
 
 void inthorv(State& st, int order, const Array2<float>& x2d, const Array2<float>& y2d, const Array2<float>& v,
@@ -115,40 +110,45 @@ void inthorv(State& st, int order, const Array2<float>& x2d, const Array2<float>
              Array2<std::int32_t>& /*posx*/, Array2<std::int32_t>& /*posy*/) {
     const auto [ni, nj] = forcing_window(st, "inthorv");
     if (!REG) {
-        st.out.list({"Non-regular grid  "});
-        st.out.list({"  + staggered :   "});
-        st.out.list({"This is not possible with current VELKAR"});
-        stop_run();
+        stop(st.out,
+             {{"Non-regular grid  "}, {"  + staggered :   "}, {"This is not possible with current VELKAR"}});
     }
-    regular_forcing(st, st.saved.get<SaveInterp>().horv, order, ni, nj, x2d, y2d, v, SPH, xo, yo, vo);
+    inthor_regular(st.out, st.saved.get<HorScratch>().horv, st.saved.get<BilScratch>(),
+                   st.saved.get<BicScratch>(), order, ni, nj, x2d, y2d, v, SPH, xo, yo, vo);
 }
 
-void inthor1(State& st, int order, const Array2<float>& x, const Array2<float>& y, const Array2<float>& v,
-             bool SPH, float xpt, float ypt, float& vpt, bool REG, std::int32_t& posx, std::int32_t& posy) {
-    OnePointWork& one = st.saved.get<SaveInterp>().one;
-    one.xo(1, 1) = xpt;
-    one.yo(1, 1) = ypt;
-    one.posx = posx;
-    one.posy = posy;
+void inthor1(OutUnit& log, OnePointKept& kept, OnePointScratch& scratch, BilScratch& bil, BicScratch& bic,
+             int order, const Array2<float>& x, const Array2<float>& y, const Array2<float>& v, bool SPH,
+             float xpt, float ypt, float& vpt, bool REG, std::int32_t& posx, std::int32_t& posy) {
+    scratch.xo(1, 1) = xpt;
+    scratch.yo(1, 1) = ypt;
+    scratch.posx = posx;
+    scratch.posy = posy;
     if (!REG) {
-        one.vo(1, 1) = nested_point_value(st, x, y, v, xpt, ypt);
+        kept.vo(1, 1) = nested_point_value(log, kept, x, y, v, xpt, ypt);
     } else {
-        InterpWork& w = st.saved.get<SaveInterp>().hor1;
+        InterpWork& w = scratch.work;
         size_work(w, mx, my);
         for (int i = 1; i <= mx; ++i)
             w.xa(i) = x(i, 1);
         for (int j = 1; j <= my; ++j)
             w.ya(j) = y(1, j);
         if (order == ORDER_BILINEAR) {
-            INTbil(st, mx, my, w.xa, w.ya, v, SPH, 1, 1, one.xo, one.yo, one.vo, w.tmp);
+            INTbil(log, bil, mx, my, w.xa, w.ya, v, SPH, 1, 1, scratch.xo, scratch.yo, kept.vo, w.tmp);
         } else if (order == ORDER_BICUBIC) {
             size_spline_work(w, mx, my);
-            intbic(st, w.w1, w.w2, mx, my, w.xa, w.ya, v, 1, 1, one.xo, one.yo, one.vo);
+            intbic(log, bic, w.w1, w.w2, mx, my, w.xa, w.ya, v, 1, 1, scratch.xo, scratch.yo, kept.vo);
         }
     }
-    vpt = one.vo(1, 1);
-    posx = one.posx;
-    posy = one.posy;
+    vpt = kept.vo(1, 1);
+    posx = scratch.posx;
+    posy = scratch.posy;
+}
+
+void inthor1(State& st, int order, const Array2<float>& x, const Array2<float>& y, const Array2<float>& v,
+             bool SPH, float xpt, float ypt, float& vpt, bool REG, std::int32_t& posx, std::int32_t& posy) {
+    inthor1(st.out, st.saved.get<OnePointKept>(), st.saved.get<OnePointScratch>(), st.saved.get<BilScratch>(),
+            st.saved.get<BicScratch>(), order, x, y, v, SPH, xpt, ypt, vpt, REG, posx, posy);
 }
 
 } // namespace velkar

@@ -5,10 +5,45 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "blocks/state.hpp"
+#include "fortio/fortio.hpp"
+#include "interp/INTbil.hpp"
+#include "interp/INTnrg2.hpp"
+#include "interp/intbic.hpp"
 
 namespace velkar {
+
+// Work storage of one dispatch routine, sized at its first use for the whole coordinate arrays it is
+// given (the largest grid they hold) and rewritten at every call.
+struct InterpWork {
+    Array1<float> xa, ya; // 1-D longitude and latitude axes taken from the 2-D coordinates
+    Array2<float> tmp;    // INTbil's field with its ghost frame, (0:ni+1, 0:nj+1)
+    Array2<float> w1, w2; // intbic's second derivatives and (possibly reversed) field
+};
+
+// Scratch of inthor and inthorv, one set each. Neither keeps anything from one call to the next.
+struct HorScratch {
+    InterpWork hor, horv;
+};
+
+// Scratch of inthor1: its work storage and the point as a 1 x 1 grid, with copies of the caller's
+// work values.
+struct OnePointScratch {
+    InterpWork work;
+    Array2<float> xo{{1, 1}}, yo{{1, 1}};
+    std::int32_t posx = 0, posy = 0;
+};
+
+// What inthor1 keeps from call to call: its last result, which a call of another order on a regular
+// grid gives back, and the index of the nested points used by its non-regular path, with a copy of the
+// coordinates it was built from (rebuilt when they change).
+struct OnePointKept {
+    Array2<float> vo{{1, 1}}; // 0 at the start
+    NrgIndex index;
+    std::vector<float> gx, gy;
+};
 
 // Folds lon into [-180, 180) (from -540 up to 540) and shifts a latitude beyond +-90.1 by 180 degrees,
 // when SPH is true; nothing happens otherwise.
@@ -29,10 +64,23 @@ void inthorv(State& st, int order, const Array2<float>& x2d, const Array2<float>
              bool SPH, const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo, bool REG,
              Array2<std::int32_t>& posx, Array2<std::int32_t>& posy);
 
+// The regular-grid core of inthor and inthorv: 1-D axes in work from the first row and column of x2d,
+// y2d (longitudes above 180 shifted by -360), then order 1 INTbil (with SPH) or order 3 intbic of the
+// ni x nj points of v to the mx x my nested points (xo, yo) into vo; any other order leaves vo as it
+// is. The methods' stops go to log.
+void inthor_regular(OutUnit& log, InterpWork& work, BilScratch& bil, BicScratch& bic, int order, int ni,
+                    int nj, const Array2<float>& x2d, const Array2<float>& y2d, const Array2<float>& v,
+                    bool SPH, const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo);
+
 // The 96 x 165 nested field v (coordinates x, y) at the point (xpt, ypt), into vpt. REG true: INTbil or
 // intbic on the axes of the first row and column; another order gives the result of the previous call.
 // REG false: inverse distance over the nested points in a growing window around the point, started from
 // the latitude spacing at the nearest nested point. posx, posy are passed through untouched.
+void inthor1(OutUnit& log, OnePointKept& kept, OnePointScratch& scratch, BilScratch& bil, BicScratch& bic,
+             int order, const Array2<float>& x, const Array2<float>& y, const Array2<float>& v, bool SPH,
+             float xpt, float ypt, float& vpt, bool REG, std::int32_t& posx, std::int32_t& posy);
+
+// The same on the run's log and the saved state in st.
 void inthor1(State& st, int order, const Array2<float>& x, const Array2<float>& y, const Array2<float>& v,
              bool SPH, float xpt, float ypt, float& vpt, bool REG, std::int32_t& posx, std::int32_t& posy);
 

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "interp/INTERp.hpp"
-#include "core/stop.hpp"
-#include "interp/save_interp.hpp"
 #include "core/constants.hpp"
+#include "fortio/stop.hpp"
+#include "interp/INTERp.hpp"
 
 namespace velkar {
 
@@ -26,21 +25,13 @@ constexpr int NSAMPLE = 5;
 constexpr int DI[4] = {-1, +1, -1, +1};
 constexpr int DJ[4] = {+1, -1, -1, +1};
 
-[[noreturn]] void stop_bil(State& st) {
-    st.out.list({"--- STOP in INTbil ---"});
-    stop_run();
-}
+constexpr const char* STOP_LINE = "--- STOP in INTbil ---"; // last line of most of INTbil's stops
 
-void check_sizes(State& st, int ni, int nj) {
-    if (ni > LocDim || nj > LocDim) {
-        st.out.list({"INTbil - fatal error: dimension", LocDim});
-        st.out.list({"Please change LocDim   -   STOP"});
-        stop_run();
-    }
-    if (ni < MIN_AXIS || nj < MIN_AXIS) {
-        st.out.list({"INTbil - fatal error: too few points on an axis:", ni, nj});
-        stop_bil(st);
-    }
+void check_sizes(OutUnit& log, int ni, int nj) {
+    if (ni > LocDim || nj > LocDim)
+        stop(log, {{"INTbil - fatal error: dimension", LocDim}, {"Please change LocDim   -   STOP"}});
+    if (ni < MIN_AXIS || nj < MIN_AXIS)
+        stop(log, {{"INTbil - fatal error: too few points on an axis:", ni, nj}, {STOP_LINE}});
 }
 
 struct LonLat {
@@ -74,10 +65,10 @@ int sample_count(bool SPH, int ni, int nj, const Array1<float>& xi, const Array1
 }
 
 // Axis tables X(1..ni), Y(1..nj) increasing and the field in tmp(1..ni, 1..nj) in the same order.
-void fill_tables(State& st, int ni, int nj, Array1<float>& xi, const Array1<float>& yi,
+void fill_tables(BilScratch& tables, int ni, int nj, Array1<float>& xi, const Array1<float>& yi,
                  const Array2<float>& vi, Array2<float>& tmp) {
-    auto& X = st.saved.get<SaveInterp>().bil.X;
-    auto& Y = st.saved.get<SaveInterp>().bil.Y;
+    auto& X = tables.X;
+    auto& Y = tables.Y;
     X.resize(ni + 2);
     Y.resize(nj + 2);
     for (int i = 1; i <= ni; ++i)
@@ -106,14 +97,13 @@ void fill_tables(State& st, int ni, int nj, Array1<float>& xi, const Array1<floa
     }
 }
 
-void check_longitude_range(State& st, bool SPH, int ni) {
-    const auto& X = st.saved.get<SaveInterp>().bil.X;
+void check_longitude_range(OutUnit& log, const std::vector<float>& X, bool SPH, int ni) {
     if (SPH && (X[1] < -180.0f || X[ni] > 180.0f)) {
-        st.out.list({"Longitudes of data fields are not between"});
-        st.out.list({"-180 and +180 deg. (as required by INTbil)"});
-        st.out.list({"but rather between : "});
-        st.out.list({X[1], X[ni]});
-        stop_bil(st);
+        stop(log, {{"Longitudes of data fields are not between"},
+                   {"-180 and +180 deg. (as required by INTbil)"},
+                   {"but rather between : "},
+                   {X[1], X[ni]},
+                   {STOP_LINE}});
     }
 }
 
@@ -127,8 +117,7 @@ bool spans_circle(const std::vector<float>& X, int ni) {
 // Ghost columns 0 and ni + 1: periodic on a spherical or circle-spanning axis, the grid's own edge
 // columns on a regional grid without the spherical switch (values from the far side of a regional
 // domain have no business next to its edge).
-void fill_ghost_columns(State& st, bool SPH, int ni, int nj, Array2<float>& tmp) {
-    auto& X = st.saved.get<SaveInterp>().bil.X;
+void fill_ghost_columns(std::vector<float>& X, bool SPH, int ni, int nj, Array2<float>& tmp) {
     int a = ni;
     int b = 1;
     if (SPH) {
@@ -156,14 +145,14 @@ void fill_ghost_columns(State& st, bool SPH, int ni, int nj, Array2<float>& tmp)
     }
 }
 
-void fill_ghost_frame(State& st, bool SPH, int ni, int nj, Array2<float>& tmp) {
-    auto& X = st.saved.get<SaveInterp>().bil.X;
-    auto& Y = st.saved.get<SaveInterp>().bil.Y;
+void fill_ghost_frame(BilScratch& tables, bool SPH, int ni, int nj, Array2<float>& tmp) {
+    auto& X = tables.X;
+    auto& Y = tables.Y;
     X[0] = 2.0f * X[1] - X[2];
     X[ni + 1] = 2.0f * X[ni] - X[ni - 1];
     Y[0] = 2.0f * Y[1] - Y[2];
     Y[nj + 1] = 2.0f * Y[nj] - Y[nj - 1];
-    fill_ghost_columns(st, SPH, ni, nj, tmp);
+    fill_ghost_columns(X, SPH, ni, nj, tmp);
     if (SPH) {
         if (Y[0] < -90.0f)
             Y[0] = std::min(-90.0f, Y[1] - EPS);
@@ -177,19 +166,17 @@ void fill_ghost_frame(State& st, bool SPH, int ni, int nj, Array2<float>& tmp) {
 }
 
 // Two equal neighbours on an axis would make an interval of zero width and a division by zero.
-void check_distinct(State& st, const std::vector<float>& axis, int n, const char* what) {
+void check_distinct(OutUnit& log, const std::vector<float>& axis, int n, const char* what) {
     for (int k = 0; k <= n; ++k) {
-        if (axis[k] == axis[k + 1]) {
-            st.out.list({what, axis[k]});
-            stop_bil(st);
-        }
+        if (axis[k] == axis[k + 1])
+            stop(log, {{what, axis[k]}, {STOP_LINE}});
     }
 }
 
-void check_domain(State& st, bool SPH, int ni, int nj, int mx, int my, const Array2<float>& xo,
-                  const Array2<float>& yo) {
-    const auto& X = st.saved.get<SaveInterp>().bil.X;
-    const auto& Y = st.saved.get<SaveInterp>().bil.Y;
+void check_domain(OutUnit& log, const BilScratch& tables, bool SPH, int ni, int nj, int mx, int my,
+                  const Array2<float>& xo, const Array2<float>& yo) {
+    const auto& X = tables.X;
+    const auto& Y = tables.Y;
     const LonLat first = folded(SPH, xo(1, 1), yo(1, 1));
     float xmin = first.lon, xmax = first.lon, ymin = first.lat, ymax = first.lat;
     for (int i = 1; i <= mx; ++i) {
@@ -202,21 +189,21 @@ void check_domain(State& st, bool SPH, int ni, int nj, int mx, int my, const Arr
         }
     }
     if (X[0] > xmin || xmax > X[ni + 1] || Y[0] > ymin || ymax > Y[nj + 1]) {
-        st.out.list({"Output domain is not (fully) included in"});
-        st.out.list({"the input domain."});
-        st.out.list({"Input  domain :"});
-        st.out.list({X[0], X[ni + 1], Y[0], Y[nj + 1]});
-        st.out.list({"Output domain :"});
-        st.out.list({xmin, xmax, ymin, ymax});
-        stop_bil(st);
+        stop(log, {{"Output domain is not (fully) included in"},
+                   {"the input domain."},
+                   {"Input  domain :"},
+                   {X[0], X[ni + 1], Y[0], Y[nj + 1]},
+                   {"Output domain :"},
+                   {xmin, xmax, ymin, ymax},
+                   {STOP_LINE}});
     }
 }
 
 // Bilinear lookup on the framed tables, with the bracket (p, q) carried from the previous sample.
 class FramedGrid {
 public:
-    FramedGrid(State& st, int ni, int nj, const Array2<float>& tmp)
-        : st_(st), X_(st.saved.get<SaveInterp>().bil.X), Y_(st.saved.get<SaveInterp>().bil.Y), ni_(ni), nj_(nj), t_(tmp) {}
+    FramedGrid(OutUnit& log, const BilScratch& tables, int ni, int nj, const Array2<float>& tmp)
+        : log_(log), X_(tables.X), Y_(tables.Y), ni_(ni), nj_(nj), t_(tmp) {}
 
     float value(float x, float y) {
         bracket(x, y);
@@ -251,13 +238,11 @@ private:
     }
 
     [[noreturn]] void fail() {
-        st_.out.list({"Inconsistency between input and output"});
-        st_.out.list({"domains."});
-        st_.out.list({"p and q = ", p_, q_});
-        stop_bil(st_);
+        stop(log_,
+             {{"Inconsistency between input and output"}, {"domains."}, {"p and q = ", p_, q_}, {STOP_LINE}});
     }
 
-    State& st_;
+    OutUnit& log_;
     const std::vector<float>& X_;
     const std::vector<float>& Y_;
     int ni_, nj_;
@@ -276,9 +261,10 @@ LonLat sample(const Array2<float>& xo, const Array2<float>& yo, int i, int j, in
     return {lon, BLEND_CENTRE * cy + BLEND_NEIGHBOUR * dy};
 }
 
-void interpolate(State& st, bool SPH, int ni, int nj, int n, int mx, int my, const Array2<float>& xo,
-                 const Array2<float>& yo, Array2<float>& vo, const Array2<float>& tmp) {
-    FramedGrid grid(st, ni, nj, tmp);
+void interpolate(OutUnit& log, const BilScratch& tables, bool SPH, int ni, int nj, int n, int mx, int my,
+                 const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo,
+                 const Array2<float>& tmp) {
+    FramedGrid grid(log, tables, ni, nj, tmp);
     for (int i = 1; i <= mx; ++i) {
         for (int j = 1; j <= my; ++j) {
             const LonLat c = folded(SPH, xo(i, j), yo(i, j));
@@ -309,19 +295,25 @@ void shape_work(int ni, int nj, Array2<float>& tmp) {
 
 } // namespace
 
+void INTbil(OutUnit& log, BilScratch& tables, int ni, int nj, Array1<float>& xi, const Array1<float>& yi,
+            const Array2<float>& vi, bool SPH, int mx, int my, const Array2<float>& xo,
+            const Array2<float>& yo, Array2<float>& vo, Array2<float>& tmp) {
+    check_sizes(log, ni, nj);
+    const int n = sample_count(SPH, ni, nj, xi, yi, mx, my, xo, yo);
+    shape_work(ni, nj, tmp);
+    fill_tables(tables, ni, nj, xi, yi, vi, tmp);
+    check_longitude_range(log, tables.X, SPH, ni);
+    fill_ghost_frame(tables, SPH, ni, nj, tmp);
+    check_distinct(log, tables.X, ni, "INTbil - fatal error: two equal longitudes on the input axis:");
+    check_distinct(log, tables.Y, nj, "INTbil - fatal error: two equal latitudes on the input axis:");
+    check_domain(log, tables, SPH, ni, nj, mx, my, xo, yo);
+    interpolate(log, tables, SPH, ni, nj, n, mx, my, xo, yo, vo, tmp);
+}
+
 void INTbil(State& st, int ni, int nj, Array1<float>& xi, const Array1<float>& yi, const Array2<float>& vi,
             bool SPH, int mx, int my, const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo,
             Array2<float>& tmp) {
-    check_sizes(st, ni, nj);
-    const int n = sample_count(SPH, ni, nj, xi, yi, mx, my, xo, yo);
-    shape_work(ni, nj, tmp);
-    fill_tables(st, ni, nj, xi, yi, vi, tmp);
-    check_longitude_range(st, SPH, ni);
-    fill_ghost_frame(st, SPH, ni, nj, tmp);
-    check_distinct(st, st.saved.get<SaveInterp>().bil.X, ni, "INTbil - fatal error: two equal longitudes on the input axis:");
-    check_distinct(st, st.saved.get<SaveInterp>().bil.Y, nj, "INTbil - fatal error: two equal latitudes on the input axis:");
-    check_domain(st, SPH, ni, nj, mx, my, xo, yo);
-    interpolate(st, SPH, ni, nj, n, mx, my, xo, yo, vo, tmp);
+    INTbil(st.out, st.saved.get<BilScratch>(), ni, nj, xi, yi, vi, SPH, mx, my, xo, yo, vo, tmp);
 }
 
 } // namespace velkar

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "interp/INTERp.hpp"
-#include "interp/save_interp.hpp"
 
 namespace velkar {
 
@@ -37,9 +36,9 @@ float neighbour_mean(const Array2<float>& v, int i, int j, float keep) {
 // The passes over the interior. Each pass computes every new value from the field as it stood at the
 // start of the pass and only then writes them, so a point filled in a pass helps its neighbours from
 // the next pass on; only the points still missing are visited again.
-void fill_interior(State& st, Array2<float>& v, int ni, int nj) {
-    auto& pts = st.saved.get<SaveInterp>().msk_points;
-    auto& vals = st.saved.get<SaveInterp>().msk_values;
+void fill_interior(MskScratch& scratch, Array2<float>& v, int ni, int nj) {
+    auto& pts = scratch.points;
+    auto& vals = scratch.values;
     const int ld = v.extent(1);
     pts.clear();
     for (int i = 2; i <= ni - 1; ++i) {
@@ -72,9 +71,8 @@ void copy_if_missing(Array2<float>& v, int i, int j, int is, int js) {
 
 } // namespace
 
-void INTmsk(State& st, Array2<float>& v) {
-    const auto [ni, nj] = forcing_window(st, "INTmsk");
-    fill_interior(st, v, ni, nj);
+void INTmsk(MskScratch& scratch, int ni, int nj, Array2<float>& v) {
+    fill_interior(scratch, v, ni, nj);
     if (ni < 2 || nj < 2)
         return; // no inner neighbour inside the window
     for (int i = 1; i <= ni; ++i) {
@@ -87,6 +85,11 @@ void INTmsk(State& st, Array2<float>& v) {
     }
     copy_if_missing(v, 1, nj, 2, nj);
     copy_if_missing(v, ni, nj, ni - 1, nj);
+}
+
+void INTmsk(State& st, Array2<float>& v) {
+    const auto [ni, nj] = forcing_window(st, "INTmsk");
+    INTmsk(st.saved.get<MskScratch>(), ni, nj, v);
 }
 
 } // namespace velkar

@@ -4,8 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/stop.hpp"
-#include "interp/save_interp.hpp"
+#include "fortio/stop.hpp"
 
 namespace velkar {
 
@@ -19,11 +18,9 @@ constexpr float PI_NRG = 3.141592f;
 constexpr float MIN_DIST_KM = 1.0f; // distances are floored here: a coincident point weighs 1
 constexpr int POINTS_PER_BUCKET = 2;
 
-[[noreturn]] void no_cell(State& st) {
-    st.out.list({"No cell of input grid includes an output grid"});
-    st.out.list({"point.                     --- STOP in INTnrg."});
-    stop_run();
-}
+// A window that grows without end, and a point of INTnrg in no input cell, stop with these lines.
+constexpr const char* NO_CELL_1 = "No cell of input grid includes an output grid";
+constexpr const char* NO_CELL_2 = "point.                     --- STOP in INTnrg.";
 
 float radians(float deg) {
     return deg * PI_NRG / 180.0f;
@@ -81,7 +78,7 @@ void for_points_in_window(const NrgIndex& ix, float xo, float yo, float dx, floa
 // Growth passes of one window from the half-width d; scan(box, count) adds the points inside the
 // box's window to count and widens the box's index range to hold them. A point inside the window in
 // several passes counts in each of them.
-template <typename Scan> NrgBox grow_window(State& st, int ni, int nj, float d, Scan&& scan) {
+template <typename Scan> NrgBox grow_window(OutUnit& log, int ni, int nj, float d, Scan&& scan) {
     NrgBox b{ni, 1, nj, 1, d, d};
     int count = 0;
     float f = GROWTH_STEP;
@@ -91,7 +88,7 @@ template <typename Scan> NrgBox grow_window(State& st, int ni, int nj, float d, 
         f = f + GROWTH_STEP;
         scan(b, count);
         if (f >= GROWTH_LIMIT)
-            no_cell(st);
+            stop(log, {{NO_CELL_1}, {NO_CELL_2}});
         if (count > COUNT_MIN)
             return b;
     }
@@ -104,18 +101,18 @@ void widen(NrgBox& b, int i, int j) {
     b.jmx = std::max(b.jmx, j);
 }
 
-void store_box(State& st, int i, int j, const NrgBox& b) {
-    st.NRGimn(i, j) = b.imn;
-    st.NRGimx(i, j) = b.imx;
-    st.NRGjmn(i, j) = b.jmn;
-    st.NRGjmx(i, j) = b.jmx;
-    st.NRG_dx(i, j) = b.dx;
-    st.NRG_dy(i, j) = b.dy;
+void store_box(intnrg2_i& boxes, int i, int j, const NrgBox& b) {
+    boxes.NRGimn(i, j) = b.imn;
+    boxes.NRGimx(i, j) = b.imx;
+    boxes.NRGjmn(i, j) = b.jmn;
+    boxes.NRGjmx(i, j) = b.jmx;
+    boxes.NRG_dx(i, j) = b.dx;
+    boxes.NRG_dy(i, j) = b.dy;
 }
 
-NrgBox load_box(const State& st, int i, int j) {
-    return {st.NRGimn(i, j), st.NRGimx(i, j), st.NRGjmn(i, j),
-            st.NRGjmx(i, j), st.NRG_dx(i, j), st.NRG_dy(i, j)};
+NrgBox load_box(const intnrg2_i& boxes, int i, int j) {
+    return {boxes.NRGimn(i, j), boxes.NRGimx(i, j), boxes.NRGjmn(i, j),
+            boxes.NRGjmx(i, j), boxes.NRG_dx(i, j), boxes.NRG_dy(i, j)};
 }
 
 void grid_shape(NrgIndex& ix, int nfinite, double w, double h) {
@@ -133,11 +130,12 @@ void grid_shape(NrgIndex& ix, int nfinite, double w, double h) {
     ix.bh = h > 0.0 ? h / ix.nby : 1.0;
 }
 
-void interpolate(State& st, const Array2<float>& x2, const Array2<float>& y2, const Array2<float>& v, int mx,
-                 int my, const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo) {
+void interpolate(OutUnit& log, const intnrg2_i& boxes, const Array2<float>& x2, const Array2<float>& y2,
+                 const Array2<float>& v, int mx, int my, const Array2<float>& xo, const Array2<float>& yo,
+                 Array2<float>& vo) {
     for (int i = 1; i <= mx; ++i) {
         for (int j = 1; j <= my; ++j) {
-            vo(i, j) = nrg_weighted_mean(st, x2, y2, v, load_box(st, i, j), xo(i, j), yo(i, j), i, j);
+            vo(i, j) = nrg_weighted_mean(log, x2, y2, v, load_box(boxes, i, j), xo(i, j), yo(i, j), i, j);
         }
     }
 }
@@ -167,20 +165,7 @@ bool in_bounds(const Corners& c, double x, double y) {
     return xl <= x && x <= xh && yl <= y && y <= yh;
 }
 
-// A cell whose mapping cannot be inverted (its corners on one line) stops the run, naming the
-// coordinate that does not vary across it.
-[[noreturn]] void inconsistent_cell(State& st, const Corners& c) {
-    if (c.y00 == c.y10 && c.y10 == c.y11 && c.y11 == c.y01) {
-        st.out.list({"Inconsistance in latitude. Cannot be resolved"});
-        st.out.list({"by INTnrg subroutine.                --- STOP"});
-    } else {
-        st.out.list({"Inconsistance in longitude. Cannot be resolved"});
-        st.out.list({"INTnrg subroutine.                    --- STOP"});
-    }
-    stop_run();
-}
-
-CellPosition cell_position(State& st, const Corners& c, double x, double y) {
+CellPosition cell_position(OutUnit& log, const Corners& c, double x, double y) {
     if (!in_bounds(c, x, y))
         return {false, 0.0, 0.0};
     double s = 0.5, t = 0.5;
@@ -194,8 +179,16 @@ CellPosition cell_position(State& st, const Corners& c, double x, double y) {
         const double ys = (1 - t) * (c.y10 - c.y00) + t * (c.y11 - c.y01);
         const double yt = (1 - s) * (c.y01 - c.y00) + s * (c.y11 - c.y10);
         const double det = xs * yt - xt * ys;
-        if (det == 0.0)
-            inconsistent_cell(st, c);
+        // A cell whose mapping cannot be inverted (its corners on one line) stops the run, naming the
+        // coordinate that does not vary across it.
+        if (det == 0.0) {
+            if (c.y00 == c.y10 && c.y10 == c.y11 && c.y11 == c.y01) {
+                stop(log, {{"Inconsistance in latitude. Cannot be resolved"},
+                           {"by INTnrg subroutine.                --- STOP"}});
+            }
+            stop(log, {{"Inconsistance in longitude. Cannot be resolved"},
+                       {"INTnrg subroutine.                    --- STOP"}});
+        }
         const double ds = (fx * yt - fy * xt) / det;
         const double dt = (fy * xs - fx * ys) / det;
         s -= ds;
@@ -281,8 +274,8 @@ float nrg_start_width(const Array2<float>& yo, int i, int j, int mx, int my) {
     return std::max(std::max(dw, de), std::max(ds, dn));
 }
 
-NrgBox nrg_point_window(State& st, const NrgIndex& ix, float xo, float yo, float d) {
-    return grow_window(st, ix.ni, ix.nj, d, [&](NrgBox& b, int& count) {
+NrgBox nrg_point_window(OutUnit& log, const NrgIndex& ix, float xo, float yo, float d) {
+    return grow_window(log, ix.ni, ix.nj, d, [&](NrgBox& b, int& count) {
         for_points_in_window(ix, xo, yo, b.dx, b.dy, [&](int p, float, float) {
             ++count;
             const auto ij = point_ij(ix, p);
@@ -315,7 +308,7 @@ std::array<int, 2> nrg_nearest(const NrgIndex& ix, float xo, float yo) {
     return point_ij(ix, best);
 }
 
-float nrg_weighted_mean(State& st, const Array2<float>& x, const Array2<float>& y, const Array2<float>& v,
+float nrg_weighted_mean(OutUnit& log, const Array2<float>& x, const Array2<float>& y, const Array2<float>& v,
                         const NrgBox& b, float xo, float yo, int i, int j) {
     float s = 0.0f;
     float w = 0.0f;
@@ -331,28 +324,27 @@ float nrg_weighted_mean(State& st, const Array2<float>& x, const Array2<float>& 
     }
     // Boxes kept from another forcing grid may hold no point of this one; S/W would be NaN.
     if (!(w > 0.0f)) {
-        st.out.list({"No input grid point in the search window of output grid point", i, j});
-        st.out.list({"--- STOP in INTnrg2 ---"});
-        stop_run();
+        stop(log, {{"No input grid point in the search window of output grid point", i, j},
+                   {"--- STOP in INTnrg2 ---"}});
     }
     return s / w;
 }
 
-void nrg_build_boxes(State& st, int ni, int nj, const Array2<float>& x2, const Array2<float>& y2, int mx,
-                     int my, const Array2<float>& xo, const Array2<float>& yo) {
-    NrgIndex& ix = st.saved.get<SaveInterp>().nrg_index;
+void nrg_build_boxes(OutUnit& log, NrgIndex& ix, intnrg2_i& boxes, int ni, int nj, const Array2<float>& x2,
+                     const Array2<float>& y2, int mx, int my, const Array2<float>& xo,
+                     const Array2<float>& yo) {
     nrg_index_build(ix, ni, nj, x2, y2);
     for (int i = 1; i <= mx; ++i) {
         for (int j = 1; j <= my; ++j) {
             const float d = nrg_start_width(yo, i, j, mx, my);
-            store_box(st, i, j, nrg_point_window(st, ix, xo(i, j), yo(i, j), d));
+            store_box(boxes, i, j, nrg_point_window(log, ix, xo(i, j), yo(i, j), d));
         }
     }
 }
 
-NrgBox nrg_point_window_plain(State& st, int ni, int nj, const Array2<float>& x2, const Array2<float>& y2,
+NrgBox nrg_point_window_plain(OutUnit& log, int ni, int nj, const Array2<float>& x2, const Array2<float>& y2,
                               float xo, float yo, float d) {
-    return grow_window(st, ni, nj, d, [&](NrgBox& b, int& count) {
+    return grow_window(log, ni, nj, d, [&](NrgBox& b, int& count) {
         for (int jp = 1; jp <= nj; ++jp) {
             const float* xr = &x2(1, jp);
             const float* yr = &y2(1, jp);
@@ -366,37 +358,42 @@ NrgBox nrg_point_window_plain(State& st, int ni, int nj, const Array2<float>& x2
     });
 }
 
-void nrg_build_boxes_plain(State& st, int ni, int nj, const Array2<float>& x2, const Array2<float>& y2,
-                           int mx, int my, const Array2<float>& xo, const Array2<float>& yo) {
+void nrg_build_boxes_plain(OutUnit& log, intnrg2_i& boxes, int ni, int nj, const Array2<float>& x2,
+                           const Array2<float>& y2, int mx, int my, const Array2<float>& xo,
+                           const Array2<float>& yo) {
     for (int i = 1; i <= mx; ++i) {
         for (int j = 1; j <= my; ++j) {
             const float d = nrg_start_width(yo, i, j, mx, my);
-            store_box(st, i, j, nrg_point_window_plain(st, ni, nj, x2, y2, xo(i, j), yo(i, j), d));
+            store_box(boxes, i, j, nrg_point_window_plain(log, ni, nj, x2, y2, xo(i, j), yo(i, j), d));
         }
     }
+}
+
+void INTnrg2(OutUnit& log, NrgKept& kept, NrgScratch& scratch, intnrg2_i& boxes, std::int32_t record, int ni,
+             int nj, const Array2<float>& x2, const Array2<float>& y2, const Array2<float>& v, int mx, int my,
+             const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo, Array2<std::int32_t>& posx,
+             Array2<std::int32_t>& /*posy*/) {
+    // Boxes that were never built hold no index range at all, so the first call builds whatever the
+    // work array says.
+    if (!kept.boxes_built || (posx(mx, my) == 0 && record <= 1)) {
+        nrg_build_boxes(log, scratch.index, boxes, ni, nj, x2, y2, mx, my, xo, yo);
+        for (int j = 1; j <= my; ++j) {
+            for (int i = 1; i <= mx; ++i)
+                posx(i, j) = boxes.NRGjmn(i, j);
+        }
+        kept.boxes_built = true;
+    }
+    interpolate(log, boxes, x2, y2, v, mx, my, xo, yo, vo);
 }
 
 void INTnrg2(State& st, int ni, int nj, const Array2<float>& x2, const Array2<float>& y2,
              const Array2<float>& v, int mx, int my, const Array2<float>& xo, const Array2<float>& yo,
-             Array2<float>& vo, Array2<std::int32_t>& posx, Array2<std::int32_t>& /*posy*/) {
-    // Boxes that were never built hold no index range at all, so the first call builds whatever the
-    // work array says.
-    if (!st.saved.get<SaveInterp>().nrg_built || (posx(mx, my) == 0 && st.LSCtim <= 1)) {
-        nrg_build_boxes(st, ni, nj, x2, y2, mx, my, xo, yo);
-        for (int j = 1; j <= my; ++j) {
-            for (int i = 1; i <= mx; ++i)
-                posx(i, j) = st.NRGjmn(i, j);
-        }
-        st.saved.get<SaveInterp>().nrg_built = true;
-    }
-    interpolate(st, x2, y2, v, mx, my, xo, yo, vo);
+             Array2<float>& vo, Array2<std::int32_t>& posx, Array2<std::int32_t>& posy) {
+    INTnrg2(st.out, st.saved.get<NrgKept>(), st.saved.get<NrgScratch>(), st, st.LSCtim, ni, nj, x2, y2, v, mx,
+            my, xo, yo, vo, posx, posy);
 }
 
-} // namespace velkar
-
-namespace velkar {
-
-void INTnrg(State& st, int ni, int nj, const Array2<float>& x2, const Array2<float>& y2,
+void INTnrg(OutUnit& log, int ni, int nj, const Array2<float>& x2, const Array2<float>& y2,
             const Array2<float>& v, int mx, int my, const Array2<float>& xo, const Array2<float>& yo,
             Array2<float>& vo, Array2<std::int32_t>& posx, Array2<std::int32_t>& posy) {
     for (int i = 1; i <= mx; ++i) {
@@ -405,11 +402,11 @@ void INTnrg(State& st, int ni, int nj, const Array2<float>& x2, const Array2<flo
             int p = posx(i, j), q = posy(i, j);
             CellPosition at{false, 0.0, 0.0};
             if (1 <= p && p < ni && 1 <= q && q < nj)
-                at = cell_position(st, cell_corners(x2, y2, p, q), x, y);
+                at = cell_position(log, cell_corners(x2, y2, p, q), x, y);
             // The remembered cell does not hold the point: search the whole grid, row by row.
             for (int qq = 1; !at.inside && qq < nj; ++qq) {
                 for (int pp = 1; !at.inside && pp < ni; ++pp) {
-                    at = cell_position(st, cell_corners(x2, y2, pp, qq), x, y);
+                    at = cell_position(log, cell_corners(x2, y2, pp, qq), x, y);
                     if (at.inside) {
                         p = pp;
                         q = qq;
@@ -417,7 +414,7 @@ void INTnrg(State& st, int ni, int nj, const Array2<float>& x2, const Array2<flo
                 }
             }
             if (!at.inside)
-                no_cell(st);
+                stop(log, {{NO_CELL_1}, {NO_CELL_2}});
             posx(i, j) = p;
             posy(i, j) = q;
             const double s = at.s, t = at.t;
@@ -425,6 +422,12 @@ void INTnrg(State& st, int ni, int nj, const Array2<float>& x2, const Array2<flo
                                           s * t * v(p + 1, q + 1) + (1 - s) * t * v(p, q + 1));
         }
     }
+}
+
+void INTnrg(State& st, int ni, int nj, const Array2<float>& x2, const Array2<float>& y2,
+            const Array2<float>& v, int mx, int my, const Array2<float>& xo, const Array2<float>& yo,
+            Array2<float>& vo, Array2<std::int32_t>& posx, Array2<std::int32_t>& posy) {
+    INTnrg(st.out, ni, nj, x2, y2, v, mx, my, xo, yo, vo, posx, posy);
 }
 
 } // namespace velkar

@@ -6,36 +6,73 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "blocks/state.hpp"
-#include "interp/save_interp.hpp"
+#include "fortio/fortio.hpp"
 
 namespace velkar {
+
+// Bucket index of the points of a grid by longitude and latitude, for window searches that give the
+// same points as a scan of the whole grid.
+struct NrgIndex {
+    int ni = 0, nj = 0;              // grid the points come from
+    double x0 = 0, y0 = 0;           // lower-left corner of the bucket grid, degrees
+    double bw = 1, bh = 1;           // bucket width and height, degrees
+    int nbx = 0, nby = 0;            // buckets along longitude and latitude
+    std::vector<std::int32_t> start; // first entry of each bucket in the lists below, plus an end
+    std::vector<std::int32_t> point; // point numbers (i - 1) + (j - 1) * ni, bucket by bucket; the
+                                     // points with a non-finite coordinate follow the last bucket
+    std::vector<float> px, py;       // their longitudes and latitudes, same order
+};
+
+// What INTnrg2 keeps from call to call. The search boxes themselves are the block intnrg2_i.
+struct NrgKept {
+    bool boxes_built = false; // the boxes have been built in this run
+};
+
+// Scratch of the box build: the index of the forcing points, rebuilt at every build.
+struct NrgScratch {
+    NrgIndex index;
+};
 
 // Great-circle distance in km between two points given in degrees (haversine, earth radius 6371 km).
 float dist(float lon1, float lat1, float lon2, float lat2);
 
 // Interpolates v (input points 1..ni x 1..nj, coordinates x2, y2) to the mx x my nested points (xo, yo)
-// into vo. The search boxes in st (intnrg2_i) are built at the first call of the run and at a call with
-// a cleared posx at record 1 of a forcing file (st.LSCtim <= 1); the build leaves NRGjmn in posx.
-// posy is not used.
+// into vo. The search boxes in boxes are built at the first call of the run (as kept tells) and at a
+// call with a cleared posx at record 1 of a forcing file (record <= 1); the build leaves NRGjmn in
+// posx. posy is not used. A window that grows without end, or a kept box without input points in its
+// window, stops the run on log.
+void INTnrg2(OutUnit& log, NrgKept& kept, NrgScratch& scratch, intnrg2_i& boxes, std::int32_t record, int ni,
+             int nj, const Array2<float>& x2, const Array2<float>& y2, const Array2<float>& v, int mx, int my,
+             const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo, Array2<std::int32_t>& posx,
+             Array2<std::int32_t>& posy);
+
+// The same with the run's log, INTnrg2's saved state and boxes in st, at forcing record st.LSCtim.
 void INTnrg2(State& st, int ni, int nj, const Array2<float>& x2, const Array2<float>& y2,
              const Array2<float>& v, int mx, int my, const Array2<float>& xo, const Array2<float>& yo,
              Array2<float>& vo, Array2<std::int32_t>& posx, Array2<std::int32_t>& posy);
 
 // Bilinear interpolation inside the input cell (four neighbouring input points) that holds each output
-// point; posx, posy hold each point's cell, tried first at the next call.
+// point; posx, posy hold each point's cell, tried first at the next call. A point in no cell, or a cell
+// whose corners lie on one line, stops the run on log.
+void INTnrg(OutUnit& log, int ni, int nj, const Array2<float>& x2, const Array2<float>& y2,
+            const Array2<float>& v, int mx, int my, const Array2<float>& xo, const Array2<float>& yo,
+            Array2<float>& vo, Array2<std::int32_t>& posx, Array2<std::int32_t>& posy);
 void INTnrg(State& st, int ni, int nj, const Array2<float>& x2, const Array2<float>& y2,
             const Array2<float>& v, int mx, int my, const Array2<float>& xo, const Array2<float>& yo,
             Array2<float>& vo, Array2<std::int32_t>& posx, Array2<std::int32_t>& posy);
 
-// The search boxes and windows of every nested point, written to st's intnrg2_i members: found through
-// a bucket index of the input points (nrg_build_boxes) or by scanning the whole input grid in every
-// growth pass (nrg_build_boxes_plain). Both give the same boxes, windows and stops.
-void nrg_build_boxes(State& st, int ni, int nj, const Array2<float>& x2, const Array2<float>& y2, int mx,
-                     int my, const Array2<float>& xo, const Array2<float>& yo);
-void nrg_build_boxes_plain(State& st, int ni, int nj, const Array2<float>& x2, const Array2<float>& y2,
-                           int mx, int my, const Array2<float>& xo, const Array2<float>& yo);
+// The search boxes and windows of every nested point, written to boxes: found through a bucket index
+// of the input points built in ix (nrg_build_boxes) or by scanning the whole input grid in every growth
+// pass (nrg_build_boxes_plain). Both give the same boxes, windows and stops.
+void nrg_build_boxes(OutUnit& log, NrgIndex& ix, intnrg2_i& boxes, int ni, int nj, const Array2<float>& x2,
+                     const Array2<float>& y2, int mx, int my, const Array2<float>& xo,
+                     const Array2<float>& yo);
+void nrg_build_boxes_plain(OutUnit& log, intnrg2_i& boxes, int ni, int nj, const Array2<float>& x2,
+                           const Array2<float>& y2, int mx, int my, const Array2<float>& xo,
+                           const Array2<float>& yo);
 
 // The bucket index of the points 1..ni x 1..nj with coordinates (x, y).
 void nrg_index_build(NrgIndex& ix, int ni, int nj, const Array2<float>& x, const Array2<float>& y);
@@ -52,10 +89,10 @@ float nrg_start_width(const Array2<float>& yo, int i, int j, int mx, int my);
 
 // The window around (xo, yo) grown from the half-width d until more than 3 points have been counted,
 // over the indexed input points; the run stops when the growth gives up.
-NrgBox nrg_point_window(State& st, const NrgIndex& ix, float xo, float yo, float d);
+NrgBox nrg_point_window(OutUnit& log, const NrgIndex& ix, float xo, float yo, float d);
 
 // The same window found by scanning the whole input grid 1..ni x 1..nj in every pass.
-NrgBox nrg_point_window_plain(State& st, int ni, int nj, const Array2<float>& x2, const Array2<float>& y2,
+NrgBox nrg_point_window_plain(OutUnit& log, int ni, int nj, const Array2<float>& x2, const Array2<float>& y2,
                               float xo, float yo, float d);
 
 // The input point nearest to (xo, yo) in the window measure (largest of the longitude and latitude
@@ -64,8 +101,8 @@ NrgBox nrg_point_window_plain(State& st, int ni, int nj, const Array2<float>& x2
 std::array<int, 2> nrg_nearest(const NrgIndex& ix, float xo, float yo);
 
 // Inverse-distance mean of v over the points of box b inside its window around (xo, yo); the run stops
-// when no point of the box lies in the window.
-float nrg_weighted_mean(State& st, const Array2<float>& x, const Array2<float>& y, const Array2<float>& v,
+// when no point of the box lies in the window, naming output point (i, j).
+float nrg_weighted_mean(OutUnit& log, const Array2<float>& x, const Array2<float>& y, const Array2<float>& v,
                         const NrgBox& b, float xo, float yo, int i, int j);
 
 } // namespace velkar

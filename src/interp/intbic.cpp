@@ -4,8 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "core/stop.hpp"
-#include "interp/save_interp.hpp"
+#include "fortio/stop.hpp"
 
 namespace velkar {
 
@@ -17,15 +16,10 @@ constexpr std::size_t MIN_SCRATCH = 1200; // the longest forcing axis
 constexpr int LANES = 8;                  // output points solved side by side in intbic
 constexpr int STACK_KNOTS = 512;          // spline work kept on the stack up to this many knots
 
-[[noreturn]] void bad_knots(State& st) {
-    st.out.list({"Bad XA input."});
-    stop_run();
-}
-
-[[noreturn]] void bad_knots_2d(State& st) {
-    st.out.list({"INTERp/SPLIN2: error (Bad XA input)"});
-    stop_run();
-}
+// Stop lines of two equal knots: on the 1-D axis of spline and splint (and intbic's first axis), and
+// on the second axis of the 2-D pieces.
+constexpr const char* BAD_KNOTS = "Bad XA input.";
+constexpr const char* BAD_KNOTS_2D = "INTERp/SPLIN2: error (Bad XA input)";
 
 bool has_equal_neighbours(const float* x, int n) {
     for (int k = 1; k < n; ++k) {
@@ -112,15 +106,15 @@ void natural_terms(BicScratch& sc, const float* x, int n) {
     }
 }
 
-void spline_core(State& st, std::span<const float> xa, std::span<const float> ya, int n, float yp1, float ypn,
-                 std::span<float> y2a, float* u) {
+void spline_core(OutUnit& log, std::span<const float> xa, std::span<const float> ya, int n, float yp1,
+                 float ypn, std::span<float> y2a, float* u) {
     if (n < 2) {
         if (n == 1)
             y2a[0] = 0.0f;
         return;
     }
     if (has_equal_neighbours(xa.data(), n))
-        bad_knots(st);
+        stop(log, {{BAD_KNOTS}});
     if (yp1 > SPLINE_NATURAL) {
         y2a[0] = 0.0f;
         u[0] = 0.0f;
@@ -150,8 +144,7 @@ void spline_core(State& st, std::span<const float> xa, std::span<const float> ya
 
 // Natural splines of all rows ya(i, 1..n), i = 1..m, solved together along the second axis: every
 // row sees the operations of spline in the same order, so the results are the same to the bit.
-void row_splines(State& st, const float* x2, const Array2<float>& ya, int m, int n, Array2<float>& y2a) {
-    BicScratch& sc = st.saved.get<SaveInterp>().bic;
+void row_splines(BicScratch& sc, const float* x2, const Array2<float>& ya, int m, int n, Array2<float>& y2a) {
     natural_terms(sc, x2, n);
     auto col = [&](int j) { return &ya(1, j + 1); };
     auto out = [&](int j) { return &y2a(1, j + 1); };
@@ -305,9 +298,8 @@ void increasing_copy(BicScratch& sc, int ni, int nj, const Array1<float>& xi, co
     }
 }
 
-void evaluate_points(State& st, const Array2<float>& w1, const Array2<float>& w2, int ni, int nj, int mx,
+void evaluate_points(BicScratch& sc, const Array2<float>& w1, const Array2<float>& w2, int ni, int nj, int mx,
                      int my, const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo) {
-    BicScratch& sc = st.saved.get<SaveInterp>().bic;
     natural_terms(sc, sc.xt.data(), ni);
     BicubicBlock block(sc, w1, w2, ni, nj);
     const int npts = mx * my;
@@ -329,25 +321,35 @@ void evaluate_points(State& st, const Array2<float>& w1, const Array2<float>& w2
 
 } // namespace
 
-void spline(State& st, std::span<const float> xa, std::span<const float> ya, int n, float yp1, float ypn,
+void spline(OutUnit& log, std::span<const float> xa, std::span<const float> ya, int n, float yp1, float ypn,
             std::span<float> y2a) {
     if (n <= STACK_KNOTS) {
         std::array<float, STACK_KNOTS> u;
-        spline_core(st, xa, ya, n, yp1, ypn, y2a, u.data());
+        spline_core(log, xa, ya, n, yp1, ypn, y2a, u.data());
     } else {
         std::vector<float> u(static_cast<std::size_t>(n));
-        spline_core(st, xa, ya, n, yp1, ypn, y2a, u.data());
+        spline_core(log, xa, ya, n, yp1, ypn, y2a, u.data());
     }
 }
 
-void splint(State& st, std::span<const float> xa, std::span<const float> ya, std::span<const float> y2a,
+void spline(State& st, std::span<const float> xa, std::span<const float> ya, int n, float yp1, float ypn,
+            std::span<float> y2a) {
+    spline(st.out, xa, ya, n, yp1, ypn, y2a);
+}
+
+void splint(OutUnit& log, std::span<const float> xa, std::span<const float> ya, std::span<const float> y2a,
             int n, float xv, float& yv) {
     const int klo = bracket(xa.data(), n, xv);
     const int khi = std::min(klo + 1, n - 1);
     const float h = xa[khi] - xa[klo];
     if (h == 0.0f)
-        bad_knots(st);
+        stop(log, {{BAD_KNOTS}});
     yv = cubic_value(cubic_weights(xa[klo], xa[khi], h, xv), ya[klo], ya[khi], y2a[klo], y2a[khi]);
+}
+
+void splint(State& st, std::span<const float> xa, std::span<const float> ya, std::span<const float> y2a,
+            int n, float xv, float& yv) {
+    splint(st.out, xa, ya, y2a, n, xv, yv);
 }
 
 void intlin(std::span<const float> xa, std::span<const float> ya, int n, float xv, float& yv) {
@@ -374,50 +376,61 @@ void intlin(std::span<const float> xa, std::span<const float> ya, int n, float x
     yv = wlo * ya[klo] + whi * ya[klo + 1];
 }
 
-void splie2(State& st, const Array1<float>& /*x1a*/, const Array1<float>& x2a, const Array2<float>& ya, int m,
-            int n, Array2<float>& y2a) {
+void splie2(OutUnit& log, BicScratch& scratch, const Array1<float>& /*x1a*/, const Array1<float>& x2a,
+            const Array2<float>& ya, int m, int n, Array2<float>& y2a) {
     if (has_equal_neighbours(&x2a(1), n))
-        bad_knots(st);
+        stop(log, {{BAD_KNOTS}});
     shape_work(y2a, m, n);
-    row_splines(st, &x2a(1), ya, m, n, y2a);
+    row_splines(scratch, &x2a(1), ya, m, n, y2a);
 }
 
-void SPLIN2(State& st, const Array1<float>& x1a, const Array1<float>& x2a, const Array2<float>& ya,
-            const Array2<float>& y2a, int m, int n, float x1, float x2, float& y) {
-    BicScratch& sc = st.saved.get<SaveInterp>().bic;
+void splie2(State& st, const Array1<float>& x1a, const Array1<float>& x2a, const Array2<float>& ya, int m,
+            int n, Array2<float>& y2a) {
+    splie2(st.out, st.saved.get<BicScratch>(), x1a, x2a, ya, m, n, y2a);
+}
+
+void SPLIN2(OutUnit& log, BicScratch& scratch, const Array1<float>& x1a, const Array1<float>& x2a,
+            const Array2<float>& ya, const Array2<float>& y2a, int m, int n, float x1, float x2, float& y) {
     const float* xt = &x2a(1);
     const int k = bracket(xt, n, x2);
     const float h = xt[k + 1] - xt[k];
     if (h == 0.0f)
-        bad_knots_2d(st);
+        stop(log, {{BAD_KNOTS_2D}});
     const CubicWeights w = cubic_weights(xt[k], xt[k + 1], h, x2);
-    ensure(sc.row, m);
-    ensure(sc.t, m);
+    ensure(scratch.row, m);
+    ensure(scratch.t, m);
     for (int i = 1; i <= m; ++i)
-        sc.row[i - 1] = cubic_value(w, ya(i, k + 1), ya(i, k + 2), y2a(i, k + 1), y2a(i, k + 2));
+        scratch.row[i - 1] = cubic_value(w, ya(i, k + 1), ya(i, k + 2), y2a(i, k + 1), y2a(i, k + 2));
     const std::span<const float> x1s(&x1a(1), static_cast<std::size_t>(m));
-    spline(st, x1s, sc.row, m, NATURAL_END, NATURAL_END, sc.t);
-    splint(st, x1s, sc.row, sc.t, m, x1, y);
+    spline(log, x1s, scratch.row, m, NATURAL_END, NATURAL_END, scratch.t);
+    splint(log, x1s, scratch.row, scratch.t, m, x1, y);
+}
+
+void SPLIN2(State& st, const Array1<float>& x1a, const Array1<float>& x2a, const Array2<float>& ya,
+            const Array2<float>& y2a, int m, int n, float x1, float x2, float& y) {
+    SPLIN2(st.out, st.saved.get<BicScratch>(), x1a, x2a, ya, y2a, m, n, x1, x2, y);
+}
+
+void intbic(OutUnit& log, BicScratch& scratch, Array2<float>& w1, Array2<float>& w2, int ni, int nj,
+            const Array1<float>& xi, const Array1<float>& yi, const Array2<float>& vi, int mx, int my,
+            const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo) {
+    if (ni < MIN_AXIS || nj < MIN_AXIS)
+        stop(log, {{"intbic - fatal error: too few points on an axis:", ni, nj}, {"--- STOP in intbic ---"}});
+    shape_work(w1, ni, nj);
+    shape_work(w2, ni, nj);
+    increasing_copy(scratch, ni, nj, xi, yi, vi, w2);
+    if (has_equal_neighbours(scratch.yt.data(), nj))
+        stop(log, {{BAD_KNOTS_2D}});
+    if (has_equal_neighbours(scratch.xt.data(), ni))
+        stop(log, {{BAD_KNOTS}});
+    row_splines(scratch, scratch.yt.data(), w2, ni, nj, w1);
+    evaluate_points(scratch, w1, w2, ni, nj, mx, my, xo, yo, vo);
 }
 
 void intbic(State& st, Array2<float>& w1, Array2<float>& w2, int ni, int nj, const Array1<float>& xi,
             const Array1<float>& yi, const Array2<float>& vi, int mx, int my, const Array2<float>& xo,
             const Array2<float>& yo, Array2<float>& vo) {
-    if (ni < MIN_AXIS || nj < MIN_AXIS) {
-        st.out.list({"intbic - fatal error: too few points on an axis:", ni, nj});
-        st.out.list({"--- STOP in intbic ---"});
-        stop_run();
-    }
-    shape_work(w1, ni, nj);
-    shape_work(w2, ni, nj);
-    BicScratch& sc = st.saved.get<SaveInterp>().bic;
-    increasing_copy(sc, ni, nj, xi, yi, vi, w2);
-    if (has_equal_neighbours(sc.yt.data(), nj))
-        bad_knots_2d(st);
-    if (has_equal_neighbours(sc.xt.data(), ni))
-        bad_knots(st);
-    row_splines(st, sc.yt.data(), w2, ni, nj, w1);
-    evaluate_points(st, w1, w2, ni, nj, mx, my, xo, yo, vo);
+    intbic(st.out, st.saved.get<BicScratch>(), w1, w2, ni, nj, xi, yi, vi, mx, my, xo, yo, vo);
 }
 
 } // namespace velkar

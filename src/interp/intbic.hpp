@@ -5,29 +5,51 @@
 // 1-D arrays are used from their first element as knot 1; knots increase.
 
 #include <span>
+#include <vector>
 
 #include "blocks/state.hpp"
+#include "fortio/fortio.hpp"
 
 namespace velkar {
 
 // A slope beyond this value asks spline for a natural end (second derivative 0).
 constexpr float SPLINE_NATURAL = 9.9e29f;
 
+// Scratch of the spline routines: rewritten at every call, sized to the axes in use and kept, so that
+// a call allocates nothing once the longest axis has been seen. The family keeps nothing from one call
+// to the next.
+struct BicScratch {
+    std::vector<float> xt, yt;    // axis tables, increasing
+    std::vector<float> s, p, c;   // x-only terms of the tridiagonal sweep: sigma, pivot, y2 factor
+    std::vector<float> dx, dx2;   // x(i+1) - x(i), x(i+1) - x(i-1)
+    std::vector<float> row, t, u; // per-block rows of values, slope terms, sweep values
+};
+
+// Each routine that can stop prints its lines on log; the form taking State first uses the run's log
+// and the family's scratch in st.
+
 // Bicubic natural spline of vi (ni x nj, axes xi, yi increasing or decreasing) at the mx x my points
 // (xo, yo) into vo; outside the axes the end cubics are extrapolated. w1, w2 are the caller's work
 // fields (at least ni x nj; given that shape here when smaller): w2 receives the field in increasing
 // axis order, w1 its second derivatives along the second axis. At least 3 points per axis, no two
-// neighbours equal.
+// neighbours equal: fewer points or two equal neighbours stop the run.
+void intbic(OutUnit& log, BicScratch& scratch, Array2<float>& w1, Array2<float>& w2, int ni, int nj,
+            const Array1<float>& xi, const Array1<float>& yi, const Array2<float>& vi, int mx, int my,
+            const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo);
 void intbic(State& st, Array2<float>& w1, Array2<float>& w2, int ni, int nj, const Array1<float>& xi,
             const Array1<float>& yi, const Array2<float>& vi, int mx, int my, const Array2<float>& xo,
             const Array2<float>& yo, Array2<float>& vo);
 
 // Second derivatives y2a of the cubic spline through (xa(k), ya(k)), k = 1..n; end slopes yp1, ypn, a
 // value above SPLINE_NATURAL giving a natural end. Two equal knots stop the run ("Bad XA input.").
+void spline(OutUnit& log, std::span<const float> xa, std::span<const float> ya, int n, float yp1, float ypn,
+            std::span<float> y2a);
 void spline(State& st, std::span<const float> xa, std::span<const float> ya, int n, float yp1, float ypn,
             std::span<float> y2a);
 
 // Value yv at xv of the spline built by spline; beyond the knots the end cubic is extrapolated.
+void splint(OutUnit& log, std::span<const float> xa, std::span<const float> ya, std::span<const float> y2a,
+            int n, float xv, float& yv);
 void splint(State& st, std::span<const float> xa, std::span<const float> ya, std::span<const float> y2a,
             int n, float xv, float& yv);
 
@@ -37,11 +59,15 @@ void intlin(std::span<const float> xa, std::span<const float> ya, int n, float x
 
 // Second derivatives y2a(i, 1..n) of the natural spline of every row ya(i, 1..n), i = 1..m, against
 // the second axis x2a (y2a given the shape m x n when smaller). x1a is not used.
+void splie2(OutUnit& log, BicScratch& scratch, const Array1<float>& x1a, const Array1<float>& x2a,
+            const Array2<float>& ya, int m, int n, Array2<float>& y2a);
 void splie2(State& st, const Array1<float>& x1a, const Array1<float>& x2a, const Array2<float>& ya, int m,
             int n, Array2<float>& y2a);
 
 // Value y at (x1, x2) of the bicubic natural spline of ya (m x n, axes x1a, x2a) with the row second
 // derivatives y2a of splie2.
+void SPLIN2(OutUnit& log, BicScratch& scratch, const Array1<float>& x1a, const Array1<float>& x2a,
+            const Array2<float>& ya, const Array2<float>& y2a, int m, int n, float x1, float x2, float& y);
 void SPLIN2(State& st, const Array1<float>& x1a, const Array1<float>& x2a, const Array2<float>& ya,
             const Array2<float>& y2a, int m, int n, float x1, float x2, float& y);
 

@@ -3,9 +3,11 @@
 #include <cmath>
 #include <memory>
 
-#include "grids/GEOpro.hpp"
 #include "blocks/state.hpp"
 #include "core/stop.hpp"
+#include "fortio/fortio.hpp"
+#include "grids/GEOpro.hpp"
+#include "support/expect_stop.hpp"
 
 namespace velkar {
 namespace {
@@ -24,10 +26,13 @@ struct Grid {
     double lat_deg(int i, int j) const { return lat(i, j) / DEGRAD; }
 };
 
+// The grid of grdgeo called as a kernel, on a log of its own.
 Grid grid_of(std::int32_t code, float dx, float lon0, float lat0, float orient) {
-    static State st; // grdgeo keeps nothing; one State serves every grid
+    OutUnit log;
+    log.capture();
     Grid g;
-    grdgeo(st, code, 48, 83, dx, dx, lon0, lat0, 0.0f, orient, g.lon, g.lat);
+    grdgeo(log, code, 48, 83, dx, dx, lon0, lat0, 0.0f, orient, g.lon, g.lat);
+    EXPECT_EQ(log.captured(), "");
     return g;
 }
 
@@ -153,11 +158,12 @@ TEST(Grdgeo, ObliqueOrientationTurnsTheAxes) {
 }
 
 TEST(Grdgeo, UnknownCodeLeavesTheOutputs) {
-    State st;
+    OutUnit log;
+    log.capture();
     Grid g;
     g.lon.fill(7.0f);
     g.lat.fill(8.0f);
-    grdgeo(st, 3, 48, 83, 25000.0f, 25000.0f, 10.0f, 48.0f, 0.0f, 90.0f, g.lon, g.lat);
+    grdgeo(log, 3, 48, 83, 25000.0f, 25000.0f, 10.0f, 48.0f, 0.0f, 90.0f, g.lon, g.lat);
     EXPECT_EQ(g.lon(1, 1), 7.0f);
     EXPECT_EQ(g.lat(mx, my), 8.0f);
 }
@@ -167,17 +173,31 @@ TEST(Grdgeo, LambertWithoutARealConeStops) {
         float lat0;
         const char *why;
     };
-    for (const Case c : {Case{0.0f, "north of the equator"}, Case{-30.0f, "north of the equator"},
-                         Case{85.0f, "reaches the pole"}}) {
-        auto st = std::make_unique<State>();
-        st->out.capture();
+    const char* south = "the centre must lie north of the equator.";
+    for (const Case c : {Case{0.0f, south}, Case{-30.0f, south},
+                         Case{85.0f, "the northern standard parallel reaches the pole."}}) {
+        OutUnit log;
+        log.capture();
         Grid g;
-        EXPECT_THROW(grdgeo(*st, 2, 48, 83, 25000.0f, 25000.0f, 10.0f, c.lat0, 0.0f, 90.0f, g.lon, g.lat),
-                     Stop);
-        const std::string log = st->out.captured();
-        EXPECT_NE(log.find(c.why), std::string::npos) << log;
-        EXPECT_NE(log.find("STOP in grdgeo"), std::string::npos);
+        const test::StopSeen seen = test::run_expecting_stop(log, [&] {
+            grdgeo(log, 2, 48, 83, 25000.0f, 25000.0f, 10.0f, c.lat0, 0.0f, 90.0f, g.lon, g.lat);
+        });
+        EXPECT_EQ(seen.status, STOP_FATAL);
+        EXPECT_EQ(seen.log, list_directed({"ERROR in grdgeo: Lambert Conformal projection impossible:"}) +
+                                list_directed({c.why}) +
+                                list_directed({"Centre latitude lat0 (ZEBgrd.ctr line 9) =", c.lat0}) +
+                                list_directed({"STOP in grdgeo"}));
+        EXPECT_EQ(seen.err, "");
     }
+    // The form taking State first stops on the run's log.
+    auto st = std::make_unique<State>();
+    st->out.capture();
+    Grid g;
+    const test::StopSeen seen = test::run_expecting_stop(
+        st->out, [&] { grdlam(*st, 48, 83, 25000.0f, 25000.0f, 10.0f, -30.0f, g.lon, g.lat); });
+    EXPECT_EQ(seen.log.rfind(list_directed({"ERROR in grdgeo: Lambert Conformal projection impossible:"}), 0),
+              0u)
+        << seen.log;
 }
 
 TEST(Grdgeo, SingleGridCopiesMatchTheirCodes) {

@@ -5,9 +5,11 @@
 #include <memory>
 #include <sstream>
 
-#include "grids/ZEBvgd.hpp"
 #include "blocks/state.hpp"
 #include "core/stop.hpp"
+#include "fortio/fortio.hpp"
+#include "grids/ZEBvgd.hpp"
+#include "support/expect_stop.hpp"
 
 namespace velkar {
 namespace {
@@ -19,21 +21,26 @@ struct Levels {
     std::string log;
 };
 
+// grdsig as a kernel, on a log of its own.
 Levels build(float zlev1, float aavu, float bbvu, float ccvu, bool heights, float T0) {
-    auto st = std::make_unique<State>();
-    st->out.capture();
+    OutUnit log;
+    log.capture();
     Levels l;
-    grdsig(*st, 30, zlev1, aavu, bbvu, ccvu, heights, T0, l.sigma, l.z);
-    l.log = st->out.captured();
+    grdsig(log, 30, zlev1, aavu, bbvu, ccvu, heights, T0, l.sigma, l.z);
+    l.log = log.captured();
     return l;
 }
 
+// The log of a grdsig call that must stop the run with the fatal status, saying nothing on stderr.
 std::string stopped_log(float zlev1, float aavu, float bbvu, float ccvu, bool heights, float T0) {
-    auto st = std::make_unique<State>();
-    st->out.capture();
+    OutUnit log;
+    log.capture();
     std::array<float, 30> sigma{}, z{};
-    EXPECT_THROW(grdsig(*st, 30, zlev1, aavu, bbvu, ccvu, heights, T0, sigma, z), Stop);
-    return st->out.captured();
+    const test::StopSeen seen = test::run_expecting_stop(
+        log, [&] { grdsig(log, 30, zlev1, aavu, bbvu, ccvu, heights, T0, sigma, z); });
+    EXPECT_EQ(seen.status, STOP_FATAL);
+    EXPECT_EQ(seen.err, "");
+    return seen.log;
 }
 
 // ---- SETsig ----
@@ -47,9 +54,11 @@ class SetsigDefaults : public ::testing::TestWithParam<DefaultRow> {};
 
 TEST_P(SetsigDefaults, ZerosTakeTheRowOfTheLevelCount) {
     const DefaultRow r = GetParam();
-    static State st; // SETsig keeps nothing; one State serves the whole table
+    OutUnit log;
+    log.capture();
     float zlev1 = 0.0f, aavu = 0.0f, bbvu = 0.0f, ccvu = 0.0f;
-    SETsig(st, r.mz, zlev1, aavu, bbvu, ccvu);
+    SETsig(log, r.mz, zlev1, aavu, bbvu, ccvu);
+    EXPECT_EQ(log.captured(), "");
     EXPECT_EQ(zlev1, r.zlev1);
     EXPECT_EQ(aavu, r.aavu);
     EXPECT_EQ(bbvu, r.bbvu);
@@ -79,14 +88,16 @@ TEST(Setsig, LevelCountWithoutARowStopsOnAZero) {
     auto st = std::make_unique<State>();
     st->out.capture();
     float zlev1 = 0.0f, aavu = 2.0f, bbvu = 1.1f, ccvu = 900.0f;
-    EXPECT_THROW(SETsig(*st, 25, zlev1, aavu, bbvu, ccvu), Stop);
+    const test::StopSeen seen =
+        test::run_expecting_stop(st->out, [&] { SETsig(*st, 25, zlev1, aavu, bbvu, ccvu); });
+    EXPECT_EQ(seen.status, STOP_FATAL);
     EXPECT_EQ(zlev1, 0.0f);
-    EXPECT_EQ(st->out.captured(),
-              " Chooses other parameters for z-grid Set-Up!\n Program is stopped in SETsig!\n");
+    EXPECT_EQ(seen.log, " Chooses other parameters for z-grid Set-Up!\n Program is stopped in SETsig!\n");
 
     zlev1 = 4.0f;
     SETsig(*st, 25, zlev1, aavu, bbvu, ccvu); // nothing to fill, nothing to say
     EXPECT_EQ(zlev1, 4.0f);
+    EXPECT_EQ(st->out.captured(), seen.log);
 }
 
 // ---- grdsig ----

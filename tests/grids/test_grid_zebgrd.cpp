@@ -6,12 +6,13 @@
 #include <filesystem>
 #include <memory>
 
+#include "blocks/state.hpp"
+#include "core/stop.hpp"
 #include "grids/GEOpro.hpp"
 #include "grids/ZEBhgd.hpp"
 #include "grids/ZEBvgd.hpp"
-#include "blocks/state.hpp"
-#include "core/stop.hpp"
 #include "netcdf/ZNread.hpp"
+#include "support/expect_stop.hpp"
 #include "support/velkar_run.hpp"
 
 namespace velkar {
@@ -348,8 +349,8 @@ TEST_F(ZEBvgdNested, LevelsFromTheFileWithDefaultsBuiltOnce) {
     call(false, 0, 98.0f, c);
 
     std::array<float, 30> sigma{}, z{};
-    State ref;
-    ref.out.capture();
+    OutUnit ref;
+    ref.capture();
     grdsig(ref, 30, 5.0f, 2.0f, 1.11f, 900.0f, true, 288.0f, sigma, z);
     EXPECT_EQ(c.sig, sigma);
     EXPECT_EQ(st->ZEBsig, sigma);
@@ -411,8 +412,10 @@ TEST_F(ZEBvgdNested, WrongLevelCountStops) {
     st->out.capture();
     std::array<float, 41> x{}, p{};
     std::array<float, 40> sig{};
-    EXPECT_THROW(ZEBvgd(*st, false, 0, 40, 0, 100.0f, x, sig, p), Stop);
-    EXPECT_EQ(st->out.captured(), " Wrong #levels in ZEBvgd ?\n");
+    const test::StopSeen seen =
+        test::run_expecting_stop(st->out, [&] { ZEBvgd(*st, false, 0, 40, 0, 100.0f, x, sig, p); });
+    EXPECT_EQ(seen.status, STOP_FATAL);
+    EXPECT_EQ(seen.log, " Wrong #levels in ZEBvgd ?\n");
 }
 
 TEST_F(ZEBvgdNested, NeedsTwentyEightLines) {
@@ -420,9 +423,9 @@ TEST_F(ZEBvgdNested, NeedsTwentyEightLines) {
     lines.resize(27);
     write(lines);
     Column c;
-    testing::internal::CaptureStderr();
-    EXPECT_THROW(call(false, 0, 100.0f, c), Stop);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("line 28"), std::string::npos);
+    st->out.capture();
+    const test::StopSeen seen = test::run_expecting_stop(st->out, [&] { call(false, 0, 100.0f, c); });
+    EXPECT_NE(seen.err.find("line 28"), std::string::npos) << seen.err;
 }
 
 // A forcing file of the nested model itself, with its 30 sigma levels.

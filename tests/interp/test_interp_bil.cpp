@@ -1,24 +1,28 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "interp/INTbil.hpp"
 #include "test_interp_support.hpp"
-#include "interp/save_interp.hpp"
 
 namespace velkar {
 namespace {
 
-using test::fresh_state;
-using test::lines;
-using test::stop_log;
+using test::fatal_stop;
+using test::run_expecting_stop;
 
 using BilCase = test::RegularGrid;
 using test::Points;
 
-void run(State& st, BilCase& c, bool SPH, Points& p) {
-    INTbil(st, c.ni, c.nj, c.xi, c.yi, c.vi, SPH, p.mx, p.my, p.xo, p.yo, p.vo, c.tmp);
-}
+// INTbil as a kernel: its own log and tables, no run state.
+struct Bil {
+    test::CapturedLog log;
+    BilScratch tables;
+    void run(BilCase& c, bool SPH, Points& p) {
+        INTbil(log, tables, c.ni, c.nj, c.xi, c.yi, c.vi, SPH, p.mx, p.my, p.xo, p.yo, p.vo, c.tmp);
+    }
+};
 
 // Plain bilinear value of the case's field at (x, y), in double, for reference.
 double bilinear_ref(const BilCase& c, double x, double y) {
@@ -34,14 +38,14 @@ double bilinear_ref(const BilCase& c, double x, double y) {
 }
 
 TEST(INTbil, FullForcingGridAtItsOwnPointsIsExact) {
-    auto st = fresh_state();
+    Bil bil;
     BilCase c(LSCmx, LSCmy, -150.0f, 0.25f, 10.0f, 0.25f);
     c.field([](float x, float y) { return std::sin(0.1f * x) * 300.0f + std::cos(0.07f * y) * 5.0f; });
     Points p(mx, my);
     // Consecutive input points, the middle ones a little north of the input's middle row, so that the
     // output spacing is the smaller one and a single sample is taken.
     p.regular(-150.0f + 0.25f * 500, 0.25f, 10.0f + 0.5f, 0.25f);
-    run(*st, c, true, p);
+    bil.run(c, true, p);
     for (int j = 1; j <= my; ++j) {
         for (int i = 1; i <= mx; ++i)
             ASSERT_EQ(p.vo(i, j), c.vi(500 + i, 2 + j)) << i << "," << j;
@@ -49,12 +53,12 @@ TEST(INTbil, FullForcingGridAtItsOwnPointsIsExact) {
 }
 
 TEST(INTbil, LinearFieldIsReproducedExactlyWithOneSample) {
-    auto st = fresh_state();
+    Bil bil;
     BilCase c(200, 120, -20.0f, 0.25f, 30.0f, 0.25f);
     c.field([](float x, float y) { return 2.0f * x + 3.0f * y; });
     Points p(mx, my);
     p.regular(-10.0f + 0.0625f * 3, 0.0625f, 35.0f + 0.0625f, 0.0625f);
-    run(*st, c, false, p);
+    bil.run(c, false, p);
     for (int j = 1; j <= my; ++j) {
         for (int i = 1; i <= mx; ++i)
             ASSERT_EQ(p.vo(i, j), 2.0f * p.xo(i, j) + 3.0f * p.yo(i, j));
@@ -62,7 +66,7 @@ TEST(INTbil, LinearFieldIsReproducedExactlyWithOneSample) {
 }
 
 TEST(INTbil, ReversedAxesGiveTheSameResult) {
-    auto st = fresh_state();
+    Bil bil;
     const auto f = [](float x, float y) { return x * x * 0.01f + std::sin(y); };
     BilCase up(60, 40, 0.0f, 0.5f, 40.0f, 0.5f);
     up.field(f);
@@ -74,9 +78,9 @@ TEST(INTbil, ReversedAxesGiveTheSameResult) {
     a.regular(3.1f, 2.3f, 41.2f, 1.4f); // coarser than the input: five samples
     b.regular(3.1f, 2.3f, 41.2f, 1.4f);
     d.regular(3.1f, 2.3f, 41.2f, 1.4f);
-    run(*st, up, false, a);
-    run(*st, south, false, b);
-    run(*st, both, false, d);
+    bil.run(up, false, a);
+    bil.run(south, false, b);
+    bil.run(both, false, d);
     for (int j = 1; j <= 12; ++j) {
         for (int i = 1; i <= 10; ++i) {
             EXPECT_EQ(b.vo(i, j), a.vo(i, j));
@@ -86,13 +90,13 @@ TEST(INTbil, ReversedAxesGiveTheSameResult) {
 }
 
 TEST(INTbil, FinerInputAveragesFiveSamplesInsideAndOneOnTheBorder) {
-    auto st = fresh_state();
+    Bil bil;
     BilCase c(80, 80, 0.0f, 0.25f, 40.0f, 0.25f);
     c.field([](float x, float y) { return x * x + 0.5f * y * y; });
     Points p(6, 5);
     p.regular(2.1f, 1.7f, 41.3f, 1.9f);
     p.xo(3, 3) += 0.3f; // an irregular neighbourhood, so the samples do not cancel
-    run(*st, c, false, p);
+    bil.run(c, false, p);
     for (int i = 1; i <= p.mx; ++i) {
         for (int j = 1; j <= p.my; ++j) {
             const double x = p.xo(i, j), y = p.yo(i, j);
@@ -115,7 +119,7 @@ TEST(INTbil, FinerInputAveragesFiveSamplesInsideAndOneOnTheBorder) {
 }
 
 TEST(INTbil, SamplesNextToTheDateLineKeepTheirLongitude) {
-    auto st = fresh_state();
+    Bil bil;
     BilCase c(1440, 100, -180.0f, 0.25f, 30.0f, 0.25f);
     c.field([](float x, float) { return 100.0f * std::cos(x * 0.017453292f); });
     Points p(4, 4);
@@ -126,25 +130,25 @@ TEST(INTbil, SamplesNextToTheDateLineKeepTheirLongitude) {
             p.yo(i, j) = 40.0f + static_cast<float>(j - 1);
         }
     }
-    run(*st, c, true, p);
+    bil.run(c, true, p);
     // Blending 179.5 with -179.5 would land near 36 degrees east, where the field is about +80.
     EXPECT_NEAR(p.vo(2, 2), -100.0f, 0.1f);
     EXPECT_NEAR(p.vo(3, 3), -100.0f, 0.1f);
 }
 
 TEST(INTbil, GlobalAxisWrapsAcrossTheDateLine) {
-    auto st = fresh_state();
+    Bil bil;
     BilCase c(1440, 20, -180.0f, 0.25f, 0.0f, 0.25f);
     c.field([](float x, float) { return x; }); // jumps from 179.75 back to -180 at the seam
     Points p(179.9f, 1.0f);
-    run(*st, c, true, p);
+    bil.run(c, true, p);
     const float ghost = 180.0f + 0.0001f;
     EXPECT_NEAR(p.vo(1, 1), 179.75f + (-180.0f - 179.75f) * (179.9f - 179.75f) / (ghost - 179.75f), 1e-3);
     EXPECT_EQ(c.tmp(0, 5), c.vi(1440, 5));
     EXPECT_EQ(c.tmp(1441, 5), c.vi(1, 5));
 
     // Without the spherical switch the same circle-spanning axis still wraps, at the extrapolated 180.
-    run(*st, c, false, p);
+    bil.run(c, false, p);
     EXPECT_NEAR(p.vo(1, 1), 179.75f + (-180.0f - 179.75f) * (179.9f - 179.75f) / 0.25f, 1e-3);
 }
 
@@ -161,11 +165,11 @@ class GhostColumns : public ::testing::TestWithParam<GhostCase> {};
 
 TEST_P(GhostColumns, CopyTheExpectedColumns) {
     const GhostCase& g = GetParam();
-    auto st = fresh_state();
+    Bil bil;
     BilCase c(g.ni, 8, g.lon0, g.dlon, 10.0f, 1.0f);
     c.field([](float x, float y) { return x + 1000.0f * y; });
     Points p(g.lon0 + g.dlon, 12.0f);
-    run(*st, c, g.SPH, p);
+    bil.run(c, g.SPH, p);
     for (int j = 0; j <= 9; ++j) {
         const int jj = std::clamp(j, 1, 8);
         EXPECT_EQ(c.tmp(0, j), c.vi(g.west, jj)) << j;
@@ -182,23 +186,23 @@ INSTANTIATE_TEST_SUITE_P(INTbil, GhostColumns,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(INTbil, RegionalGridServesPointsInItsGhostFrameFromItsOwnEdge) {
-    auto st = fresh_state();
+    Bil bil;
     BilCase c(40, 30, -30.0f, 1.0f, 30.0f, 1.0f);
     c.field([](float x, float) { return x; });
     Points p(1, 1);
     p.xo(1, 1) = -30.1f; // 0.1 spacings west of the first column
     p.yo(1, 1) = 40.0f;
-    run(*st, c, false, p);
+    bil.run(c, false, p);
     EXPECT_FLOAT_EQ(p.vo(1, 1), -30.0f); // the far (east) edge would give about -25.9
 }
 
 TEST(INTbil, PointOutsideTheGhostFrameStopsWithTheDomainReport) {
-    auto st = fresh_state();
+    Bil bil;
     BilCase c(40, 30, -30.0f, 1.0f, 30.0f, 1.0f);
     c.field([](float x, float) { return x; });
     Points p(-31.5f, 40.0f);
-    const std::string log = stop_log(*st, [&] { run(*st, c, false, p); });
-    EXPECT_EQ(log, lines({{"Output domain is not (fully) included in"},
+    EXPECT_EQ(run_expecting_stop(bil.log, [&] { bil.run(c, false, p); }),
+              fatal_stop({{"Output domain is not (fully) included in"},
                           {"the input domain."},
                           {"Input  domain :"},
                           {-31.0f, 10.0f, 29.0f, 60.0f},
@@ -208,37 +212,37 @@ TEST(INTbil, PointOutsideTheGhostFrameStopsWithTheDomainReport) {
 }
 
 TEST(INTbil, SouthernGhostRowStopsAtThePole) {
-    auto st = fresh_state();
+    Bil bil;
     BilCase c(1440, 40, -180.0f, 0.25f, -89.9f, 0.25f);
     c.field([](float, float y) { return y; });
     Points p(0.0f, -89.95f); // between the ghost row at -90 and the first row
-    run(*st, c, true, p);
-    EXPECT_EQ(st->saved.get<SaveInterp>().bil.Y[0], -90.0f);
+    bil.run(c, true, p);
+    EXPECT_EQ(bil.tables.Y[0], -90.0f);
     p.yo(1, 1) = -90.05f;
-    const std::string log = stop_log(*st, [&] { run(*st, c, true, p); });
+    const std::string log = run_expecting_stop(bil.log, [&] { bil.run(c, true, p); }).log;
     EXPECT_EQ(log.rfind(list_directed({"Output domain is not (fully) included in"}), 0), 0u) << log;
 }
 
 TEST(INTbil, SampleBeyondThePoleStopsAsInconsistent) {
-    auto st = fresh_state();
+    Bil bil;
     BilCase c(1440, 719, -180.0f, 0.25f, -89.75f, 0.25f);
     c.field([](float x, float y) { return x + y; });
     Points p(4, 4);
     p.regular(10.0f, 1.0f, 89.8f, 0.0f);
     p.yo(2, 2) = 90.2f; // folds to -89.8; its samples, blended towards 89.8, end near 90.04
-    const std::string log = stop_log(*st, [&] { run(*st, c, true, p); });
-    EXPECT_EQ(log, lines({{"Inconsistency between input and output"},
+    EXPECT_EQ(run_expecting_stop(bil.log, [&] { bil.run(c, true, p); }),
+              fatal_stop({{"Inconsistency between input and output"},
                           {"domains."},
                           {"p and q = ", 763, 719},
                           {"--- STOP in INTbil ---"}}));
 }
 
 TEST(INTbil, LongitudesBeyond180WithTheSphericalSwitchStop) {
-    auto st = fresh_state();
+    Bil bil;
     BilCase c(21, 10, -190.0f, 1.0f, 0.0f, 1.0f);
     Points p(-175.0f, 3.0f);
-    const std::string log = stop_log(*st, [&] { run(*st, c, true, p); });
-    EXPECT_EQ(log, lines({{"Longitudes of data fields are not between"},
+    EXPECT_EQ(run_expecting_stop(bil.log, [&] { bil.run(c, true, p); }),
+              fatal_stop({{"Longitudes of data fields are not between"},
                           {"-180 and +180 deg. (as required by INTbil)"},
                           {"but rather between : "},
                           {-190.0f, -170.0f},
@@ -246,56 +250,81 @@ TEST(INTbil, LongitudesBeyond180WithTheSphericalSwitchStop) {
 }
 
 TEST(INTbil, LongitudesAbove180AreReducedInTheCallersAxis) {
-    auto st = fresh_state();
+    Bil bil;
     BilCase c(10, 10, 175.0f, 1.0f, 0.0f, 1.0f);
     Points p(178.0f, 30.0f); // outside: the run stops after the reduction
-    stop_log(*st, [&] { run(*st, c, false, p); });
+    run_expecting_stop(bil.log, [&] { bil.run(c, false, p); });
     EXPECT_EQ(c.xi(6), 180.0f);
     EXPECT_EQ(c.xi(7), -179.0f);
     EXPECT_EQ(c.xi(10), -176.0f);
 }
 
 TEST(INTbil, AxisSizeLimit) {
-    auto st = fresh_state();
+    Bil bil;
     BilCase big(21602, 3, -180.0f, 0.01f, 0.0f, 1.0f);
     Points p(0.0f, 1.0f);
-    EXPECT_EQ(stop_log(*st, [&] { run(*st, big, false, p); }),
-              lines({{"INTbil - fatal error: dimension", 21601}, {"Please change LocDim   -   STOP"}}));
+    EXPECT_EQ(run_expecting_stop(bil.log, [&] { bil.run(big, false, p); }),
+              fatal_stop({{"INTbil - fatal error: dimension", 21601}, {"Please change LocDim   -   STOP"}}));
 
     BilCase limit(21601, 3, -180.0f, 0.01f, 0.0f, 1.0f);
     limit.field([](float x, float) { return x; });
     p.xo(1, 1) = 0.005f;
-    run(*st, limit, false, p);
+    bil.run(limit, false, p);
     EXPECT_NEAR(p.vo(1, 1), 0.005f, 1e-4f);
 }
 
 TEST(INTbil, DegenerateAxesStopInsteadOfDividingByZero) {
-    auto st = fresh_state();
+    Bil bil;
     Points p(0.5f, 0.5f);
     BilCase two(2, 5, 0.0f, 1.0f, 0.0f, 1.0f);
     EXPECT_EQ(
-        stop_log(*st, [&] { run(*st, two, false, p); }),
-        lines({{"INTbil - fatal error: too few points on an axis:", 2, 5}, {"--- STOP in INTbil ---"}}));
+        run_expecting_stop(bil.log, [&] { bil.run(two, false, p); }),
+        fatal_stop({{"INTbil - fatal error: too few points on an axis:", 2, 5}, {"--- STOP in INTbil ---"}}));
 
     BilCase equal(5, 5, 0.0f, 1.0f, 0.0f, 1.0f);
     equal.xi(3) = equal.xi(2);
-    EXPECT_EQ(stop_log(*st, [&] { run(*st, equal, false, p); }),
-              lines({{"INTbil - fatal error: two equal longitudes on the input axis:", 1.0f},
-                     {"--- STOP in INTbil ---"}}));
+    EXPECT_EQ(run_expecting_stop(bil.log, [&] { bil.run(equal, false, p); }),
+              fatal_stop({{"INTbil - fatal error: two equal longitudes on the input axis:", 1.0f},
+                          {"--- STOP in INTbil ---"}}));
 
     BilCase flat(5, 5, 0.0f, 1.0f, 0.0f, 1.0f);
     flat.yi(5) = flat.yi(4);
-    EXPECT_EQ(stop_log(*st, [&] { run(*st, flat, false, p); }),
-              lines({{"INTbil - fatal error: two equal latitudes on the input axis:", 3.0f},
-                     {"--- STOP in INTbil ---"}}));
+    EXPECT_EQ(run_expecting_stop(bil.log, [&] { bil.run(flat, false, p); }),
+              fatal_stop({{"INTbil - fatal error: two equal latitudes on the input axis:", 3.0f},
+                          {"--- STOP in INTbil ---"}}));
+}
+
+// The form taking State first is the same kernel on st's log and st's tables.
+TEST(INTbil, StateFormUsesTheRunsLogAndTables) {
+    auto st = test::fresh_state();
+    BilCase c(60, 40, 0.0f, 0.5f, 40.0f, 0.5f);
+    c.field([](float x, float y) { return x * x * 0.01f + std::sin(y); });
+    Points direct(10, 12), via_state(10, 12);
+    direct.regular(3.1f, 2.3f, 41.2f, 1.4f);
+    via_state.regular(3.1f, 2.3f, 41.2f, 1.4f);
+    Bil bil;
+    bil.run(c, false, direct);
+    INTbil(*st, c.ni, c.nj, c.xi, c.yi, c.vi, false, via_state.mx, via_state.my, via_state.xo, via_state.yo,
+           via_state.vo, c.tmp);
+    EXPECT_TRUE(std::equal(via_state.vo.begin(), via_state.vo.end(), direct.vo.begin()));
+    EXPECT_EQ(st->saved.get<BilScratch>().X, bil.tables.X);
+    EXPECT_EQ(st->saved.get<BilScratch>().Y, bil.tables.Y);
+
+    Points outside(-1.0f, 50.0f);
+    const test::StopSeen seen = run_expecting_stop(st->out, [&] {
+        INTbil(*st, c.ni, c.nj, c.xi, c.yi, c.vi, false, 1, 1, outside.xo, outside.yo, outside.vo, c.tmp);
+    });
+    EXPECT_EQ(seen.status, STOP_FATAL);
+    EXPECT_EQ(seen.log.rfind(list_directed({"Output domain is not (fully) included in"}), 0), 0u) << seen.log;
+    EXPECT_EQ(bil.log.captured(), ""); // the kernel's own log saw nothing of it
 }
 
 TEST(INTbil, ThreePointAxisTakesItsFirstIntervalForTheSpacing) {
-    auto st = fresh_state();
+    Bil bil;
     BilCase c(3, 3, 0.0f, 1.0f, 0.0f, 1.0f);
     c.field([](float x, float y) { return 4.0f * x - y; });
     Points p(1.25f, 0.5f);
-    run(*st, c, false, p);
+    bil.run(c, false, p);
     EXPECT_EQ(p.vo(1, 1), 4.5f);
 }
 

@@ -7,14 +7,14 @@
 #include "interp/INTnrg2.hpp"
 #include "interp/intbic.hpp"
 #include "test_interp_support.hpp"
-#include "interp/save_interp.hpp"
 
 namespace velkar {
 namespace {
 
+using test::CapturedLog;
+using test::fatal_stop;
 using test::fresh_state;
-using test::lines;
-using test::stop_log;
+using test::run_expecting_stop;
 
 struct Fold {
     bool SPH;
@@ -112,22 +112,51 @@ TEST(inthor, LongitudeAxisShiftsValuesAbove180) {
     d.st->LSC__x(1, 1) = 180.0f;
     d.st->LSC__x(2, 1) = 180.01f;
     d.run(2, true);
-    EXPECT_EQ(d.st->saved.get<SaveInterp>().hor.xa(1), 180.0f);
-    EXPECT_EQ(d.st->saved.get<SaveInterp>().hor.xa(2), 180.01f - 360.0f);
-    EXPECT_EQ(d.st->saved.get<SaveInterp>().hor.xa(3), d.st->LSC__x(3, 1));
+    const InterpWork& w = d.st->saved.get<HorScratch>().hor;
+    EXPECT_EQ(w.xa(1), 180.0f);
+    EXPECT_EQ(w.xa(2), 180.01f - 360.0f);
+    EXPECT_EQ(w.xa(3), d.st->LSC__x(3, 1));
+}
+
+// The regular-grid core on its own: the caller's log, work and method tables, no run state; the same
+// result as inthor, whose window is that of the run.
+TEST(inthor_regular, KernelGivesWhatInthorGives) {
+    Dispatch d(90, 70);
+    CapturedLog log;
+    InterpWork work;
+    BilScratch bil;
+    BicScratch bic;
+    for (int order : {1, 3}) {
+        d.run(order, true);
+        Array2<float> vo({mx, my});
+        inthor_regular(log, work, bil, bic, order, 90, 70, d.st->LSC__x, d.st->LSC__y, d.v, true,
+                       d.st->VKRlon, d.st->VKRlat, vo);
+        EXPECT_TRUE(same(vo, d.vo)) << order;
+    }
+    EXPECT_EQ(work.xa.size(), static_cast<std::size_t>(LSCmx)); // sized for the whole coordinate arrays
+    EXPECT_EQ(log.captured(), "");
+
+    // A method's stop goes to the kernel's log: the nested points west of the forcing.
+    Array2<float> xo({mx, my}), yo({mx, my}), vo({mx, my});
+    test::regular_coordinates(xo, yo, mx, my, -40.0f, 0.1f, 35.0f, 0.1f);
+    const test::StopSeen seen = run_expecting_stop(log, [&] {
+        inthor_regular(log, work, bil, bic, 1, 90, 70, d.st->LSC__x, d.st->LSC__y, d.v, true, xo, yo, vo);
+    });
+    EXPECT_EQ(seen.log.rfind(test::lines({{"Output domain is not (fully) included in"}}), 0), 0u) << seen.log;
+    EXPECT_EQ(d.st->out.captured(), "");
 }
 
 TEST(inthorv, NonRegularGridStopsWhateverTheOrder) {
     for (int order : {1, 3}) {
         Dispatch d(90, 70);
-        EXPECT_EQ(stop_log(*d.st,
-                           [&] {
-                               inthorv(*d.st, order, d.st->LSC__x, d.st->LSC__y, d.v, true, d.st->VKRlon,
-                                       d.st->VKRlat, d.vo, false, d.posx, d.posy);
-                           }),
-                  lines({{"Non-regular grid  "},
-                         {"  + staggered :   "},
-                         {"This is not possible with current VELKAR"}}));
+        EXPECT_EQ(run_expecting_stop(d.st->out,
+                                     [&] {
+                                         inthorv(*d.st, order, d.st->LSC__x, d.st->LSC__y, d.v, true,
+                                                 d.st->VKRlon, d.st->VKRlat, d.vo, false, d.posx, d.posy);
+                                     }),
+                  fatal_stop({{"Non-regular grid  "},
+                              {"  + staggered :   "},
+                              {"This is not possible with current VELKAR"}}));
     }
 }
 
@@ -143,9 +172,9 @@ TEST(inthorv, RegularGridInterpolatesLikeInthor) {
 TEST(inthor, ForcingWindowOutsideTheArraysStops) {
     Dispatch d(90, 70);
     d.st->LSCni = 1201;
-    EXPECT_EQ(stop_log(*d.st, [&] { d.run(1, true); }),
-              lines({{"Forcing window of", 1201, "x", 70, "points is not within", 1200, "x", 167},
-                     {"--- STOP in inthor ---"}}));
+    EXPECT_EQ(run_expecting_stop(d.st->out, [&] { d.run(1, true); }),
+              fatal_stop({{"Forcing window of", 1201, "x", 70, "points is not within", 1200, "x", 167},
+                          {"--- STOP in inthor ---"}}));
 }
 
 // A nested field on an irregular nested grid for inthor1.
@@ -180,8 +209,8 @@ float scanned_value(State& st, const Array2<float>& f, float x, float y) {
         }
     }
     const float d = nrg_start_width(st.VKRlat, bi, bj, mx, my);
-    const NrgBox b = nrg_point_window_plain(st, mx, my, st.VKRlon, st.VKRlat, x, y, d);
-    return nrg_weighted_mean(st, st.VKRlon, st.VKRlat, f, b, x, y, 1, 1);
+    const NrgBox b = nrg_point_window_plain(st.out, mx, my, st.VKRlon, st.VKRlat, x, y, d);
+    return nrg_weighted_mean(st.out, st.VKRlon, st.VKRlat, f, b, x, y, 1, 1);
 }
 
 TEST(inthor1, NonRegularPathWeighsTheNestedPointsAroundThePoint) {
@@ -222,6 +251,37 @@ TEST(inthor1, RegularPathUsesTheNestedAxesAndKeepsTheLastResult) {
     EXPECT_EQ(bic, vo(1, 1));
 
     EXPECT_EQ(p.at(2, true, 9.0f, 51.0f), bic); // the previous result
+}
+
+// inthor1 as a kernel: what it keeps (the last result, the index of the nested points) and its scratch
+// are the caller's, so two sets of them answer independently.
+TEST(inthor1, KernelKeepsItsLastResultInTheCallersState) {
+    OnePoint p(0.0f);
+    CapturedLog log;
+    OnePointKept kept, other;
+    OnePointScratch scratch;
+    BilScratch bil;
+    BicScratch bic;
+    std::int32_t px = 3, py = 4;
+    const auto at = [&](OnePointKept& k, int order, bool REG, float x, float y) {
+        float v = -1.0f;
+        inthor1(log, k, scratch, bil, bic, order, p.st->VKRlon, p.st->VKRlat, p.f, true, x, y, v, REG, px,
+                py);
+        return v;
+    };
+    const float bil_value = at(kept, 1, true, 8.0f, 50.0f);
+    EXPECT_EQ(bil_value, p.at(1, true, 8.0f, 50.0f)); // the form taking State first
+    EXPECT_EQ(kept.vo(1, 1), bil_value);
+    EXPECT_EQ(at(kept, 2, true, 9.0f, 51.0f), bil_value); // no method: the kept result
+    EXPECT_EQ(at(other, 2, true, 9.0f, 51.0f), 0.0f);     // another caller's state has none yet
+
+    const float far = at(kept, 1, false, 9.37f, 52.11f);
+    EXPECT_EQ(far, scanned_value(*p.st, p.f, 9.37f, 52.11f));
+    EXPECT_EQ(kept.index.ni, mx); // built over the nested points
+    EXPECT_EQ(kept.gx.size(), p.st->VKRlon.size());
+    EXPECT_EQ(px, 3); // passed through untouched
+    EXPECT_EQ(py, 4);
+    EXPECT_EQ(log.captured(), "");
 }
 
 } // namespace

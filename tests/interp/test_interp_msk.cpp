@@ -8,9 +8,17 @@
 namespace velkar {
 namespace {
 
+using test::fatal_stop;
 using test::fresh_state;
+using test::run_expecting_stop;
 
 constexpr float MARK = 1.0e30f;
+
+// INTmsk as a kernel over the points 1..ni x 1..nj of v, with scratch of its own.
+void fill(Array2<float>& v, int ni = LSCmx, int nj = LSCmy) {
+    MskScratch scratch;
+    INTmsk(scratch, ni, nj, v);
+}
 
 // A field over the whole forcing array with value i + 1000 j, so that every point differs.
 Array2<float> ramp() {
@@ -23,25 +31,24 @@ Array2<float> ramp() {
 }
 
 TEST(INTmsk, FieldWithoutMissingPointsIsUnchanged) {
-    auto st = fresh_state();
     Array2<float> v = ramp();
     v(7, 9) = -1.0e20f + 1.0e13f; // large but valid
     const Array2<float> before = v;
-    INTmsk(*st, v);
+    fill(v);
     EXPECT_EQ(v.span().size(), before.span().size());
     EXPECT_TRUE(std::equal(v.begin(), v.end(), before.begin()));
 }
 
 TEST(INTmsk, SingleMissingPointTakesTheMeanOfItsEightNeighbours) {
-    auto st = fresh_state(40, 30);
+    constexpr int ni = 40, nj = 30;
     Array2<float> v = ramp();
     v(10, 10) = MARK;
-    INTmsk(*st, v);
+    fill(v, ni, nj);
     EXPECT_EQ(v(10, 10), 10.0f + 10000.0f); // the neighbours of a plane average to its centre
 }
 
 TEST(INTmsk, OnlyDiagonalNeighbourGivesItsValue) {
-    auto st = fresh_state(40, 30);
+    constexpr int ni = 40, nj = 30;
     Array2<float> v = ramp();
     for (int i = 4; i <= 6; ++i) {
         for (int j = 4; j <= 6; ++j)
@@ -54,18 +61,17 @@ TEST(INTmsk, OnlyDiagonalNeighbourGivesItsValue) {
         }
     }
     v(6, 6) = 5.0f; // the only valid neighbour of (5, 5)
-    INTmsk(*st, v);
+    fill(v, ni, nj);
     EXPECT_EQ(v(5, 5), 5.0f);
 }
 
 TEST(INTmsk, BlockTwentyWideKeepsItsCentreMissing) {
-    auto st = fresh_state();
     Array2<float> v = ramp();
     for (int i = 100; i <= 119; ++i) {
         for (int j = 50; j <= 69; ++j)
             v(i, j) = MARK;
     }
-    INTmsk(*st, v);
+    fill(v);
     for (int i = 100; i <= 119; ++i) {
         for (int j = 50; j <= 69; ++j) {
             const int ring = std::min({i - 99, 120 - i, j - 49, 70 - j});
@@ -79,7 +85,6 @@ TEST(INTmsk, BlockTwentyWideKeepsItsCentreMissing) {
 }
 
 TEST(INTmsk, BordersCopyTheirInnerNeighbour) {
-    auto st = fresh_state();
     Array2<float> v = ramp();
     v(1, 1) = MARK; // row step first: from (1, 2), not from (2, 1)
     v(500, LSCmy) = MARK;
@@ -88,7 +93,7 @@ TEST(INTmsk, BordersCopyTheirInnerNeighbour) {
     v(1, LSCmy - 1) = MARK;
     v(LSCmx, LSCmy) = -MARK;
     const Array2<float> f = ramp();
-    INTmsk(*st, v);
+    fill(v);
     EXPECT_EQ(v(1, 1), f(1, 2));
     EXPECT_EQ(v(500, LSCmy), f(500, LSCmy - 1));
     EXPECT_EQ(v(LSCmx, 80), f(LSCmx - 1, 80));
@@ -98,41 +103,41 @@ TEST(INTmsk, BordersCopyTheirInnerNeighbour) {
 }
 
 TEST(INTmsk, LastRowCornerTakesTheRowAboveWhenThatIsValid) {
-    auto st = fresh_state();
     Array2<float> v = ramp();
     v(1, LSCmy) = MARK;
-    INTmsk(*st, v);
+    fill(v);
     EXPECT_EQ(v(1, LSCmy), ramp()(1, LSCmy - 1));
 }
 
 TEST(INTmsk, NaNIsMissingAndNeverANeighbour) {
-    auto st = fresh_state(40, 30);
+    constexpr int ni = 40, nj = 30;
     Array2<float> v({LSCmx, LSCmy});
     v.fill(2.0f);
     v(10, 10) = NAN;
     v(11, 10) = MARK;
     v(1, 5) = NAN;
-    INTmsk(*st, v);
+    fill(v, ni, nj);
     EXPECT_EQ(v(10, 10), 2.0f);
     EXPECT_EQ(v(11, 10), 2.0f);
     EXPECT_EQ(v(1, 5), 2.0f);
 }
 
 TEST(INTmsk, ExactlyTheMarkIsReplacedAndUsed) {
-    auto st = fresh_state(40, 30);
+    constexpr int ni = 40, nj = 30;
     Array2<float> v({LSCmx, LSCmy});
     v.fill(3.0f);
     v(10, 10) = 1.0e20f;
-    INTmsk(*st, v);
+    fill(v, ni, nj);
     EXPECT_EQ(v(10, 10), 3.0f);
 
     v.fill(1.0e20f);
     v(20, 20) = MARK;
-    INTmsk(*st, v);
+    fill(v, ni, nj);
     EXPECT_FLOAT_EQ(v(20, 20), 1.0e20f); // the mean of marks of exactly 1e20, not the 1e30 left
 }
 
-TEST(INTmsk, WorksOnTheForcingWindowOnly) {
+// The form taking State first works on the forcing window in use, with its scratch in st.
+TEST(INTmsk, StateFormWorksOnTheForcingWindowOnly) {
     auto st = fresh_state(40, 30);
     Array2<float> v = ramp();
     v(40, 10) = MARK; // the window's east column: from column 39
@@ -142,6 +147,35 @@ TEST(INTmsk, WorksOnTheForcingWindowOnly) {
     EXPECT_EQ(v(40, 10), ramp()(39, 10));
     EXPECT_EQ(v(41, 10), MARK);
     EXPECT_EQ(v(10, 31), MARK);
+    EXPECT_EQ(st->out.captured(), "");
+}
+
+TEST(INTmsk, StateFormStopsOnAWindowOutsideTheForcingArrays) {
+    auto st = fresh_state(LSCmx, LSCmy + 1);
+    Array2<float> v = ramp();
+    EXPECT_EQ(
+        run_expecting_stop(st->out, [&] { INTmsk(*st, v); }),
+        fatal_stop({{"Forcing window of", LSCmx, "x", LSCmy + 1, "points is not within", LSCmx, "x", LSCmy},
+                    {"--- STOP in INTmsk ---"}}));
+}
+
+// The kernel needs no forcing-sized array: a field of its own shape, filled twice with one scratch,
+// which carries nothing from the first call into the second.
+TEST(INTmsk, KernelOnASmallFieldWithReusedScratch) {
+    MskScratch scratch;
+    Array2<float> big = ramp();
+    for (int i = 100; i <= 119; ++i)
+        big(i, 60) = MARK;
+    INTmsk(scratch, LSCmx, LSCmy, big); // leaves points and values behind in the scratch
+
+    Array2<float> v({5, 4});
+    v.fill(4.0f);
+    v(3, 2) = MARK;
+    v(1, 1) = NAN;
+    v(5, 4) = MARK;
+    INTmsk(scratch, 5, 4, v);
+    for (float x : v)
+        EXPECT_EQ(x, 4.0f);
 }
 
 } // namespace

@@ -1,17 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "interp/INTnrg2.hpp"
 #include "test_interp_support.hpp"
-#include "interp/save_interp.hpp"
 
 namespace velkar {
 namespace {
 
+using test::CapturedLog;
+using test::fatal_stop;
 using test::fresh_state;
-using test::lines;
-using test::stop_log;
+using test::run_expecting_stop;
 
 // Nested coordinates, field and work arrays of one INTnrg2 call; the forcing lives in the state.
 struct NrgCall {
@@ -22,22 +23,17 @@ struct NrgCall {
     }
 };
 
-struct Boxes {
-    Array2<std::int32_t> imn, imx, jmn, jmx;
-    Array2<float> dx, dy;
-    explicit Boxes(const State& st)
-        : imn(st.NRGimn), imx(st.NRGimx), jmn(st.NRGjmn), jmx(st.NRGjmx), dx(st.NRG_dx), dy(st.NRG_dy) {}
-};
+using Boxes = intnrg2_i; // a copy of the search boxes
 
 void expect_same_boxes(const Boxes& a, const Boxes& b) {
     for (int j = 1; j <= my; ++j) {
         for (int i = 1; i <= mx; ++i) {
-            ASSERT_EQ(a.imn(i, j), b.imn(i, j)) << i << "," << j;
-            ASSERT_EQ(a.imx(i, j), b.imx(i, j)) << i << "," << j;
-            ASSERT_EQ(a.jmn(i, j), b.jmn(i, j)) << i << "," << j;
-            ASSERT_EQ(a.jmx(i, j), b.jmx(i, j)) << i << "," << j;
-            ASSERT_EQ(a.dx(i, j), b.dx(i, j)) << i << "," << j;
-            ASSERT_EQ(a.dy(i, j), b.dy(i, j)) << i << "," << j;
+            ASSERT_EQ(a.NRGimn(i, j), b.NRGimn(i, j)) << i << "," << j;
+            ASSERT_EQ(a.NRGimx(i, j), b.NRGimx(i, j)) << i << "," << j;
+            ASSERT_EQ(a.NRGjmn(i, j), b.NRGjmn(i, j)) << i << "," << j;
+            ASSERT_EQ(a.NRGjmx(i, j), b.NRGjmx(i, j)) << i << "," << j;
+            ASSERT_EQ(a.NRG_dx(i, j), b.NRG_dx(i, j)) << i << "," << j;
+            ASSERT_EQ(a.NRG_dy(i, j), b.NRG_dy(i, j)) << i << "," << j;
         }
     }
 }
@@ -69,10 +65,11 @@ TEST_P(FastBuild, EqualsThePlainBuild) {
     }
     NrgCall call;
     test::regular_coordinates(call.xo, call.yo, mx, my, c.nlon0, c.ndlon, c.nlat0, c.ndlat);
-    nrg_build_boxes_plain(*st, c.ni, c.nj, st->LSC__x, st->LSC__y, mx, my, call.xo, call.yo);
+    nrg_build_boxes_plain(st->out, *st, c.ni, c.nj, st->LSC__x, st->LSC__y, mx, my, call.xo, call.yo);
     const Boxes plain(*st);
-    nrg_build_boxes(*st, c.ni, c.nj, st->LSC__x, st->LSC__y, mx, my, call.xo, call.yo);
-    expect_same_boxes(Boxes(*st), plain);
+    NrgIndex ix;
+    nrg_build_boxes(st->out, ix, *st, c.ni, c.nj, st->LSC__x, st->LSC__y, mx, my, call.xo, call.yo);
+    expect_same_boxes(*st, plain);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -93,12 +90,13 @@ TEST(INTnrg2, FullForcingGridWindowsMatchTheWholeGridScan) {
     test::irregular_coordinates(st->LSC__x, st->LSC__y, LSCmx, LSCmy, -60.0f, 0.1f, 30.0f, 0.1f, 0.2f);
     NrgCall call;
     test::regular_coordinates(call.xo, call.yo, mx, my, -58.0f, 1.3f, 28.0f, 0.2f);
-    nrg_index_build(st->saved.get<SaveInterp>().nrg_index, LSCmx, LSCmy, st->LSC__x, st->LSC__y);
+    NrgIndex ix;
+    nrg_index_build(ix, LSCmx, LSCmy, st->LSC__x, st->LSC__y);
     for (int i = 1; i <= mx; i += 19) {
         for (int j = 1; j <= my; j += 41) {
             const float d = nrg_start_width(call.yo, i, j, mx, my);
-            const NrgBox fast = nrg_point_window(*st, st->saved.get<SaveInterp>().nrg_index, call.xo(i, j), call.yo(i, j), d);
-            const NrgBox plain = nrg_point_window_plain(*st, LSCmx, LSCmy, st->LSC__x, st->LSC__y,
+            const NrgBox fast = nrg_point_window(st->out, ix, call.xo(i, j), call.yo(i, j), d);
+            const NrgBox plain = nrg_point_window_plain(st->out, LSCmx, LSCmy, st->LSC__x, st->LSC__y,
                                                         call.xo(i, j), call.yo(i, j), d);
             EXPECT_EQ(fast.imn, plain.imn);
             EXPECT_EQ(fast.imx, plain.imx);
@@ -226,7 +224,7 @@ TEST(INTnrg2, BoxesAreBuiltAtTheFirstCallAndAtRecordOneAndReusedOtherwise) {
 
     // A mark on one window survives the calls that reuse the boxes: a marked work array at record 1,
     // and a cleared one at a later record.
-    const float marked = 2.0f * first.dx(7, 7);
+    const float marked = 2.0f * first.NRG_dx(7, 7);
     st->NRG_dx(7, 7) = marked;
     st->LSCtim = 1;
     call.run(*st, v);
@@ -240,7 +238,7 @@ TEST(INTnrg2, BoxesAreBuiltAtTheFirstCallAndAtRecordOneAndReusedOtherwise) {
     call.posx.fill(0);
     st->LSCtim = 1;
     call.run(*st, v);
-    expect_same_boxes(Boxes(*st), first);
+    expect_same_boxes(*st, first);
     for (int j = 1; j <= my; ++j) {
         for (int i = 1; i <= mx; ++i)
             ASSERT_EQ(call.vo(i, j), result(i, j));
@@ -257,9 +255,9 @@ TEST(INTnrg2, KeptBoxesWithoutPointsStopInsteadOfWritingNaN) {
     // Another forcing grid at a later record: the kept windows hold none of its points.
     test::regular_coordinates(st->LSC__x, st->LSC__y, 20, 25, 50.0f, 1.0f, 0.0f, 1.0f);
     st->LSCtim = 2;
-    EXPECT_EQ(stop_log(*st, [&] { call.run(*st, v); }),
-              lines({{"No input grid point in the search window of output grid point", 1, 1},
-                     {"--- STOP in INTnrg2 ---"}}));
+    EXPECT_EQ(run_expecting_stop(st->out, [&] { call.run(*st, v); }),
+              fatal_stop({{"No input grid point in the search window of output grid point", 1, 1},
+                          {"--- STOP in INTnrg2 ---"}}));
 }
 
 TEST(INTnrg2, GrowthGivesUpAfter99Passes) {
@@ -272,18 +270,20 @@ TEST(INTnrg2, GrowthGivesUpAfter99Passes) {
         test::regular_coordinates(call.xo, call.yo, mx, my, 0.3f, 0.01f, 0.5f, 0.0f);
         const auto build = [&] {
             if (plain) {
-                nrg_build_boxes_plain(*st, 20, 25, st->LSC__x, st->LSC__y, mx, my, call.xo, call.yo);
+                nrg_build_boxes_plain(st->out, *st, 20, 25, st->LSC__x, st->LSC__y, mx, my, call.xo, call.yo);
             } else {
                 Array2<float> v({LSCmx, LSCmy});
                 call.run(*st, v);
             }
         };
-        EXPECT_EQ(stop_log(*st, build), lines({{"No cell of input grid includes an output grid"},
-                                               {"point.                     --- STOP in INTnrg."}}));
+        EXPECT_EQ(run_expecting_stop(st->out, build),
+                  fatal_stop({{"No cell of input grid includes an output grid"},
+                              {"point.                     --- STOP in INTnrg."}}));
     }
 }
 
 TEST(INTnrg, InterpolatesInsideTheCellHoldingThePoint) {
+    CapturedLog log;
     auto st = fresh_state(30, 20);
     test::irregular_coordinates(st->LSC__x, st->LSC__y, 30, 20, 0.0f, 0.5f, 40.0f, 0.5f, 0.3f);
     Array2<float> v({LSCmx, LSCmy});
@@ -298,7 +298,7 @@ TEST(INTnrg, InterpolatesInsideTheCellHoldingThePoint) {
         }
     }
     constexpr int nx = 12, ny = 10; // the first output points only
-    INTnrg(*st, 30, 20, st->LSC__x, st->LSC__y, v, nx, ny, call.xo, call.yo, call.vo, call.posx, call.posy);
+    INTnrg(log, 30, 20, st->LSC__x, st->LSC__y, v, nx, ny, call.xo, call.yo, call.vo, call.posx, call.posy);
     for (int j = 1; j <= ny; ++j) {
         for (int i = 1; i <= nx; ++i) {
             EXPECT_NEAR(call.vo(i, j), 3.0f * call.xo(i, j) - 2.0f * call.yo(i, j), 1e-3f) << i << "," << j;
@@ -306,13 +306,86 @@ TEST(INTnrg, InterpolatesInsideTheCellHoldingThePoint) {
         }
     }
     call.xo(1, 1) = 150.0f;
-    EXPECT_EQ(stop_log(*st,
-                       [&] {
-                           INTnrg(*st, 30, 20, st->LSC__x, st->LSC__y, v, nx, ny, call.xo, call.yo, call.vo,
-                                  call.posx, call.posy);
-                       }),
-              lines({{"No cell of input grid includes an output grid"},
-                     {"point.                     --- STOP in INTnrg."}}));
+    const auto outside = fatal_stop({{"No cell of input grid includes an output grid"},
+                                     {"point.                     --- STOP in INTnrg."}});
+    EXPECT_EQ(run_expecting_stop(log,
+                                 [&] {
+                                     INTnrg(log, 30, 20, st->LSC__x, st->LSC__y, v, nx, ny, call.xo, call.yo,
+                                            call.vo, call.posx, call.posy);
+                                 }),
+              outside);
+    // The form taking State first stops on the run's log.
+    EXPECT_EQ(run_expecting_stop(st->out,
+                                 [&] {
+                                     INTnrg(*st, 30, 20, st->LSC__x, st->LSC__y, v, nx, ny, call.xo, call.yo,
+                                            call.vo, call.posx, call.posy);
+                                 }),
+              outside);
+}
+
+TEST(INTnrg, CellWithItsCornersOnOneLineStops) {
+    CapturedLog log;
+    // A 3 x 3 grid whose first two rows both lie at latitude 10: the four corners of cell (1, 1) are
+    // on that line, so its mapping cannot be inverted at a point on it.
+    Array2<float> x({3, 3}), y({3, 3}), v({3, 3});
+    test::regular_coordinates(x, y, 3, 3, 0.0f, 1.0f, 10.0f, 1.0f);
+    for (int i = 1; i <= 3; ++i) {
+        y(i, 1) = 10.0f;
+        y(i, 2) = 10.0f;
+    }
+    Array2<float> xo({1, 1}), yo({1, 1}), vo({1, 1});
+    Array2<std::int32_t> posx({1, 1}), posy({1, 1});
+    xo(1, 1) = 0.5f;
+    yo(1, 1) = 10.0f;
+    EXPECT_EQ(run_expecting_stop(log, [&] { INTnrg(log, 3, 3, x, y, v, 1, 1, xo, yo, vo, posx, posy); }),
+              fatal_stop({{"Inconsistance in latitude. Cannot be resolved"},
+                          {"by INTnrg subroutine.                --- STOP"}}));
+}
+
+// INTnrg2 as a kernel: the forcing in arrays of its own size, the boxes, the build switch and the
+// index all the caller's, no run state.
+TEST(INTnrg2, KernelWorksWithoutARunState) {
+    CapturedLog log;
+    NrgKept kept;
+    NrgScratch scratch;
+    intnrg2_i boxes;
+    Array2<float> x({20, 25}), y({20, 25}), v({20, 25});
+    test::regular_coordinates(x, y, 20, 25, 0.0f, 1.0f, 0.0f, 1.0f);
+    const auto f = [](float lon, float lat) { return lon + 100.0f * lat; };
+    test::fill_field(v, x, y, 20, 25, f);
+    NrgCall call;
+    test::regular_coordinates(call.xo, call.yo, mx, my, 0.0f, 0.1f, 0.0f, 0.1f);
+    const auto run = [&](NrgKept& k, std::int32_t record) {
+        INTnrg2(log, k, scratch, boxes, record, 20, 25, x, y, v, mx, my, call.xo, call.yo, call.vo, call.posx,
+                call.posy);
+    };
+    run(kept, 5); // the first call builds whatever the record
+    EXPECT_TRUE(kept.boxes_built);
+    EXPECT_EQ(scratch.index.ni, 20);
+    EXPECT_EQ(call.vo(31, 51), v(4, 6));
+    EXPECT_EQ(call.posx(31, 51), boxes.NRGjmn(31, 51));
+
+    // The same as the form taking State first on the same forcing in the run's arrays.
+    auto st = fresh_state();
+    coarse_forcing(*st);
+    Array2<float> vs({LSCmx, LSCmy});
+    test::fill_field(vs, st->LSC__x, st->LSC__y, 20, 25, f);
+    NrgCall via_state;
+    test::regular_coordinates(via_state.xo, via_state.yo, mx, my, 0.0f, 0.1f, 0.0f, 0.1f);
+    via_state.run(*st, vs);
+    expect_same_boxes(boxes, *st);
+    EXPECT_TRUE(std::equal(call.vo.begin(), call.vo.end(), via_state.vo.begin()));
+
+    // The kept switch: a cleared work array at a later record reuses the boxes; a fresh switch builds.
+    const float marked = 2.0f * boxes.NRG_dx(7, 7);
+    boxes.NRG_dx(7, 7) = marked;
+    call.posx.fill(0);
+    run(kept, 2);
+    EXPECT_EQ(boxes.NRG_dx(7, 7), marked);
+    NrgKept fresh;
+    run(fresh, 2);
+    EXPECT_EQ(boxes.NRG_dx(7, 7), st->NRG_dx(7, 7));
+    EXPECT_EQ(log.captured(), "");
 }
 
 } // namespace

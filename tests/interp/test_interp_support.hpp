@@ -1,18 +1,25 @@
 #pragma once
-// Helpers of the interpolation tests: a fresh run state with a captured log, stops with their log
-// lines, and grids with regular or irregular coordinates.
+// Helpers of the interpolation tests: a log unit that keeps what it is given, a fresh run state with
+// a captured log, what a fatal stop leaves, and grids with regular or irregular coordinates.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "blocks/state.hpp"
 #include "core/stop.hpp"
+#include "fortio/fortio.hpp"
+#include "support/expect_stop.hpp"
 
 namespace velkar::test {
+
+// The log of a kernel called without a State.
+struct CapturedLog : OutUnit {
+    CapturedLog() { capture(); }
+};
 
 inline std::unique_ptr<State> fresh_state(int ni = LSCmx, int nj = LSCmy) {
     auto st = std::make_unique<State>();
@@ -22,25 +29,28 @@ inline std::unique_ptr<State> fresh_state(int ni = LSCmx, int nj = LSCmy) {
     return st;
 }
 
-// Runs f, which must stop the run, and returns the log it wrote.
-inline std::string stop_log(State& st, const std::function<void()>& f) {
-    st.out.clear_captured();
-    try {
-        f();
-    } catch (const Stop& s) {
-        EXPECT_EQ(s.status, STOP_FATAL);
-        return st.out.captured();
-    }
-    ADD_FAILURE() << "the run did not stop; log:\n" << st.out.captured();
-    return {};
-}
-
 // The log lines of list-directed writes, one initializer list per line.
 inline std::string lines(std::initializer_list<std::initializer_list<FValue>> recs) {
     std::string s;
     for (const auto& r : recs)
         s += list_directed(r);
     return s;
+}
+
+// What run_expecting_stop sees of a fatal stop that printed these log lines and nothing on standard
+// error.
+inline StopSeen fatal_stop(std::initializer_list<std::initializer_list<FValue>> recs) {
+    return {true, STOP_FATAL, lines(recs), ""};
+}
+
+inline bool operator==(const StopSeen& a, const StopSeen& b) {
+    return a.stopped == b.stopped && a.status == b.status && a.log == b.log && a.err == b.err;
+}
+
+inline void PrintTo(const StopSeen& s, std::ostream* os) {
+    *os << (s.stopped ? "stopped" : "returned") << ", status " << s.status << ", log:\n"
+        << s.log << "stderr:\n"
+        << s.err;
 }
 
 // Coordinates of a grid whose point (i, j) is lon0 + (i - 1) dlon, lat0 + (j - 1) dlat, over the
