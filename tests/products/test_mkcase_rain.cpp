@@ -1,6 +1,6 @@
 // The rain-disaggregation case of the case generator, run through the disaggregation grid, the file
-// choice and two dates of PRCdes with the Sinclair scheme. The generator's sources are compiled in here,
-// so the analytic fields can be compared with what the program makes of them.
+// choice and two dates of PRCdes with the Sinclair scheme. The generator's library tells its analytic
+// fields, so that they can be compared with what the program makes of them.
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,9 @@
 #include "forcing/LSCinp.hpp"
 #include "products/DEShgd.hpp"
 #include "products/PRCdes.hpp"
-#include "rain_fixture.hpp"
-#include "tools/mkcase_grid.cpp"
-#include "tools/mkcase_rain.cpp"
 #include "products/save_products.hpp"
+#include "rain_fixture.hpp"
+#include "tools/mkcase_rain.hpp"
 
 namespace velkar {
 namespace {
