@@ -83,6 +83,10 @@ void NcWriter::floats(int var, const std::string& att, const std::vector<float>&
           "attribute " + var_name(var) + ":" + att);
 }
 
+void NcWriter::copy_att(int from_file, int from_var, const std::string& att, int var) {
+    check(nc_copy_att(from_file, from_var, att.c_str(), id_, var), "attribute " + var_name(var) + ":" + att);
+}
+
 void NcWriter::end_definitions() {
     check(nc_enddef(id_), "end of definitions");
 }

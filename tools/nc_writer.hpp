@@ -47,6 +47,8 @@ public:
     void text(int var, const std::string& att, const std::string& value);
     void numbers(int var, const std::string& att, nc_type type, const std::vector<double>& values);
     void floats(int var, const std::string& att, const std::vector<float>& values); // NC_FLOAT
+    // Attribute `att` of variable from_var of the open file from_file, as it stands there.
+    void copy_att(int from_file, int from_var, const std::string& att, int var);
 
     void end_definitions();
 
