@@ -1,5 +1,6 @@
 #pragma once
-// Pieces of the synthetic case generator. Each writer puts its files into the case directory.
+// The synthetic case generator (the library behind velkar-mkcase). Each writer puts its files into the
+// case directory and throws std::runtime_error when it cannot.
 
 #include <string>
 
@@ -11,6 +12,9 @@ struct CaseOptions {
     int days = 2;      // run length in days
     std::string forcing = "ER5";  // forcing family of the files: "ER5" (hybrid levels) or "NCP" (pressure levels)
 };
+
+// The whole case: the directory, the control files and every data set of the run mode.
+void write_case(const CaseOptions& opt);
 
 void write_vkring(const CaseOptions& opt);   // VKRing.ctr
 void write_zebgrd(const CaseOptions& opt);   // ZEBgrd.ctr

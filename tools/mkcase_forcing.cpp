@@ -33,7 +33,7 @@
 // eta 0.2 (else 0), CSTp = 100000 (eta - SIGp) Pa: pressure levels aloft, the lowest at 0.995 ps; the
 // levels stay in order for surface pressures from 70 kPa up.
 
-#include <netcdf.h>
+#include "mkcase_forcing.hpp"
 
 #include <chrono>
 #include <cmath>
@@ -46,7 +46,7 @@
 #include <vector>
 
 #include "forcing/LSCvar.hpp"
-#include "mkcase.hpp"
+#include "nc_writer.hpp"
 
 namespace velkar::mkcase {
 
@@ -84,11 +84,15 @@ const Family NCP{"NCP", {-40.0f, 1.0f, 100, 75.0f, -1.0f, 56}, "level", "SST1", 
 const float NCP_LEVELS_HPA[] = {10,  20,  30,  50,  70,  100, 150, 200, 250,
                                 300, 400, 500, 600, 700, 850, 925, 1000};
 
-struct Date {
-    int year, month, day, hour;
-    double hours_1900; // hours since 1900-01-01 00h
-    double t;          // hours since the run's start
-};
+double gauss(double a, double sa, double b, double sb) {
+    return std::exp(-(a / sa) * (a / sa) - (b / sb) * (b / sb));
+}
+
+double low_centre(double t) {
+    return -30.0 + 10.0 * t / 24.0;
+}
+
+} // namespace
 
 std::vector<Date> run_dates(const CaseOptions& opt) {
     using namespace std::chrono;
@@ -108,10 +112,6 @@ std::vector<Date> run_dates(const CaseOptions& opt) {
 
 // --- The analytic atmosphere --------------------------------------------------------------------
 
-double gauss(double a, double sa, double b, double sb) {
-    return std::exp(-(a / sa) * (a / sa) - (b / sb) * (b / sb));
-}
-
 bool land(float lon, float lat) {
     return lon > -9.0 + 4.0 * std::sin((lat - 36.0) * pi / 30.0) &&
            lat > 36.0 + 3.0 * std::sin(lon * pi / 20.0);
@@ -124,17 +124,6 @@ float surface_height(float lon, float lat) {
                               900.0 * gauss(lon + 4.0, 3.0, lat - 40.0, 2.0) +
                               1200.0 * gauss(lon - 15.0, 3.0, lat - 64.0, 4.0));
 }
-
-double low_centre(double t) {
-    return -30.0 + 10.0 * t / 24.0;
-}
-
-// One surface point of one record.
-struct Surface {
-    bool land;
-    float h, T0, P0, ps; // m, K, kPa, kPa
-    float sst, ci, skin; // K, fraction, K
-};
 
 Surface surface(float lon, float lat, const Date& d) {
     Surface s{};
@@ -163,6 +152,8 @@ float temperature(const Surface& s, float p) {
     const float t = s.T0 * std::pow(p / s.P0, R_AIR * LAPSE / G_EARTH);
     return std::fmax(t, TROPOPAUSE_T);
 }
+
+namespace {
 
 float relative_humidity(const Surface& s, float p) {
     const float dp = (s.ps - p) / 12.0f;
@@ -198,76 +189,28 @@ HybridCoefficients hybrid_coefficients(int nk) {
 
 // --- netCDF output --------------------------------------------------------------------------------
 
-class NcOut {
-public:
-    explicit NcOut(std::string path) : path_(std::move(path)) {
-        check(nc_create(path_.c_str(), NC_NETCDF4 | NC_CLOBBER, &id_), "create");
+// A variable on dims (slowest first); fields are chunked by horizontal plane, rounded and deflated.
+int def_var(NcWriter& nc, const std::string& name, nc_type type, const std::vector<int>& dims,
+            const std::string& units, const std::string& long_name) {
+    const int v = nc.var(name, type, dims);
+    if (dims.size() >= 3) {
+        std::vector<std::size_t> chunk(dims.size(), 1);
+        for (std::size_t d = dims.size() - 2; d < dims.size(); ++d)
+            chunk[d] = nc.dim_len(dims[d]);
+        nc.chunking(v, chunk);
+        nc.deflate(v, true, 1);
+        nc.quantize(v, NC_QUANTIZE_GRANULARBR, 5);
     }
-    ~NcOut() {
-        if (id_ >= 0)
-            nc_close(id_);
-    }
-    NcOut(const NcOut&) = delete;
-    NcOut& operator=(const NcOut&) = delete;
+    if (!units.empty())
+        nc.text(v, "units", units);
+    nc.text(v, "long_name", long_name);
+    return v;
+}
 
-    void check(int status, const std::string& what) const {
-        if (status != NC_NOERR)
-            throw std::runtime_error(path_ + ": " + what + ": " + nc_strerror(status));
-    }
-    int dim(const std::string& name, std::size_t len) {
-        int d = -1;
-        check(nc_def_dim(id_, name.c_str(), len, &d), "dimension " + name);
-        return d;
-    }
-    // A variable on dims (slowest first); fields are chunked by horizontal plane, rounded and deflated.
-    int var(const std::string& name, nc_type type, const std::vector<int>& dims, const std::string& units,
-            const std::string& long_name) {
-        int v = -1;
-        check(nc_def_var(id_, name.c_str(), type, static_cast<int>(dims.size()), dims.data(), &v),
-              "variable " + name);
-        if (dims.size() >= 3) {
-            std::vector<std::size_t> chunk(dims.size(), 1);
-            for (std::size_t d = dims.size() - 2; d < dims.size(); ++d)
-                check(nc_inq_dimlen(id_, dims[d], &chunk[d]), "dimension of " + name);
-            check(nc_def_var_chunking(id_, v, NC_CHUNKED, chunk.data()), "chunks of " + name);
-            check(nc_def_var_deflate(id_, v, 1, 1, 1), "deflation of " + name);
-            check(nc_def_var_quantize(id_, v, NC_QUANTIZE_GRANULARBR, 5), "quantization of " + name);
-        }
-        if (!units.empty())
-            text(v, "units", units);
-        text(v, "long_name", long_name);
-        return v;
-    }
-    void text(int v, const std::string& att, const std::string& value) {
-        check(nc_put_att_text(id_, v, att.c_str(), value.size(), value.c_str()), "attribute " + att);
-    }
-    void missing(int v) {
-        check(nc_def_var_fill(id_, v, NC_FILL, &MISSING_VALUE), "fill value");
-        check(nc_put_att_float(id_, v, "missing_value", NC_FLOAT, 1, &MISSING_VALUE), "missing value");
-    }
-    void end_definitions() { check(nc_enddef(id_), "definitions"); }
-    void put(int v, const std::vector<float>& values) {
-        check(nc_put_var_float(id_, v, values.data()), "values");
-    }
-    // The whole record variable: as many records as values.
-    void put_records(int v, const std::vector<double>& values) {
-        const std::size_t start = 0, count = values.size();
-        check(nc_put_vara_double(id_, v, &start, &count, values.data()), "values");
-    }
-    void put(int v, const std::vector<std::size_t>& start, const std::vector<std::size_t>& count,
-             const std::vector<float>& values) {
-        check(nc_put_vara_float(id_, v, start.data(), count.data(), values.data()), "values");
-    }
-    void close() {
-        const int id = id_;
-        id_ = -1;
-        check(nc_close(id), "close");
-    }
-
-private:
-    std::string path_;
-    int id_ = -1;
-};
+void missing(NcWriter& nc, int v) {
+    nc.fill_value(v, MISSING_VALUE);
+    nc.floats(v, "missing_value", {MISSING_VALUE});
+}
 
 // Variables of one forcing file.
 struct FileVars {
@@ -283,66 +226,66 @@ std::vector<float> axis(float first, float step, int n) {
     return a;
 }
 
-FileVars define_file(NcOut& nc, const Family& f, bool clouds, const std::vector<Date>& dates) {
+FileVars define_file(NcWriter& nc, const Family& f, bool clouds, const std::vector<Date>& dates) {
     const Grid& g = f.grid;
     const int dlon = nc.dim("lon", static_cast<std::size_t>(g.ni));
     const int dlat = nc.dim("lat", static_cast<std::size_t>(g.nj));
     const int dlev = nc.dim(f.lev_dim, static_cast<std::size_t>(f.nk));
     const int dtime = nc.dim("time", NC_UNLIMITED);
-    const int vlon = nc.var("lon", NC_FLOAT, {dlon}, "degrees_east", "longitude");
-    const int vlat = nc.var("lat", NC_FLOAT, {dlat}, "degrees_north", "latitude");
-    const int vlev = f.hybrid ? nc.var("lev", NC_FLOAT, {dlev}, "", "model level number, 1 at the top")
-                              : nc.var("level", NC_FLOAT, {dlev}, "hPa", "pressure level");
-    const int vtime = nc.var("time", NC_DOUBLE, {dtime}, "hours since 1900-01-01 00:00:00", "time");
+    const int vlon = def_var(nc, "lon", NC_FLOAT, {dlon}, "degrees_east", "longitude");
+    const int vlat = def_var(nc, "lat", NC_FLOAT, {dlat}, "degrees_north", "latitude");
+    const int vlev = f.hybrid ? def_var(nc, "lev", NC_FLOAT, {dlev}, "", "model level number, 1 at the top")
+                              : def_var(nc, "level", NC_FLOAT, {dlev}, "hPa", "pressure level");
+    const int vtime = def_var(nc, "time", NC_DOUBLE, {dtime}, "hours since 1900-01-01 00:00:00", "time");
     int cstp = -1, sigp = -1;
     if (f.hybrid) {
-        cstp = nc.var("CSTp", NC_FLOAT, {dlev}, "Pa", "hybrid coefficient a of the level pressures");
-        sigp = nc.var("SIGp", NC_FLOAT, {dlev}, "1", "hybrid coefficient b of the level pressures");
+        cstp = def_var(nc, "CSTp", NC_FLOAT, {dlev}, "Pa", "hybrid coefficient a of the level pressures");
+        sigp = def_var(nc, "SIGp", NC_FLOAT, {dlev}, "1", "hybrid coefficient b of the level pressures");
     }
     FileVars v{};
-    v.date = nc.var("date", NC_FLOAT, {dtime}, "MMDDHH", "month, day and hour");
-    v.year = nc.var("YEAR", NC_FLOAT, {dtime}, "", "year");
-    v.month = nc.var("MONTH", NC_FLOAT, {dtime}, "", "month");
-    v.day = nc.var("DAY", NC_FLOAT, {dtime}, "", "day");
-    v.hour = nc.var("HOUR", NC_FLOAT, {dtime}, "", "hour");
+    v.date = def_var(nc, "date", NC_FLOAT, {dtime}, "MMDDHH", "month, day and hour");
+    v.year = def_var(nc, "YEAR", NC_FLOAT, {dtime}, "", "year");
+    v.month = def_var(nc, "MONTH", NC_FLOAT, {dtime}, "", "month");
+    v.day = def_var(nc, "DAY", NC_FLOAT, {dtime}, "", "day");
+    v.hour = def_var(nc, "HOUR", NC_FLOAT, {dtime}, "", "hour");
     const std::vector<int> d2{dtime, dlat, dlon}, d3{dtime, dlev, dlat, dlon};
-    v.sh = nc.var("SH", NC_FLOAT, d2, "m", "surface height");
-    v.sp = nc.var("SP", NC_FLOAT, d2, "Pa", "surface pressure");
-    v.skin = nc.var(f.skin, NC_FLOAT, d2, "K", "skin temperature");
-    v.sst = nc.var(f.sst, NC_FLOAT, d2, "K", "sea-surface temperature");
-    nc.missing(v.sst);
-    v.ci = nc.var("CI", NC_FLOAT, d2, "1", "sea-ice fraction");
-    nc.missing(v.ci);
-    v.t = nc.var("T", NC_FLOAT, d3, "K", "temperature");
-    v.u = nc.var("U", NC_FLOAT, d3, "m s**-1", "eastward wind");
-    v.v = nc.var("V", NC_FLOAT, d3, "m s**-1", "northward wind");
-    v.q = nc.var("Q", NC_FLOAT, d3, "kg kg**-1", "specific humidity");
+    v.sh = def_var(nc, "SH", NC_FLOAT, d2, "m", "surface height");
+    v.sp = def_var(nc, "SP", NC_FLOAT, d2, "Pa", "surface pressure");
+    v.skin = def_var(nc, f.skin, NC_FLOAT, d2, "K", "skin temperature");
+    v.sst = def_var(nc, f.sst, NC_FLOAT, d2, "K", "sea-surface temperature");
+    missing(nc, v.sst);
+    v.ci = def_var(nc, "CI", NC_FLOAT, d2, "1", "sea-ice fraction");
+    missing(nc, v.ci);
+    v.t = def_var(nc, "T", NC_FLOAT, d3, "K", "temperature");
+    v.u = def_var(nc, "U", NC_FLOAT, d3, "m s**-1", "eastward wind");
+    v.v = def_var(nc, "V", NC_FLOAT, d3, "m s**-1", "northward wind");
+    v.q = def_var(nc, "Q", NC_FLOAT, d3, "kg kg**-1", "specific humidity");
     if (clouds) {
-        v.clwc = nc.var("CLWC", NC_FLOAT, d3, "kg kg**-1", "cloud liquid water");
-        v.ciwc = nc.var("CIWC", NC_FLOAT, d3, "kg kg**-1", "cloud ice water");
+        v.clwc = def_var(nc, "CLWC", NC_FLOAT, d3, "kg kg**-1", "cloud liquid water");
+        v.ciwc = def_var(nc, "CIWC", NC_FLOAT, d3, "kg kg**-1", "cloud ice water");
     }
     nc.text(NC_GLOBAL, "title", "Synthetic " + f.code + " forcing of the VELKAR case");
     nc.text(NC_GLOBAL, "Conventions", "CF-1.6");
     nc.end_definitions();
 
-    nc.put(vlon, axis(g.lon0, g.dlon, g.ni));
-    nc.put(vlat, axis(g.lat0, g.dlat, g.nj));
+    nc.put(vlon, axis(g.lon0, g.dlon, g.ni).data());
+    nc.put(vlat, axis(g.lat0, g.dlat, g.nj).data());
     if (f.hybrid) {
         const HybridCoefficients h = hybrid_coefficients(f.nk);
-        nc.put(vlev, axis(1.0f, 1.0f, f.nk));
-        nc.put(cstp, h.CSTp);
-        nc.put(sigp, h.SIGp);
+        nc.put(vlev, axis(1.0f, 1.0f, f.nk).data());
+        nc.put(cstp, h.CSTp.data());
+        nc.put(sigp, h.SIGp.data());
     } else {
-        nc.put(vlev, std::vector<float>(std::begin(NCP_LEVELS_HPA), std::end(NCP_LEVELS_HPA)));
+        nc.put(vlev, NCP_LEVELS_HPA);
     }
     std::vector<double> hours;
     for (const Date& d : dates)
         hours.push_back(d.hours_1900);
-    nc.put_records(vtime, hours);
+    nc.put(vtime, {0}, {hours.size()}, hours.data()); // as many records as dates
     return v;
 }
 
-void put_date_words(NcOut& nc, const FileVars& v, const std::vector<Date>& dates) {
+void put_date_words(NcWriter& nc, const FileVars& v, const std::vector<Date>& dates) {
     std::vector<float> date, year, month, day, hour;
     for (const Date& d : dates) {
         date.push_back(static_cast<float>(d.month * 10000 + d.day * 100 + d.hour));
@@ -352,11 +295,11 @@ void put_date_words(NcOut& nc, const FileVars& v, const std::vector<Date>& dates
         hour.push_back(static_cast<float>(d.hour));
     }
     const std::vector<std::size_t> start{0}, count{dates.size()};
-    nc.put(v.date, start, count, date);
-    nc.put(v.year, start, count, year);
-    nc.put(v.month, start, count, month);
-    nc.put(v.day, start, count, day);
-    nc.put(v.hour, start, count, hour);
+    nc.put(v.date, start, count, date.data());
+    nc.put(v.year, start, count, year.data());
+    nc.put(v.month, start, count, month.data());
+    nc.put(v.day, start, count, day.data());
+    nc.put(v.hour, start, count, hour.data());
 }
 
 // Pressure (kPa) of level k (from 1) over a surface of ps kPa.
@@ -367,7 +310,7 @@ float level_pressure(const Family& f, const HybridCoefficients& h, int k, float 
     return NCP_LEVELS_HPA[k - 1] / 10.0f;
 }
 
-void put_record(NcOut& nc, const Family& f, const FileVars& v, std::size_t rec, const Date& d) {
+void put_record(NcWriter& nc, const Family& f, const FileVars& v, std::size_t rec, const Date& d) {
     const Grid& g = f.grid;
     const std::size_t n = static_cast<std::size_t>(g.ni) * static_cast<std::size_t>(g.nj);
     std::vector<Surface> surf(n);
@@ -387,11 +330,11 @@ void put_record(NcOut& nc, const Family& f, const FileVars& v, std::size_t rec, 
     }
     const std::vector<std::size_t> s2{rec, 0, 0},
         c2{1, static_cast<std::size_t>(g.nj), static_cast<std::size_t>(g.ni)};
-    nc.put(v.sh, s2, c2, sh);
-    nc.put(v.sp, s2, c2, sp);
-    nc.put(v.skin, s2, c2, skin);
-    nc.put(v.sst, s2, c2, sst);
-    nc.put(v.ci, s2, c2, ci);
+    nc.put(v.sh, s2, c2, sh.data());
+    nc.put(v.sp, s2, c2, sp.data());
+    nc.put(v.skin, s2, c2, skin.data());
+    nc.put(v.sst, s2, c2, sst.data());
+    nc.put(v.ci, s2, c2, ci.data());
 
     const HybridCoefficients h = hybrid_coefficients(f.nk);
     std::vector<float> t(n), u(n), vv(n), q(n), lw(n), iw(n);
@@ -416,13 +359,13 @@ void put_record(NcOut& nc, const Family& f, const FileVars& v, std::size_t rec, 
         const std::vector<std::size_t> s3{rec, static_cast<std::size_t>(k - 1), 0, 0};
         const std::vector<std::size_t> c3{1, 1, static_cast<std::size_t>(g.nj),
                                           static_cast<std::size_t>(g.ni)};
-        nc.put(v.t, s3, c3, t);
-        nc.put(v.u, s3, c3, u);
-        nc.put(v.v, s3, c3, vv);
-        nc.put(v.q, s3, c3, q);
+        nc.put(v.t, s3, c3, t.data());
+        nc.put(v.u, s3, c3, u.data());
+        nc.put(v.v, s3, c3, vv.data());
+        nc.put(v.q, s3, c3, q.data());
         if (clouds) {
-            nc.put(v.clwc, s3, c3, lw);
-            nc.put(v.ciwc, s3, c3, iw);
+            nc.put(v.clwc, s3, c3, lw.data());
+            nc.put(v.ciwc, s3, c3, iw.data());
         }
     }
 }
@@ -436,7 +379,7 @@ const Family& family_of(const CaseOptions& opt) {
 }
 
 void write_file(const std::string& path, const Family& f, bool clouds, const std::vector<Date>& dates) {
-    NcOut nc(path);
+    NcWriter nc(path, NC_NETCDF4);
     const FileVars v = define_file(nc, f, clouds, dates);
     put_date_words(nc, v, dates);
     for (std::size_t r = 0; r < dates.size(); ++r)

@@ -1,8 +1,9 @@
 // LSCfil.dat and the forcing file of the rain-disaggregation case (run mode 2): output of the nested model
 // itself ("ZEB" forcing, the only one that carries precipitation), one yearly file input/LSC/ZEB_2000.nc
-// with 6-hourly records from 2000-01-01 00h to the run's end. It is written with libZN, as the nested
-// model writes its own output: km axes "x", "y", 30 sigma levels "level", 2-D longitudes and latitudes,
-// the date words "date" (MMDDHH) and "year" per record.
+// with 6-hourly records from 2000-01-01 00h to the run's end. It is laid out as the nested model's own
+// output files are (the conventions of libZN's ZNscreate and ZNwrite): km axes "x", "y", 30 sigma levels
+// "level", 2-D longitudes and latitudes, the date words "date" (MMDDHH) and "year" per record, every field
+// with its "actual_range".
 //
 // Grid: 32 x 48 points 100 km apart on a plane centred on 10 E, 48 N at point (16, 24): x = (i - 16) 100 km,
 // y = (j - 24) 100 km, lat = 48 + y / 111.2, lon = 10 + x / (111.2 cos lat). The disaggregation grid of the
@@ -21,24 +22,21 @@
 // - precipitation rate 0.1 mm/h (1 + 4 h / 2000), accumulated from the file's start as rain ("rainHY", m)
 //   where the ground is above freezing and as snow ("snowHY", m) elsewhere; sensible heat flux 20 W/m2.
 
-#include <array>
+#include "mkcase_rain.hpp"
+
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "forcing/LSCvar.hpp"
-#include "blocks/state.hpp"
-#include "core/stop.hpp"
-#include "mkcase.hpp"
-#include "netcdf/ZNread.hpp"
-#include "netcdf/ZNscreate.hpp"
-#include "netcdf/ZNwrite.hpp"
+#include "nc_writer.hpp"
 
 namespace velkar::mkcase {
 
@@ -58,11 +56,6 @@ constexpr float RATE_M_PER_H = 1.0e-4f; // m/h of water away from the ridge
 constexpr float W_TOP_P = 30.0f;        // kPa: the flow up the ridge fades out here
 constexpr const char* RAIN_FILE = "ZEB_2000.nc";
 
-struct Point {
-    float lon, lat, h, dhdx; // degrees, m, m/m along x
-    float T0, ps, tsurf;     // K, kPa, K
-};
-
 float sigma(int k) {
     return std::pow(static_cast<float>(k) / (RAIN_NK + 0.5f), 1.6f);
 }
@@ -74,6 +67,8 @@ float level_pressure(const Point& p, int k) {
 float temperature_at(const Point& p, float pk) {
     return std::fmax(TROPOPAUSE_T, p.T0 * std::pow(pk / P_SEA, R_AIR * LAPSE / G_EARTH));
 }
+
+} // namespace
 
 Point point(int i, int j) {
     Point p{};
@@ -90,6 +85,12 @@ Point point(int i, int j) {
     p.tsurf = temperature_at(p, p.ps) - 1.0f;
     return p;
 }
+
+float rate(const Point& p) {
+    return RATE_M_PER_H * (1.0f + 4.0f * p.h / 2000.0f);
+}
+
+namespace {
 
 float wind_u(float pk) {
     return 10.0f + 15.0f * std::exp(-std::pow((pk - 25.0f) / 15.0f, 2.0f));
@@ -125,66 +126,6 @@ std::vector<RecordDate> record_dates(const CaseOptions& opt) {
     return dates;
 }
 
-// The file's description as ZNscreate takes it.
-struct Description {
-    static constexpr int NDIM = 3; // x, y, level besides time
-    static constexpr int NVAR = 16;
-    static constexpr int MXDIM = RAIN_NJ;
-    Array1<Text<13>> NAMDIM{{NDIM + 1}, {0}};
-    Array1<Text<31>> UNIDIM{{NDIM + 1}, {0}};
-    std::array<std::int32_t, NDIM + 1> NDFDIM{0, RAIN_NI, RAIN_NJ, RAIN_NK};
-    std::vector<float> VALDIM = std::vector<float>(static_cast<std::size_t>(MXDIM) * (NDIM + 1), 0.0f);
-    Array1<Text<13>> NAMENC{{NVAR}};
-    Array2<Text<13>> SDIMNC{{4, NVAR}};
-    Array1<Text<31>> UNITNC{{NVAR}};
-    Array1<Text<50>> LNAMNC{{NVAR}};
-    int n = 0;
-
-    void var(const char* name, std::array<const char*, 4> dims, const char* units, const char* long_name) {
-        ++n;
-        NAMENC(n) = name;
-        for (int s = 1; s <= 4; ++s)
-            SDIMNC(s, n) = dims[static_cast<std::size_t>(s - 1)];
-        UNITNC(n) = units;
-        LNAMNC(n) = long_name;
-    }
-};
-
-void describe(Description& d) {
-    const char* names[] = {"time", "x", "y", "level"};
-    const char* units[] = {"HOURS since 2000-01-01 00:00:00", "km", "km", "sigma_level"};
-    for (int j = 0; j <= Description::NDIM; ++j) {
-        d.NAMDIM(j) = names[j];
-        d.UNIDIM(j) = units[j];
-    }
-    for (int i = 1; i <= RAIN_NI; ++i)
-        d.VALDIM[static_cast<std::size_t>(Description::MXDIM + i - 1)] =
-            static_cast<float>(i - CENTRE_I) * SPACING_KM;
-    for (int j = 1; j <= RAIN_NJ; ++j)
-        d.VALDIM[static_cast<std::size_t>(2 * Description::MXDIM + j - 1)] =
-            static_cast<float>(j - CENTRE_J) * SPACING_KM;
-    for (int k = 1; k <= RAIN_NK; ++k)
-        d.VALDIM[static_cast<std::size_t>(3 * Description::MXDIM + k - 1)] = sigma(k);
-
-    const std::array<const char*, 4> T{"time", "-", "-", "-"}, XY{"x", "y", "-", "-"},
-        XYT{"x", "y", "time", "-"}, XYZT{"x", "y", "level", "time"};
-    d.var("date", T, "MMDDHH", "Date (month day hour)");
-    d.var("year", T, "year", "Year");
-    d.var("lon", XY, "degrees_east", "Longitude");
-    d.var("lat", XY, "degrees_north", "Latitude");
-    d.var("sh", XY, "m", "Surface Height");
-    d.var("pstar", XYT, "kPa", "Surface Pressure");
-    d.var("tairSL", XYT, "K", "Surface Air Temperature");
-    d.var("hsenSL", XYT, "W/m2", "Sensible Heat Flux");
-    d.var("rainHY", XYT, "m", "Accumulated Rain");
-    d.var("snowHY", XYT, "m", "Accumulated Snow");
-    d.var("tairDY", XYZT, "K", "Temperature");
-    d.var("uairDY", XYZT, "m/s", "x-Wind Speed component");
-    d.var("vairDY", XYZT, "m/s", "y-Wind Speed component");
-    d.var("wairDY", XYZT, "cm/s", "Vertical Wind Speed");
-    d.var("qvDY", XYZT, "kg/kg", "Specific Humidity");
-}
-
 using Plane = std::vector<float>; // x fastest
 
 Plane plane(const std::function<float(const Point&)>& f) {
@@ -208,50 +149,223 @@ Plane volume(const std::function<float(const Point&, float)>& f) {
     return v;
 }
 
-float rate(const Point& p) {
-    return RATE_M_PER_H * (1.0f + 4.0f * p.h / 2000.0f);
+// --- The file -------------------------------------------------------------------------------------
+
+// The shape of a field: its dimensions besides x and y.
+enum class Shape { dates, plane, plane_per_date, volume_per_date };
+
+struct Field {
+    const char* name;
+    Shape shape;
+    const char* units;
+    const char* long_name;
+};
+
+const Field FIELDS[] = {
+    {"date", Shape::dates, "MMDDHH", "Date (month day hour)"},
+    {"year", Shape::dates, "year", "Year"},
+    {"lon", Shape::plane, "degrees_east", "Longitude"},
+    {"lat", Shape::plane, "degrees_north", "Latitude"},
+    {"sh", Shape::plane, "m", "Surface Height"},
+    {"pstar", Shape::plane_per_date, "kPa", "Surface Pressure"},
+    {"tairSL", Shape::plane_per_date, "K", "Surface Air Temperature"},
+    {"hsenSL", Shape::plane_per_date, "W/m2", "Sensible Heat Flux"},
+    {"rainHY", Shape::plane_per_date, "m", "Accumulated Rain"},
+    {"snowHY", Shape::plane_per_date, "m", "Accumulated Snow"},
+    {"tairDY", Shape::volume_per_date, "K", "Temperature"},
+    {"uairDY", Shape::volume_per_date, "m/s", "x-Wind Speed component"},
+    {"vairDY", Shape::volume_per_date, "m/s", "y-Wind Speed component"},
+    {"wairDY", Shape::volume_per_date, "cm/s", "Vertical Wind Speed"},
+    {"qvDY", Shape::volume_per_date, "kg/kg", "Specific Humidity"},
+};
+constexpr std::size_t NFIELD = std::size(FIELDS);
+
+// The nested model's "standard_name": the long name with blanks, '.', '(', ')' and '/' made '_'.
+std::string standard_name(std::string s) {
+    for (char& c : s) {
+        if (c == ' ' || c == '.' || c == '(' || c == ')' || c == '/')
+            c = '_';
+    }
+    return s;
 }
 
-void write_record(State& st, int id, int r, const RecordDate& d) {
-    const auto one = [&](const char* name, float v) { ZNwrite(st, id, name, r, 1, 1, 1, {&v, 1}); };
-    one("time", d.hours);
-    one("date", d.mmddhh);
-    one("year", d.year);
-    const auto put2 = [&](const char* name, const Plane& v) {
-        ZNwrite(st, id, name, r, RAIN_NI, RAIN_NJ, 1, v);
-    };
-    const auto put3 = [&](const char* name, const Plane& v) {
-        ZNwrite(st, id, name, r, RAIN_NI, RAIN_NJ, RAIN_NK, v);
-    };
-    put2("pstar", plane([](const Point& p) { return p.ps; }));
-    put2("tairSL", plane([](const Point& p) { return p.tsurf; }));
-    put2("hsenSL", plane([](const Point&) { return 20.0f; }));
-    put2("rainHY", plane([&](const Point& p) { return p.tsurf > T_FREEZE ? rate(p) * d.hours : 0.0f; }));
-    put2("snowHY", plane([&](const Point& p) { return p.tsurf > T_FREEZE ? 0.0f : rate(p) * d.hours; }));
-    put3("tairDY", volume([](const Point& p, float pk) { return temperature_at(p, pk); }));
-    put3("uairDY", volume([](const Point&, float pk) { return wind_u(pk); }));
-    put3("vairDY", volume([](const Point&, float) { return 2.0f; }));
-    put3("wairDY", volume([](const Point& p, float pk) { return vertical_wind_cm(p, pk); }));
-    put3("qvDY", volume([](const Point& p, float pk) { return humidity(p, pk, temperature_at(p, pk)); }));
+// A text as the nested model's files store it: up to the first three blanks in a row.
+std::string cut(std::string s) {
+    s += "   ";
+    return s.substr(0, s.find("   "));
 }
 
-void write_rain_file(State& st, const std::string& path, const std::vector<RecordDate>& dates) {
-    Description d;
-    describe(d);
-    Array1<Text<13>> NAMRAT({1});
-    NAMRAT(1) = "actual_range";
-    const std::array<std::int32_t, 1> NVATNC{2};
-    int id = -1;
-    ZNscreate(st, path, "Synthetic ZEB output: rain-disaggregation forcing of the VELKAR case",
-              Description::NDIM, d.NDFDIM, Description::MXDIM, d.NAMDIM, d.UNIDIM, d.VALDIM,
-              Description::NVAR, d.n, d.NAMENC, d.SDIMNC, d.UNITNC, d.LNAMNC, 1, NAMRAT, NVATNC, id);
-    NcFile file(id);
-    ZNwrite(st, id, "lon", 1, RAIN_NI, RAIN_NJ, 1, plane([](const Point& p) { return p.lon; }));
-    ZNwrite(st, id, "lat", 1, RAIN_NI, RAIN_NJ, 1, plane([](const Point& p) { return p.lat; }));
-    ZNwrite(st, id, "sh", 1, RAIN_NI, RAIN_NJ, 1, plane([](const Point& p) { return p.h; }));
+std::string local_time() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char buf[64] = {};
+    std::strftime(buf, sizeof buf, "%a %b %e %H:%M:%S %Y", &tm);
+    return buf;
+}
+
+// "actual_range" as the nested model's writer keeps it, write by write: the minimum and maximum of the
+// values of +-1e20 at most, where a pair still (0, 0) counts as not yet set (so the zeros of a write
+// that leaves it so are forgotten by the next).
+struct ActualRange {
+    static constexpr float VALID = 1.0e20f;
+    float lo = 0.0f, hi = 0.0f;
+    void add(const std::vector<float>& values) {
+        bool set = !(lo == NC_FILL_FLOAT || (lo == 0.0f && hi == 0.0f));
+        for (float v : values) {
+            if (!(-VALID <= v && v <= VALID))
+                continue;
+            if (!set) {
+                lo = hi = v;
+                set = true;
+            } else {
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+        }
+    }
+};
+
+class RainFile {
+public:
+    explicit RainFile(const std::string& path) : nc_(path, 0) { define(); }
+
+    // The date words and fields of record r (from 0).
+    void put_record(std::size_t r, const RecordDate& d);
+    void put(const char* name, std::size_t record, const Plane& values);
+    void close();
+
+private:
+    void define();
+    std::size_t index(const char* name) const;
+
+    NcWriter nc_;
+    int time_ = -1;
+    std::vector<int> var_ = std::vector<int>(NFIELD, -1);
+    std::vector<ActualRange> range_ = std::vector<ActualRange>(NFIELD);
+};
+
+void RainFile::define() {
+    const int dtime = nc_.dim("time", NC_UNLIMITED);
+    time_ = nc_.var("time", NC_FLOAT, {dtime});
+    const int dx = nc_.dim("x", RAIN_NI);
+    const int vx = nc_.var("x", NC_FLOAT, {dx});
+    const int dy = nc_.dim("y", RAIN_NJ);
+    const int vy = nc_.var("y", NC_FLOAT, {dy});
+    const int dlev = nc_.dim("level", RAIN_NK);
+    const int vlev = nc_.var("level", NC_FLOAT, {dlev});
+    for (std::size_t n = 0; n < NFIELD; ++n) {
+        const Field& f = FIELDS[n];
+        std::vector<int> dims;
+        switch (f.shape) {
+        case Shape::dates:
+            dims = {dtime};
+            break;
+        case Shape::plane:
+            dims = {dy, dx};
+            break;
+        case Shape::plane_per_date:
+            dims = {dtime, dy, dx};
+            break;
+        case Shape::volume_per_date:
+            dims = {dtime, dlev, dy, dx};
+            break;
+        }
+        const int v = var_[n] = nc_.var(f.name, NC_FLOAT, dims);
+        nc_.text(v, "units", f.units);
+        nc_.text(v, "long_name", f.long_name);
+        nc_.text(v, "standard_name", standard_name(f.long_name));
+        nc_.floats(v, "actual_range", {0.0f, 0.0f});
+    }
+    const struct {
+        int var;
+        const char *name, *units;
+    } axes[] = {{time_, "time", "HOURS since 2000-01-01 00:00:00"},
+                {vx, "x", "km"},
+                {vy, "y", "km"},
+                {vlev, "level", "sigma_level"}};
+    for (const auto& a : axes) {
+        nc_.text(a.var, "units", a.units);
+        nc_.text(a.var, "long_name", a.name);
+        nc_.text(a.var, "standard_name", a.name);
+    }
+    nc_.text(NC_GLOBAL, "title", "Synthetic ZEB output: rain-disaggregation forcing of the VELKAR case");
+    nc_.text(NC_GLOBAL, "institution", "Ovl (Kestrune)");
+    nc_.text(NC_GLOBAL, "history", "velkar-mkcase - " + local_time());
+    nc_.text(NC_GLOBAL, "netcdf", cut(nc_inq_libvers()));
+    nc_.end_definitions();
+
+    std::vector<float> x, y, s;
+    for (int i = 1; i <= RAIN_NI; ++i)
+        x.push_back(static_cast<float>(i - CENTRE_I) * SPACING_KM);
+    for (int j = 1; j <= RAIN_NJ; ++j)
+        y.push_back(static_cast<float>(j - CENTRE_J) * SPACING_KM);
+    for (int k = 1; k <= RAIN_NK; ++k)
+        s.push_back(sigma(k));
+    nc_.put(vx, x.data());
+    nc_.put(vy, y.data());
+    nc_.put(vlev, s.data());
+}
+
+std::size_t RainFile::index(const char* name) const {
+    for (std::size_t n = 0; n < NFIELD; ++n) {
+        if (std::string(FIELDS[n].name) == name)
+            return n;
+    }
+    throw std::logic_error(std::string("no field ") + name + " in the rain file");
+}
+
+// The values of one field: all of a plane, or of one record.
+void RainFile::put(const char* name, std::size_t record, const Plane& values) {
+    const std::size_t n = index(name);
+    const std::size_t ni = RAIN_NI, nj = RAIN_NJ, nk = RAIN_NK;
+    switch (FIELDS[n].shape) {
+    case Shape::dates:
+        nc_.put(var_[n], {record}, {1}, values.data());
+        break;
+    case Shape::plane:
+        nc_.put(var_[n], {0, 0}, {nj, ni}, values.data());
+        break;
+    case Shape::plane_per_date:
+        nc_.put(var_[n], {record, 0, 0}, {1, nj, ni}, values.data());
+        break;
+    case Shape::volume_per_date:
+        nc_.put(var_[n], {record, 0, 0, 0}, {1, nk, nj, ni}, values.data());
+        break;
+    }
+    range_[n].add(values);
+}
+
+void RainFile::put_record(std::size_t r, const RecordDate& d) {
+    nc_.put(time_, {r}, {1}, &d.hours);
+    put("date", r, {d.mmddhh});
+    put("year", r, {d.year});
+    put("pstar", r, plane([](const Point& p) { return p.ps; }));
+    put("tairSL", r, plane([](const Point& p) { return p.tsurf; }));
+    put("hsenSL", r, plane([](const Point&) { return 20.0f; }));
+    put("rainHY", r, plane([&](const Point& p) { return p.tsurf > T_FREEZE ? rate(p) * d.hours : 0.0f; }));
+    put("snowHY", r, plane([&](const Point& p) { return p.tsurf > T_FREEZE ? 0.0f : rate(p) * d.hours; }));
+    put("tairDY", r, volume([](const Point& p, float pk) { return temperature_at(p, pk); }));
+    put("uairDY", r, volume([](const Point&, float pk) { return wind_u(pk); }));
+    put("vairDY", r, volume([](const Point&, float) { return 2.0f; }));
+    put("wairDY", r, volume([](const Point& p, float pk) { return vertical_wind_cm(p, pk); }));
+    put("qvDY", r, volume([](const Point& p, float pk) { return humidity(p, pk, temperature_at(p, pk)); }));
+}
+
+void RainFile::close() {
+    for (std::size_t n = 0; n < NFIELD; ++n)
+        nc_.floats(var_[n], "actual_range", {range_[n].lo, range_[n].hi});
+    nc_.close();
+}
+
+void write_rain_file(const std::string& path, const std::vector<RecordDate>& dates) {
+    RainFile file(path);
+    file.put("lon", 0, plane([](const Point& p) { return p.lon; }));
+    file.put("lat", 0, plane([](const Point& p) { return p.lat; }));
+    file.put("sh", 0, plane([](const Point& p) { return p.h; }));
     for (std::size_t r = 0; r < dates.size(); ++r)
-        write_record(st, id, static_cast<int>(r + 1), dates[r]);
-    file.close(st, "ZNclose");
+        file.put_record(r, dates[r]);
+    file.close();
 }
 
 } // namespace
@@ -259,14 +373,7 @@ void write_rain_file(State& st, const std::string& path, const std::vector<Recor
 void write_rain_case(const CaseOptions& opt) {
     const std::filesystem::path dir = std::filesystem::path(opt.dir) / "input" / "LSC";
     std::filesystem::create_directories(dir);
-    const std::string path = (dir / RAIN_FILE).string();
-    auto st = std::make_unique<State>();
-    st->out.capture(); // libZN's notes would otherwise go to the generator's output
-    try {
-        write_rain_file(*st, path, record_dates(opt));
-    } catch (const Stop&) {
-        throw std::runtime_error("cannot write " + path + ":\n" + st->out.captured());
-    }
+    write_rain_file((dir / RAIN_FILE).string(), record_dates(opt));
     const std::string list = (std::filesystem::path(opt.dir) / "LSCfil.dat").string();
     std::ofstream out(list);
     out << "input/LSC/" << RAIN_FILE << '\n';

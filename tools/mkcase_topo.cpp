@@ -17,17 +17,15 @@
 // 0 .. 100 (glaciers above 2400 m, ice-covered above 3200 m), at sea 90 north of 60 N (sea ice, which
 // the nested grid clears on its water points), else 0.
 
-#include <netcdf.h>
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "mkcase.hpp"
+#include "nc_writer.hpp"
 
 namespace velkar::mkcase {
 
@@ -65,11 +63,6 @@ double ice_percent(double lon, double lat) {
     return std::clamp(100.0 * (relief(lon, lat) - 2400.0) / 800.0, 0.0, 100.0);
 }
 
-void ok(int status, const std::string& path, const char* what) {
-    if (status != NC_NOERR)
-        throw std::runtime_error(path + ": " + what + ": " + nc_strerror(status));
-}
-
 // A netCDF-4 file with two 8-byte axes and one field (x fastest) filled a row at a time.
 struct Grid {
     const char* x;
@@ -82,21 +75,18 @@ struct Grid {
 
 void write_grid(const std::string& path, const Grid& g) {
     const std::size_t nx = g.xs.size(), ny = g.ys.size();
-    int nc = -1, dx = -1, dy = -1, vx = -1, vy = -1, vv = -1, old_fill = 0;
-    ok(nc_create(path.c_str(), NC_NETCDF4 | NC_CLOBBER, &nc), path, "create");
-    ok(nc_set_fill(nc, NC_NOFILL, &old_fill), path, "fill mode");
-    ok(nc_def_dim(nc, g.x, nx, &dx), path, g.x);
-    ok(nc_def_dim(nc, g.y, ny, &dy), path, g.y);
-    ok(nc_def_var(nc, g.x, NC_DOUBLE, 1, &dx, &vx), path, g.x);
-    ok(nc_def_var(nc, g.y, NC_DOUBLE, 1, &dy, &vy), path, g.y);
-    const int dims[2] = {dy, dx};
-    ok(nc_def_var(nc, g.v, g.type, 2, dims, &vv), path, g.v);
-    const std::size_t chunk[2] = {std::min(CHUNK_ROWS, ny), nx};
-    ok(nc_def_var_chunking(nc, vv, NC_CHUNKED, chunk), path, "chunking");
-    ok(nc_def_var_deflate(nc, vv, 0, 1, 1), path, "deflate");
-    ok(nc_enddef(nc), path, "enddef");
-    ok(nc_put_var_double(nc, vx, g.xs.data()), path, g.x);
-    ok(nc_put_var_double(nc, vy, g.ys.data()), path, g.y);
+    NcWriter nc(path, NC_NETCDF4);
+    nc.no_fill(); // every value is written
+    const int dx = nc.dim(g.x, nx);
+    const int dy = nc.dim(g.y, ny);
+    const int vx = nc.var(g.x, NC_DOUBLE, {dx});
+    const int vy = nc.var(g.y, NC_DOUBLE, {dy});
+    const int vv = nc.var(g.v, g.type, {dy, dx});
+    nc.chunking(vv, {std::min(CHUNK_ROWS, ny), nx});
+    nc.deflate(vv, false, 1);
+    nc.end_definitions();
+    nc.put(vx, g.xs.data());
+    nc.put(vy, g.ys.data());
     std::vector<double> row(nx);
     for (std::size_t j = 0; j < ny; ++j) {
         for (std::size_t i = 0; i < nx; ++i)
@@ -105,10 +95,9 @@ void write_grid(const std::string& path, const Grid& g) {
             for (double& h : row)
                 h = std::round(h);
         }
-        const std::size_t start[2] = {j, 0}, count[2] = {1, nx};
-        ok(nc_put_vara_double(nc, vv, start, count, row.data()), path, g.v);
+        nc.put(vv, {j, 0}, {1, nx}, row.data());
     }
-    ok(nc_close(nc), path, "close");
+    nc.close();
 }
 
 // Values (k - 1) step + first for k = k0 .. k0 + n - 1, as the global axis has them.

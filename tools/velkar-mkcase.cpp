@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
 #include <string>
 
 #include "mkcase.hpp"
@@ -41,15 +40,7 @@ int main(int argc, char** argv) {
     }
     if (opt.dir.empty()) return usage();
     try {
-        std::filesystem::create_directories(opt.dir);
-        velkar::mkcase::write_vkring(opt);
-        velkar::mkcase::write_zebgrd(opt);
-        velkar::mkcase::write_topography(opt);
-        if (opt.mode == 2) {
-            velkar::mkcase::write_rain_case(opt);  // the nested model's own output carries the precipitation
-        } else {
-            velkar::mkcase::write_forcing(opt);
-        }
+        velkar::mkcase::write_case(opt);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "velkar-mkcase: %s\n", e.what());
         return 1;

@@ -2,6 +2,7 @@
 
 #include "control/DATcnv.hpp"
 #include "core/stop.hpp"
+#include "support/expect_stop.hpp"
 
 namespace velkar {
 namespace {
@@ -98,13 +99,10 @@ TEST(DATcnv, NegativeHoursStopWithMessage) {
     auto st = std::make_unique<State>();
     st->out.capture();
     int y = 0, m = 0, d = 0, h = 0, hours = -1;
-    try {
-        DATcnv(*st, y, m, d, h, hours, false);
-        FAIL() << "no stop";
-    } catch (const Stop& s) {
-        EXPECT_EQ(s.status, STOP_FATAL);
-    }
-    EXPECT_EQ(st->out.captured(), " I_date =          -1  cannot be converted.\n STOP.\n");
+    const test::StopSeen seen =
+        test::run_expecting_stop(st->out, [&] { DATcnv(*st, y, m, d, h, hours, false); });
+    EXPECT_EQ(seen.status, STOP_FATAL);
+    EXPECT_EQ(seen.log, " I_date =          -1  cannot be converted.\n STOP.\n");
     EXPECT_EQ(hours, -1);
 }
 

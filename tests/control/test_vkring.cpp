@@ -5,13 +5,16 @@
 
 #include "control/VKRing.hpp"
 #include "core/stop.hpp"
+#include "support/expect_stop.hpp"
 #include "support/velkar_run.hpp"
 
 namespace velkar {
 namespace {
 
 using test::control_lines;
+using test::run_expecting_stop;
 using test::ScratchDir;
+using test::StopSeen;
 using test::write_lines;
 
 struct Started {
@@ -223,15 +226,9 @@ TEST_P(BadFiles, StopNamingFileLineAndField) {
     write_lines(dir.file("VKRing.ctr"), lines);
     auto st = std::make_unique<State>();
     st->out.capture();
-    testing::internal::CaptureStderr();
-    int status = 0;
-    try {
-        read_vkring(*st, dir.file("VKRing.ctr"));
-    } catch (const Stop& s) {
-        status = s.status;
-    }
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(status, STOP_FATAL) << c.what;
+    const StopSeen seen = run_expecting_stop(st->out, [&] { read_vkring(*st, dir.file("VKRing.ctr")); });
+    const std::string& err = seen.err;
+    EXPECT_EQ(seen.status, STOP_FATAL) << c.what;
     EXPECT_NE(err.find("VKRing.ctr"), std::string::npos) << err;
     const int line = c.record == 0 ? 88 : c.record;
     EXPECT_NE(err.find("line " + std::to_string(line)), std::string::npos) << err;
@@ -264,13 +261,12 @@ TEST_P(RejectedSettings, StopAtStartUp) {
         write_lines(dir.file("VKRing.ctr"), lines);
         auto st = std::make_unique<State>();
         st->out.capture();
-        try {
+        const StopSeen seen = run_expecting_stop(st->out, [&] {
             read_vkring(*st, dir.file("VKRing.ctr"));
             check_settings(*st);
-        } catch (const Stop& s) {
-            status = s.status;
-        }
-        log = st->out.captured();
+        });
+        status = seen.status;
+        log = seen.log;
     }
     EXPECT_EQ(status, STOP_FATAL) << c.text;
     EXPECT_NE(log.find(c.words), std::string::npos) << log;

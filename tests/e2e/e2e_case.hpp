@@ -27,6 +27,7 @@
 
 #include "output/output_fixture.hpp"
 #include "support/velkar_run.hpp"
+#include "tools/nc_writer.hpp"
 
 namespace velkar::test::e2e {
 
@@ -453,38 +454,37 @@ inline void nc_check(int status, const std::string& what) {
 // Copies the netCDF file `from` into `to` (classic 64-bit offset format) keeping only the first
 // `records` records: a forcing file whose writing stopped after that many dates.
 inline void copy_first_records(const std::string& from, const std::string& to, std::size_t records) {
-    int in = -1, out = -1;
+    int in = -1;
     nc_check(nc_open(from.c_str(), NC_NOWRITE, &in), from);
-    nc_check(nc_create(to.c_str(), NC_CLOBBER | NC_64BIT_OFFSET, &out), to);
+    NcWriter out(to, NC_64BIT_OFFSET);
     int ndims = 0, nvars = 0, natts = 0, unlim = -1;
     nc_check(nc_inq(in, &ndims, &nvars, &natts, &unlim), from);
     for (int d = 0; d < ndims; ++d) {
         char name[NC_MAX_NAME + 1];
         std::size_t len = 0;
         nc_check(nc_inq_dim(in, d, name, &len), from);
-        int id = -1;
-        nc_check(nc_def_dim(out, name, d == unlim ? NC_UNLIMITED : len, &id), to);
+        out.dim(name, d == unlim ? NC_UNLIMITED : len);
     }
     for (int v = 0; v < nvars; ++v) {
         char name[NC_MAX_NAME + 1];
         nc_type type{};
-        int nd = 0, dims[NC_MAX_VAR_DIMS], na = 0, id = -1;
+        int nd = 0, dims[NC_MAX_VAR_DIMS], na = 0;
         nc_check(nc_inq_var(in, v, name, &type, &nd, dims, &na), from);
-        nc_check(nc_def_var(out, name, type, nd, dims, &id), to);
+        const int id = out.var(name, type, std::vector<int>(dims, dims + nd));
         for (int a = 0; a < na; ++a) {
             char att[NC_MAX_NAME + 1];
             nc_check(nc_inq_attname(in, v, a, att), from);
             if (att[0] == '_' && std::string(att) != "_FillValue")
                 continue; // netCDF-4 storage attributes
-            nc_check(nc_copy_att(in, v, att, out, id), to);
+            out.copy_att(in, v, att, id);
         }
     }
     for (int a = 0; a < natts; ++a) {
         char att[NC_MAX_NAME + 1];
         nc_check(nc_inq_attname(in, NC_GLOBAL, a, att), from);
-        nc_check(nc_copy_att(in, NC_GLOBAL, att, out, NC_GLOBAL), to);
+        out.copy_att(in, NC_GLOBAL, att, NC_GLOBAL);
     }
-    nc_check(nc_enddef(out), to);
+    out.end_definitions();
     for (int v = 0; v < nvars; ++v) {
         int nd = 0, dims[NC_MAX_VAR_DIMS];
         nc_check(nc_inq_varndims(in, v, &nd), from);
@@ -504,9 +504,9 @@ inline void copy_first_records(const std::string& from, const std::string& to, s
         nc_check(nc_inq_type(in, type, nullptr, &bytes), from);
         std::vector<unsigned char> values(n * bytes);
         nc_check(nc_get_vara(in, v, start.data(), count.data(), values.data()), from);
-        nc_check(nc_put_vara(out, v, start.data(), count.data(), values.data()), to);
+        out.put_raw(v, start, count, values.data());
     }
-    nc_check(nc_close(out), to);
+    out.close();
     nc_check(nc_close(in), from);
 }
 

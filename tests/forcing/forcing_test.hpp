@@ -13,6 +13,7 @@
 #include "forcing/VKRint.hpp"
 #include "blocks/state.hpp"
 #include "core/stop.hpp"
+#include "support/expect_stop.hpp"
 #include "support/nc_fixture.hpp"
 #include "support/tmpdir.hpp"
 
@@ -194,17 +195,14 @@ protected:
         st.out.clear_captured();
         return s;
     }
-    // Runs f, which must stop the run; returns the log it wrote.
+    // Runs f, which must stop the run; returns the log it wrote, then forgotten.
     std::string stop_log(const std::function<void()>& f) {
-        st.out.clear_captured();
-        try {
-            f();
-        } catch (const Stop& s) {
-            EXPECT_EQ(s.status, STOP_FATAL);
-            return log();
+        const StopSeen seen = run_expecting_stop(st.out, f);
+        if (seen.stopped) {
+            EXPECT_EQ(seen.status, STOP_FATAL);
         }
-        ADD_FAILURE() << "the run did not stop; log:\n" << log();
-        return {};
+        st.out.clear_captured();
+        return seen.log;
     }
 
     TmpDir dir;

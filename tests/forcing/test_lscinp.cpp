@@ -164,9 +164,7 @@ TEST_F(FileChoice, NestedModelYearEnd) {
 
 TEST_F(FileChoice, MissingListStopsTheRun) {
     at(2000, 1, 1, 0);
-    ::testing::internal::CaptureStderr();
-    EXPECT_THROW(LSCinp(st), Stop);
-    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(run_expecting_stop(st.out, [&] { LSCinp(st); }).stopped);
 }
 
 } // namespace

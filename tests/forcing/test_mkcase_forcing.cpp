@@ -1,6 +1,6 @@
 // The forcing files of the case generator, read back and run through the file choice and the per-date
-// interpolation. The generator's source is compiled in here, so its analytic atmosphere can be compared
-// with what the program makes of it.
+// interpolation. The generator's library tells its analytic atmosphere, so that it can be compared with
+// what the program makes of it.
 
 #include <cmath>
 #include <filesystem>
@@ -11,8 +11,7 @@
 #include "forcing/LSCinp.hpp"
 #include "forcing/VKRint.hpp"
 #include "forcing_test.hpp"
-#include "tools/mkcase_forcing.cpp"
-#include "tools/mkcase_grid.cpp"
+#include "tools/mkcase_forcing.hpp"
 
 namespace velkar::test {
 namespace {

@@ -12,6 +12,7 @@
 
 #include "fortio/fortio.hpp"
 #include "core/stop.hpp"
+#include "support/expect_stop.hpp"
 #include "support/velkar_run.hpp"
 
 namespace velkar {
@@ -153,33 +154,22 @@ TEST_F(OutUnitFile, CloseFlushesAndRawWritesAsItStands) {
 
 TEST_F(OutUnitFile, UncreatableFileStopsNamingIt) {
     const std::string p = dir_.file("no_such_dir/x.txt");
-    ::testing::internal::CaptureStdout();
-    try {
-        OutUnit u(p);
-        FAIL() << "no stop";
-    } catch (const Stop &s) {
-        EXPECT_EQ(s.status, STOP_FATAL);
-    }
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              "Error: file \"" + p + "\": cannot be created (No such file or directory)\n");
+    const test::StopSeen seen = test::run_expecting_stop([&] { OutUnit u(p); });
+    EXPECT_EQ(seen.status, STOP_FATAL);
+    EXPECT_EQ(seen.log, "Error: file \"" + p + "\": cannot be created (No such file or directory)\n");
 }
 
 // A full disk shows when the buffered text reaches the file: close() stops the run naming it.
 TEST_F(OutUnitFile, FailedWriteStopsNamingTheFile) {
     if (!std::filesystem::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
-    ::testing::internal::CaptureStdout();
-    int status = -1;
-    try {
+    const test::StopSeen seen = test::run_expecting_stop([&] {
         OutUnit u("/dev/full");
         u.fmt("(A)", {"lost"});
         u.close();
-    } catch (const Stop &s) {
-        status = s.status;
-    }
-    EXPECT_EQ(status, STOP_FATAL);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              "Error: file \"/dev/full\": cannot be written (No space left on device)\n");
+    });
+    EXPECT_EQ(seen.status, STOP_FATAL);
+    EXPECT_EQ(seen.log, "Error: file \"/dev/full\": cannot be written (No space left on device)\n");
 }
 
 TEST(OutUnit, StandardOutputGoesThroughCStdio) {

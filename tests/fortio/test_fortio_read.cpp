@@ -5,11 +5,13 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "fortio/fortio.hpp"
 #include "core/stop.hpp"
+#include "support/expect_stop.hpp"
 #include "support/velkar_run.hpp"
 
 namespace velkar {
@@ -20,17 +22,10 @@ void write_raw(const std::string &path, const std::string &bytes) {
 }
 
 // Runs fn, expects a stop of the run with status 1 and returns what it wrote on stderr.
-template <class Fn> std::string stop_message(Fn &&fn) {
-    ::testing::internal::CaptureStderr();
-    int status = -1;
-    try {
-        fn();
-    } catch (const Stop &s) {
-        status = s.status;
-    }
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(status, STOP_FATAL) << err;
-    return err;
+std::string stop_message(const std::function<void()> &fn) {
+    const test::StopSeen seen = test::run_expecting_stop(fn);
+    EXPECT_EQ(seen.status, STOP_FATAL) << seen.err;
+    return seen.err;
 }
 
 struct IntField {

@@ -14,6 +14,7 @@
 
 #include "fortio/fortio.hpp"
 #include "core/stop.hpp"
+#include "support/expect_stop.hpp"
 #include "support/velkar_run.hpp"
 
 namespace velkar {
@@ -60,36 +61,22 @@ TEST(RecordWriter, CloseKeepsWhatWasWrittenAndReplacesAnOldFile) {
 TEST(RecordWriter, UncreatableFileStopsNamingIt) {
     test::ScratchDir dir;
     const std::string p = dir.file("missing_dir/ZEBdyn.DAT");
-    ::testing::internal::CaptureStdout();
-    int status = -1;
-    try {
-        RecordWriter w(p);
-    } catch (const Stop &s) {
-        status = s.status;
-    }
-    EXPECT_EQ(status, STOP_FATAL);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              "Error: file \"" + p + "\": cannot be created (No such file or directory)\n");
+    const test::StopSeen seen = test::run_expecting_stop([&] { RecordWriter w(p); });
+    EXPECT_EQ(seen.status, STOP_FATAL);
+    EXPECT_EQ(seen.log, "Error: file \"" + p + "\": cannot be created (No such file or directory)\n");
 }
 
-// Here the records are flushed before the close, by the fflush(nullptr) of CaptureStdout: the
-// failure must still be reported at the close, though fclose itself then succeeds.
+// Here the records are flushed before the close, by the fflush(nullptr) of the capture of standard
+// output: the failure must still be reported at the close, though fclose itself then succeeds.
 TEST(RecordWriter, WriteFailedInAnEarlierFlushStopsAtClose) {
     if (!std::filesystem::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
     RecordWriter w("/dev/full");
     w.add(1.0f).end_record();
-    ::testing::internal::CaptureStdout();
-    int status = -1;
-    try {
-        w.close();
-    } catch (const Stop &s) {
-        status = s.status;
-    }
-    EXPECT_EQ(status, STOP_FATAL);
+    const test::StopSeen seen = test::run_expecting_stop([&] { w.close(); });
+    EXPECT_EQ(seen.status, STOP_FATAL);
     EXPECT_FALSE(w.is_open());
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              "Error: file \"/dev/full\": cannot be written (Input/output error)\n");
+    EXPECT_EQ(seen.log, "Error: file \"/dev/full\": cannot be written (Input/output error)\n");
 }
 
 } // namespace

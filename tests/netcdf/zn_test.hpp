@@ -13,6 +13,7 @@
 #include "blocks/state.hpp"
 #include "core/stop.hpp"
 #include "netcdf/ZNscreate.hpp"
+#include "support/expect_stop.hpp"
 #include "support/nc_fixture.hpp"
 #include "support/tmpdir.hpp"
 
@@ -28,18 +29,13 @@ protected:
         st.out.clear_captured();
         return s;
     }
-    // Runs f, which must stop the run; returns what it wrote on standard error.
+    // Runs f, which must stop the run with `status`; returns what it wrote on standard error.
     std::string expect_stop(const std::function<void()> &f, int status = STOP_FATAL) {
-        ::testing::internal::CaptureStderr();
-        try {
-            f();
-            ::testing::internal::GetCapturedStderr();
-            ADD_FAILURE() << "the run did not stop";
-            return "";
-        } catch (const Stop &s) {
-            EXPECT_EQ(s.status, status);
-            return ::testing::internal::GetCapturedStderr();
+        const StopSeen seen = run_expecting_stop(st.out, f);
+        if (seen.stopped) {
+            EXPECT_EQ(seen.status, status);
         }
+        return seen.err;
     }
 
     TmpDir dir;

@@ -14,6 +14,7 @@
 #include "output/ZEBout.hpp"
 #include "output_fixture.hpp"
 #include "output/save_output.hpp"
+#include "support/expect_stop.hpp"
 
 namespace velkar {
 namespace {
@@ -124,15 +125,14 @@ TEST_F(ZEBoutRun, SingleDateRunIsFirstAndLast) {
 // A fatal stop unwinds through the State, whose open series files are flushed and closed: every
 // record group written before the stop can be read.
 TEST_F(ZEBoutRun, FatalStopKeepsTheRecordsWrittenBeforeIt) {
-    try {
+    test::run_expecting_stop([&] {
         auto st = test::nesting_state(3);
         ZEBout(*st);
         test::next_date(*st);
         ZEBout(*st);
         ASSERT_TRUE(st->saved.get<SaveOutput>().lbc.is_open());
         stop_run();
-    } catch (const Stop&) {
-    }
+    });
     EXPECT_EQ(lengths(read_records("ZEBlbc.DAT")), repeated(LBC, 2));
     EXPECT_EQ(lengths(read_records("ZEBubc.DAT")), repeated(UBC, 2));
     EXPECT_EQ(lengths(read_records("ZEBsic.DAT")), repeated(SIC, 2));

@@ -12,6 +12,7 @@
 
 #include "blocks/state.hpp"
 #include "core/stop.hpp"
+#include "support/expect_stop.hpp"
 #include "support/nc_fixture.hpp"
 #include "support/tmpdir.hpp"
 #include "support/velkar_run.hpp"
@@ -197,13 +198,8 @@ struct RainRun {
         st->DATstp = 6;
     }
     std::string log() const { return st->out.captured(); }
-    template <typename F> void run(F&& f) {
-        try {
-            f(*st);
-        } catch (const Stop&) {
-            stopped = true;
-        }
-    }
+    // Runs f on the state, which may stop the run or return.
+    template <typename F> void run(F&& f) { stopped = run_catching_stop(st->out, [&] { f(*st); }).stopped; }
 };
 
 } // namespace velkar::test

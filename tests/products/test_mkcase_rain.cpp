@@ -1,19 +1,19 @@
 // The rain-disaggregation case of the case generator, run through the disaggregation grid, the file
-// choice and two dates of PRCdes with the Sinclair scheme. The generator's sources are compiled in here,
-// so the analytic fields can be compared with what the program makes of them.
+// choice and two dates of PRCdes with the Sinclair scheme. The generator's library tells its analytic
+// fields, so that they can be compared with what the program makes of them.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "control/DATcnv.hpp"
 #include "forcing/LSCinp.hpp"
 #include "products/DEShgd.hpp"
 #include "products/PRCdes.hpp"
-#include "rain_fixture.hpp"
-#include "tools/mkcase_grid.cpp"
-#include "tools/mkcase_rain.cpp"
 #include "products/save_products.hpp"
+#include "rain_fixture.hpp"
+#include "tools/mkcase_rain.hpp"
 
 namespace velkar {
 namespace {
@@ -31,6 +31,14 @@ TEST(MkcaseRain, NestedModelForcingWithPrecipitation) {
     EXPECT_EQ(test::nc_dim_len(nc, "level"), 30u);
     EXPECT_EQ(test::nc_values(nc, "date"), (std::vector<float>{10100, 10106, 10112, 10118, 10200}));
     EXPECT_EQ(test::nc_values(nc, "year"), (std::vector<float>(5, 2000.0f)));
+    // The nested model's conventions: a standard name made of the long name, and the range of the values.
+    EXPECT_EQ(test::nc_att_text(nc, "date", "standard_name"), "Date__month_day_hour_");
+    EXPECT_EQ(test::nc_att_text(nc, "level", "units"), "sigma_level");
+    for (const char* name : {"date", "lon", "sh", "pstar", "rainHY", "snowHY", "tairDY", "wairDY", "qvDY"}) {
+        const std::vector<float> v = test::nc_values(nc, name);
+        const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+        EXPECT_EQ(test::nc_att_floats(nc, name, "actual_range"), (std::vector<float>{*lo, *hi})) << name;
+    }
 
     test::RainRun r("ZEB", false);
     State& st = *r.st;

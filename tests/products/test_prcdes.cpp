@@ -101,7 +101,7 @@ TEST(PRCdes, AForcingFileThatNoLongerHoldsTheGridStops) {
     st.ITEnum = 1;
     st.LSCfil = "small.nc";
     st.LSCtim = 1;
-    EXPECT_THROW(PRCdes(st), Stop);
+    EXPECT_TRUE(test::run_expecting_stop(st.out, [&] { PRCdes(st); }).stopped);
     EXPECT_NE(
         c.log().find(
             " The VKR grid is outside the LSC grid.\n Please check the definition of the VKR domain.\n" +

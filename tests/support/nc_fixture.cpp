@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "tools/nc_writer.hpp"
+
 namespace velkar::test {
 
 namespace {
@@ -30,17 +32,6 @@ struct Reader {
         return v;
     }
 };
-
-void put_att(int ncid, int varid, const std::string& path, const std::string& name, bool is_text,
-             const std::string& text, const std::vector<double>& values, nc_type type) {
-    if (is_text) {
-        check(nc_put_att_text(ncid, varid, name.c_str(), text.size(), text.data()), path,
-              "attribute " + name);
-    } else {
-        check(nc_put_att_double(ncid, varid, name.c_str(), type, values.size(), values.data()), path,
-              "attribute " + name);
-    }
-}
 
 } // namespace
 
@@ -140,42 +131,37 @@ NcFixture& NcFixture::global_number(const std::string& att, const std::vector<do
 
 void NcFixture::write() const {
     const bool nc4 = format_ == Format::netcdf4_deflate;
-    int id = -1;
-    check(nc_create(path_.c_str(), NC_CLOBBER | (nc4 ? NC_NETCDF4 : 0), &id), path_, "create");
-    struct Closer {
-        int id;
-        ~Closer() { nc_close(id); }
-    } closer{id};
+    NcWriter nc(path_, nc4 ? NC_NETCDF4 : 0);
 
     std::vector<int> dimid;
-    for (const Dim& d : dims_) {
-        dimid.push_back(-1);
-        check(nc_def_dim(id, d.name.c_str(), d.len == 0 ? NC_UNLIMITED : static_cast<std::size_t>(d.len),
-                         &dimid.back()),
-              path_, "dimension " + d.name);
-    }
+    for (const Dim& d : dims_)
+        dimid.push_back(nc.dim(d.name, d.len == 0 ? NC_UNLIMITED : static_cast<std::size_t>(d.len)));
     const auto find_dim = [&](const std::string& name) {
         for (std::size_t k = 0; k < dims_.size(); ++k)
             if (dims_[k].name == name)
                 return k;
         throw std::runtime_error(path_ + ": no dimension " + name);
     };
+    const auto put_atts = [&](int var, const std::vector<Att>& atts) {
+        for (const Att& a : atts) {
+            if (a.is_text)
+                nc.text(var, a.name, a.text);
+            else
+                nc.numbers(var, a.name, a.type, a.values);
+        }
+    };
     std::vector<int> varid;
     for (const Var& v : vars_) {
         std::vector<int> ids;
         for (auto it = v.dims.rbegin(); it != v.dims.rend(); ++it)
             ids.push_back(dimid[find_dim(*it)]);
-        varid.push_back(-1);
-        check(nc_def_var(id, v.name.c_str(), v.type, static_cast<int>(ids.size()), ids.data(), &varid.back()),
-              path_, "variable " + v.name);
+        varid.push_back(nc.var(v.name, v.type, ids));
         if (nc4 && !ids.empty())
-            check(nc_def_var_deflate(id, varid.back(), 1, 1, 1), path_, "deflate " + v.name);
-        for (const Att& a : v.atts)
-            put_att(id, varid.back(), path_, a.name, a.is_text, a.text, a.values, a.type);
+            nc.deflate(varid.back(), true, 1);
+        put_atts(varid.back(), v.atts);
     }
-    for (const Att& a : globals_)
-        put_att(id, NC_GLOBAL, path_, a.name, a.is_text, a.text, a.values, a.type);
-    check(nc_enddef(id), path_, "enddef");
+    put_atts(NC_GLOBAL, globals_);
+    nc.end_definitions();
 
     for (std::size_t n = 0; n < vars_.size(); ++n) {
         const Var& v = vars_[n];
@@ -197,11 +183,9 @@ void NcFixture::write() const {
         }
         if (record < 0 && v.values.size() != fixed)
             throw std::runtime_error(path_ + ": size of " + v.name);
-        check(nc_put_vara_float(id, varid[n], start.data(), count.data(), v.values.data()), path_,
-              "values " + v.name);
+        nc.put(varid[n], start, count, v.values.data());
     }
-    check(nc_close(id), path_, "close");
-    closer.id = -1;
+    nc.close();
 }
 
 std::vector<float> nc_values(const std::string& path, const std::string& var) {

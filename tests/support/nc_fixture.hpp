@@ -14,7 +14,9 @@
 //
 // Dimension lists and values name the fastest-varying dimension first (x, y, level, time), as libZN
 // does; the file shows them the other way round. Attributes follow the variable they are declared
-// after (an axis is a variable too). Failures throw std::runtime_error naming the file.
+// after (an axis is a variable too). Failures throw std::runtime_error naming the file. Files are written
+// through the one netCDF writer (tools/nc_writer.hpp), the case generator's too; tests that need what
+// the description cannot say (chunks, no prefill, rows written in pieces) use NcWriter itself.
 
 #include <netcdf.h>
 

@@ -85,7 +85,7 @@ TEST_F(TopoReaders, GreenlandStopsAtItsMissingHookAntarcticaRunsWithout) {
     st_->REGpol = "GRD";
     const auto seen = run_to_stop(*st_, [&] { ETOPO1(*st_); });
     EXPECT_EQ(seen.status, STOP_FATAL);
-    EXPECT_EQ(seen.out,
+    EXPECT_EQ(seen.log,
               etopo1_title() + log_lines({{"Greenland run: the region hook USRgrd (ETOPOg) is not available"},
                                           {"in this version, and the run cannot go on without it."},
                                           {"STOP in ETOPO1"}}));
@@ -127,7 +127,7 @@ TEST_F(TopoReaders, DataSetFailuresPrintOneLineAndStopWithStatus3) {
         const auto seen = run_to_stop(*st_, [&] { ETOPO1(*st_); });
         EXPECT_EQ(seen.status, STOP_NETCDF_READER) << c.what;
         EXPECT_EQ(seen.err, c.err) << c.what;
-        EXPECT_EQ(seen.out, etopo1_title()) << c.what;
+        EXPECT_EQ(seen.log, etopo1_title()) << c.what;
     }
 }
 
@@ -177,13 +177,13 @@ TEST_F(TopoReaders, IceMaskWithUnshiftedLongitudesStops) {
     write_ice_mask(-179.875, [](double, double) { return 0.0; });
     const auto seen = run_to_stop(*st_, [&] { ICEmsk(*st_); });
     EXPECT_EQ(seen.status, STOP_FATAL);
-    EXPECT_NE(seen.out.find(log_lines({{"Longitudes of data fields are not between"},
+    EXPECT_NE(seen.log.find(log_lines({{"Longitudes of data fields are not between"},
                                        {"-180 and +180 deg. (as required by INTsimple)"},
                                        {"but rather between : "},
                                        {-539.875f, -180.125f},
                                        {"--- STOP in INTsimple ---"}})),
               std::string::npos)
-        << seen.out;
+        << seen.log;
 }
 
 // ---------------------------------------------------------------------------------------------------

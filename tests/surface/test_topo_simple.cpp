@@ -224,7 +224,7 @@ TEST(TopoSimple, StopsOnSizesLongitudesAndDomain) {
             *st, [&] { INTsimple(*st, c.ni, 5, in.x, in.y, in.v, true, 1, 2, out.x, out.y, out.v, work); });
         EXPECT_EQ(seen.status, STOP_FATAL) << c.what;
         // The warning of a finer output grid comes first where the spacing was computed.
-        std::string log = seen.out;
+        std::string log = seen.log;
         const std::string warning = log_lines({{"WARNING: in INTsimple dist_O< dist_I!!"}});
         if (log.rfind(warning, 0) == 0)
             log.erase(0, warning.size());
@@ -287,7 +287,7 @@ TEST(TopoBand, DomainOf3498RowsIsCoveredAnd3499Stops) {
         domain_rows(*st, y, 4001, 4001 + 3499);
         const auto seen = run_to_stop(*st, [&] { band_of_domain(*st, y, 10801, 3500); });
         EXPECT_EQ(seen.status, STOP_FATAL);
-        EXPECT_EQ(seen.out, log_lines({{"Extent of the simulation domain in latitude"},
+        EXPECT_EQ(seen.log, log_lines({{"Extent of the simulation domain in latitude"},
                                        {"is too large. Please choose a larger value "},
                                        {"for the elat parameter.             - STOP "}}));
     }

@@ -1,21 +1,21 @@
 #pragma once
 // Helpers of the topography tests: a fresh run state with a captured log, stops with what they
-// printed, regular nested grids, and a writer of gridded netCDF data sets that writes a field row
-// by row, so that a full-size 1-arc-minute file needs no full-size buffer.
+// printed (support/expect_stop.hpp), regular nested grids, and a writer of gridded netCDF data sets
+// that writes a field row by row, so that a full-size 1-arc-minute file needs no full-size buffer.
 
 #include <gtest/gtest.h>
 #include <netcdf.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "blocks/state.hpp"
 #include "core/stop.hpp"
+#include "support/expect_stop.hpp"
+#include "tools/nc_writer.hpp"
 
 namespace velkar::test {
 
@@ -25,26 +25,9 @@ inline std::unique_ptr<State> topo_state() {
     return st;
 }
 
-struct StopSeen {
-    int status = -1;
-    std::string out; // the log
-    std::string err; // standard error
-};
-
-// Runs f, which must stop the run.
+// Runs f, which must stop the run: its status, log and standard error.
 inline StopSeen run_to_stop(State& st, const std::function<void()>& f) {
-    st.out.clear_captured();
-    testing::internal::CaptureStderr();
-    StopSeen seen;
-    try {
-        f();
-        ADD_FAILURE() << "the run did not stop; log:\n" << st.out.captured();
-    } catch (const Stop& s) {
-        seen.status = s.status;
-    }
-    seen.err = testing::internal::GetCapturedStderr();
-    seen.out = st.out.captured();
-    return seen;
+    return run_expecting_stop(st.out, f);
 }
 
 // The log of list-directed writes, one initializer list per line.
@@ -83,11 +66,6 @@ struct GridFile {
     std::function<double(int, int)> value; // of column i and row j, from 1
 };
 
-inline void nc_ok(int status, const std::string& path, const char* what) {
-    if (status != NC_NOERR)
-        throw std::runtime_error(path + ": " + what + ": " + nc_strerror(status));
-}
-
 // Rows per chunk of a netCDF-4 file, and rows per write. The library allocates a buffer per chunk:
 // under AddressSanitizer a buffer above 128 KB is mapped afresh each time, while glibc's allocator
 // is slow with buffers of one 1-arc-minute row (86 KB); each build gets the size it is fast with.
@@ -100,25 +78,20 @@ constexpr std::size_t CHUNK_ROWS = 16;
 inline void write_grid_file(const std::string& path, const GridFile& g) {
     constexpr std::size_t PIECE_ROWS = 16;
     const std::size_t nx = g.xs.size(), ny = g.ys.size();
-    int nc = -1, dx = -1, dy = -1, vx = -1, vy = -1, vv = -1;
-    nc_ok(nc_create(path.c_str(), (g.deflate ? NC_NETCDF4 : 0) | NC_CLOBBER, &nc), path, "create");
-    int old_fill = 0; // every value is written: no prefill
-    nc_ok(nc_set_fill(nc, NC_NOFILL, &old_fill), path, "fill mode");
-    nc_ok(nc_def_dim(nc, g.x.c_str(), nx, &dx), path, "x");
-    nc_ok(nc_def_dim(nc, g.y.c_str(), ny, &dy), path, "y");
-    nc_ok(nc_def_var(nc, g.x.c_str(), NC_DOUBLE, 1, &dx, &vx), path, "x");
-    nc_ok(nc_def_var(nc, g.y.c_str(), NC_DOUBLE, 1, &dy, &vy), path, "y");
-    const int dims[2] = {dy, dx};
-    nc_ok(nc_def_var(nc, g.v.c_str(), g.type, 2, dims, &vv), path, "field");
+    NcWriter nc(path, g.deflate ? NC_NETCDF4 : 0);
+    nc.no_fill(); // every value is written
+    const int dx = nc.dim(g.x, nx);
+    const int dy = nc.dim(g.y, ny);
+    const int vx = nc.var(g.x, NC_DOUBLE, {dx});
+    const int vy = nc.var(g.y, NC_DOUBLE, {dy});
+    const int vv = nc.var(g.v, g.type, {dy, dx});
     if (g.deflate) {
-        const std::size_t chunk[2] = {std::min(CHUNK_ROWS, ny), nx};
-        nc_ok(nc_def_var_chunking(nc, vv, NC_CHUNKED, chunk), path, "chunking");
-        nc_ok(nc_def_var_deflate(nc, vv, 0, 1, 1), path, "deflate");
+        nc.chunking(vv, {std::min(CHUNK_ROWS, ny), nx});
+        nc.deflate(vv, false, 1);
     }
-
-    nc_ok(nc_enddef(nc), path, "enddef");
-    nc_ok(nc_put_var_double(nc, vx, g.xs.data()), path, "x values");
-    nc_ok(nc_put_var_double(nc, vy, g.ys.data()), path, "y values");
+    nc.end_definitions();
+    nc.put(vx, g.xs.data());
+    nc.put(vy, g.ys.data());
     // Values go in the file's own type, which spares the library a conversion of every value.
     std::vector<int> ibuf(g.type == NC_INT ? nx * PIECE_ROWS : 0);
     std::vector<float> fbuf(g.type == NC_INT ? 0 : nx * PIECE_ROWS);
@@ -134,12 +107,12 @@ inline void write_grid_file(const std::string& path, const GridFile& g) {
                 }
             }
         }
-        const std::size_t start[2] = {j0, 0}, count[2] = {n, nx};
-        nc_ok(g.type == NC_INT ? nc_put_vara_int(nc, vv, start, count, ibuf.data())
-                               : nc_put_vara_float(nc, vv, start, count, fbuf.data()),
-              path, "field values");
+        if (g.type == NC_INT)
+            nc.put(vv, {j0, 0}, {n, nx}, ibuf.data());
+        else
+            nc.put(vv, {j0, 0}, {n, nx}, fbuf.data());
     }
-    nc_ok(nc_close(nc), path, "close");
+    nc.close();
 }
 
 } // namespace velkar::test
