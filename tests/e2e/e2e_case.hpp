@@ -145,9 +145,15 @@ inline SharedRun shared_run(const std::string& name, const std::string& mkcase_a
     FileLock lock(root / (name + ".lock"));
     const fs::path done = r.dir / ".done";
     if (!fs::exists(done)) {
-        for (const auto& e : fs::directory_iterator(root)) // runs of earlier builds
-            if (e.is_directory() && e.path().filename().string().rfind(name + "-", 0) == 0)
+        // Runs of this case by earlier builds: the name, "-" and a 16-digit stamp exactly, so that the
+        // runs of another case whose name begins with this one ("nesting-NCP-text") are left alone.
+        for (const auto& e : fs::directory_iterator(root)) {
+            const std::string other = e.path().filename().string();
+            if (e.is_directory() && other.size() == name.size() + 1 + stamp.size() &&
+                other.rfind(name + "-", 0) == 0 &&
+                other.find_first_not_of("0123456789abcdef", name.size() + 1) == std::string::npos)
                 fs::remove_all(e.path());
+        }
         fs::create_directories(r.dir);
         make_case(r.dir, mkcase_args, edit);
         ProgramRun result;
