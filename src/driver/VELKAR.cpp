@@ -4,11 +4,11 @@
 
 #include "control/DATcnv.hpp"
 #include "control/VKRing.hpp"
-#include "grids/ZEBhgd.hpp"
 #include "forcing/LSCinp.hpp"
 #include "forcing/VKRint.hpp"
 #include "fortio/fortio.hpp"
-#include "core/stop.hpp"
+#include "fortio/stop.hpp"
+#include "grids/ZEBhgd.hpp"
 #include "output/ZEBout.hpp"
 #include "products/DEShgd.hpp"
 #include "products/PRCdes.hpp"
@@ -71,8 +71,7 @@ void topography_corrections(State& st) {
         TOPcor(st);
     }
     if (!st.TOPfil) {
-        st.out.list({"Are you sure to not filter the topo at the boundaries ???"});
-        stop_run();
+        stop(st.out, {{"Are you sure to not filter the topo at the boundaries ???"}});
     }
     // The filter needs the forcing's topography on the nested grid: read and interpolate the first date.
     st.TOPmod = 5;
