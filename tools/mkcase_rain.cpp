@@ -235,7 +235,8 @@ void write_record(State& st, int id, int r, const RecordDate& d) {
     put3("qvDY", volume([](const Point& p, float pk) { return humidity(p, pk, temperature_at(p, pk)); }));
 }
 
-void write_rain_file(State& st, const std::string& path, const std::vector<RecordDate>& dates) {
+// The file created from the description, left open.
+NcFile create_rain_file(State& st, const std::string& path) {
     Description d;
     describe(d);
     Array1<Text<13>> NAMRAT({1});
@@ -245,12 +246,16 @@ void write_rain_file(State& st, const std::string& path, const std::vector<Recor
     ZNscreate(st, path, "Synthetic ZEB output: rain-disaggregation forcing of the VELKAR case",
               Description::NDIM, d.NDFDIM, Description::MXDIM, d.NAMDIM, d.UNIDIM, d.VALDIM,
               Description::NVAR, d.n, d.NAMENC, d.SDIMNC, d.UNITNC, d.LNAMNC, 1, NAMRAT, NVATNC, id);
-    NcFile file(id);
-    ZNwrite(st, id, "lon", 1, RAIN_NI, RAIN_NJ, 1, plane([](const Point& p) { return p.lon; }));
-    ZNwrite(st, id, "lat", 1, RAIN_NI, RAIN_NJ, 1, plane([](const Point& p) { return p.lat; }));
-    ZNwrite(st, id, "sh", 1, RAIN_NI, RAIN_NJ, 1, plane([](const Point& p) { return p.h; }));
+    return NcFile(id);
+}
+
+void write_rain_file(State& st, const std::string& path, const std::vector<RecordDate>& dates) {
+    NcFile file = create_rain_file(st, path);
+    ZNwrite(st, file.id(), "lon", 1, RAIN_NI, RAIN_NJ, 1, plane([](const Point& p) { return p.lon; }));
+    ZNwrite(st, file.id(), "lat", 1, RAIN_NI, RAIN_NJ, 1, plane([](const Point& p) { return p.lat; }));
+    ZNwrite(st, file.id(), "sh", 1, RAIN_NI, RAIN_NJ, 1, plane([](const Point& p) { return p.h; }));
     for (std::size_t r = 0; r < dates.size(); ++r)
-        write_record(st, id, static_cast<int>(r + 1), dates[r]);
+        write_record(st, file.id(), static_cast<int>(r + 1), dates[r]);
     file.close(st, "ZNclose");
 }
 
