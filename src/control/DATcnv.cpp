@@ -1,7 +1,7 @@
 #include "control/DATcnv.hpp"
 
-#include "core/stop.hpp"
 #include "control/save_control.hpp"
+#include "fortio/stop.hpp"
 
 namespace velkar {
 
@@ -54,9 +54,7 @@ void hours_to_date(State& st, int hours, int& year, int& month, int& day, int& h
         }
     }
     if (m == 0) {
-        st.out.list({"I_date =", rest, " cannot be converted."});
-        st.out.list({"STOP."});
-        stop_run();
+        stop(st.out, {{"I_date =", rest, " cannot be converted."}, {"STOP."}});
     }
     year = y;
     month = m;

@@ -5,7 +5,7 @@
 
 #include "control/DATcnv.hpp"
 #include "fortio/fortio.hpp"
-#include "core/stop.hpp"
+#include "fortio/stop.hpp"
 
 namespace velkar {
 
@@ -297,28 +297,30 @@ void print_summary(State& st) {
 }
 
 void check_settings(State& st) {
-    auto reject = [&](std::initializer_list<FValue> line) {
-        st.out.list(line);
-        st.out.list({"STOP in VKRing.ctr"});
-        stop_run();
-    };
     if (st.RUNmod < 1 || st.RUNmod > 3) {
-        reject({"Run mode RUNmod =", st.RUNmod, " must be 1 (nesting), 2 (rain disaggregation) or 3 (wind gusts)"});
+        stop(st.out, {{"Run mode RUNmod =", st.RUNmod,
+                       " must be 1 (nesting), 2 (rain disaggregation) or 3 (wind gusts)"},
+                      {"STOP in VKRing.ctr"}});
     }
     if (st.HORint != 1 && st.HORint != 3) {
-        reject({"Horizontal interpolation HORint =", st.HORint, " must be 1 (bilinear) or 3 (bicubic)"});
+        stop(st.out,
+             {{"Horizontal interpolation HORint =", st.HORint, " must be 1 (bilinear) or 3 (bicubic)"},
+              {"STOP in VKRing.ctr"}});
     }
     if (st.RUNmod != 2 && nested_description(st.VKRmod.view()).empty()) {
-        reject({"Nested model code VKRmod = " + st.VKRmod.str() + " must be ZEB, Z2D, GRA or CPL"});
+        stop(st.out, {{"Nested model code VKRmod = " + st.VKRmod.str() + " must be ZEB, Z2D, GRA or CPL"},
+                      {"STOP in VKRing.ctr"}});
     }
     if (st.mmaDAT < 1 || st.mmaDAT > 12) {
-        reject({"Start month =", st.mmaDAT, " must lie between 1 and 12"});
+        stop(st.out, {{"Start month =", st.mmaDAT, " must lie between 1 and 12"}, {"STOP in VKRing.ctr"}});
     }
     if (HOURS_PER_DAY * st.RUNday + st.RUNhou < 0) {
-        reject({"Run length RUNday, RUNhou =", st.RUNday, st.RUNhou, " must not be negative"});
+        stop(st.out, {{"Run length RUNday, RUNhou =", st.RUNday, st.RUNhou, " must not be negative"},
+                      {"STOP in VKRing.ctr"}});
     }
     if (st.DT_hou < 1) {
-        reject({"Hours between forcing dates DT_hou =", st.DT_hou, " must be at least 1"});
+        stop(st.out, {{"Hours between forcing dates DT_hou =", st.DT_hou, " must be at least 1"},
+                      {"STOP in VKRing.ctr"}});
     }
 }
 

@@ -15,8 +15,3 @@ struct Stop {
 };
 
 } // namespace velkar
-
-namespace velkar {
-// Old form, being replaced by `stop`: throws the Stop after flushing standard output.
-[[noreturn]] void stop_run(int status = STOP_FATAL);
-} // namespace velkar

@@ -5,11 +5,11 @@
 
 #include "control/DATcnv.hpp"
 #include "control/VKRing.hpp"
-#include "core/stop.hpp"
 #include "driver/VELKAR.hpp"
 #include "forcing/LSCinp.hpp"
 #include "forcing/VKRint.hpp"
 #include "fortio/fortio.hpp"
+#include "fortio/stop.hpp"
 #include "grids/ZEBhgd.hpp"
 #include "output/ZEBout.hpp"
 #include "products/DEShgd.hpp"
@@ -30,8 +30,7 @@ void remove_end_marker(State&) {
 }
 
 void refuse_unfiltered_topography(State& st) {
-    st.out.list({"Are you sure to not filter the topo at the boundaries ???"});
-    stop_run();
+    stop(st.out, {{"Are you sure to not filter the topo at the boundaries ???"}});
 }
 
 void topography_border(State& st) {

@@ -9,7 +9,7 @@
 #include "control/DATcnv.hpp"
 #include "forcing/LSCvar.hpp"
 #include "fortio/fortio.hpp"
-#include "core/stop.hpp"
+#include "fortio/stop.hpp"
 #include "netcdf/ZNgindx.hpp"
 #include "netcdf/ZNread.hpp"
 
@@ -35,28 +35,6 @@ struct Match {
 
 bool all_blank(std::string_view s) {
     return s.find_first_not_of(' ') == std::string_view::npos;
-}
-
-void stop_blank_characters(State& st) {
-    st.out.list({"Blank characters in LSCfil.dat. Please remove"});
-    st.out.list({"them and restart VELKAR."});
-    st.out.list({"STOP in LSCinp"});
-    stop_run();
-}
-
-void stop_too_many(State& st) {
-    st.out.list({"Increase maxfile in LSCinp "});
-    st.out.list({"Error   -   STOP "});
-    stop_run();
-}
-
-void stop_no_file(State& st, const CalendarDate& d) {
-    st.out.list({"No LSC data file found for the following date :"});
-    st.out.list({d.year, d.month, d.day, d.hour});
-    st.out.list({});
-    st.out.list({"              --- STOP in LSCinp ---           "});
-    st.out.list({});
-    stop_run();
 }
 
 CalendarDate current_date(State& st) {
@@ -141,9 +119,11 @@ std::vector<Text<LSC_PATH_LEN>> read_lscfil(State& st, const std::string& path) 
         if (all_blank(line))
             continue;
         if (line[0] == ' ')
-            stop_blank_characters(st);
+            stop(st.out, {{"Blank characters in LSCfil.dat. Please remove"},
+                          {"them and restart VELKAR."},
+                          {"STOP in LSCinp"}});
         if (static_cast<int>(paths.size()) == LSC_MAXFILE)
-            stop_too_many(st);
+            stop(st.out, {{"Increase maxfile in LSCinp "}, {"Error   -   STOP "}});
         paths.emplace_back(line);
     }
     return paths;
@@ -172,8 +152,13 @@ void LSCinp(State& st) {
         }
         file.close(st, "ZNclose");
     }
-    if (chosen.path == nullptr)
-        stop_no_file(st, d);
+    if (chosen.path == nullptr) {
+        stop(st.out, {{"No LSC data file found for the following date :"},
+                      {d.year, d.month, d.day, d.hour},
+                      {},
+                      {"              --- STOP in LSCinp ---           "},
+                      {}});
+    }
     st.LSCfil = chosen.path->view();
     st.LSCtim = chosen.record;
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/stop.hpp"
-#include "netcdf/ZNread.hpp"
 #include "forcing/save_forcing.hpp"
+#include "fortio/stop.hpp"
+#include "netcdf/ZNread.hpp"
 
 namespace velkar {
 
@@ -125,12 +125,11 @@ void lsc_set_extent(State& st, int FILEid, TextArg VARname, std::string_view rou
     const std::size_t nk = len.size() == 4 ? len[2] : 1;
     if (ni > static_cast<std::size_t>(LSCmx) || nj > static_cast<std::size_t>(LSCmy) ||
         nk > static_cast<std::size_t>(LSCmz)) {
-        st.out.list({"Forcing file", file_path(FILEid)});
-        st.out.list({"holds", static_cast<int>(ni), "x", static_cast<int>(nj), "points and",
-                     static_cast<int>(nk), "levels (variable", std::string(cut(VARname.view())) + ");"});
-        st.out.list({"at most", LSCmx, "x", LSCmy, "points and", LSCmz, "levels are accepted."});
-        st.out.list({"--- STOP in " + std::string(routine) + " ---"});
-        stop_run();
+        stop(st.out, {{"Forcing file", file_path(FILEid)},
+                      {"holds", static_cast<int>(ni), "x", static_cast<int>(nj), "points and",
+                       static_cast<int>(nk), "levels (variable", std::string(cut(VARname.view())) + ");"},
+                      {"at most", LSCmx, "x", LSCmy, "points and", LSCmz, "levels are accepted."},
+                      {"--- STOP in " + std::string(routine) + " ---"}});
     }
     st.LSCni = static_cast<int>(ni);
     st.LSCnj = static_cast<int>(nj);
@@ -173,19 +172,18 @@ void valchk(State& st, const Text<7>& name, int ni, int nj, const Array2<float>&
     }
     if (count == 0)
         return;
-    st.out.list({});
-    st.out.list({});
-    st.out.list({"The range of values for the variable"});
-    st.out.list({"  " + name.str() + " in large-scale fields"});
-    st.out.list({"is probably incorrect (out of specified"});
-    st.out.list({"bounds). Please check it before running"});
-    st.out.list({"Error is found on", count, "points"});
-    st.out.list({"such as (i,j)=", ibad, jbad});
-    st.out.list({"value        =", bad});
-    st.out.list({});
-    st.out.list({"VELKAR.                        --- STOP"});
-    st.out.list({});
-    stop_run();
+    stop(st.out, {{},
+                  {},
+                  {"The range of values for the variable"},
+                  {"  " + name.str() + " in large-scale fields"},
+                  {"is probably incorrect (out of specified"},
+                  {"bounds). Please check it before running"},
+                  {"Error is found on", count, "points"},
+                  {"such as (i,j)=", ibad, jbad},
+                  {"value        =", bad},
+                  {},
+                  {"VELKAR.                        --- STOP"},
+                  {}});
 }
 
 void put2D3(State& st, const Array2<float>& plane, int k, Array3<float>& column) {
@@ -193,11 +191,10 @@ void put2D3(State& st, const Array2<float>& plane, int k, Array3<float>& column)
         for (int i = 1; i <= mx; ++i) {
             const float a = plane(i, j);
             if (!(std::fabs(a) <= ABSURD)) {
-                st.out.list({"LSget - put2D3 control :"});
-                st.out.list({"Strange value at i,j,lev ="});
-                st.out.list({" ", i, j, k});
-                st.out.list({"Value = ", a});
-                stop_run();
+                stop(st.out, {{"LSget - put2D3 control :"},
+                              {"Strange value at i,j,lev ="},
+                              {" ", i, j, k},
+                              {"Value = ", a}});
             }
             column(i, j, k) = a;
         }

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "grids/ZEBvgd.hpp"
 #include "forcing/LSCvar.hpp"
-#include "core/stop.hpp"
-#include "netcdf/ZNread.hpp"
 #include "forcing/save_forcing.hpp"
+#include "fortio/stop.hpp"
+#include "grids/ZEBvgd.hpp"
+#include "netcdf/ZNread.hpp"
 
 namespace velkar {
 
@@ -31,8 +31,7 @@ int levels_to(int klev, int nlev) {
 
 void check_levels(State& st, std::string_view routine, int nlev) {
     if (nlev < 1 || nlev > LSCmz) {
-        st.out.list({"Wrong #levels in", std::string(routine), ":", nlev});
-        stop_run();
+        stop(st.out, {{"Wrong #levels in", std::string(routine), ":", nlev}});
     }
 }
 
@@ -159,13 +158,12 @@ void LMDvgd(State& st, int FILEid, int klev, int nlev, float ps, std::span<float
 void GRAvgd(State& st, int /*FILEid*/, int /*klev*/, int nlev, float ps, std::span<float> p,
             std::span<float> /*x*/) {
     if (nlev != GRA_LEVELS) {
-        st.out.list({});
-        st.out.list({"GRADS output grid is valid only with 12 vertical"});
-        st.out.list({"levels. Please set mz=12 in VKRdim.inc"});
-        st.out.list({});
-        st.out.list({"--> STOP in GRAvgd"});
-        st.out.list({});
-        stop_run();
+        stop(st.out, {{},
+                      {"GRADS output grid is valid only with 12 vertical"},
+                      {"levels. Please set mz=12 in VKRdim.inc"},
+                      {},
+                      {"--> STOP in GRAvgd"},
+                      {}});
     }
     for (int k = 1; k <= GRA_LEVELS; ++k)
         p[k - 1] = GRA_LEVELS_HPA[k - 1] / HPA_PER_KPA;

@@ -3,14 +3,13 @@
 #include <cmath>
 #include <string>
 
-#include "interp/INTERp.hpp"
-#include "interp/INTmsk.hpp"
 #include "forcing/LSCvar.hpp"
 #include "forcing/VKRint_detail.hpp"
-#include "core/stop.hpp"
+#include "forcing/save_forcing.hpp"
+#include "interp/INTERp.hpp"
+#include "interp/INTmsk.hpp"
 #include "netcdf/ZNread.hpp"
 #include "surface/TOPcor.hpp"
-#include "forcing/save_forcing.hpp"
 
 namespace velkar {
 
@@ -26,8 +25,8 @@ void to_nested(State& st, const Array2<float>& x, const Array2<float>& y, const 
            st.saved.get<SaveForcing>().POS_OY);
 }
 
-void read_checked(State& st, const Text<7>& name, int level, Array2<float>& v, ValueRange r) {
-    lsc_read(st, st.saved.get<SaveForcing>().FILEid, name, level, v, st.LSC1Dx, st.LSC1Dy);
+void read_checked(State& st, int FILEid, const Text<7>& name, int level, Array2<float>& v, ValueRange r) {
+    lsc_read(st, FILEid, name, level, v, st.LSC1Dx, st.LSC1Dy);
     valchk(st, name, st.LSCni, st.LSCnj, v, r);
 }
 
@@ -52,8 +51,8 @@ constexpr float SST_REPLACED_MAX = 350.0f;
 constexpr float LOW_LAND_M = 1.0f; // land at or below this keeps the forcing surface temperature
 
 // Reads a surface field (level 1) into v and checks it over the forcing window.
-void read_checked(State& st, const Text<7>& name, Array2<float>& v, ValueRange r) {
-    vkrint::read_checked(st, name, 1, v, r);
+void read_checked(State& st, int FILEid, const Text<7>& name, Array2<float>& v, ValueRange r) {
+    vkrint::read_checked(st, FILEid, name, 1, v, r);
 }
 
 // The surface fields are named on one log line as they are read.
@@ -83,19 +82,19 @@ void set_family(State& st) {
     st.saved.get<SaveForcing>().POS_OY.fill(0);
 }
 
-void forcing_coordinates(State& st) {
+void forcing_coordinates(State& st, int FILEid) {
     const ForcingNames& n = st.saved.get<SaveForcing>().names;
     if (!st.LSCreg) {
-        lsc_read(st, st.saved.get<SaveForcing>().FILEid, n.NAMLON, 1, st.LSC__x, st.LSC1Dx, st.LSC1Dy);
+        lsc_read(st, FILEid, n.NAMLON, 1, st.LSC__x, st.LSC1Dx, st.LSC1Dy);
         for_forcing(st, [&](int i, int j) {
             if (st.LSC__x(i, j) > 180.0f)
                 st.LSC__x(i, j) = st.LSC__x(i, j) - 360.0f;
         });
         valchk(st, n.NAMLON, st.LSCni, st.LSCnj, st.LSC__x, RANGE_LON);
-        read_checked(st, n.NAMLAT, st.LSC__y, RANGE_LAT);
+        read_checked(st, FILEid, n.NAMLAT, st.LSC__y, RANGE_LAT);
     } else {
         // The surface height brings the 1-D axes; it is the field of the next step too.
-        read_checked(st, n.NAM_SH, st.LSC_sh, RANGE_SH);
+        read_checked(st, FILEid, n.NAM_SH, st.LSC_sh, RANGE_SH);
         for_forcing(st, [&](int i, int j) {
             st.LSC__x(i, j) = st.LSC1Dx(i);
             st.LSC__y(i, j) = st.LSC1Dy(j);
@@ -123,20 +122,20 @@ void topography_treatment(State& st) {
     st.TOPmod = driver_mode;
 }
 
-void surface_height(State& st) {
+void surface_height(State& st, int FILEid) {
     const ForcingNames& n = st.saved.get<SaveForcing>().names;
     if (!st.LSCreg)
-        read_checked(st, n.NAM_SH, st.LSC_sh, RANGE_SH);
+        read_checked(st, FILEid, n.NAM_SH, st.LSC_sh, RANGE_SH);
     to_nested(st, st.LSC_sh, st.INT_sh);
     topography_treatment(st);
     st.out.fmt("(A,A,$)", {" 2-D fields : ", n.NAM_SH});
 }
 
-void surface_pressure(State& st) {
+void surface_pressure(State& st, int FILEid) {
     const ForcingNames& n = st.saved.get<SaveForcing>().names;
     const bool zeb = st.LSCcod == "ZEB";
     log_field(st, n.NAM_SP);
-    read_checked(st, n.NAM_SP, st.LSC_sp, zeb ? RANGE_SP_ZEB : RANGE_SP);
+    read_checked(st, FILEid, n.NAM_SP, st.LSC_sp, zeb ? RANGE_SP_ZEB : RANGE_SP);
     if (!zeb)
         lsuchg(st.LSC_sp, KPA_PER_PA, st.LSCni, st.LSCnj);
     to_nested(st, st.LSC_sp, st.INT_sp);
@@ -151,13 +150,13 @@ template <typename F> void fill_missing(State& st, Array2<float>& v, F rest) {
     });
 }
 
-void sea_ice(State& st) {
+void sea_ice(State& st, int FILEid) {
     const ForcingNames& n = st.saved.get<SaveForcing>().names;
     log_field(st, n.NAMSIC);
-    read_checked(st, n.NAMSIC, st.LSCsic, RANGE_SIC);
+    read_checked(st, FILEid, n.NAMSIC, st.LSCsic, RANGE_SIC);
     if (st.LSCcod == "ZEB") {
         // Over the forcing's own land (surface type 3 and 4) sea ice is missing.
-        lsc_read(st, st.saved.get<SaveForcing>().FILEid, "isol", 1, st.LSCmsk, st.LSC1Dx, st.LSC1Dy);
+        lsc_read(st, FILEid, "isol", 1, st.LSCmsk, st.LSC1Dx, st.LSC1Dy);
         for_forcing(st, [&](int i, int j) {
             if (st.LSCmsk(i, j) < 3.0f) {
                 st.LSCmsk(i, j) = 0.0f;
@@ -175,17 +174,17 @@ void sea_ice(State& st) {
     });
 }
 
-void surface_temperature(State& st) {
+void surface_temperature(State& st, int FILEid) {
     const ForcingNames& n = st.saved.get<SaveForcing>().names;
     log_field(st, n.NAMST1);
-    read_checked(st, n.NAMST1, st.LSC_st, RANGE_TEMP);
+    read_checked(st, FILEid, n.NAMST1, st.LSC_st, RANGE_TEMP);
     to_nested(st, st.LSC_st, st.INT_st);
 }
 
-void sea_surface_temperature(State& st) {
+void sea_surface_temperature(State& st, int FILEid) {
     const ForcingNames& n = st.saved.get<SaveForcing>().names;
     log_field(st, n.NAMSST);
-    read_checked(st, n.NAMSST, st.LSCsst, RANGE_SST);
+    read_checked(st, FILEid, n.NAMSST, st.LSCsst, RANGE_SST);
     if (st.LSCcod == "ZEB") {
         for_forcing(st, [&](int i, int j) {
             if (st.LSCmsk(i, j) == 1.0f)
@@ -206,19 +205,19 @@ void sea_surface_temperature(State& st) {
     });
 }
 
-void deep_temperature(State& st) {
+void deep_temperature(State& st, int FILEid) {
     const ForcingNames& n = st.saved.get<SaveForcing>().names;
     log_field(st, n.NAMST2);
-    read_checked(st, n.NAMST2, st.LSCst2, RANGE_TEMP);
+    read_checked(st, FILEid, n.NAMST2, st.LSCst2, RANGE_TEMP);
     to_nested(st, st.LSCst2, st.INTst2);
     st.out.fmt("(A)", {""});
 }
 
 // The lowest forcing level: its temperature gap to the surface and its potential temperature.
-void lowest_level(State& st) {
+void lowest_level(State& st, int FILEid) {
     const ForcingNames& n = st.saved.get<SaveForcing>().names;
     const int k = st.LSCnk;
-    lsc_read(st, st.saved.get<SaveForcing>().FILEid, n.NAM__T, k, st.LSC__t, st.LSC1Dx, st.LSC1Dy);
+    lsc_read(st, FILEid, n.NAM__T, k, st.LSC__t, st.LSC1Dx, st.LSC1Dy);
     valchk(st, n.NAM__T, st.LSCni, st.LSCnj, st.LSC__t, RANGE_TEMP);
     for_forcing(st, [&](int i, int j) { st.LSC_dT(i, j) = st.LSC__t(i, j) - st.LSC_st(i, j); });
     to_nested(st, st.LSC_dT, st.INT_dT);
@@ -251,32 +250,30 @@ void nested_surface(State& st) {
 
 } // namespace
 
-void vkrint_surface(State& st) {
-    forcing_coordinates(st);
-    surface_height(st);
-    surface_pressure(st);
-    sea_ice(st);
-    surface_temperature(st);
-    sea_surface_temperature(st);
-    deep_temperature(st);
-    lowest_level(st);
+void vkrint_surface(State& st, int FILEid) {
+    forcing_coordinates(st, FILEid);
+    surface_height(st, FILEid);
+    surface_pressure(st, FILEid);
+    sea_ice(st, FILEid);
+    surface_temperature(st, FILEid);
+    sea_surface_temperature(st, FILEid);
+    deep_temperature(st, FILEid);
+    lowest_level(st, FILEid);
     nested_surface(st);
 }
 
-void vkrint_levels(State& st) {
-    forcing_levels(st);
-    vertical_step(st);
-    derived_fields(st);
+void vkrint_levels(State& st, int FILEid) {
+    forcing_levels(st, FILEid);
+    vertical_step(st, FILEid);
+    derived_fields(st, FILEid);
 }
 
 void VKRint(State& st) {
     NcFile file = open_forcing_file(st);
-    st.saved.get<SaveForcing>().FILEid = file.id();
     set_family(st);
     lsc_set_extent(st, file.id(), st.saved.get<SaveForcing>().names.NAM__T, "VKRint");
-    vkrint_surface(st);
-    vkrint_levels(st);
-    st.saved.get<SaveForcing>().FILEid = -1;
+    vkrint_surface(st, file.id());
+    vkrint_levels(st, file.id());
     file.close(st, "ZNclose");
 }
 

@@ -15,8 +15,8 @@ namespace velkar {
 // nested atmosphere of the date is then complete.
 void VKRint(State& st);
 
-// The two halves, on the file st.saved.get<SaveForcing>().FILEid that VKRint holds open.
-void vkrint_surface(State& st);
-void vkrint_levels(State& st);
+// The two halves, on the forcing file FILEid that VKRint holds open.
+void vkrint_surface(State& st, int FILEid);
+void vkrint_levels(State& st, int FILEid);
 
 } // namespace velkar

@@ -1,7 +1,7 @@
 #pragma once
 // What the steps of the per-date interpolation share: the horizontal step onto the nested grid, checked
 // reads of the open forcing file, loops over the forcing window and the nested grid, and the log of the
-// level numbers.
+// level numbers. The steps that read take the open forcing file FILEid that VKRint holds.
 
 #include "forcing/LSCvar.hpp"
 #include "blocks/state.hpp"
@@ -24,11 +24,11 @@ void to_nested(State& st, const Array2<float>& x, const Array2<float>& y, const 
                Array2<float>& out);
 
 // Reads level `level` of a field (1 for a surface field) into v and checks it over the forcing window.
-void read_checked(State& st, const Text<7>& name, int level, Array2<float>& v, ValueRange r);
+void read_checked(State& st, int FILEid, const Text<7>& name, int level, Array2<float>& v, ValueRange r);
 
 // Adds level k of a condensed-water species, when the family names it, to sum (LSC_xu serves as the
 // read buffer).
-void add_species(State& st, const Text<7>& name, int k, Array2<float>& sum);
+void add_species(State& st, int FILEid, const Text<7>& name, int k, Array2<float>& sum);
 
 // Interpolates the forcing-grid field v onto the nested grid and stores it as level k of column.
 void store_level(State& st, const Array2<float>& v, int k, Array3<float>& column);
@@ -50,8 +50,8 @@ template <typename F> void for_nested(F f) {
 
 // The steps after the surface fields: the forcing levels, the vertical interpolation with its surface
 // rules and 600 hPa correction, the derived fields.
-void forcing_levels(State& st);
-void vertical_step(State& st);
-void derived_fields(State& st);
+void forcing_levels(State& st, int FILEid);
+void vertical_step(State& st, int FILEid);
+void derived_fields(State& st, int FILEid);
 
 } // namespace velkar::vkrint

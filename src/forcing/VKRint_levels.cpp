@@ -35,10 +35,10 @@ bool cooling_day(State& st) {
 }
 
 // Both wind components of level k on the nested grid, turned onto the grid axes, into INT__u, INT__v.
-void winds(State& st, int k) {
+void winds(State& st, int FILEid, int k) {
     const ForcingNames& n = st.saved.get<SaveForcing>().names;
     SaveForcing& w = st.saved.get<SaveForcing>();
-    read_checked(st, n.NAM__U, k, st.LSC__u, RANGE_WIND);
+    read_checked(st, FILEid, n.NAM__U, k, st.LSC__u, RANGE_WIND);
     if (st.LSCreg) {
         // The axes come with each component, so a staggered u grid is respected.
         stggrd(st.LSC1Dx, st.LSC1Dy, st.LSC_xu, st.LSC_yu, st.LSCni, st.LSCnj);
@@ -46,7 +46,7 @@ void winds(State& st, int k) {
     } else {
         to_nested(st, st.LSC__u, w.INTMP2);
     }
-    lsc_read(st, w.FILEid, n.NAM__V, k, st.LSC__v, st.LSC1Dx, st.LSC1Vy);
+    lsc_read(st, FILEid, n.NAM__V, k, st.LSC__v, st.LSC1Dx, st.LSC1Vy);
     valchk(st, n.NAM__V, st.LSCni, st.LSCnj, st.LSC__v, RANGE_WIND);
     if (st.LSCreg) {
         stggrd(st.LSC1Dx, st.LSC1Vy, st.LSC_xv, st.LSC_yv, st.LSCni, st.LSCnj);
@@ -68,19 +68,19 @@ void winds(State& st, int k) {
 
 // Humidity of level k, with the forcing's cloud water and ice when asked for (before the factor,
 // which the thermodynamic pass applies).
-void humidity(State& st, int k) {
+void humidity(State& st, int FILEid, int k) {
     const ForcingNames& n = st.saved.get<SaveForcing>().names;
-    read_checked(st, n.NAM__Q, k, st.LSC__q, RANGE_WATER);
+    read_checked(st, FILEid, n.NAM__Q, k, st.LSC__q, RANGE_WATER);
     if (st.CLDqv && named(n.NAM_QW)) {
-        add_species(st, n.NAM_QW, k, st.LSC__q);
-        add_species(st, n.NAM_QI, k, st.LSC__q);
+        add_species(st, FILEid, n.NAM_QW, k, st.LSC__q);
+        add_species(st, FILEid, n.NAM_QI, k, st.LSC__q);
     }
 }
 
 // One pass over the forcing points of level k: pressure, humidity factor, the cooling rule, potential
 // temperature and relative humidity.
-void thermodynamics(State& st, int k, bool cool) {
-    ForcingLevel level(st, st.LSCcod.view(), st.saved.get<SaveForcing>().FILEid, k, st.LSCnk, st.LSCsig.span());
+void thermodynamics(State& st, int FILEid, int k, bool cool) {
+    ForcingLevel level(st, st.LSCcod.view(), FILEid, k, st.LSCnk, st.LSCsig.span());
     for_forcing(st, [&](int i, int j) {
         const float p = level(st.LSC_sp(i, j));
         float T = st.LSC__t(i, j);
@@ -102,14 +102,14 @@ void thermodynamics(State& st, int k, bool cool) {
     for_nested([&](int i, int j) { st.INT__p(i, j, k) = level(st.INT_sp(i, j)); });
 }
 
-void forcing_level(State& st, int k, bool cool) {
+void forcing_level(State& st, int FILEid, int k, bool cool) {
     const ForcingNames& n = st.saved.get<SaveForcing>().names;
     SaveForcing& w = st.saved.get<SaveForcing>();
     log_level(st, k);
-    winds(st, k);
-    humidity(st, k);
-    read_checked(st, n.NAM__T, k, st.LSC__t, RANGE_TEMP);
-    thermodynamics(st, k, cool);
+    winds(st, FILEid, k);
+    humidity(st, FILEid, k);
+    read_checked(st, FILEid, n.NAM__T, k, st.LSC__t, RANGE_TEMP);
+    thermodynamics(st, FILEid, k, cool);
     if (cool)
         st.out.list({"WARNING: tt -2\u00b0C"});
     store_level(st, st.LSC__q, k, st.INT__q);
@@ -124,10 +124,10 @@ void forcing_level(State& st, int k, bool cool) {
 
 } // namespace
 
-void add_species(State& st, const Text<7>& name, int k, Array2<float>& sum) {
+void add_species(State& st, int FILEid, const Text<7>& name, int k, Array2<float>& sum) {
     if (!named(name))
         return;
-    read_checked(st, name, k, st.LSC_xu, RANGE_WATER);
+    read_checked(st, FILEid, name, k, st.LSC_xu, RANGE_WATER);
     for_forcing(st, [&](int i, int j) { sum(i, j) = sum(i, j) + st.LSC_xu(i, j); });
 }
 
@@ -136,7 +136,7 @@ void store_level(State& st, const Array2<float>& v, int k, Array3<float>& column
     put2D3(st, st.saved.get<SaveForcing>().INTMP1, k, column);
 }
 
-void forcing_levels(State& st) {
+void forcing_levels(State& st, int FILEid) {
     const ForcingNames& n = st.saved.get<SaveForcing>().names;
     if (st.CLDqv && named(n.NAM_QW)) {
         st.out.list({});
@@ -147,7 +147,7 @@ void forcing_levels(State& st) {
     st.out.fmt("(A,$)", {" 3-D fields :"});
     const bool cool = cooling_day(st);
     for (int k = st.LSCnk; k >= 1; --k)
-        forcing_level(st, k, cool);
+        forcing_level(st, FILEid, k, cool);
     st.out.list({});
     st.out.list({});
     if (st.CORzz6)

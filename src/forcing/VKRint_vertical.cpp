@@ -42,9 +42,9 @@ constexpr float PA_PER_KPA = 1000.0f;
 
 // The nested levels of point (i, j) for its surface pressure: pressures into VKR_pp, with
 // `coordinates` also the interpolation coordinates into VKR_zc.
-void nested_point_levels(State& st, int i, int j, bool coordinates) {
+void nested_point_levels(State& st, int FILEid, int i, int j, bool coordinates) {
     SaveForcing& w = st.saved.get<SaveForcing>();
-    VERgrd(st, NO_CODE, st.VKRmod.view(), w.FILEid, 0, mz, st.VKR_sp(i, j), st.VKR_sh(i, j), 0.0f, w.VKR1_P,
+    VERgrd(st, NO_CODE, st.VKRmod.view(), FILEid, 0, mz, st.VKR_sp(i, j), st.VKR_sh(i, j), 0.0f, w.VKR1_P,
            w.VKR1HP, w.sig, w.wk1, w.wk2, w.wk3);
     for (int k = 1; k <= mz; ++k)
         st.VKR_pp(i, j, k) = w.VKR1_P[k - 1];
@@ -55,8 +55,8 @@ void nested_point_levels(State& st, int i, int j, bool coordinates) {
 }
 
 // The nested levels of every point; the sigma levels they come from into VKRsig.
-void nested_levels(State& st, bool coordinates) {
-    for_nested([&](int i, int j) { nested_point_levels(st, i, j, coordinates); });
+void nested_levels(State& st, int FILEid, bool coordinates) {
+    for_nested([&](int i, int j) { nested_point_levels(st, FILEid, i, j, coordinates); });
     for (int k = 1; k <= mz; ++k)
         st.VKRsig(k) = st.saved.get<SaveForcing>().sig[k - 1];
 }
@@ -202,7 +202,7 @@ float largest_z600_error(const SaveForcing& w) {
 // The surface pressure moved hypsometrically so that the nested column's 600 hPa surface lies at the
 // forcing's height. The interpolated fields stay those of the uncorrected pressure; the level
 // pressures follow the corrected one.
-void z600_correction(State& st) {
+void z600_correction(State& st, int FILEid) {
     SaveForcing& w = st.saved.get<SaveForcing>();
     nested_z600(st);
     st.out.list({"VKR surf press at chk pt", st.VKR_sp(CHECK_I, CHECK_J)});
@@ -214,7 +214,7 @@ void z600_correction(State& st) {
         const float dz = w.INT_Z6(i, j) - w.VKR_Z6(i, j);
         st.VKR_sp(i, j) = st.VKR_sp(i, j) * (1.0f + G_EARTH * dz / (R_AIR * w.VKRPK6(i, j) * p600_kappa));
     });
-    nested_levels(st, false);
+    nested_levels(st, FILEid, false);
     nested_z600(st);
     const float e = largest_z600_error(w);
     if (e >= Z600_ERROR_M) {
@@ -267,11 +267,11 @@ void column_water(State& st, int i, int j, bool cloud) {
 }
 
 // Run mode 3: the forcing's surface heat flux, turbulent kinetic energy and condensed water.
-void read_gust_fields(State& st) {
+void read_gust_fields(State& st, int FILEid) {
     const ForcingNames& n = st.saved.get<SaveForcing>().names;
     if (named(n.NAMUTS)) {
         st.out.fmt("(A,A,$)", {" 2-D fields : ", n.NAMUTS});
-        read_checked(st, n.NAMUTS, 1, st.LSCuts, RANGE_UTS);
+        read_checked(st, FILEid, n.NAMUTS, 1, st.LSCuts, RANGE_UTS);
         to_nested(st, st.LSCuts, st.INTuts);
     }
     if (!(named(n.NAMTKE) || named(n.NAM_QW) || named(n.NAM_QR) || named(n.NAM_QI) || named(n.NAM_QS)))
@@ -281,14 +281,14 @@ void read_gust_fields(State& st) {
     for (int k = st.LSCnk; k >= 1; --k) {
         log_level(st, k);
         if (named(n.NAMTKE)) {
-            read_checked(st, n.NAMTKE, k, st.LSCtke, RANGE_TKE);
+            read_checked(st, FILEid, n.NAMTKE, k, st.LSCtke, RANGE_TKE);
             store_level(st, st.LSCtke, k, st.INTtke);
         }
         if (named(n.NAM_QW)) {
-            read_checked(st, n.NAM_QW, k, st.LSCqhy, RANGE_WATER);
-            add_species(st, n.NAM_QR, k, st.LSCqhy);
-            add_species(st, n.NAM_QI, k, st.LSCqhy);
-            add_species(st, n.NAM_QS, k, st.LSCqhy);
+            read_checked(st, FILEid, n.NAM_QW, k, st.LSCqhy, RANGE_WATER);
+            add_species(st, FILEid, n.NAM_QR, k, st.LSCqhy);
+            add_species(st, FILEid, n.NAM_QI, k, st.LSCqhy);
+            add_species(st, FILEid, n.NAM_QS, k, st.LSCqhy);
             store_level(st, st.LSCqhy, k, st.INTqhy);
         }
     }
@@ -298,13 +298,13 @@ void read_gust_fields(State& st) {
 
 // Turbulent kinetic energy and condensed water onto the nested levels of the corrected surface
 // pressure, over the forcing coordinate of each point.
-void interpolate_gust_fields(State& st) {
+void interpolate_gust_fields(State& st, int FILEid) {
     SaveForcing& w = st.saved.get<SaveForcing>();
     const int nk = st.LSCnk;
     for_nested([&](int i, int j) {
-        nested_point_levels(st, i, j, true);
-        VERgrd(st, st.LSCcod.view(), NO_CODE, w.FILEid, 0, nk, st.INT_sp(i, j), st.INT_sh(i, j), 0.0f,
-               w.LSC1_P, w.LSC1HP, st.LSCsig.span(), w.wk1, w.wk2, w.wk3);
+        nested_point_levels(st, FILEid, i, j, true);
+        VERgrd(st, st.LSCcod.view(), NO_CODE, FILEid, 0, nk, st.INT_sp(i, j), st.INT_sh(i, j), 0.0f, w.LSC1_P,
+               w.LSC1HP, st.LSCsig.span(), w.wk1, w.wk2, w.wk3);
         for (int k = 1; k <= nk; ++k) {
             w.INT1DE[k - 1] = st.INTtke(i, j, k);
             w.INT1DW[k - 1] = st.INTqhy(i, j, k);
@@ -319,17 +319,17 @@ void interpolate_gust_fields(State& st) {
 
 } // namespace
 
-void vertical_step(State& st) {
-    nested_levels(st, true);
+void vertical_step(State& st, int FILEid) {
+    nested_levels(st, FILEid, true);
     check_order(st);
     interpolate_atmosphere(st);
     temperature(st);
     surface_rules(st);
     if (st.CORzz6)
-        z600_correction(st);
+        z600_correction(st, FILEid);
 }
 
-void derived_fields(State& st) {
+void derived_fields(State& st, int FILEid) {
     const float c = std::exp(KAPPA * std::log(0.01f)); // 100^-kappa, theta referred to 100 kPa
     VERhyd(st.VKR_pt, st.VKR_qq, st.VKR_sh, st.VKR_sp, st.VKR_pp, c, mx, my, mz, st.VKR_zz);
     const bool cloud = st.CLDqv && !named(st.saved.get<SaveForcing>().names.NAM_QW);
@@ -337,8 +337,8 @@ void derived_fields(State& st) {
         st.out.fmt("(A)", {" Adding parameterized cloud water to Qv"});
     for_nested([&](int i, int j) { column_water(st, i, j, cloud); });
     if (st.RUNmod == 3) {
-        read_gust_fields(st);
-        interpolate_gust_fields(st);
+        read_gust_fields(st, FILEid);
+        interpolate_gust_fields(st, FILEid);
     }
     SaveForcing& w = st.saved.get<SaveForcing>();
     w.wk1.fill(0.0f);

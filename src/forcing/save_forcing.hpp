@@ -1,7 +1,7 @@
 #pragma once
 // Saved local state of the forcing routines: the field names of the forcing family, the cached
-// vertical coordinates of the forcing files, the open forcing file of the per-date interpolation and
-// its work planes. A fresh State starts with nothing read.
+// vertical coordinates of the forcing files and the work planes of the per-date interpolation. A fresh
+// State starts with nothing read.
 
 #include <array>
 #include <cstdint>
@@ -43,9 +43,6 @@ struct SaveForcing {
     HybridLevels ecm; // ECMvgd
     HybridLevels cm3; // cm3vgd
     PressureLevels plev;
-
-    // The forcing file that VKRint holds open during its call; -1 outside a call.
-    int FILEid = -1;
 
     // Position work arrays handed to every horizontal interpolation of VKRint, cleared at each call.
     Array2<std::int32_t> POS_OX{{mx, my}}, POS_OY{{mx, my}};

@@ -6,7 +6,7 @@
 #include "fortio/format_parse.hpp"
 #include "fortio/fortio.hpp"
 #include "fortio/read_fields.hpp"
-#include "core/stop.hpp"
+#include "fortio/stop.hpp"
 
 namespace velkar {
 
@@ -22,7 +22,10 @@ std::string quoted_trimmed(std::string_view t) {
     if (b == std::string_view::npos)
         return "\"\"";
     const std::size_t e = t.find_last_not_of(' ');
-    return "\"" + std::string(t.substr(b, e - b + 1)) + "\"";
+    std::string q(1, '"');
+    q.append(t.substr(b, e - b + 1));
+    q.push_back('"');
+    return q;
 }
 
 } // namespace
@@ -31,9 +34,8 @@ LineReader::LineReader(std::string path, std::string_view what) : path_(std::mov
     f_ = std::fopen(path_.c_str(), "rb");
     if (f_ == nullptr) {
         const int err = errno;
-        std::fprintf(stderr, "Error: file \"%s\"%s: cannot be opened (%s)\n", path_.c_str(),
-                     field_part(what).c_str(), std::strerror(err));
-        stop_run();
+        stop(error_unit(), {StopLine::text("Error: file \"" + path_ + "\"" + field_part(what) +
+                                           ": cannot be opened (" + std::strerror(err) + ")")});
     }
 }
 
@@ -61,9 +63,10 @@ const std::string& LineReader::next(std::string_view field) {
             break;
     }
     if (!any) {
-        std::fprintf(stderr, "Error: file \"%s\", line %d%s: end of file (the file has %d lines)\n",
-                     path_.c_str(), line_ + 1, field_part(field).c_str(), line_);
-        stop_run();
+        stop(error_unit(),
+             {StopLine::text("Error: file \"" + path_ + "\", line " + std::to_string(line_ + 1) +
+                             field_part(field) + ": end of file (the file has " + std::to_string(line_) +
+                             " lines)")});
     }
     ++line_;
     if (!cur_.empty() && cur_.back() == '\n')
@@ -73,17 +76,16 @@ const std::string& LineReader::next(std::string_view field) {
     return cur_;
 }
 
-void LineReader::fail(std::string_view field, std::string_view problem) const {
-    std::fprintf(stderr, "Error: file \"%s\", line %d%s: %.*s\n", path_.c_str(), line_,
-                 field_part(field).c_str(), static_cast<int>(problem.size()), problem.data());
-    stop_run();
+std::string LineReader::error_line(std::string_view field, std::string_view problem) const {
+    return "Error: file \"" + path_ + "\", line " + std::to_string(line_) + field_part(field) + ": " +
+           std::string(problem);
 }
 
 std::int32_t LineReader::read_int(int w, std::string_view field) {
     const std::string col = fortio_detail::columns(next(field), 0, w);
     std::int32_t v = 0;
     if (!parse_int_field(col, v))
-        fail(field, quoted_trimmed(col) + " is not an integer");
+        stop(error_unit(), {StopLine::text(error_line(field, quoted_trimmed(col) + " is not an integer"))});
     return v;
 }
 
@@ -95,7 +97,8 @@ bool LineReader::read_logical(int w, std::string_view field) {
     const std::string col = fortio_detail::columns(next(field), 0, w);
     bool v = false;
     if (!parse_logical_field(col, v))
-        fail(field, quoted_trimmed(col) + " is not a logical (T or F)");
+        stop(error_unit(),
+             {StopLine::text(error_line(field, quoted_trimmed(col) + " is not a logical (T or F)"))});
     return v;
 }
 
@@ -111,13 +114,15 @@ std::vector<std::string> LineReader::list_values(int n, std::string_view field) 
             items.push_back(std::move(s));
     }
     if (static_cast<int>(items.size()) < n) {
-        fail(field, "the line holds " + std::to_string(items.size()) + " values, " + std::to_string(n) +
-                        " were wanted");
+        stop(error_unit(),
+             {StopLine::text(error_line(field, "the line holds " + std::to_string(items.size()) +
+                                                   " values, " + std::to_string(n) + " were wanted"))});
     }
     items.resize(static_cast<std::size_t>(n));
     for (const std::string& s : items) {
         if (s.empty())
-            fail(field, "a null value (empty item) where a value was wanted");
+            stop(error_unit(),
+                 {StopLine::text(error_line(field, "a null value (empty item) where a value was wanted"))});
     }
     return items;
 }
@@ -126,7 +131,7 @@ std::int32_t LineReader::read_list_int(std::string_view field) {
     const std::string s = list_values(1, field)[0];
     std::int32_t v = 0;
     if (!fortio_detail::parse_list_int(s, v))
-        fail(field, "\"" + s + "\" is not an integer");
+        stop(error_unit(), {StopLine::text(error_line(field, "\"" + s + "\" is not an integer"))});
     return v;
 }
 
@@ -141,7 +146,7 @@ std::vector<float> LineReader::read_list_reals(int n, std::string_view field) {
         const char* problem =
             fortio_detail::problem_of(fortio_detail::parse_list_real(items[i], out[i]), " is not a real");
         if (*problem != '\0')
-            fail(field, "\"" + items[i] + "\"" + problem);
+            stop(error_unit(), {StopLine::text(error_line(field, "\"" + items[i] + "\"" + problem))});
     }
     return out;
 }
@@ -176,7 +181,8 @@ std::vector<FIn> LineReader::read_values(std::string_view fmt, std::string_view 
         FIn v;
         const char* problem = read_item(it, col, v);
         if (*problem != '\0')
-            fail(field, "item " + std::to_string(out.size() + 1) + ": " + quoted_trimmed(col) + problem);
+            stop(error_unit(), {StopLine::text(error_line(field, "item " + std::to_string(out.size() + 1) +
+                                                                     ": " + quoted_trimmed(col) + problem))});
         out.push_back(std::move(v));
     });
     return out;

@@ -4,6 +4,7 @@
 
 #include "fortio/files.hpp"
 #include "fortio/fortio.hpp"
+#include "fortio/stop.hpp"
 #include "fortio/write_detail.hpp"
 
 namespace velkar {
@@ -66,7 +67,8 @@ void OutUnit::put(std::string_view text) {
     if (f_ == nullptr)
         throw std::logic_error("write to the closed output file \"" + path_ + "\"");
     if (std::fwrite(text.data(), 1, text.size(), f_) != text.size() && owned_) {
-        fortio_detail::write_failed(path_, errno);
+        const int err = errno;
+        stop(output_unit(), {StopLine::text(fortio_detail::write_failure(path_, err))});
     }
 }
 
@@ -77,8 +79,10 @@ void OutUnit::write_out() {
 }
 
 void OutUnit::flush() {
-    if (f_ != nullptr && std::fflush(f_) != 0 && owned_)
-        fortio_detail::write_failed(path_, errno);
+    if (f_ != nullptr && std::fflush(f_) != 0 && owned_) {
+        const int err = errno;
+        stop(output_unit(), {StopLine::text(fortio_detail::write_failure(path_, err))});
+    }
 }
 
 bool OutUnit::close_file(bool quiet) {
@@ -93,7 +97,7 @@ bool OutUnit::close_file(bool quiet) {
     if (err != 0 && quiet)
         fortio_detail::report_write_failure(path_, err);
     if (err != 0 && !quiet)
-        fortio_detail::write_failed(path_, err);
+        stop(output_unit(), {StopLine::text(fortio_detail::write_failure(path_, err))});
     return err == 0;
 }
 

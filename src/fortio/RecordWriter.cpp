@@ -3,10 +3,11 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 #include "fortio/files.hpp"
 #include "fortio/fortio.hpp"
-#include "core/stop.hpp"
+#include "fortio/stop.hpp"
 
 namespace velkar {
 
@@ -44,11 +45,6 @@ RecordWriter::~RecordWriter() {
         fortio_detail::report_write_failure(path_, err);
 }
 
-void RecordWriter::fail(int err) {
-    failed_ = true;
-    fortio_detail::write_failed(path_, err);
-}
-
 RecordWriter& RecordWriter::add(std::span<const float> v) {
     put_words(rec_, v);
     return *this;
@@ -77,8 +73,8 @@ void RecordWriter::end_record() {
         throw std::logic_error("record written to the closed file \"" + path_ + "\"");
     // Records beyond 2 GiB would need gfortran's subrecords; no file of this system comes near.
     if (rec_.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-        std::printf("Error: file \"%s\": a record of %zu bytes is too long\n", path_.c_str(), rec_.size());
-        stop_run();
+        stop(output_unit(), {StopLine::text("Error: file \"" + path_ + "\": a record of " +
+                                            std::to_string(rec_.size()) + " bytes is too long")});
     }
     const auto n = static_cast<std::uint32_t>(rec_.size());
     const unsigned char marker[4] = {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
@@ -87,14 +83,20 @@ void RecordWriter::end_record() {
     const bool ok = std::fwrite(marker, 1, 4, f_) == 4 &&
                     std::fwrite(rec_.data(), 1, rec_.size(), f_) == rec_.size() &&
                     std::fwrite(marker, 1, 4, f_) == 4;
-    if (!ok)
-        fail(errno);
+    if (!ok) {
+        const int err = errno;
+        failed_ = true;
+        stop(output_unit(), {StopLine::text(fortio_detail::write_failure(path_, err))});
+    }
     rec_.clear();
 }
 
 void RecordWriter::flush() {
-    if (f_ != nullptr && std::fflush(f_) != 0)
-        fail(errno);
+    if (f_ != nullptr && std::fflush(f_) != 0) {
+        const int err = errno;
+        failed_ = true;
+        stop(output_unit(), {StopLine::text(fortio_detail::write_failure(path_, err))});
+    }
 }
 
 void RecordWriter::close() {
@@ -104,7 +106,7 @@ void RecordWriter::close() {
     f_ = nullptr;
     const int err = fortio_detail::close_stream(f);
     if (err != 0)
-        fortio_detail::write_failed(path_, err);
+        stop(output_unit(), {StopLine::text(fortio_detail::write_failure(path_, err))});
 }
 
 } // namespace velkar

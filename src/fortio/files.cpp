@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/stop.hpp"
+#include "fortio/stop.hpp"
 
 namespace velkar::fortio_detail {
 
@@ -11,16 +11,15 @@ std::FILE* create_file(const std::string& path, const char* mode, std::size_t bu
     std::FILE* f = std::fopen(path.c_str(), mode);
     if (f == nullptr) {
         const int err = errno;
-        std::printf("Error: file \"%s\": cannot be created (%s)\n", path.c_str(), std::strerror(err));
-        stop_run();
+        stop(output_unit(), {StopLine::text("Error: file \"" + path + "\": cannot be created (" +
+                                            std::strerror(err) + ")")});
     }
     std::setvbuf(f, nullptr, _IOFBF, buffer_bytes);
     return f;
 }
 
-void write_failed(const std::string& path, int err) {
-    std::printf("Error: file \"%s\": cannot be written (%s)\n", path.c_str(), std::strerror(err));
-    stop_run();
+std::string write_failure(const std::string& path, int err) {
+    return "Error: file \"" + path + "\": cannot be written (" + std::strerror(err) + ")";
 }
 
 int close_stream(std::FILE* f) {
@@ -33,7 +32,7 @@ int close_stream(std::FILE* f) {
 }
 
 void report_write_failure(const std::string& path, int err) {
-    std::fprintf(stderr, "Error: file \"%s\": cannot be written (%s)\n", path.c_str(), std::strerror(err));
+    std::fprintf(stderr, "%s\n", write_failure(path, err).c_str());
 }
 
 } // namespace velkar::fortio_detail

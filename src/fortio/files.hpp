@@ -10,8 +10,9 @@ namespace velkar::fortio_detail {
 // Creates or replaces `path` ("w" or "wb") with a stdio buffer of `buffer_bytes`.
 std::FILE* create_file(const std::string& path, const char* mode, std::size_t buffer_bytes);
 
-// "Error: file ...: cannot be written" with the reason of errno value err, then stops the run.
-[[noreturn]] void write_failed(const std::string& path, int err);
+// The line "Error: file ...: cannot be written (reason)" for errno value err, without its line end.
+// A write failure stops the run with it on standard output.
+std::string write_failure(const std::string& path, int err);
 
 // Closes f; returns 0, or the errno value of the failure. A write that failed earlier (in any
 // flush, even one made by fflush(nullptr) elsewhere) counts too: fclose alone would not tell.

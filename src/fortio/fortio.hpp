@@ -143,10 +143,11 @@ public:
     int line() const { return line_; } // number of the last line read, from 1
     const std::string& path() const { return path_; }
 
-    // Stops the run with a message naming the file, the current line and the field.
-    [[noreturn]] void fail(std::string_view field, std::string_view problem) const;
-
 private:
+    // The error line naming the file, the current line and the field; a read error stops the run
+    // with it on standard error.
+    std::string error_line(std::string_view field, std::string_view problem) const;
+
     // The next n list-directed items, from as many lines as they take (non-null, r*v expanded).
     std::vector<std::string> list_values(int n, std::string_view field);
     std::FILE* f_ = nullptr;
@@ -187,7 +188,6 @@ public:
     const std::string& path() const { return path_; }
 
 private:
-    void fail(int err);
     std::FILE* f_ = nullptr;
     std::string path_;
     std::vector<unsigned char> rec_;

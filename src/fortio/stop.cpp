@@ -18,6 +18,11 @@ OutUnit& error_unit() {
     return err;
 }
 
+OutUnit& output_unit() {
+    static OutUnit out(stdout);
+    return out;
+}
+
 void stop(OutUnit& unit, std::initializer_list<StopLine> lines, int status) {
     for (const StopLine& l : lines)
         l.print(unit);

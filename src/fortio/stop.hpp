@@ -38,6 +38,9 @@ private:
 
 // Standard error as a unit, for the messages that belong there.
 OutUnit& error_unit();
+// Standard output as a unit of its own, for the file layer's failures, which reach the log without a
+// State.
+OutUnit& output_unit();
 
 [[noreturn]] void stop(OutUnit& unit, std::initializer_list<StopLine> lines, int status = STOP_FATAL);
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <string>
 
-#include "core/stop.hpp"
+#include "fortio/stop.hpp"
 #include "netcdf/save_netcdf.hpp"
 
 namespace velkar {
@@ -46,9 +46,10 @@ TextTable::TextTable(char* base, std::size_t width, int rows, int columns, int l
 
 char* TextTable::at(int row, int i) const {
     if (row < 1 || row > rows_ || !holds(i)) {
-        std::fprintf(stderr, "text table index (%d, %d) outside (1:%d, %d:%d)\n", row, i, rows_, lower_,
-                     lower_ + columns_ - 1);
-        stop_run();
+        stop(error_unit(),
+             {StopLine::text("text table index (" + std::to_string(row) + ", " + std::to_string(i) +
+                             ") outside (1:" + std::to_string(rows_) + ", " + std::to_string(lower_) + ":" +
+                             std::to_string(lower_ + columns_ - 1) + ")")});
     }
     const auto k = static_cast<std::size_t>(row - 1) + static_cast<std::size_t>(rows_) * (i - lower_);
     return base_ + k * width_;
@@ -117,19 +118,13 @@ Text<80> zn_strerror(int status) {
     return Text<80>(nc_strerror(status));
 }
 
-void stop_with_text(State& st, std::string_view text) {
-    st.out.flush();
-    std::fflush(stdout);
-    std::fprintf(stderr, "STOP %.*s\n", static_cast<int>(text.size()), text.data());
-    stop_run();
-}
-
 void handle_err(State& st, std::string_view label, int status) {
     if (status == NC_NOERR)
         return;
     st.out.list({"IN ROUTINE ", label});
     st.out.list({zn_strerror(status)});
-    stop_with_text(st, "Stopped");
+    st.out.flush();
+    stop(error_unit(), {StopLine::text("STOP Stopped")});
 }
 
 void znversion(Text<80>& libvers, Text<80>& ncvers) {
@@ -177,9 +172,8 @@ void check_extent(State& st, std::string_view routine, std::string_view what, st
                   long long need) {
     if (need >= 0 && static_cast<long long>(have) >= need)
         return;
-    st.out.list({routine, " - ERROR: the array ", what, " holds", static_cast<int>(have),
-                 " values, the call needs", static_cast<int>(std::min<long long>(need, 2147483647LL))});
-    stop_run();
+    stop(st.out, {{routine, " - ERROR: the array ", what, " holds", static_cast<int>(have),
+                   " values, the call needs", static_cast<int>(std::min<long long>(need, 2147483647LL))}});
 }
 
 } // namespace velkar

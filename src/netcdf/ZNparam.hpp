@@ -87,16 +87,14 @@ void ZNparam(State& st, TextArg name, float value);
 // The reset step that opens and creates begin with: acts only at the run's first such call.
 void zn_reset(State& st);
 
-// Returns at once on status 0; otherwise prints "IN ROUTINE " with the label as given, netCDF's error
-// text in 80 characters, and stops the run with the stop text "Stopped".
+// Returns at once on status 0; otherwise prints "IN ROUTINE " with the label as given and netCDF's error
+// text in 80 characters, and stops the run as a Fortran STOP with the text "Stopped": the log is
+// flushed, then "STOP Stopped" goes to standard error.
 void handle_err(State& st, std::string_view label, int status);
 // netCDF's error text of a status, blank-padded or cut to 80 characters.
 Text<80> zn_strerror(int status);
 
 void znversion(Text<80>& libvers, Text<80>& ncvers);
-
-// Ends the run as a Fortran STOP with a text: the log is flushed, "STOP <text>" goes to standard error.
-[[noreturn]] void stop_with_text(State& st, std::string_view text);
 
 // Opens an existing file, read-only or for writing. A failure prints "Error opening file: " with the
 // name as given, then the fatal report with the label.

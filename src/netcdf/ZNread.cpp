@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/stop.hpp"
+#include "fortio/stop.hpp"
 #include "netcdf/zn_window.hpp"
 
 namespace velkar {
@@ -94,10 +94,9 @@ void set_window(std::vector<ReadDim>& dims, int itime, int level, int Bi, int Bj
 void check_window(State& st, std::vector<ReadDim>& dims) {
     for (auto& d : dims) {
         if (d.start > d.len || d.start < 1) {
-            st.out.list({"ZNread - ERROR   : requested area out      "});
-            st.out.list({"                   of file area.          "});
-            st.out.list({"  (for the dimension:", d.shown, ")"});
-            stop_run();
+            stop(st.out, {{"ZNread - ERROR   : requested area out      "},
+                          {"                   of file area.          "},
+                          {"  (for the dimension:", d.shown, ")"}});
         }
         if (d.start + d.count - 1 > d.len) {
             st.out.list({"ZNread - WARNING : empty portion in field, "});
@@ -203,8 +202,7 @@ void ZNread(State& st, int FILEid, TextArg VARname_arg, int itime, int level, in
     std::vector<ReadDim> dims = inquire_dims(st, FILEid, varid);
     const int nd = static_cast<int>(dims.size());
     if (nd < 1 || nd > 4) {
-        st.out.list({"ZNread ERROR : data field dimension ?"});
-        stop_run();
+        stop(st.out, {{"ZNread ERROR : data field dimension ?"}});
     }
     set_window(dims, itime, level, Bi, Bj, Ni, Nj, Nlev);
     check_window(st, dims);

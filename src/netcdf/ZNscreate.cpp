@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/stop.hpp"
+#include "fortio/stop.hpp"
 
 namespace velkar {
 
@@ -55,47 +55,38 @@ int find_dim(const Description& d, std::string_view slot) {
     return -1;
 }
 
-[[noreturn]] void table_error(State& st, std::string_view what, int n) {
-    st.out.list({"ZNscreate - Error: the tables do not hold", n, what});
-    stop_run();
-}
-
 // The description's faults that would otherwise show only once the old file is gone, or overrun a table.
 void check_description(State& st, const Description& d) {
     if (d.NdimNC > MAX_DIMS) {
-        st.out.list({"ZNscreate - Error: so much dimensions ?", d.NdimNC});
-        stop_run();
+        stop(st.out, {{"ZNscreate - Error: so much dimensions ?", d.NdimNC}});
     }
     const int last = std::max(d.NdimNC, 0); // the time dimension is defined in any case
     if (static_cast<int>(d.NDFDIM.size()) <= last || !d.NAMDIM.holds(0) || !d.NAMDIM.holds(last) ||
         !d.UNIDIM.holds(0) || !d.UNIDIM.holds(last)) {
-        table_error(st, "dimensions", last + 1);
+        stop(st.out, {{"ZNscreate - Error: the tables do not hold", last + 1, "dimensions"}});
     }
     for (int j = 0; j <= last; ++j) {
         const auto n = static_cast<long long>(d.NDFDIM[static_cast<std::size_t>(j)]);
         const long long room = static_cast<long long>(d.MXdim) * j + std::max(n, 0LL);
         if (n < 0 || n > d.MXdim || room > static_cast<long long>(d.VALDIM.size())) {
-            st.out.list({"ZNscreate - Error: coordinate values out of the table for", cut(d.NAMDIM(j)),
-                         static_cast<int>(n)});
-            stop_run();
+            stop(st.out, {{"ZNscreate - Error: coordinate values out of the table for", cut(d.NAMDIM(j)),
+                           static_cast<int>(n)}});
         }
     }
     if (d.NvarNC > 0 && (!d.NAMENC.holds(d.NvarNC) || !d.SDIMNC.holds(d.NvarNC) || d.SDIMNC.rows() < 4 ||
                          !d.UNITNC.holds(d.NvarNC) || !d.LNAMNC.holds(d.NvarNC))) {
-        table_error(st, "variables", d.NvarNC);
+        stop(st.out, {{"ZNscreate - Error: the tables do not hold", d.NvarNC, "variables"}});
     }
     if (d.NattNC > 0 && (!d.NAMRAT.holds(d.NattNC) || static_cast<int>(d.NVATNC.size()) < d.NattNC)) {
-        table_error(st, "extra attributes", d.NattNC);
+        stop(st.out, {{"ZNscreate - Error: the tables do not hold", d.NattNC, "extra attributes"}});
     }
     if (d.NAMDIM(0).substr(0, 4) != "time") {
-        st.out.list({"Sorry, NAMdim(0) must be 'time' ."});
-        stop_run();
+        stop(st.out, {{"Sorry, NAMdim(0) must be 'time' ."}});
     }
     for (int i = 1; i <= d.NvarNC; ++i) {
         for (int s = 1; s <= 4; ++s) {
             if (slot_used(d.SDIMNC(s, i)) && find_dim(d, d.SDIMNC(s, i)) < 0) {
-                st.out.list({"ZNscreate-ERROR: Dimension not found:", d.SDIMNC(s, i)});
-                stop_run();
+                stop(st.out, {{"ZNscreate-ERROR: Dimension not found:", d.SDIMNC(s, i)}});
             }
         }
     }
@@ -188,6 +179,51 @@ void put_coordinates(State& st, int ncid, const Description& d, const std::vecto
     }
 }
 
+// The file named FNAMNC, created anew (an old one is replaced).
+NcFile create_file(State& st, TextArg FNAMNC) {
+    int id = -1;
+    handle_err(st, LABEL, nc_create(file_name(FNAMNC.view()).c_str(), NC_CLOBBER, &id));
+    return NcFile(id);
+}
+
+// Defines the described dimensions, coordinates, variables and attributes of the new file ncid, leaves
+// define mode and writes the coordinate values; returns false when an extra attribute failed.
+bool write_description(State& st, int ncid, Description& d, TextArg TIT_NC) {
+    const std::size_t ndim = static_cast<std::size_t>(std::max(d.NdimNC, 0)) + 1;
+    std::vector<int> dimid(ndim, -1), coordid(ndim, -1);
+    handle_err(st, LABEL,
+               nc_def_dim(ncid, "time", static_cast<std::size_t>(std::max(d.NDFDIM[0], 0)), &dimid[0]));
+    handle_err(st, LABEL, nc_def_var(ncid, "time", NC_FLOAT, 1, &dimid[0], &coordid[0]));
+    for (int j = 1; j <= d.NdimNC; ++j) {
+        const std::string name(cut(d.NAMDIM(j)));
+        const auto k = static_cast<std::size_t>(j);
+        handle_err(st, LABEL,
+                   nc_def_dim(ncid, name.c_str(), static_cast<std::size_t>(d.NDFDIM[k]), &dimid[k]));
+        handle_err(st, LABEL, nc_def_var(ncid, name.c_str(), NC_FLOAT, 1, &dimid[k], &coordid[k]));
+    }
+    int minmax = -1;
+    if (d.range_rule())
+        handle_err(st, LABEL, nc_def_dim(ncid, "MinMax", 2, &minmax));
+
+    bool extras_ok = true;
+    for (int i = 1; i <= d.NvarNC; ++i)
+        extras_ok = define_variable(st, ncid, d, dimid, minmax, i) && extras_ok;
+
+    for (int j = 0; j <= d.NdimNC; ++j) {
+        const int cid = coordid[static_cast<std::size_t>(j)];
+        put_text(st, ncid, cid, "units", cut(d.UNIDIM(j)));
+        put_text(st, ncid, cid, "long_name", cut(d.NAMDIM(j)));
+        put_text(st, ncid, cid, "standard_name", cut(d.NAMDIM(j)));
+    }
+    put_text(st, ncid, NC_GLOBAL, "title", cut(TIT_NC.view()));
+    put_text(st, ncid, NC_GLOBAL, "institution", "Ovl (Kestrune)");
+    put_text(st, ncid, NC_GLOBAL, "history", history_text());
+    put_text(st, ncid, NC_GLOBAL, "netcdf", cut(nc_inq_libvers()));
+    handle_err(st, LABEL, nc_enddef(ncid));
+    put_coordinates(st, ncid, d, coordid);
+    return extras_ok;
+}
+
 } // namespace
 
 std::string local_time_text() {
@@ -208,44 +244,11 @@ void ZNscreate(State& st, TextArg FNAMNC, TextArg TIT_NC, int NdimNC, std::span<
                   NAMENC, SDIMNC, UNITNC, LNAMNC, NattNC, NAMRAT, NVATNC};
     check_description(st, d);
 
-    int id = -1;
-    handle_err(st, LABEL, nc_create(file_name(FNAMNC.view()).c_str(), NC_CLOBBER, &id));
-    NcFile file(id); // closed again if the run stops before the file is handed over
-
-    const std::size_t ndim = static_cast<std::size_t>(std::max(NdimNC, 0)) + 1;
-    std::vector<int> dimid(ndim, -1), coordid(ndim, -1);
-    handle_err(st, LABEL,
-               nc_def_dim(id, "time", static_cast<std::size_t>(std::max(NDFDIM[0], 0)), &dimid[0]));
-    handle_err(st, LABEL, nc_def_var(id, "time", NC_FLOAT, 1, &dimid[0], &coordid[0]));
-    for (int j = 1; j <= NdimNC; ++j) {
-        const std::string name(cut(NAMDIM(j)));
-        const auto k = static_cast<std::size_t>(j);
-        handle_err(st, LABEL, nc_def_dim(id, name.c_str(), static_cast<std::size_t>(NDFDIM[k]), &dimid[k]));
-        handle_err(st, LABEL, nc_def_var(id, name.c_str(), NC_FLOAT, 1, &dimid[k], &coordid[k]));
+    NcFile file = create_file(st, FNAMNC); // closed again if the run stops before the file is handed over
+    if (!write_description(st, file.id(), d, TIT_NC)) {
+        st.out.flush();
+        stop(error_unit(), {StopLine::text("STOP ZNscreate : Sorry, an error occured.")});
     }
-    int minmax = -1;
-    if (d.range_rule())
-        handle_err(st, LABEL, nc_def_dim(id, "MinMax", 2, &minmax));
-
-    bool extras_ok = true;
-    for (int i = 1; i <= NvarNC; ++i)
-        extras_ok = define_variable(st, id, d, dimid, minmax, i) && extras_ok;
-
-    for (int j = 0; j <= NdimNC; ++j) {
-        const int cid = coordid[static_cast<std::size_t>(j)];
-        put_text(st, id, cid, "units", cut(UNIDIM(j)));
-        put_text(st, id, cid, "long_name", cut(NAMDIM(j)));
-        put_text(st, id, cid, "standard_name", cut(NAMDIM(j)));
-    }
-    put_text(st, id, NC_GLOBAL, "title", cut(TIT_NC.view()));
-    put_text(st, id, NC_GLOBAL, "institution", "Ovl (Kestrune)");
-    put_text(st, id, NC_GLOBAL, "history", history_text());
-    put_text(st, id, NC_GLOBAL, "netcdf", cut(nc_inq_libvers()));
-    handle_err(st, LABEL, nc_enddef(id));
-    put_coordinates(st, id, d, coordid);
-
-    if (!extras_ok)
-        stop_with_text(st, "ZNscreate : Sorry, an error occured.");
     FILEid = file.release();
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/stop.hpp"
+#include "fortio/stop.hpp"
 #include "netcdf/zn_window.hpp"
 
 namespace velkar {
@@ -83,9 +83,7 @@ void check_dim(State& st, std::string_view first, std::string_view VARname, Writ
 // A record index below 1, or beyond a time dimension of fixed length, stops the run.
 void check_record(State& st, std::string_view first, const WriteDim& d) {
     if (d.start < 1 || (d.start > d.len && !d.unlimited)) {
-        st.out.list({first});
-        st.out.list({" Time index out of range "});
-        stop_run();
+        stop(st.out, {{first}, {" Time index out of range "}});
     }
 }
 
@@ -215,8 +213,7 @@ void ZNwrite(State& st, int FILEid, TextArg VARname_arg, int itime, int Ni, int 
 
     const std::string roles = layout(dims, Ni, Nj, Nlev);
     if (roles.empty()) {
-        st.out.list({"ZNwrite ERROR : data field dimension ?"});
-        stop_run();
+        stop(st.out, {{"ZNwrite ERROR : data field dimension ?"}});
     }
 
     Window3 w{Ni, Nj, Nlev}; // the part of the caller's field counted in "actual_range"
@@ -261,9 +258,8 @@ void ZNlwrite(State& st, int FILEid, TextArg VARname_arg, int itime, int level, 
     auto& dims = t.dims;
     const int nd = static_cast<int>(dims.size());
     if (nd != 3 && nd != 4) {
-        st.out.list({"ZNlwrite ERROR : data field dimension ?"});
-        st.out.list({"  NB: ZNlwrite = only for (2 or) 3D +time."});
-        stop_run();
+        stop(st.out,
+             {{"ZNlwrite ERROR : data field dimension ?"}, {"  NB: ZNlwrite = only for (2 or) 3D +time."}});
     }
     const int nh = nd - 2; // horizontal dimensions: x, or x and y
     Window3 put{Ni, 1, 1};
@@ -278,11 +274,10 @@ void ZNlwrite(State& st, int FILEid, TextArg VARname_arg, int itime, int level, 
     WriteDim& lev = dims[static_cast<std::size_t>(nh)];
     lev.start = level;
     if (level < 1 || level > lev.len) {
-        st.out.list({"ZNlwrite - ERROR: "});
-        st.out.list({" The requested level =", level});
-        st.out.list({" does not exist in the field ", VARname});
-        st.out.list({" (for the dimension:", lev.shown, ")"});
-        stop_run();
+        stop(st.out, {{"ZNlwrite - ERROR: "},
+                      {" The requested level =", level},
+                      {" does not exist in the field ", VARname},
+                      {" (for the dimension:", lev.shown, ")"}});
     }
     dims.back().start = itime;
     check_record(st, "ZNlwrite - ERROR:  ", dims.back());

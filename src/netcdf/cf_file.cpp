@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/stop.hpp"
+#include "fortio/stop.hpp"
 #include "netcdf/ZNread.hpp"
 #include "netcdf/ZNscreate.hpp"
 #include "netcdf/ZNwrite.hpp"
@@ -18,14 +18,12 @@ bool is_kept(const State& st, TextArg name) {
     return FileName(name.view()) == st.cf_open_name;
 }
 
-// A file for one call: the kept one, or one opened now and closed after the call.
+// A file for one call: the kept one, which stays open, or one opened now and closed after the call.
 class CfFile {
 public:
     CfFile(State& st, TextArg name, bool write) : st_(st) {
-        if (is_kept(st, name)) {
-            id_ = st.cf_open_id;
+        if (is_kept(st, name))
             return;
-        }
         if (write) {
             int id = -1;
             ZNwopen(st, name, id);
@@ -34,21 +32,18 @@ public:
             zn_reset(st);
             own_ = NcFile(zn_open(st, name, false, "ZNropen"));
         }
-        id_ = own_.id();
     }
-    int id() const { return id_; }
+    int id() const { return own_.id() >= 0 ? own_.id() : st_.cf_open_id; }
     void done() { own_.close(st_, "ZNclose"); }
 
 private:
     State& st_;
-    int id_ = -1;
-    NcFile own_;
+    NcFile own_; // empty for the kept file
 };
 
 void add_variable(State& st, TextArg name, TextArg lname, TextArg units, const std::array<TextArg, 4>& dims) {
     if (st.NvarNC >= CF_MAXVAR) {
-        st.out.list({"cf_create_var - ERROR: more variables than the description holds:", CF_MAXVAR});
-        stop_run();
+        stop(st.out, {{"cf_create_var - ERROR: more variables than the description holds:", CF_MAXVAR}});
     }
     const int i = ++st.NvarNC;
     st.NAMENC(i) = name.view();
@@ -72,9 +67,8 @@ void cf_ini_file(State& st, TextArg name, TextArg title) {
 void cf_create_dim(State& st, TextArg name, TextArg units, int size, std::span<const float> values) {
     const int j = std::max(st.NdimNC + 1, 0);
     if (j > CF_MAXDIM || size > CF_MAXVAL) {
-        st.out.list({"cf_create_dim - ERROR: the description holds dimensions 0 to", CF_MAXDIM, "of at most",
-                     CF_MAXVAL, "values:", name.view(), size});
-        stop_run();
+        stop(st.out, {{"cf_create_dim - ERROR: the description holds dimensions 0 to", CF_MAXDIM,
+                       "of at most", CF_MAXVAL, "values:", name.view(), size}});
     }
     const int n = std::max(size, 0);
     check_extent(st, "cf_create_dim", "values", values.size(), n);
@@ -99,8 +93,7 @@ void cf_create_var_via_file(State& st, TextArg listfile) {
 
 void cf_create_file(State& st, TextArg name) {
     if (!(FileName(name.view()) == st.cf_file_name)) {
-        st.out.list({"ERROR: not ", st.cf_file_name});
-        stop_run();
+        stop(st.out, {{"ERROR: not ", st.cf_file_name}});
     }
     int id = -1;
     ZNscreate(st, st.cf_file_name, st.cf_file_title, st.NdimNC, st.cf_file_creati::NDFDIM.span(), CF_MAXVAL,

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/stop.hpp"
+#include "fortio/stop.hpp"
 #include "netcdf/ZNscreate.hpp"
 #include "netcdf/ZNwrite.hpp"
 #include "netcdf/var_list.hpp"
@@ -43,7 +43,6 @@ struct Grid2D {
 
 struct Record2D {
     int itime, ntime;
-    int& FILEid;
     int year, month, day, hour, minute, second;
     TextArg x_units, y_units, level_units, sector_units; // level units serve both level dimensions
     TextArg file, title, list_file;
@@ -65,8 +64,7 @@ void read_list(State& st, const Grid2D& g, TextArg list_file, VarTables& v) {
         std::ofstream{path};
     const std::vector<VarListLine> list = read_var_list(path, LONG_NAME_W);
     if (list.size() > static_cast<std::size_t>(MAX_VARS_2D)) {
-        st.out.list({g.routine, " - ERROR: more than", MAX_VARS_2D, "variables in ", path});
-        stop_run();
+        stop(st.out, {{g.routine, " - ERROR: more than", MAX_VARS_2D, "variables in ", path}});
     }
     for (const VarListLine& l : list) {
         const int i = ++v.n;
@@ -78,7 +76,8 @@ void read_list(State& st, const Grid2D& g, TextArg list_file, VarTables& v) {
     }
 }
 
-void create_file(State& st, const Grid2D& g, const Record2D& r) {
+// Creates the file of record 1; it is left open.
+NcFile create_file(State& st, const Grid2D& g, const Record2D& r) {
     st.FNAMNC = Text<20>(r.file.view()).view();
     const Text<90> title(r.title.view());
 
@@ -89,8 +88,10 @@ void create_file(State& st, const Grid2D& g, const Record2D& r) {
     NDFDIM(3) = g.nlev;
     NDFDIM(4) = g.nlev;
     NDFDIM(5) = g.nsec;
-    if (r.ntime > MXDIM_2D)
-        stop_with_text(st, "*** for_2D - ERROR : MXdim to low ***");
+    if (r.ntime > MXDIM_2D) {
+        st.out.flush();
+        stop(error_unit(), {StopLine::text("STOP *** for_2D - ERROR : MXdim to low ***")});
+    }
 
     Array1<Text<9>> NAMDIM({NDIM_2D + 1}, {0});
     Array1<Text<31>> UNIDIM({NDIM_2D + 1}, {0});
@@ -116,8 +117,17 @@ void create_file(State& st, const Grid2D& g, const Record2D& r) {
     NAMRAT(1) = "actual_range";
     NAMRAT(2) = "[var]_range";
     const std::array<std::int32_t, 2> NVATNC = {2, 2};
+    int id = -1;
     ZNscreate(st, st.FNAMNC, title, NDIM_2D, NDFDIM.span(), MXDIM_2D, NAMDIM, UNIDIM, VALDIM, MAX_VARS_2D,
-              v.n, v.NAMENC, v.SDIMNC, v.UNITNC, v.LNAMNC, 2, NAMRAT, NVATNC, r.FILEid);
+              v.n, v.NAMENC, v.SDIMNC, v.UNITNC, v.LNAMNC, 2, NAMRAT, NVATNC, id);
+    return NcFile(id);
+}
+
+// Reopens the file of record 1 for a later record.
+NcFile reopen_file(State& st) {
+    int id = -1;
+    ZNwopen(st, st.FNAMNC, id);
+    return NcFile(id);
 }
 
 bool file_has(int ncid, std::string_view name) {
@@ -131,8 +141,7 @@ void write_static_fields(State& st, const Grid2D& g, int ncid) {
         if (f.field->empty()) {
             if (!file_has(ncid, f.name))
                 continue;
-            st.out.list({g.routine, " - ERROR: the field ", f.name, " has not been filled."});
-            stop_run();
+            stop(st.out, {{g.routine, " - ERROR: the field ", f.name, " has not been filled."}});
         }
         ZNwrite(st, ncid, f.name, 1, f.field->extent(1), f.field->extent(2), 1, f.field->span());
     }
@@ -170,13 +179,10 @@ Grid2D nested_grid(State& st) {
              {"SOL", &st.OROsol}}};
 }
 
-void for_2D(State& st, const Grid2D& g, const Record2D& r) {
-    if (r.itime == 1) {
-        create_file(st, g, r);
-    } else {
-        ZNwopen(st, st.FNAMNC, r.FILEid);
-    }
-    NcFile file(r.FILEid); // closed also when the run stops on the way
+// The file is closed also when the run stops on the way. FILEid, the caller's, names it during the call.
+void for_2D(State& st, const Grid2D& g, const Record2D& r, int& FILEid) {
+    NcFile file = r.itime == 1 ? create_file(st, g, r) : reopen_file(st);
+    FILEid = file.id();
     if (r.itime == 1)
         write_static_fields(st, g, file.id());
     const float hours = STARTA(st, r.year, r.month, r.day, r.hour, r.minute, r.second);
@@ -188,8 +194,7 @@ void for_2D(State& st, const Grid2D& g, const Record2D& r) {
 
 float STARTA(State& st, int year, int month, int day, int hour, int minute, int second) {
     if (month < 0 || month > 12) {
-        st.out.list({"STARTA - ERROR: month out of range:", month});
-        stop_run();
+        stop(st.out, {{"STARTA - ERROR: month out of range:", month}});
     }
     const auto m = static_cast<std::size_t>(month);
     const int leap = year % 4 == 0 ? 1 : 0;
@@ -202,16 +207,18 @@ void for2cdf(State& st, int itime, int ntime, int& FILEid, int year, int month, 
              int second, TextArg x_units, TextArg y_units, TextArg level_units, TextArg sector_units,
              TextArg file, TextArg title, TextArg list_file) {
     for_2D(st, antarctic_grid(st, "for2cdf", for2cdf_var::ANTnx, for2cdf_var::ANTny),
-           Record2D{itime, ntime, FILEid, year, month, day, hour, minute, second, x_units, y_units,
-                    level_units, sector_units, file, title, list_file});
+           Record2D{itime, ntime, year, month, day, hour, minute, second, x_units, y_units, level_units,
+                    sector_units, file, title, list_file},
+           FILEid);
 }
 
 void for2nc(State& st, int itime, int ntime, int& FILEid, int year, int month, int day, int hour, int minute,
             int second, TextArg x_units, TextArg y_units, TextArg level_units, TextArg sector_units,
             TextArg file, TextArg title, TextArg list_file) {
     for_2D(st, nested_grid(st),
-           Record2D{itime, ntime, FILEid, year, month, day, hour, minute, second, x_units, y_units,
-                    level_units, sector_units, file, title, list_file});
+           Record2D{itime, ntime, year, month, day, hour, minute, second, x_units, y_units, level_units,
+                    sector_units, file, title, list_file},
+           FILEid);
 }
 
 void for2bam(State& st, int itime, int ntime, int& FILEid, int year, int month, int day, int hour, int minute,
@@ -219,8 +226,9 @@ void for2bam(State& st, int itime, int ntime, int& FILEid, int year, int month, 
              TextArg file, TextArg title, TextArg list_file) {
     constexpr int BAM_N = 5601; // points of each axis; the caller shapes for2cdf_var for this grid
     for_2D(st, antarctic_grid(st, "for2bam", BAM_N, BAM_N),
-           Record2D{itime, ntime, FILEid, year, month, day, hour, minute, second, x_units, y_units,
-                    level_units, sector_units, file, title, list_file});
+           Record2D{itime, ntime, year, month, day, hour, minute, second, x_units, y_units, level_units,
+                    sector_units, file, title, list_file},
+           FILEid);
 }
 
 } // namespace velkar

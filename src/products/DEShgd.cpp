@@ -4,12 +4,11 @@
 #include <cmath>
 #include <string>
 
-#include "grids/GEOpro.hpp"
-#include "grids/ZEBhgd.hpp"
 #include "forcing/LSCvar.hpp"
 #include "fortio/fortio.hpp"
-#include "core/stop.hpp"
-#include "netcdf/ZNread.hpp"
+#include "fortio/stop.hpp"
+#include "grids/GEOpro.hpp"
+#include "grids/ZEBhgd.hpp"
 #include "products/PRCdes.hpp"
 
 namespace velkar {
@@ -45,9 +44,7 @@ CoordNames coordinate_names(const Text<3>& code) {
 void read_first_forcing_file(State& st) {
     LineReader in("LSCfil.dat", "forcing file list");
     if (in.at_end()) {
-        st.out.list({"No file found in LSCfil.dat."});
-        st.out.list({"STOP in DEShgd"});
-        stop_run();
+        stop(st.out, {{"No file found in LSCfil.dat."}, {"STOP in DEShgd"}});
     }
     st.LSCfil = in.read_text(100, "forcing file path (A100)");
 }
@@ -74,30 +71,22 @@ void read_forcing_coordinates(State& st, int id) {
     valchk(st, Text<7>(names.lat), st.LSCni, st.LSCnj, st.LSC__y, RANGE_LAT);
 }
 
-[[noreturn]] void stop_no_spacing(State& st, float dxL, float dyL) {
-    st.out.list({"The LSC grid spacing is zero or undefined: dxL, dyL (m) =", dxL, dyL});
-    st.out.list({"The VKR grid cannot refine it. Please check the coordinates of"});
-    st.out.list({st.LSCfil.trimmed()});
-    st.out.list({"STOP in DEShgd"});
-    stop_run();
-}
-
-[[noreturn]] void stop_bad_factor(State& st, float ratio) {
-    st.out.list({"The VKR grid spacing (ZEBgrd.ctr, line 12) does not refine the LSC grid:"});
-    st.out.list({"LSC spacing / VKR spacing =", ratio});
-    st.out.list({"It must give a refinement factor of at least 1 (a VKR spacing at most"});
-    st.out.list({"twice the LSC spacing, and above zero)."});
-    st.out.list({"STOP in DEShgd"});
-    stop_run();
-}
-
 // D = nint(max(dxL, dyL) / VKR_dx), rounding half away from zero.
 int refinement_factor(State& st, float dxL, float dyL) {
-    if (!(std::isfinite(dxL) && std::isfinite(dyL)) || dxL == 0.0f || dyL == 0.0f)
-        stop_no_spacing(st, dxL, dyL);
+    if (!(std::isfinite(dxL) && std::isfinite(dyL)) || dxL == 0.0f || dyL == 0.0f) {
+        stop(st.out, {{"The LSC grid spacing is zero or undefined: dxL, dyL (m) =", dxL, dyL},
+                      {"The VKR grid cannot refine it. Please check the coordinates of"},
+                      {st.LSCfil.trimmed()},
+                      {"STOP in DEShgd"}});
+    }
     const float ratio = std::max(dxL, dyL) / st.VKR_dx;
-    if (!(ratio >= 0.5f && ratio < DESFAC_LIMIT))
-        stop_bad_factor(st, ratio);
+    if (!(ratio >= 0.5f && ratio < DESFAC_LIMIT)) {
+        stop(st.out, {{"The VKR grid spacing (ZEBgrd.ctr, line 12) does not refine the LSC grid:"},
+                      {"LSC spacing / VKR spacing =", ratio},
+                      {"It must give a refinement factor of at least 1 (a VKR spacing at most"},
+                      {"twice the LSC spacing, and above zero)."},
+                      {"STOP in DEShgd"}});
+    }
     return static_cast<int>(std::lround(ratio));
 }
 
@@ -173,11 +162,10 @@ void des_check_cells(State& st, std::string_view routine) {
         for (int i = 1; i <= mx; ++i) {
             const int I = st.DES_ij(i, j, 1), J = st.DES_ij(i, j, 2);
             if (I < 1 || I + 1 > st.LSCni || J < 1 || J + 1 > st.LSCnj) {
-                st.out.list({"The VKR grid is outside the LSC grid."});
-                st.out.list({"Please check the definition of the VKR domain."});
-                st.out.list({i, j, I, J});
-                st.out.list({"STOP in " + std::string(routine)});
-                stop_run();
+                stop(st.out, {{"The VKR grid is outside the LSC grid."},
+                              {"Please check the definition of the VKR domain."},
+                              {i, j, I, J},
+                              {"STOP in " + std::string(routine)}});
             }
         }
     }
@@ -198,15 +186,12 @@ void DEShgd(State& st) {
     const int jmez = (g.jmez < 1 || g.jmez > my) ? JMEZ_DEFAULT : g.jmez;
 
     read_first_forcing_file(st);
-    Text<100> title;
-    int id = -1;
-    ZNropen(st, st.LSCfil, id, title);
-    NcFile file(id);
+    NcFile file = lsc_open(st, st.LSCfil);
     st.out.list({"Map projection: interpolation from LSC grid"});
     st.out.list({"~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~"});
     st.out.list({"Open file  : ", st.LSCfil});
 
-    read_forcing_coordinates(st, id);
+    read_forcing_coordinates(st, file.id());
     float dxL = 0.0f, dyL = 0.0f;
     des_forcing_spacing(st, dxL, dyL);
     file.close(st, "ZNclose");
@@ -222,9 +207,7 @@ void DEShgd(State& st) {
 
     int ic = 0, jc = 0;
     if (!find_centre(st, g.lon0, g.lat0, ic, jc)) {
-        st.out.list({"The center of VKR grid is not included in LSC grid."});
-        st.out.list({"STOP in DEShgd"});
-        stop_run();
+        stop(st.out, {{"The center of VKR grid is not included in LSC grid."}, {"STOP in DEShgd"}});
     }
     build_cells(st, D, imez, jmez, ic, jc);
     des_check_cells(st, "DEShgd");

@@ -5,12 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "interp/intbic.hpp"
 #include "forcing/LSCvar.hpp"
 #include "forcing/VERgrd.hpp"
 #include "fortio/fortio.hpp"
-#include "core/stop.hpp"
-#include "netcdf/ZNread.hpp"
+#include "fortio/stop.hpp"
+#include "interp/intbic.hpp"
 #include "products/DEShgd.hpp"
 #include "products/save_products.hpp"
 
@@ -76,9 +75,9 @@ struct VerColumn {
 // The date's forcing file, read field by field at record LSCtim, with the log line of the 2-D fields.
 class DateReader {
 public:
-    DateReader(State& st, int id) : st_(st), id_(id) {}
+    DateReader(State& st, const NcFile& file) : st_(st), file_(file) {}
     void read(std::string_view name, int level, Array2<float>& v) {
-        lsc_read(st_, id_, name, level, v, st_.LSC1Dx, st_.LSC1Dy);
+        lsc_read(st_, file_.id(), name, level, v, st_.LSC1Dx, st_.LSC1Dy);
     }
     // A 2-D field, named in the log line.
     void read2d(std::string_view name, int level, Array2<float>& v) {
@@ -86,11 +85,11 @@ public:
         first_ = false;
         read(name, level, v);
     }
-    int id() const { return id_; }
+    int id() const { return file_.id(); }
 
 private:
     State& st_;
-    int id_;
+    const NcFile& file_;
     bool first_ = true;
 };
 
@@ -127,14 +126,14 @@ void potential_temperature(State& st, const Array2<float>& p) {
                 [&](int i, int j) { st.LSC_pt(i, j) = st.LSC__t(i, j) * std::pow(P_REF / p(i, j), KAPPA); });
 }
 
-void open_date(State& st, int& id) {
+NcFile open_date(State& st) {
     st.VERnew = {true, true};
-    Text<100> title;
-    ZNropen(st, st.LSCfil, id, title);
+    NcFile file = lsc_open(st, st.LSCfil);
     st.out.list({"Horizontal and vertical interpolations"});
     st.out.list({"~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~"});
     st.out.list({"Open file  : ", st.LSCfil});
     st.out.list({"Time step  : ", st.LSCtim});
+    return file;
 }
 
 void read_coordinates(State& st, DateReader& in, const DesNames& n) {
@@ -400,16 +399,14 @@ void close_date(State& st) {
 void check_rain_forcing(State& st) {
     const Text<3> family = lsc_family(st.LSCcod);
     if (!forcing_has_levels(family)) {
-        st.out.list({"The forcing model code " + st.LSCcod.str() + " has no vertical grid:"});
-        st.out.list({"rain disaggregation (run mode 2) cannot use it."});
-        st.out.list({"STOP in PRCdes"});
-        stop_run();
+        stop(st.out, {{"The forcing model code " + st.LSCcod.str() + " has no vertical grid:"},
+                      {"rain disaggregation (run mode 2) cannot use it."},
+                      {"STOP in PRCdes"}});
     }
     if (!nested_has_levels(st.VKRmod)) {
-        st.out.list({"The nested model code " + st.VKRmod.str() + " has no vertical grid:"});
-        st.out.list({"rain disaggregation (run mode 2) cannot use it."});
-        st.out.list({"STOP in PRCdes"});
-        stop_run();
+        stop(st.out, {{"The nested model code " + st.VKRmod.str() + " has no vertical grid:"},
+                      {"rain disaggregation (run mode 2) cannot use it."},
+                      {"STOP in PRCdes"}});
     }
     st.saved.get<SaveProducts>().vertical_code = family;
     st.saved.get<SaveProducts>().forcing_checked = true;
@@ -481,28 +478,26 @@ void des_forcing(State& st) {
     if (!st.saved.get<SaveProducts>().forcing_checked)
         check_rain_forcing(st);
     const DesNames& n = des_names(st);
-    int id = -1;
-    open_date(st, id);
-    NcFile file(id);
-    lsc_set_extent(st, id, n.t, "PRCdes");
+    NcFile file = open_date(st);
+    lsc_set_extent(st, file.id(), n.t, "PRCdes");
     // The cells were checked against the first forcing file; a later file must hold them too.
     des_check_cells(st, "PRCdes");
-    DateReader in(st, id);
+    DateReader in(st, file);
     st.out.fmt("(A,$)", {" 2-D fields : "});
 
     read_coordinates(st, in, n);
     des_forcing_spacing(st, st.saved.get<SaveProducts>().dxL, st.saved.get<SaveProducts>().dyL);
     st.LSCsig.fill(0.0f);
-    previous_total(st, id, n);
+    previous_total(st, file.id(), n);
     surface_fields(st, in, n);
     surface_slot(st, in, n);
     interval_precipitation(st, in, n);
     st.out.fmt("(A)", {""});
 
     forcing_levels(st, in, n);
-    grid_levels(st, id);
+    grid_levels(st, file.id());
     check_vertical_order(st);
-    vertical_interpolation(st, id);
+    vertical_interpolation(st, file.id());
     temperature_and_saturation(st);
     GEOpot(st.VKR_tt, st.VKR_sh, st.VKR_sp, st.VKR_pp, st.VKR_zz);
     file.close(st, "ZNclose");

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "fortio/stop.hpp"
 #include "interp/INTERp.hpp"
 #include "interp/INTbil.hpp"
-#include "core/stop.hpp"
 #include "surface/dataset_nc.hpp"
 #include "surface/save_surface.hpp"
 
@@ -50,21 +50,14 @@ LonLat folded(bool SPH, float lon, float lat) {
 // ---------------------------------------------------------------------------------------------------
 // INTsimple
 
-[[noreturn]] void stop_simple(State& st) {
-    st.out.list({"--- STOP in INTsimple ---"});
-    stop_run();
-}
-
 void check_simple_sizes(State& st, int NI, int NJ) {
     if (NI > LocDim || NJ > LocDim) {
-        st.out.list({"INTsimple - fatal error: dimension", LocDim});
-        st.out.list({"Please change LocDim   -   STOP"});
-        stop_run();
+        stop(st.out, {{"INTsimple - fatal error: dimension", LocDim}, {"Please change LocDim   -   STOP"}});
     }
     // The spacing is taken from an interval at the middle of each axis: one point has none.
     if (NI < 2 || NJ < 2) {
-        st.out.list({"INTsimple - fatal error: too few points on an axis:", NI, NJ});
-        stop_simple(st);
+        stop(st.out, {{"INTsimple - fatal error: too few points on an axis:", NI, NJ},
+                      {"--- STOP in INTsimple ---"}});
     }
 }
 
@@ -103,8 +96,8 @@ int window_half_width(State& st, float disto, float disti) {
     // Equal neighbouring input coordinates give no spacing; a window wider than twice the largest
     // axis would only repeat the edge cells.
     if (!(r / 2.0f < static_cast<float>(LocDim))) {
-        st.out.list({"INTsimple - fatal error: spacing ratio output/input of", r});
-        stop_simple(st);
+        stop(st.out,
+             {{"INTsimple - fatal error: spacing ratio output/input of", r}, {"--- STOP in INTsimple ---"}});
     }
     return static_cast<int>(std::lround(r / 2.0f));
 }
@@ -135,11 +128,11 @@ void working_axis(int n, bool rev, const Array1<float>& in, Array1<float>& a) {
 
 void check_longitudes(State& st, int NI, const Array1<float>& ax) {
     if (ax(1) < -180.0f || ax(NI) > 180.0f) {
-        st.out.list({"Longitudes of data fields are not between"});
-        st.out.list({"-180 and +180 deg. (as required by INTsimple)"});
-        st.out.list({"but rather between : "});
-        st.out.list({ax(1), ax(NI)});
-        stop_simple(st);
+        stop(st.out, {{"Longitudes of data fields are not between"},
+                      {"-180 and +180 deg. (as required by INTsimple)"},
+                      {"but rather between : "},
+                      {ax(1), ax(NI)},
+                      {"--- STOP in INTsimple ---"}});
     }
 }
 
@@ -167,13 +160,13 @@ void check_domain(State& st, bool SPH, int NI, int NJ, const Array1<float>& ax, 
         }
     }
     if (west < ax(0) || east > ax(NI + 1) || south < ay(0) || north > ay(NJ + 1)) {
-        st.out.list({"Output domain is not (fully) included in"});
-        st.out.list({"the input domain."});
-        st.out.list({"Input  domain :"});
-        st.out.list({ax(0), ax(NI + 1), ay(0), ay(NJ + 1)});
-        st.out.list({"Output domain :"});
-        st.out.list({west, east, south, north});
-        stop_simple(st);
+        stop(st.out, {{"Output domain is not (fully) included in"},
+                      {"the input domain."},
+                      {"Input  domain :"},
+                      {ax(0), ax(NI + 1), ay(0), ay(NJ + 1)},
+                      {"Output domain :"},
+                      {west, east, south, north},
+                      {"--- STOP in INTsimple ---"}});
     }
 }
 
@@ -200,13 +193,6 @@ float box_mean(const Array2<float>& field, int NI, int NJ, int p, int q, int n) 
 
 // ---------------------------------------------------------------------------------------------------
 // Band readers
-
-[[noreturn]] void domain_too_tall(State& st) {
-    st.out.list({"Extent of the simulation domain in latitude"});
-    st.out.list({"is too large. Please choose a larger value "});
-    st.out.list({"for the elat parameter.             - STOP "});
-    stop_run();
-}
 
 // Rows band.first .. of an integer variable into the band as floats, a piece at a time.
 void read_int_band(DatasetNc& nc, int varid, std::string_view name, int ni, Band band, Array2<float>& out) {
@@ -301,10 +287,10 @@ void INTsimple(State& st, int NI, int NJ, const Array1<float>& XI, const Array1<
             p = walk_bracket(ax, NI, pt.lon, p);
             q = walk_bracket(ay, NJ, pt.lat, q);
             if (p < 0 || q < 0 || p > NI + 1 || q > NJ + 1) {
-                st.out.list({"Inconsistency between input and output"});
-                st.out.list({"domains."});
-                st.out.list({"p and q = ", p, q});
-                stop_simple(st);
+                stop(st.out, {{"Inconsistency between input and output"},
+                              {"domains."},
+                              {"p and q = ", p, q},
+                              {"--- STOP in INTsimple ---"}});
             }
             VO(i, j) = box_mean(field, NI, NJ, p, q, n);
         }
@@ -334,8 +320,11 @@ Band band_of_domain(State& st, const Array1<float>& lat_axis, int nj, int nb) {
     int jlo = 0, jhi = 0, lo = 0, hi = 0;
     search(lat_axis.span(), nj, south, jlo, hi);
     search(lat_axis.span(), nj, north, lo, jhi);
-    if (jhi - jlo >= nb - 1)
-        domain_too_tall(st);
+    if (jhi - jlo >= nb - 1) {
+        stop(st.out, {{"Extent of the simulation domain in latitude"},
+                      {"is too large. Please choose a larger value "},
+                      {"for the elat parameter.             - STOP "}});
+    }
     return {band_first_row(jlo, jhi, nj, nb), std::min(nb, nj)};
 }
 
@@ -377,10 +366,9 @@ void print_surface_title(State& st, std::string_view title, int tildes) {
 }
 
 void greenland_hook(State& st, std::string_view code, std::string_view caller) {
-    st.out.list({"Greenland run: the region hook USRgrd (" + std::string(code) + ") is not available"});
-    st.out.list({"in this version, and the run cannot go on without it."});
-    st.out.list({"STOP in " + std::string(caller)});
-    stop_run();
+    stop(st.out, {{"Greenland run: the region hook USRgrd (" + std::string(code) + ") is not available"},
+                  {"in this version, and the run cannot go on without it."},
+                  {"STOP in " + std::string(caller)}});
 }
 
 void ETOPO1(State& st) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "core/stop.hpp"
+#include "fortio/stop.hpp"
 
 namespace velkar {
 
@@ -33,20 +33,22 @@ void DatasetNc::close() {
         check(nc_close(id), "ncclose", "");
 }
 
-void DatasetNc::fail(std::string_view operation, std::string_view item, std::string_view error) const {
+std::string DatasetNc::failure_line(std::string_view operation, std::string_view item,
+                                    std::string_view error) const {
     std::string line(operation);
     line += ": " + path_;
     if (!item.empty())
         line += ": " + std::string(item);
-    line += ": " + std::string(error) + "\n";
-    std::fflush(stdout); // the log so far comes before the failure line
-    std::fputs(line.c_str(), stderr);
-    stop_run(STOP_NETCDF_READER);
+    line += ": " + std::string(error);
+    return line;
 }
 
 void DatasetNc::check(int status, std::string_view operation, std::string_view item) const {
-    if (status != NC_NOERR)
-        fail(operation, item, nc_strerror(status));
+    if (status == NC_NOERR)
+        return;
+    std::fflush(stdout); // the log so far comes before the failure line
+    stop(error_unit(), {StopLine::text(failure_line(operation, item, nc_strerror(status)))},
+         STOP_NETCDF_READER);
 }
 
 int DatasetNc::var(std::string_view name) {
@@ -69,11 +71,19 @@ std::vector<std::size_t> DatasetNc::shape(int varid, std::string_view name) {
 
 int DatasetNc::axis_length(int varid, std::string_view name, int most) {
     const auto len = shape(varid, name);
-    if (len.size() != 1)
-        fail("ncvarinq", quoted_var(name), "not a one-dimensional axis");
+    if (len.size() != 1) {
+        std::fflush(stdout);
+        stop(error_unit(),
+             {StopLine::text(failure_line("ncvarinq", quoted_var(name), "not a one-dimensional axis"))},
+             STOP_NETCDF_READER);
+    }
     if (len[0] < 2 || len[0] > static_cast<std::size_t>(most)) {
-        fail("ncvarinq", quoted_var(name),
-             std::to_string(len[0]) + " values, from 2 to " + std::to_string(most) + " accepted");
+        std::fflush(stdout);
+        stop(error_unit(),
+             {StopLine::text(failure_line("ncvarinq", quoted_var(name),
+                                          std::to_string(len[0]) + " values, from 2 to " +
+                                              std::to_string(most) + " accepted"))},
+             STOP_NETCDF_READER);
     }
     return static_cast<int>(len[0]);
 }
@@ -81,8 +91,12 @@ int DatasetNc::axis_length(int varid, std::string_view name, int most) {
 void DatasetNc::expect_grid(int varid, std::string_view name, std::size_t nx, std::size_t ny) {
     const auto len = shape(varid, name);
     if (len.size() != 2 || len[0] != ny || len[1] != nx) {
-        fail("ncvarinq", quoted_var(name),
-             "not dimensioned (" + std::to_string(nx) + ", " + std::to_string(ny) + ") along its axes");
+        std::fflush(stdout);
+        stop(error_unit(),
+             {StopLine::text(failure_line("ncvarinq", quoted_var(name),
+                                          "not dimensioned (" + std::to_string(nx) + ", " +
+                                              std::to_string(ny) + ") along its axes"))},
+             STOP_NETCDF_READER);
     }
 }
 
@@ -108,8 +122,11 @@ void DatasetNc::read_rows(int varid, std::string_view name, std::size_t row0, st
                           std::size_t nx, std::span<std::int32_t> out) {
     const std::size_t start[2] = {row0, 0};
     const std::size_t count[2] = {nrows, nx};
-    if (out.size() < nrows * nx)
-        fail("ncvarget", quoted_var(name), "buffer too small");
+    if (out.size() < nrows * nx) {
+        std::fflush(stdout);
+        stop(error_unit(), {StopLine::text(failure_line("ncvarget", quoted_var(name), "buffer too small"))},
+             STOP_NETCDF_READER);
+    }
     check(nc_get_vara_int(id_, varid, start, count, out.data()), "ncvarget", quoted_var(name));
 }
 
@@ -117,8 +134,11 @@ void DatasetNc::read_rows(int varid, std::string_view name, std::size_t row0, st
                           std::size_t nx, std::span<float> out) {
     const std::size_t start[2] = {row0, 0};
     const std::size_t count[2] = {nrows, nx};
-    if (out.size() < nrows * nx)
-        fail("ncvarget", quoted_var(name), "buffer too small");
+    if (out.size() < nrows * nx) {
+        std::fflush(stdout);
+        stop(error_unit(), {StopLine::text(failure_line("ncvarget", quoted_var(name), "buffer too small"))},
+             STOP_NETCDF_READER);
+    }
     check(nc_get_vara_float(id_, varid, start, count, out.data()), "ncvarget", quoted_var(name));
 }
 

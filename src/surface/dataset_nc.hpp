@@ -46,10 +46,10 @@ public:
     void close();
     const std::string& path() const { return path_; }
 
-    // The reader's failure line and the stop; `item` may be empty.
-    [[noreturn]] void fail(std::string_view operation, std::string_view item, std::string_view error) const;
-
 private:
+    // The reader's failure line, without its line end; `item` may be empty. A failure flushes the log,
+    // then stops the run with this line on standard error.
+    std::string failure_line(std::string_view operation, std::string_view item, std::string_view error) const;
     void check(int status, std::string_view operation, std::string_view item) const;
     std::string path_;
     int id_ = -1;

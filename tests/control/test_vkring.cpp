@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 
@@ -270,6 +271,28 @@ TEST_P(RejectedSettings, StopAtStartUp) {
     }
     EXPECT_EQ(status, STOP_FATAL) << c.text;
     EXPECT_NE(log.find(c.words), std::string::npos) << log;
+}
+
+// The rejection is the last thing logged: one line naming the setting, then the stop line.
+TEST_P(RejectedSettings, EndWithTheStopLineOfTheControlFile) {
+    const auto& c = GetParam();
+    auto lines = control_lines();
+    lines[c.record - 1] = c.text;
+    ScratchDir dir;
+    write_lines(dir.file("VKRing.ctr"), lines);
+    auto st = std::make_unique<State>();
+    st->out.capture();
+    read_vkring(*st, dir.file("VKRing.ctr"));
+    const std::string before = st->out.captured();
+    EXPECT_THROW(check_settings(*st), Stop);
+    const std::string log = st->out.captured().substr(before.size());
+    const std::string last = " STOP in VKRing.ctr\n";
+    ASSERT_GE(log.size(), last.size()) << log;
+    EXPECT_EQ(log.substr(log.size() - last.size()), last) << log;
+    const std::string first = log.substr(0, log.size() - last.size());
+    EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 1) << log;
+    EXPECT_EQ(first.rfind(" ", 0), 0u) << log;
+    EXPECT_NE(first.find(c.words), std::string::npos) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RejectedSettings,

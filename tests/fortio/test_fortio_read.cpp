@@ -279,6 +279,13 @@ TEST_F(LineReaderTest, BadFieldsNameFileLineFieldAndText) {
     EXPECT_EQ(stop_message([&] { r.read_list_reals(2, "xy"); }), pre + "6, field xy: \"y\" is not a real\n");
 }
 
+TEST_F(LineReaderTest, SlashBeforeAllListValuesStops) {
+    const std::string p = file("VKRing.ctr", " 1.5 /  2.5\n");
+    LineReader r(p, "control file");
+    EXPECT_EQ(stop_message([&] { r.read_list_reals(2, "SWLimp"); }),
+              "Error: file \"" + p + "\", line 1, field SWLimp: the line holds 1 values, 2 were wanted\n");
+}
+
 TEST_F(LineReaderTest, ReadIntsTakesIAndXOnly) {
     const std::string p = file("a.txt", "1.5\n");
     LineReader r(p, "a");

@@ -32,6 +32,14 @@ INSTANTIATE_TEST_SUITE_P(
                       DateCase{1901, 1, 15, 0, 0, 0, 0.0f}, DateCase{2004, 2, 29, 0, 0, 0, 903960.0f},
                       DateCase{2003, 3, 1, 0, 0, 0, 895200.0f}, DateCase{1901, 1, 16, 0, 0, 36, 24.01f}));
 
+TEST_F(ZnTest, StartaStopsOnAMonthOutOfRange) {
+    for (int month : {-1, 13}) {
+        EXPECT_EQ(expect_stop([&] { STARTA(st, 2001, month, 1, 0, 0, 0); }), "");
+        EXPECT_EQ(log(), list_directed({"STARTA - ERROR: month out of range:", month}));
+    }
+    EXPECT_EQ(STARTA(st, 1901, 0, 15, 0, 0, 0), STARTA(st, 1901, 1, 15, 0, 0, 0)); // 0 is taken as January
+}
+
 class For2ncTest : public ZnTest {
 protected:
     For2ncTest() : cwd(dir.path()) {}

@@ -96,6 +96,27 @@ TEST_F(ZNparamTest, ReportOnlyOnFailure) {
     EXPECT_EQ(err, "STOP Stopped\n");
 }
 
+TEST_F(ZNparamTest, TextTableIndexOutsideStops) {
+    Array1<Text<4>> names({3}, {0}); // (0:2)
+    Array2<Text<4>> slots({2, 3});   // 2 texts per column, columns 1:3
+    struct Case {
+        TextTable table;
+        int row, column;
+        std::string err;
+    };
+    const Case cases[] = {
+        {names, 1, 3, "text table index (1, 3) outside (1:1, 0:2)\n"},
+        {names, 1, -1, "text table index (1, -1) outside (1:1, 0:2)\n"},
+        {slots, 3, 1, "text table index (3, 1) outside (1:2, 1:3)\n"},
+        {slots, 0, 2, "text table index (0, 2) outside (1:2, 1:3)\n"},
+        {slots, 1, 4, "text table index (1, 4) outside (1:2, 1:3)\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(expect_stop([&] { (void)c.table(c.row, c.column); }), c.err);
+        EXPECT_EQ(log(), "");
+    }
+}
+
 TEST_F(ZNparamTest, FailedOpenNamesTheFile) {
     int id = -1;
     Text<40> title;

@@ -158,6 +158,20 @@ TEST_F(ZNreadTest, MissingVariableStopsTheRun) {
     EXPECT_EQ(log(), " Error reading variable: q\n IN ROUTINE ZNsread\n" + report_line(NC_ENOTVAR));
 }
 
+TEST_F(ZnTest, ScalarVariableHasNoFieldToRead) {
+    const std::string path = file("scalar.nc");
+    NcFixture(path).axis("x", {1, 2}).var("c", {}, {5.0f}).write();
+    int id = -1;
+    Text<40> title;
+    ZNropen(st, path, id, title);
+    std::vector<float> v(1, 0.0f), cx(1), cy(1), cz(1);
+    Text<20> units;
+    EXPECT_EQ(expect_stop([&] { ZNread(st, id, "c", 1, 1, 1, 1, 1, 1, 1, cx, cy, cz, units, v); }), "");
+    EXPECT_EQ(log(), " ZNread ERROR : data field dimension ?\n");
+    EXPECT_EQ(v[0], 0.0f);
+    nc_close(id);
+}
+
 TEST_F(ZNreadTest, MissingVariableFilledWhenAllowed) {
     ZNparam(st, "NOVAR_WARNING", 1.0f);
     read("q  ", 1, 1, 1, 1, 2, 1, 2);

@@ -228,5 +228,15 @@ TEST_F(ZNwriteTest, FailedReopenNamesTheFile) {
               " Error opening file: " + file("none.nc") + "\n IN ROUTINE ZNwopen\n" + report_line(ENOENT));
 }
 
+TEST_F(ZNwriteTest, ScalarVariableHasNoFieldToWrite) {
+    const std::string path = file("scalar.nc");
+    NcFixture(path).axis("x", {1, 2}).var("c", {}, {5.0f}).write();
+    ZNwopen(st, path, id);
+    EXPECT_EQ(expect_stop([&] { ZNwrite(st, id, "c", 1, 1, 1, 1, std::vector<float>{7.0f}); }), "");
+    EXPECT_EQ(log(), " ZNwrite ERROR : data field dimension ?\n");
+    close();
+    EXPECT_EQ(nc_values(path, "c"), (std::vector<float>{5.0f}));
+}
+
 } // namespace
 } // namespace velkar::test

@@ -131,7 +131,7 @@ TEST_F(ZEBoutRun, FatalStopKeepsTheRecordsWrittenBeforeIt) {
         test::next_date(*st);
         ZEBout(*st);
         ASSERT_TRUE(st->saved.get<SaveOutput>().lbc.is_open());
-        stop_run();
+        throw Stop{STOP_FATAL};
     });
     EXPECT_EQ(lengths(read_records("ZEBlbc.DAT")), repeated(LBC, 2));
     EXPECT_EQ(lengths(read_records("ZEBubc.DAT")), repeated(UBC, 2));

@@ -195,6 +195,17 @@ TEST(DEShgd, EmptyForcingListStops) {
     EXPECT_EQ(r.log(), " No file found in LSCfil.dat.\n STOP in DEShgd\n");
 }
 
+// A centre whose distance to every forcing point overflows is near none of them.
+TEST(DEShgd, CentreNearNoForcingPointStops) {
+    GridCtr g = regular_ctr();
+    g.lon0 = 1.0e20f;
+    const RainRun r = run_regular(g);
+    EXPECT_TRUE(r.stopped);
+    const std::string last = " The center of VKR grid is not included in LSC grid.\n STOP in DEShgd\n";
+    ASSERT_GE(r.log().size(), last.size()) << r.log();
+    EXPECT_EQ(r.log().substr(r.log().size() - last.size()), last) << r.log();
+}
+
 // A forcing that is the nested model: km axes give the spacing, longitudes and latitudes are 2-D fields
 // and the surface height is not read.
 TEST(DEShgd, NestedModelForcingTakesItsSpacingFromTheKmAxes) {

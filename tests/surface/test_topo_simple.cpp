@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -230,6 +231,24 @@ TEST(TopoSimple, StopsOnSizesLongitudesAndDomain) {
             log.erase(0, warning.size());
         EXPECT_EQ(log, c.log) << c.what;
     }
+}
+
+// Input points on one spot give no input spacing: the window would be infinitely wide.
+TEST(TopoSimple, StopsOnAnInputGridWithoutSpacing) {
+    auto st = topo_state();
+    InputGrid in(5, 5, 0.0f, 0.0f);
+    in.x.fill(0.0f);
+    in.y.fill(0.0f);
+    OutputGrid out(1, 2);
+    out.x.fill(0.0f);
+    out.y.fill(0.0f);
+    Array2<float> work;
+    const auto seen = run_to_stop(*st, [&] { run_simple(*st, in, out, work); });
+    EXPECT_EQ(seen.status, STOP_FATAL);
+    EXPECT_EQ(seen.log, log_lines({{"INTsimple - fatal error: spacing ratio output/input of",
+                                    std::numeric_limits<float>::infinity()},
+                                   {"--- STOP in INTsimple ---"}}));
+    EXPECT_EQ(seen.err, "");
 }
 
 // ---------------------------------------------------------------------------------------------------
