@@ -13,6 +13,7 @@
 #include "products/DEShgd.hpp"
 #include "products/PRCdes.hpp"
 #include "surface/ETOPO1.hpp"
+#include "surface/GLOveg.hpp"
 #include "surface/ICEmsk.hpp"
 #include "surface/TOPcor.hpp"
 
@@ -82,9 +83,9 @@ void topography_corrections(State& st) {
 }
 
 void land_cover_and_soils(State& st) {
-    // Land cover (IGBP, CORINE, GlobCover), soils (GSWP, HWSD), surface parameters, vegetation cover and
+    if (st.VEGdat || st.NDV1km) GLOveg(st);
+    // Then CORINE and GlobCover land cover, soils (GSWP, HWSD), surface parameters, vegetation cover and
     // the Antarctic hook, in that order.
-    (void)st;
 }
 
 void date_step(State& st) {

@@ -42,6 +42,10 @@ public:
                    std::span<std::int32_t> out);
     void read_rows(int varid, std::string_view name, std::size_t row0, std::size_t nrows, std::size_t nx,
                    std::span<float> out);
+    // Columns col0 .. col0 + ncols - 1 of rows row0 .. row0 + nrows - 1 (from 0) of a 2-D variable,
+    // columns fastest.
+    void read_window(int varid, std::string_view name, std::size_t col0, std::size_t ncols, std::size_t row0,
+                     std::size_t nrows, std::span<std::int32_t> out);
 
     void close();
     const std::string& path() const { return path_; }
