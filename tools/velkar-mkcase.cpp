@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
         velkar::mkcase::write_vkring(opt);
         velkar::mkcase::write_zebgrd(opt);
         velkar::mkcase::write_topography(opt);
+        velkar::mkcase::write_land_cover(opt);
         if (opt.mode == 2) {
             velkar::mkcase::write_rain_case(opt);  // the nested model's own output carries the precipitation
         } else {
