@@ -11,11 +11,10 @@
 //   Europe  an island the relief does not have, ((lon + 10.5) / 1.5)^2 + ((lat - 62.5) / 0.8)^2 < 1:
 //           10 grasslands (it reaches across the map's west edge, 11 W, which lies inside the domain);
 //           else s < 0: 17 water;
-//           else 8 <= lon <= 12 and 46 <= lat <= 46.6 (the crest of the relief's Alpine ridge): 15 snow and ice;
-//           else lat >= 56: 1 evergreen needleleaf forest;
-//           else lat >= 50: stripes of five columns, x mod 5 < 3: 10 grasslands, else 12 croplands;
-//           else lat >= 40: 4 deciduous broadleaf forest;
-//           else 7 open shrublands.
+//           else 8 <= lon <= 12 and 46 <= lat <= 46.6 (the crest of the relief's Alpine ridge): 15 snow and
+//           ice; else lat >= 56: 1 evergreen needleleaf forest; else lat >= 50: stripes of five columns, x
+//           mod 5 < 3: 10 grasslands, else 12 croplands; else lat >= 40: 4 deciduous broadleaf forest; else 7
+//           open shrublands.
 //   Africa  s < 0: 17 water; else lat < 33: 16 barren; else 9 savannas.
 // Where both maps cover a point (south of 38 N) the Africa map, read last, decides.
 //
@@ -121,7 +120,8 @@ void write_igbp_map(const std::string& path, const IgbpMapFile& m) {
             const double lat = m.lat1 + (y + r - 1) * RESO;
             for (int x = x0; x <= x1; ++x) {
                 const double lon = m.lon1 + (x - 1) * RESO;
-                rows[static_cast<std::size_t>(r) * ncols + static_cast<std::size_t>(x - x0)] = m.cls(x, lon, lat);
+                rows[static_cast<std::size_t>(r) * ncols + static_cast<std::size_t>(x - x0)] =
+                    m.cls(x, lon, lat);
             }
         }
         const std::size_t start[2] = {static_cast<std::size_t>(y - 1), static_cast<std::size_t>(x0 - 1)};

@@ -89,7 +89,8 @@ struct OpenMap {
     int var = -1;
     int size_x = 0, size_y = 0;
 
-    OpenMap(const IgbpMap& m, const Text<60>& dir) : map(m), nc(std::string(dir.trimmed()) + std::string(m.file)) {
+    OpenMap(const IgbpMap& m, const Text<60>& dir)
+        : map(m), nc(std::string(dir.trimmed()) + std::string(m.file)) {
         var = nc.var("IGBP");
         const std::vector<std::size_t> len = nc.shape(var, "IGBP");
         if (len.size() != 2 || len[0] < 1 || len[1] < 1 || len[1] > static_cast<std::size_t>(m.size_x) ||
@@ -113,12 +114,15 @@ std::optional<Window> point_window(const State& st, const OpenMap& m, int i, int
     const LonLat p = folded(st.VKRlon(i, j), st.VKRlat(i, j));
     const int ix = static_cast<int>(std::lround((p.lon - m.map.lon1) / m.map.reso)) + 1;
     const int iy = static_cast<int>(std::lround((p.lat - m.map.lat1) / m.map.reso)) + 1;
-    if (ix < EDGE_PIXELS + 1 || ix > m.size_x - EDGE_PIXELS || iy < EDGE_PIXELS + 1 || iy > m.size_y - EDGE_PIXELS)
+    if (ix < EDGE_PIXELS + 1 || ix > m.size_x - EDGE_PIXELS || iy < EDGE_PIXELS + 1 ||
+        iy > m.size_y - EDGE_PIXELS)
         return std::nullopt;
     // Half-widths: half the spacing to the diagonal neighbour, less the centre pixel.
     const LonLat q = folded(st.VKRlon(i - 1, j - 1), st.VKRlat(i - 1, j - 1));
-    const int nx = std::max(0, static_cast<int>(std::lround(std::abs(p.lon - q.lon) / m.map.reso / 2.0f)) - 1);
-    const int ny = std::max(0, static_cast<int>(std::lround(std::abs(p.lat - q.lat) / m.map.reso / 2.0f)) - 1);
+    const int nx =
+        std::max(0, static_cast<int>(std::lround(std::abs(p.lon - q.lon) / m.map.reso / 2.0f)) - 1);
+    const int ny =
+        std::max(0, static_cast<int>(std::lround(std::abs(p.lat - q.lat) / m.map.reso / 2.0f)) - 1);
     return Window{std::max(1, ix - nx), std::min(m.size_x, ix + nx), std::max(1, iy - ny),
                   std::min(m.size_y, iy + ny)};
 }
@@ -128,8 +132,8 @@ void read_window(OpenMap& m, const Window& w, std::vector<std::int32_t>& buf) {
     const auto ncols = static_cast<std::size_t>(w.c1 - w.c0 + 1);
     const auto nrows = static_cast<std::size_t>(w.r1 - w.r0 + 1);
     buf.resize(ncols * nrows);
-    m.nc.read_window(m.var, "IGBP", static_cast<std::size_t>(w.c0 - 1), ncols, static_cast<std::size_t>(w.r0 - 1),
-                     nrows, buf);
+    m.nc.read_window(m.var, "IGBP", static_cast<std::size_t>(w.c0 - 1), ncols,
+                     static_cast<std::size_t>(w.r0 - 1), nrows, buf);
 }
 
 bool is_class(std::int32_t v) {
@@ -209,7 +213,8 @@ void svt_slots(State& st, int i, int j, const IgbpCounts& c, const ConvertTable&
     }
     for (int k = 1; k <= nvx; ++k) {
         st.VKRsvt(i, j, k) = two.cls[static_cast<std::size_t>(k - 1)];
-        st.VKRsrf(i, j, k) = static_cast<float>(std::lround(PERCENT * two.share[static_cast<std::size_t>(k - 1)]));
+        st.VKRsrf(i, j, k) =
+            static_cast<float>(std::lround(PERCENT * two.share[static_cast<std::size_t>(k - 1)]));
     }
 }
 

@@ -60,12 +60,14 @@ void check_greenland_shapes(State& st) {
         std::vector<std::size_t> len(static_cast<std::size_t>(nd)); // fastest first
         for (int d = 0; d < nd; ++d)
             handle_err(st, "USRgrd",
-                       nc_inq_dimlen(f.id(), dims[static_cast<std::size_t>(nd - 1 - d)], &len[static_cast<std::size_t>(d)]));
+                       nc_inq_dimlen(f.id(), dims[static_cast<std::size_t>(nd - 1 - d)],
+                                     &len[static_cast<std::size_t>(d)]));
         if (nd < 2 || len[0] != static_cast<std::size_t>(mx) || len[1] != static_cast<std::size_t>(my)) {
-            stop(st.out, {{"USRgrd - ERROR: the Greenland surface file " + std::string(GREENLAND_FILE)},
-                          {"holds " + std::string(name) + " on " + shape_text(len) +
-                           " points, not on the nested grid's " + std::to_string(mx) + " x " + std::to_string(my)},
-                          {"STOP in USRgrd"}});
+            stop(st.out,
+                 {{"USRgrd - ERROR: the Greenland surface file " + std::string(GREENLAND_FILE)},
+                  {"holds " + std::string(name) + " on " + shape_text(len) +
+                   " points, not on the nested grid's " + std::to_string(mx) + " x " + std::to_string(my)},
+                  {"STOP in USRgrd"}});
         }
     }
     f.close(st, "ZNclose");
@@ -123,7 +125,8 @@ void classify_iceland_point(State& st, int i, int j, const ConvertTable& convert
 
     SvtShares svat{};
     for (int c = 0; c < SVT_CLASSES; ++c)
-        svat[static_cast<std::size_t>(c)] = convert(IGBP_SNOW_ICE, c) * snow + convert(IGBP_BARREN, c) * barren;
+        svat[static_cast<std::size_t>(c)] =
+            convert(IGBP_SNOW_ICE, c) * snow + convert(IGBP_BARREN, c) * barren;
 
     int slot2 = 1;
     for (int c = 2; c < SVT_CLASSES; ++c) {

@@ -40,9 +40,9 @@ inline void set_max_lai(float& lmx, int c) {
 }
 
 // Roughness length of the IGBP classes 1 .. 17 (index class - 1), m.
-inline constexpr std::array<float, IGBP_CLASSES> IGBP_Z0 = {0.94f,  0.94f,  0.86f,  0.86f, 0.76f, 0.44f,
-                                                            0.33f,  0.64f,  0.38f,  0.016f, 0.047f, 0.047f,
-                                                            1.0f,   0.074f, 0.001f, 0.022f, 0.001f};
+inline constexpr std::array<float, IGBP_CLASSES> IGBP_Z0 = {0.94f, 0.94f,  0.86f,  0.86f,  0.76f,  0.44f,
+                                                            0.33f, 0.64f,  0.38f,  0.016f, 0.047f, 0.047f,
+                                                            1.0f,  0.074f, 0.001f, 0.022f, 0.001f};
 
 // Shares of the surface-scheme classes in one land-cover class or one point, percent, by class 0 .. 12.
 using SvtShares = std::array<float, SVT_CLASSES>;
@@ -50,7 +50,9 @@ using SvtShares = std::array<float, SVT_CLASSES>;
 // CONVERT: the share (percent) of each IGBP class 1 .. 17 that goes to each surface-scheme class 0 .. 12.
 struct ConvertTable {
     std::array<SvtShares, IGBP_CLASSES> row{};
-    float& operator()(int igbp, int svt) { return row[static_cast<std::size_t>(igbp - 1)][static_cast<std::size_t>(svt)]; }
+    float& operator()(int igbp, int svt) {
+        return row[static_cast<std::size_t>(igbp - 1)][static_cast<std::size_t>(svt)];
+    }
     float operator()(int igbp, int svt) const {
         return row[static_cast<std::size_t>(igbp - 1)][static_cast<std::size_t>(svt)];
     }

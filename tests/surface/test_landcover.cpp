@@ -46,7 +46,8 @@ TEST(VegClasses, EveryRowSumsTo100BeforeAndAfterTheFold) {
             float sum = 0.0f;
             for (int c = 0; c < SVT_CLASSES; ++c)
                 sum += t(k, c);
-            EXPECT_EQ(sum, k == IGBP_SNOW_ICE || k == IGBP_WATER ? 0.0f : 100.0f) << "row " << k << " pass " << pass;
+            EXPECT_EQ(sum, k == IGBP_SNOW_ICE || k == IGBP_WATER ? 0.0f : 100.0f)
+                << "row " << k << " pass " << pass;
         }
         fold_height_groups(t);
     }
@@ -57,13 +58,13 @@ TEST(VegClasses, FoldGivesEachHeightGroupToItsDominantMember) {
     fold_height_groups(t);
     // Folded rows, class: percent (every other entry 0).
     const std::map<int, std::map<int, float>> rows{
-        {1, {{12, 100.0f}}},                                 // 30 / 70: the third member
-        {3, {{11, 100.0f}}},                                 // 70 / 30: the middle one, by a tie of a and c
-        {5, {{8, 50.0f}, {11, 50.0f}}},                      // 10 / 20 / 20: the middle one
-        {7, {{5, 30.0f}, {7, 70.0f}}},                       // 40 / 30 / 0: the first
-        {10, {{4, 100.0f}}},                                 // 70 / 30 / 0: the first
-        {12, {{0, 30.0f}, {2, 70.0f}}},                      // 20 / 30 / 20, class 0 not folded
-        {14, {{2, 60.0f}, {5, 20.0f}, {7, 20.0f}}},          // three equal shares: the middle one
+        {1, {{12, 100.0f}}},                        // 30 / 70: the third member
+        {3, {{11, 100.0f}}},                        // 70 / 30: the middle one, by a tie of a and c
+        {5, {{8, 50.0f}, {11, 50.0f}}},             // 10 / 20 / 20: the middle one
+        {7, {{5, 30.0f}, {7, 70.0f}}},              // 40 / 30 / 0: the first
+        {10, {{4, 100.0f}}},                        // 70 / 30 / 0: the first
+        {12, {{0, 30.0f}, {2, 70.0f}}},             // 20 / 30 / 20, class 0 not folded
+        {14, {{2, 60.0f}, {5, 20.0f}, {7, 20.0f}}}, // three equal shares: the middle one
         {16, {{0, 75.0f}, {4, 20.0f}, {7, 5.0f}}},
     };
     for (const auto& [k, shares] : rows) {
@@ -193,9 +194,10 @@ TEST_F(IgbpPoint, AnySnowPixelOfAPointMadeWaterPrintsTheSnowWarning) {
     st_->VKR_sh(I, J) = 200.0f;
     classify({pixels({{17, 8}, {15, 1}, {10, 1}})});
     EXPECT_EQ(st_->VKRsol(I, J), 1);
-    EXPECT_EQ(st_->out.captured(), log_lines({{},
-                                              {"WARNING (GLOveg): snow/ice imposed for grid point ", I, J},
-                                              {"                    You must initialise DUNSAR snow model !!"}}));
+    EXPECT_EQ(st_->out.captured(),
+              log_lines({{},
+                         {"WARNING (GLOveg): snow/ice imposed for grid point ", I, J},
+                         {"                    You must initialise DUNSAR snow model !!"}}));
 }
 
 TEST_F(IgbpPoint, WaterAndSnowAboveThreeHundredMetresIsBareSoil) {
@@ -210,9 +212,10 @@ TEST_F(IgbpPoint, SnowMajorityWarnsAndGivesBareSoil) {
     classify({pixels({{15, 6}, {10, 4}})});
     // Only the grassland pixels give a share: class 4 with 40 % of the pixels, alone.
     expect_slots({{15, 10}, {60, 40}, {4, 0}, {100, 0}, {0.7f, 0.0f}});
-    EXPECT_EQ(st_->out.captured(), log_lines({{},
-                                              {"WARNING (GLOveg): snow/ice imposed for grid point ", I, J},
-                                              {"                    You must initialise DUNSAR snow model !!"}}));
+    EXPECT_EQ(st_->out.captured(),
+              log_lines({{},
+                         {"WARNING (GLOveg): snow/ice imposed for grid point ", I, J},
+                         {"                    You must initialise DUNSAR snow model !!"}}));
 }
 
 TEST_F(IgbpPoint, LandWithoutValidPixelsTakesTheDefaults) {
@@ -305,10 +308,17 @@ TEST_F(GloVeg, MasksAtEveryPointWithStrictBoundsAndNothingElseInGreenland) {
         float lon, lat;
         bool eur, afr;
     } cases[] = {
-        {1, -20.0f, 30.0f, false, false},   {2, -19.99f, 30.0f, false, true}, {3, -11.0f, 37.99f, false, true},
-        {4, -10.99f, 37.99f, true, true},   {5, 0.0f, 38.0f, true, false},    {6, 59.99f, -34.99f, false, true},
-        {7, 60.0f, 0.0f, false, false},     {8, 73.99f, 71.99f, true, false}, {9, 74.0f, 50.0f, false, false},
-        {10, 20.0f, 72.0f, false, false},   {11, 350.0f, 45.0f, true, false} /* folded to 10 W */,
+        {1, -20.0f, 30.0f, false, false},
+        {2, -19.99f, 30.0f, false, true},
+        {3, -11.0f, 37.99f, false, true},
+        {4, -10.99f, 37.99f, true, true},
+        {5, 0.0f, 38.0f, true, false},
+        {6, 59.99f, -34.99f, false, true},
+        {7, 60.0f, 0.0f, false, false},
+        {8, 73.99f, 71.99f, true, false},
+        {9, 74.0f, 50.0f, false, false},
+        {10, 20.0f, 72.0f, false, false},
+        {11, 350.0f, 45.0f, true, false} /* folded to 10 W */,
         {12, 20.0f, 12.0f, false, true},
     };
     for (const auto& c : cases)
@@ -328,15 +338,14 @@ TEST_F(GloVeg, MasksAtEveryPointWithStrictBoundsAndNothingElseInGreenland) {
 TEST_F(GloVeg, DomainOutsideBothMapsPrintsTheCautionAndReadsNothing) {
     grid(100.0f, 20.0f);
     GLOveg(*st_);
-    EXPECT_EQ(st_->out.captured(),
-              log_lines({{"***************"},
-                         {"*** CAUTION ***"},
-                         {"***************"},
-                         {},
-                         {"No Global land cover available for this domain !!!"},
-                         {std::string(46, '~')},
-                         {},
-                         {}}));
+    EXPECT_EQ(st_->out.captured(), log_lines({{"***************"},
+                                              {"*** CAUTION ***"},
+                                              {"***************"},
+                                              {},
+                                              {"No Global land cover available for this domain !!!"},
+                                              {std::string(46, '~')},
+                                              {},
+                                              {}}));
     EXPECT_EQ(st_->VKRsvt(50, 50, 1), 11);
 }
 
@@ -345,8 +354,8 @@ TEST_F(GloVeg, PointsNearAMapEdgeKeepTheirValues) {
     test::write_igbp_map("EURveg_IGBP.nc", 100, 4000, 1, 1, 100, 4000,
                          [](int x, int) { return x <= 2 ? 12 : 10; });
     grid(-11.18f, 40.0f);
-    point(3, 50, -10.98f, 44.9f);  // pixel 3: a window cut at the map's edge, columns 1 to 7 of -1 to 7
-    point(4, 50, -10.99f, 44.9f);  // pixel 2
+    point(3, 50, -10.98f, 44.9f);    // pixel 3: a window cut at the map's edge, columns 1 to 7 of -1 to 7
+    point(4, 50, -10.99f, 44.9f);    // pixel 2
     point(10, 120, -10.28f, 51.97f); // row 3998, the last inside the edge
     point(11, 121, -10.18f, 51.98f); // row 3999
     GLOveg(*st_);
@@ -373,9 +382,10 @@ TEST_F(GloVeg, AfricaReplacesEuropeWhereBothCoverAPoint) {
     grid(-10.5f, 35.0f);
     point(30, 20, -10.99f, 36.9f); // Europe's edge: left alone, although Africa covers it
     GLOveg(*st_);
-    EXPECT_EQ(st_->out.captured(),
-              log_lines({{"Global land cover (IGBP) over Africa"}, {"Global land cover (IGBP) over Europe"},
-                         {std::string(36, '~')}, {}}));
+    EXPECT_EQ(st_->out.captured(), log_lines({{"Global land cover (IGBP) over Africa"},
+                                              {"Global land cover (IGBP) over Europe"},
+                                              {std::string(36, '~')},
+                                              {}}));
     EXPECT_EQ(st_->VKRveg(20, 20, 1), 16); // 8.6 W, 36.9 N: barren from Africa
     EXPECT_EQ(st_->VKRsvt(20, 20, 1), 0);
     EXPECT_EQ(st_->VKRsvt(20, 20, 2), 4);

@@ -56,9 +56,7 @@ TEST_F(GreenlandHook, FileReplacesTypeIceHeightAndClassSlots) {
     EXPECT_FLOAT_EQ(st_->VKRsrf(7, 9, 2), 70.0f);
     EXPECT_FLOAT_EQ(st_->VKRsrf(5, 5, 1), 120.0f); // ICE above 1
     EXPECT_EQ(st_->VKRsrf(5, 5, 2), 0.0f);
-    const struct {
-        int i, earlier, slot2;
-    } classes[] = {{2, 0, 1}, {3, -1, 1}, {4, 9, 4}, {5, 3, 3}};
+    const struct { int i, earlier, slot2; } classes[] = {{2, 0, 1}, {3, -1, 1}, {4, 9, 4}, {5, 3, 3}};
     for (const auto& c : classes) {
         EXPECT_EQ(st_->VKRsvt(c.i, 3, 1), -1) << "earlier class " << c.earlier;
         EXPECT_EQ(st_->VKRsvt(c.i, 3, 2), c.slot2) << "earlier class " << c.earlier;
@@ -95,11 +93,13 @@ TEST_F(GreenlandHook, FieldsOffTheNestedGridStopNamingTheFileAndShape) {
         test::write_greenland_file(g);
         const auto seen = run_to_stop(*st_, [&] { USRgrd(*st_, "ETOPOg"); });
         EXPECT_EQ(seen.status, STOP_FATAL);
-        EXPECT_EQ(seen.out, GREENLAND_TITLE +
-                                log_lines({{"USRgrd - ERROR: the Greenland surface file input/TOPO/GRD-20km-96x165.cdf"},
-                                           {std::string("holds MSK on ") + c.shape +
-                                            " points, not on the nested grid's 96 x 165"},
-                                           {"STOP in USRgrd"}}));
+        EXPECT_EQ(
+            seen.out,
+            GREENLAND_TITLE +
+                log_lines(
+                    {{"USRgrd - ERROR: the Greenland surface file input/TOPO/GRD-20km-96x165.cdf"},
+                     {std::string("holds MSK on ") + c.shape + " points, not on the nested grid's 96 x 165"},
+                     {"STOP in USRgrd"}}));
     }
 }
 
@@ -121,7 +121,8 @@ TEST_F(GreenlandHook, TwoDimensionalFieldsOnTheGridAreRead) {
 TEST_F(GreenlandHook, MissingFileFieldOrNumberStops) {
     auto seen = run_to_stop(*st_, [&] { USRgrd(*st_, "ETOPOg"); });
     EXPECT_EQ(seen.status, STOP_FATAL);
-    EXPECT_EQ(seen.out.rfind(GREENLAND_TITLE + log_lines({{"Error opening file: ", "input/TOPO/GRD-20km-96x165.cdf"}}),
+    EXPECT_EQ(seen.out.rfind(GREENLAND_TITLE +
+                                 log_lines({{"Error opening file: ", "input/TOPO/GRD-20km-96x165.cdf"}}),
                              0),
               0u)
         << seen.out;
@@ -138,10 +139,11 @@ TEST_F(GreenlandHook, MissingFileFieldOrNumberStops) {
     test::write_greenland_file(g);
     seen = run_to_stop(*st_, [&] { USRgrd(*st_, "ETOPOg"); });
     EXPECT_EQ(seen.status, STOP_FATAL);
-    EXPECT_EQ(seen.out, GREENLAND_TITLE +
-                            log_lines({{"USRgrd - ERROR: the Greenland surface file input/TOPO/GRD-20km-96x165.cdf"},
-                                       {"holds no number in SRF at point (8, 11)"},
-                                       {"STOP in USRgrd"}}));
+    EXPECT_EQ(seen.out,
+              GREENLAND_TITLE +
+                  log_lines({{"USRgrd - ERROR: the Greenland surface file input/TOPO/GRD-20km-96x165.cdf"},
+                             {"holds no number in SRF at point (8, 11)"},
+                             {"STOP in USRgrd"}}));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -205,8 +207,8 @@ TEST_F(EuropeHook, BoxBoundsAreInside) {
     const struct {
         float lon, lat;
         bool inside;
-    } cases[] = {{-10.0f, 70.0f, true},   {-30.0f, 60.0f, true},    {-9.99f, 65.0f, false},
-                 {-30.01f, 65.0f, false}, {-20.0f, 70.01f, false},  {-20.0f, 59.99f, false}};
+    } cases[] = {{-10.0f, 70.0f, true},   {-30.0f, 60.0f, true},   {-9.99f, 65.0f, false},
+                 {-30.01f, 65.0f, false}, {-20.0f, 70.01f, false}, {-20.0f, 59.99f, false}};
     int i = 2;
     for (const auto& c : cases) {
         st_->VKRlon(i, 2) = c.lon;
