@@ -48,7 +48,7 @@ void write_vkring(const CaseOptions& opt) {
         {48, logical(true) + "                                                         | CORzz6 : 600 hPa correction"},
         {49, logical(false) + "                                                         | SLcorr"},
         {52, logical(false) + "                                                         | Z0_veg"},
-        {55, logical(false) + "                                                         | VEGdat : IGBP land cover"},
+        {55, logical(true) + "                                                         | VEGdat : IGBP land cover"},
         {56, logical(false) + "                                                         | CORdat : CORINE"},
         {57, logical(false) + "                                                         | GLCdat : GlobCover"},
         {60, logical(false) + "                                                         | NDV1km : 1-km NDVI"},

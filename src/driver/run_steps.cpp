@@ -15,6 +15,7 @@
 #include "products/DEShgd.hpp"
 #include "products/PRCdes.hpp"
 #include "surface/ETOPO1.hpp"
+#include "surface/GLOveg.hpp"
 #include "surface/ICEmsk.hpp"
 #include "surface/TOPcor.hpp"
 
@@ -164,7 +165,7 @@ constexpr RunStep RUN_STEPS[] = {
     {topography_corrections, "TOPcor mode 5", "the boundary filter", filtered_nesting, boundary_filtering},
 
     {land_cover_and_soils, "GLOveg", "IGBP land cover and vegetation classes",
-     [](const State& st) { return st.VEGdat || st.NDV1km; }, nullptr},
+     [](const State& st) { return st.VEGdat || st.NDV1km; }, GLOveg},
     {land_cover_and_soils, "CORveg", "CORINE land cover", [](const State& st) { return st.CORdat; }, nullptr},
     {land_cover_and_soils, "GLOcov", "GlobCover land cover", [](const State& st) { return st.GLCdat; },
      nullptr},

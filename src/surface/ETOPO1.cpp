@@ -9,6 +9,7 @@
 #include "fortio/stop.hpp"
 #include "interp/INTERp.hpp"
 #include "interp/INTbil.hpp"
+#include "surface/USRgrd.hpp"
 #include "surface/dataset_nc.hpp"
 #include "surface/save_surface.hpp"
 
@@ -219,10 +220,10 @@ void floor_height(State& st) {
 }
 
 // After the regridding: the surface type from the height, the Greenland surface, ocean depths to 0.
-void finish_relief(State& st, bool clear_ice, std::string_view caller) {
+void finish_relief(State& st, bool clear_ice) {
     water_land_from_height(st, clear_ice);
     if (st.REGpol == "GRD")
-        greenland_hook(st, "ETOPOg", caller);
+        USRgrd(st, "ETOPOg");
     floor_height(st);
 }
 
@@ -365,12 +366,6 @@ void print_surface_title(State& st, std::string_view title, int tildes) {
     st.out.list({});
 }
 
-void greenland_hook(State& st, std::string_view code, std::string_view caller) {
-    stop(st.out, {{"Greenland run: the region hook USRgrd (" + std::string(code) + ") is not available"},
-                  {"in this version, and the run cannot go on without it."},
-                  {"STOP in " + std::string(caller)}});
-}
-
 void ETOPO1(State& st) {
     const std::string title = "Topography : ETOPO1 data set (1 minutes)";
     print_surface_title(st, title, static_cast<int>(title.size()));
@@ -393,7 +388,7 @@ void ETOPO1(State& st) {
 
     INTsimple(st, ni, band.rows, w.TOPLON, w.TOPLAT, w.TOPSH, true, mx, my, st.VKRlon, st.VKRlat, st.VKR_sh,
               w.TMP_IN);
-    finish_relief(st, true, "ETOPO1");
+    finish_relief(st, true);
 }
 
 void ETOPOg(State& st) {
@@ -432,7 +427,7 @@ void ETOPOg(State& st) {
 
     INTbil(st, ni, band.rows, w.TOPLON, w.TOPLAT, w.TOPSH, true, mx, my, st.VKRlon, st.VKRlat, st.VKR_sh,
            w.TMP_IN);
-    finish_relief(st, false, "ETOPOg");
+    finish_relief(st, false);
 }
 
 } // namespace velkar

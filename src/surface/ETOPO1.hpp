@@ -59,8 +59,4 @@ void water_land_from_height(State& st, bool clear_ice);
 // The title, a line of `tildes` "~" and a blank line.
 void print_surface_title(State& st, std::string_view title, int tildes);
 
-// The Greenland region hook USRgrd with this code. Until the region hooks exist, a Greenland run
-// stops here with a message saying so, rather than going on without the Greenland surface.
-void greenland_hook(State& st, std::string_view code, std::string_view caller);
-
 } // namespace velkar

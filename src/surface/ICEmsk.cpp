@@ -1,6 +1,7 @@
 #include "surface/ICEmsk.hpp"
 
 #include "surface/ETOPO1.hpp"
+#include "surface/USRgrd.hpp"
 #include "surface/dataset_nc.hpp"
 #include "surface/save_surface.hpp"
 
@@ -44,7 +45,7 @@ void ICEmsk(State& st) {
         }
     }
     if (st.REGpol == "GRD")
-        greenland_hook(st, "ETOPOg", "ICEmsk");
+        USRgrd(st, "ETOPOg");
 }
 
 } // namespace velkar

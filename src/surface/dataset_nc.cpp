@@ -142,4 +142,16 @@ void DatasetNc::read_rows(int varid, std::string_view name, std::size_t row0, st
     check(nc_get_vara_float(id_, varid, start, count, out.data()), "ncvarget", quoted_var(name));
 }
 
+void DatasetNc::read_window(int varid, std::string_view name, std::size_t col0, std::size_t ncols,
+                            std::size_t row0, std::size_t nrows, std::span<std::int32_t> out) {
+    const std::size_t start[2] = {row0, col0};
+    const std::size_t count[2] = {nrows, ncols};
+    if (out.size() < nrows * ncols) {
+        std::fflush(stdout);
+        stop(error_unit(), {StopLine::text(failure_line("ncvarget", quoted_var(name), "buffer too small"))},
+             STOP_NETCDF_READER);
+    }
+    check(nc_get_vara_int(id_, varid, start, count, out.data()), "ncvarget", quoted_var(name));
+}
+
 } // namespace velkar

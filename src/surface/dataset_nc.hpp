@@ -42,14 +42,19 @@ public:
                    std::span<std::int32_t> out);
     void read_rows(int varid, std::string_view name, std::size_t row0, std::size_t nrows, std::size_t nx,
                    std::span<float> out);
+    // Columns col0 .. col0 + ncols - 1 of rows row0 .. row0 + nrows - 1 (from 0) of a 2-D variable,
+    // columns fastest.
+    void read_window(int varid, std::string_view name, std::size_t col0, std::size_t ncols, std::size_t row0,
+                     std::size_t nrows, std::span<std::int32_t> out);
 
     void close();
     const std::string& path() const { return path_; }
 
-private:
     // The reader's failure line, without its line end; `item` may be empty. A failure flushes the log,
-    // then stops the run with this line on standard error.
+    // then stops the run with this line on standard error and status 3.
     std::string failure_line(std::string_view operation, std::string_view item, std::string_view error) const;
+
+private:
     void check(int status, std::string_view operation, std::string_view item) const;
     std::string path_;
     int id_ = -1;

@@ -10,6 +10,7 @@
 #include "support/tmpdir.hpp"
 #include "surface/ETOPO1.hpp"
 #include "surface/ICEmsk.hpp"
+#include "landcover_test.hpp"
 #include "topo_test.hpp"
 
 namespace velkar {
@@ -76,19 +77,31 @@ TEST_F(TopoReaders, Etopo1HeightTypeAndIceOfSeaAndLand) {
     EXPECT_EQ(st_->VKRsol(26, 80), 4);
 }
 
-TEST_F(TopoReaders, GreenlandStopsAtItsMissingHookAntarcticaRunsWithout) {
+TEST_F(TopoReaders, GreenlandSurfaceFileReplacesTheReliefAntarcticaKeepsIt) {
     write_regional_etopo1();
     st_->REGpol = "ANT";
     ETOPO1(*st_);
+    EXPECT_EQ(st_->out.captured(), etopo1_title());
     EXPECT_EQ(st_->VKR_sh(60, 80), 800.0f);
 
+    // The Greenland file holds land west of i = 30 with heights below sea level at i = 10: the type
+    // comes from the file, and the height is floored after the hook, as ETOPO1's own.
+    test::GreenlandFields g;
+    g.msk = [](int i, int) { return i < 30 ? 1.0f : 0.0f; };
+    g.ice = [](int i, int) { return i < 30 ? 0.5f : 0.0f; };
+    g.srf = [](int i, int j) { return i == 10 ? -5.0f : static_cast<float>(i + j); };
+    test::write_greenland_file(g);
     st_->REGpol = "GRD";
-    const auto seen = run_to_stop(*st_, [&] { ETOPO1(*st_); });
-    EXPECT_EQ(seen.status, STOP_FATAL);
-    EXPECT_EQ(seen.log,
-              etopo1_title() + log_lines({{"Greenland run: the region hook USRgrd (ETOPOg) is not available"},
-                                          {"in this version, and the run cannot go on without it."},
-                                          {"STOP in ETOPO1"}}));
+    st_->out.clear_captured();
+    ETOPO1(*st_);
+    EXPECT_EQ(st_->out.captured(), etopo1_title() + log_lines({{"Special topo for Greenland Simulation"}, {}}));
+    EXPECT_EQ(st_->VKRsol(1, 80), 4);  // sea by the relief, land by the file
+    EXPECT_EQ(st_->VKRsol(60, 80), 1); // and the other way round
+    EXPECT_EQ(st_->VKR_sh(1, 80), 81.0f);
+    EXPECT_EQ(st_->VKR_sh(10, 80), 0.0f);
+    EXPECT_EQ(st_->VKR_sh(60, 80), 140.0f);
+    EXPECT_EQ(st_->VKRice(1, 80), 50.0f);
+    EXPECT_EQ(st_->VKRice(60, 80), 0.0f);
 }
 
 struct FailCase {
@@ -184,6 +197,19 @@ TEST_F(TopoReaders, IceMaskWithUnshiftedLongitudesStops) {
                                        {"--- STOP in INTsimple ---"}})),
               std::string::npos)
         << seen.log;
+}
+
+TEST_F(TopoReaders, IceMaskOfAGreenlandRunEndsWithTheGreenlandFile) {
+    write_ice_mask(180.125, [](double, double) { return 70.0; });
+    test::GreenlandFields g;
+    g.ice = [](int i, int) { return i < 30 ? 0.25f : 0.0f; };
+    test::write_greenland_file(g);
+    st_->VKRsol.fill(4);
+    st_->REGpol = "GRD";
+    ICEmsk(*st_);
+    EXPECT_NE(st_->out.captured().find(log_lines({{"Special topo for Greenland Simulation"}, {}})), std::string::npos);
+    EXPECT_EQ(st_->VKRice(1, 80), 25.0f);
+    EXPECT_EQ(st_->VKRice(60, 80), 0.0f);
 }
 
 // ---------------------------------------------------------------------------------------------------
