@@ -12,6 +12,8 @@
 #include "output/ZEBout.hpp"
 #include "products/DEShgd.hpp"
 #include "products/PRCdes.hpp"
+#include "products/PRCout.hpp"
+#include "products/WGEout.hpp"
 #include "surface/ETOPO1.hpp"
 #include "surface/ICEmsk.hpp"
 #include "surface/TOPcor.hpp"
@@ -106,7 +108,9 @@ void date_step(State& st) {
     // Surface parameters at the first date, the surface-layer correction, the soil initialisation, the
     // green-leaf fraction and the MERRA2 leaf area.
     if (nested_writer_code(st) && st.RUNmod <= 2) ZEBout(st);
-    // The check file (run mode 1), the precipitation file (2) or the gust file (3).
+    // The check file (run mode 1, with CHKout).
+    if (st.RUNmod == 2) PRCout(st);
+    if (st.RUNmod == 3) WGEout(st);
 }
 
 void write_end_marker(State& st) {
