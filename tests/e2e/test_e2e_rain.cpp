@@ -97,8 +97,14 @@ void expect_conserved_accumulation(const SharedRun& r) {
     ASSERT_EQ(pr3.size(), DATES * PLANE);
     const std::vector<double> t0 = record_totals(pr0), t2 = record_totals(pr2), t3 = record_totals(pr3);
     EXPECT_EQ(t0[0], 0.0);
+    EXPECT_EQ(t2[0], 0.0);
+    EXPECT_EQ(t3[0], 0.0);
     for (int n = 1; n < DATES; ++n) {
-        EXPECT_GT(t0[n], t0[n - 1]) << n;
+        // The water of each date's interval, and so its accumulation.
+        const double d0 = t0[n] - t0[n - 1];
+        EXPECT_GT(d0, 0.0) << n;
+        EXPECT_NEAR(t2[n] - t2[n - 1], d0, 1e-4 * d0) << n;
+        EXPECT_NEAR(t3[n] - t3[n - 1], d0, 1e-4 * d0) << n;
         EXPECT_NEAR(t2[n], t0[n], 1e-4 * t0[n]) << n;
         EXPECT_NEAR(t3[n], t0[n], 1e-4 * t0[n]) << n;
     }
