@@ -27,17 +27,19 @@ const std::vector<float> DATE_VALUES{10100, 10106, 10112, 10118, 10200};
 const char* const RAIN_FILE_NAME = "ZEB_DSG_2000.01.01.00.nc";
 const char* const GUST_FILE_NAME = "ZEB_WGE_2000.01.01.00.nc";
 
+// Cases of their own (each test program has its own build stamp, and a run of a new stamp removes every
+// case directory that starts with its name and "-"): no name here begins another case's name and "-".
 SharedRun sinclair_run() {
-    return shared_run("mode2", "--mode 2 --days 1");
+    return shared_run("dsg-sinclair", "--mode 2 --days 1");
 }
 SharedRun alpert_run() {
-    return shared_run("mode2-alpert", "--mode 2 --days 1", [](const fs::path& dir) {
+    return shared_run("dsg-alpert", "--mode 2 --days 1", [](const fs::path& dir) {
         set_record(dir, 80,
                    "   2                                                         | DSGmod : 2 Alpert");
     });
 }
 SharedRun gust_run() {
-    return shared_run("mode3", "--mode 3 --forcing NCP --days 1");
+    return shared_run("wge-gusts", "--mode 3 --forcing NCP --days 1");
 }
 
 // ncdump -h without the lines that change from run to run or with the fields: the creation time, the
