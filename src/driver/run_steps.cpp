@@ -14,6 +14,8 @@
 #include "output/ZEBout.hpp"
 #include "products/DEShgd.hpp"
 #include "products/PRCdes.hpp"
+#include "products/PRCout.hpp"
+#include "products/WGEout.hpp"
 #include "surface/ETOPO1.hpp"
 #include "surface/GLOveg.hpp"
 #include "surface/ICEmsk.hpp"
@@ -198,8 +200,8 @@ constexpr RunStep RUN_STEPS[] = {
     {date, "ZEBout", "the nested model's files", nested_model_writer, ZEBout},
     {date, "VKRout", "the nested-grid check file", [](const State& st) { return nesting(st) && st.CHKout; },
      nullptr},
-    {date, "PRCout", "the precipitation file", rain_disaggregation, nullptr},
-    {date, "WGEout", "the wind-gust file", wind_gusts, nullptr},
+    {date, "PRCout", "the precipitation file", rain_disaggregation, PRCout},
+    {date, "WGEout", "the wind-gust file", wind_gusts, WGEout},
 
     {end, "write_end_marker", "the end marker VKR.OK", always, write_end_marker},
     {end, "print_end_banner", "the end banner", always, print_end_banner},

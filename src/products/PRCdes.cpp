@@ -11,6 +11,8 @@
 #include "fortio/stop.hpp"
 #include "interp/intbic.hpp"
 #include "products/DEShgd.hpp"
+#include "products/PRCdes_alpert.hpp"
+#include "products/PRCdes_conserve.hpp"
 #include "products/save_products.hpp"
 
 namespace velkar {
@@ -510,8 +512,9 @@ void PRCdes(State& st) {
     st.saved.get<SaveProducts>().VKRLPR.fill(0.0f);
     if (st.DSGsin)
         sinclair_scheme(st);
-    // The Alpert scheme (DSGalp) and the local and global conservation of the precipitated water
-    // (VKRpr1, VKRpr2, VKRpr3 from VKRLPR and VKRpr0) come here, in that order.
+    if (st.DSGalp)
+        alpert_scheme(st);
+    conserve_water(st);
 }
 
 } // namespace velkar

@@ -23,7 +23,8 @@ void check_rain_forcing(State& st);
 // Rain disaggregation of the current date (run mode 2, after LSCinp): the forcing of record LSCtim of
 // LSCfil on the grid (VKR_st, VKRst2, VKRuts, VKR_sp, VKRpr0, VKR_zc, VKR_pp, VKR_uu, VKR_vv, VKR_ww,
 // VKR_pt, VKR_qq, VKRtke, VKR_tt, VKR_zz, VKRsig, axes VKR_xx, VKR_yy in m), then the Sinclair scheme
-// when DSGsin is set (VKRLPR, m of water for the interval).
+// when DSGsin is set or the Alpert scheme when DSGalp is (VKRLPR, m of water for the interval), and the
+// conservation of the water at every date (VKRpr1, VKRpr2, VKRpr3).
 void PRCdes(State& st);
 
 // The forcing half of PRCdes on its own.
