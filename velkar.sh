@@ -2,15 +2,19 @@
 # VELKAR build, test and demo.
 #   ./velkar.sh demo [DIR]   install what is missing, build, write a synthetic case into DIR (demo/) and run it
 #   ./velkar.sh test         install what is missing, build, run the whole test suite
-# VELKAR_SANITIZE=1 builds and tests with AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/.
+# VELKAR_SANITIZE=1 builds and tests with AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/
+# (without the benchmarks); VELKAR_MKCASE=PATH then takes that velkar-mkcase (the normal build's) instead of
+# building the case generator again.
 set -euo pipefail
 
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 packages=(g++ cmake ninja-build pkg-config libnetcdf-dev netcdf-bin libgtest-dev libbenchmark-dev)
+test_packages=(clang-format) # for the format check of .ci/run
 
+# install_packages [PACKAGE...]: the common packages and those named.
 install_packages() {
     local missing=()
-    for p in "${packages[@]}"; do
+    for p in "${packages[@]}" "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
@@ -28,7 +32,8 @@ build() {
     local dir=build type=Release extra=() targets=()
     [ $# -gt 0 ] && targets=(--target "$@")
     if [ "${VELKAR_SANITIZE:-0}" = 1 ]; then
-        dir=build-sanitize type=RelWithDebInfo extra=(-DVELKAR_SANITIZE=ON)
+        dir=build-sanitize type=RelWithDebInfo
+        extra=(-DVELKAR_SANITIZE=ON -DVELKAR_BENCH=OFF "-DVELKAR_MKCASE=${VELKAR_MKCASE:-}")
     fi
     cmake -S "$top" -B "$top/$dir" -G Ninja -DCMAKE_BUILD_TYPE=$type "${extra[@]}" >/dev/null
     cmake --build "$top/$dir" --parallel "$(nproc)" "${targets[@]}"
@@ -38,7 +43,7 @@ build() {
 cmd=${1:-}
 case "$cmd" in
     test)
-        install_packages
+        install_packages "${test_packages[@]}"
         build
         cd "$builddir"
         ctest --output-on-failure --parallel "$(nproc)" --timeout 900

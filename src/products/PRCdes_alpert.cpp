@@ -19,9 +19,7 @@ constexpr float PI_SLOPE = 3.1415925f;    // this scheme's pi in the slope cosin
 constexpr float M_PER_DEG_SLOPE = 4.0e7f; // m per 360 degrees, for the slopes
 constexpr float DEG_PER_TURN = 360.0f;
 constexpr float M_PER_DEG = 111111.0f; // m per degree, for the upstream steps and distances
-constexpr float RA = 287.0f;           // J/(kg K)
 constexpr float EPS_WATER = 0.622f;    // ratio of the gas constants of dry air and water vapour
-constexpr float S_PER_HOUR = 3600.0f;
 constexpr float HALF = 0.5f;
 constexpr int RATE_LEVEL = mz - 1; // level whose moisture feeds the rate
 
@@ -31,7 +29,7 @@ float slope_over(float dh, float L) {
     return L > 0.0f ? dh / L : 0.0f;
 }
 
-void print_title(State& st) {
+void print_alpert_title(State& st) {
     st.out.list({"Rain disaggregation: Alpert (1989) model"});
     st.out.list({"~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~"});
     st.out.list({"Local conservation of precipitated water"});
@@ -76,7 +74,7 @@ float column_spread(const AlpPointReader& in, const Array2<float>& US, const Arr
     }
     if (!(sw > 0.0f))
         return 0.0f;
-    const float v = hours * S_PER_HOUR * HALF * swp / sw;
+    const float v = hours * SECONDS_PER_HOUR * HALF * swp / sw;
     return std::isfinite(v) ? v : 0.0f;
 }
 
@@ -133,7 +131,7 @@ float alp_rate(const State& st, int i, int j, const AlpLayer& m) {
     const float q = st.VKR_qq(i, j, RATE_LEVEL);
     const float RH = q / qsat(T, p);
     const float es = esat(T); // hPa
-    return (m.WS + m.US * s.dhdx * (ca * ca) + m.VS * s.dhdy * (sa * sa)) * EPS_WATER * es * RH / (RA * T);
+    return (m.WS + m.US * s.dhdx * (ca * ca) + m.VS * s.dhdy * (sa * sa)) * EPS_WATER * es * RH / (R_AIR * T);
 }
 
 AlpPointReader::AlpPointReader(State& st, const Array2<float>& lon, const Array2<float>& lat)
@@ -167,7 +165,7 @@ void alp_spread(State& st, const Array2<float>& US, const Array2<float>& VS, con
 
 void alpert_scheme(State& st) {
     SaveProducts& s = st.saved.get<SaveProducts>();
-    print_title(st);
+    print_alpert_title(st);
     s.VKRLPR.fill(0.0f);
     s.US_AVG.fill(0.0f);
     s.VS_AVG.fill(0.0f);

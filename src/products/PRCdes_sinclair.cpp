@@ -8,13 +8,13 @@
 #include "forcing/LSCvar.hpp"
 #include "fortio/fortio.hpp"
 #include "products/PRCdes.hpp"
+#include "core/constants.hpp"
 
 namespace velkar {
 
 namespace {
 
 constexpr float GRAVIT = 9.81f;            // m/s2
-constexpr float RA = 287.0f;               // J/(kg K), dry air
 constexpr float CP = 1004.0f;              // J/(kg K), heat capacity in the condensation factor
 constexpr float RV = 461.0f;               // J/(kg K), water vapour
 constexpr float H2OLV = 2.5e6f;            // J/kg, latent heat
@@ -39,7 +39,6 @@ constexpr float MIN_RATIO = 1.0e-8f;     // floor of 1 - q in the mixing ratios
 constexpr float MIN_WIND = 1.0e-5f;      // m/s, floor of the column's largest wind in the time step
 constexpr float FAR_CELLS = 1.0e8f;      // a drift this many cells away has left every grid
 constexpr float M_WATER_PER_KG = 0.001f; // m of water per kg/m2
-constexpr float S_PER_HOUR = 3600.0f;
 constexpr float HALF_PA_PER_KPA = 500.0f; // half the layer, kPa to Pa
 
 // Index of level k (1..30) in a column array.
@@ -84,7 +83,7 @@ float column_max_wind(const SinColumn& c) {
     return umax;
 }
 
-void print_title(State& st) {
+void print_sinclair_title(State& st) {
     st.out.list({"Rain disaggregation: Sinclair (1994) model"});
     st.out.list({"~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~"});
     st.out.list({"Local conservation of precipitated water"});
@@ -193,7 +192,7 @@ float sin_orographic_wind(float US, float VS, float DHX1, float DHX2, float DHY1
 }
 
 void sin_condensation(const SinColumn& c, SinProfiles& pr, float f, float w_o, float Nbar, float H) {
-    const float rho = 1000.0f * c.p[L(SIN_NZ)] / (RA * c.T[L(SIN_NZ)]);
+    const float rho = 1000.0f * c.p[L(SIN_NZ)] / (R_AIR * c.T[L(SIN_NZ)]);
     const float ul = c.u[L(SIN_NZ)], vl = c.v[L(SIN_NZ)];
     const float speed = std::sqrt(ul * ul + vl * vl);
     const float m = std::pow((std::max(H, RH_ONSET) - RH_ONSET) / (RHCRHY - RH_ONSET), 0.25f);
@@ -205,7 +204,7 @@ void sin_condensation(const SinColumn& c, SinProfiles& pr, float f, float w_o, f
         pr.LAMBDA[L(k)] = std::sqrt((std::max(pr.RELHUM[L(k)], RH_ONSET) - RH_ONSET) / (RHCRHY - RH_ONSET));
         const float rst = pr.RST[L(k)];
         pr.FFACT[L(k)] =
-            rst * T / (1000.0f * p) * (H2OLV * RA - RV * CP * T) / (RV * CP * T * T + rst * H2OLV * H2OLV);
+            rst * T / (1000.0f * p) * (H2OLV * R_AIR - RV * CP * T) / (RV * CP * T * T + rst * H2OLV * H2OLV);
         pr.RATEQV[L(k)] = -pr.OMEGAP[L(k)] * m * pr.FFACT[L(k)] * pr.LAMBDA[L(k)];
     }
 }
@@ -303,7 +302,7 @@ void sin_deposit(Array2<float>& LPR, const Array1<float>& xx, const Array1<float
 
 void sinclair_scheme(State& st) {
     SaveProducts& s = st.saved.get<SaveProducts>();
-    print_title(st);
+    print_sinclair_title(st);
     s.VKRLPR.fill(0.0f);
     const float f = st.LSCcod == "ZEB" ? 0.01f : 1.0f; // the nested model's vertical wind is in cm/s
     const float dx = st.VKR_dx;
@@ -343,7 +342,7 @@ void sinclair_scheme(State& st) {
                 const SinLanding l = sin_trajectory(uc, vc, st.VKR_xx(i), st.VKR_yy(j), i, j, dx, dt,
                                                     pr.TIMEF[L(k)], sin_fall_time(c, pr, k));
                 const float A = (c.p[L(k + 1)] - c.p[L(k - 1)]) * HALF_PA_PER_KPA * pr.RATEQV[L(k)] / GRAVIT *
-                                hours * S_PER_HOUR * M_WATER_PER_KG;
+                                hours * SECONDS_PER_HOUR * M_WATER_PER_KG;
                 // An amount that is not a number is given up like a trajectory that is.
                 if (l.landed && std::isfinite(A))
                     sin_deposit(s.VKRLPR, st.VKR_xx, st.VKR_yy, dx, l, A);

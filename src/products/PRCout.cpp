@@ -12,6 +12,10 @@
 
 namespace velkar {
 
+void prc_write_field(State& st, int id, std::string_view name, int record, const Array2<float>& v) {
+    ZNwrite(st, id, name, record, mx, my, 1, v.span());
+}
+
 namespace {
 
 constexpr std::string_view TIME_UNITS = "HOURS since 1901-01-15 00:00:00";
@@ -19,7 +23,7 @@ constexpr int DAYS_TO_1901_01_15 = 693879; // days from year 0 to 1901-01-15 in 
 constexpr std::array<int, 12> DAYS_BEFORE_MONTH = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 constexpr float MM_PER_M = 1000.0f;
 constexpr int MAX_YEAR = 9999; // the file name holds four digits of the year
-constexpr int NDIM = 4;        // x, y, level, sector besides time
+constexpr int PRC_NDIM = 4;        // x, y, level, sector besides time
 
 std::vector<float> axis_values(const Array1<float>& a, float scale) {
     std::vector<float> v;
@@ -29,7 +33,7 @@ std::vector<float> axis_values(const Array1<float>& a, float scale) {
 }
 
 ProductFile describe_precipitation(const State& st) {
-    ProductFile f(NDIM);
+    ProductFile f(PRC_NDIM);
     f.dim(0, "time", 0, TIME_UNITS, {});
     f.dim(1, "x", mx, "km", axis_values(st.VKR_xx, 1000.0f));
     f.dim(2, "y", my, "km", axis_values(st.VKR_yy, 1000.0f));
@@ -45,10 +49,6 @@ ProductFile describe_precipitation(const State& st) {
     f.var("PR3", {"x", "y", "-", "time"}, "mm", "Dsg. Precip. (lcl. & glb. cons.)");
     f.var("PR0", {"x", "y", "-", "time"}, "mm", "ZEB  Precip.");
     return f;
-}
-
-void write_field(State& st, int id, std::string_view name, int record, const Array2<float>& v) {
-    ZNwrite(st, id, name, record, mx, my, 1, v.span());
 }
 
 void write_value(State& st, int id, std::string_view name, int record, float v) {
@@ -111,13 +111,13 @@ int prc_hours_since_1901(const StartDate& d) {
 }
 
 void prc_write_grid(State& st, int FILEid) {
-    write_field(st, FILEid, "lon", 1, st.VKRlon);
-    write_field(st, FILEid, "lat", 1, st.VKRlat);
-    write_field(st, FILEid, "sh", 1, st.VKR_sh);
+    prc_write_field(st, FILEid, "lon", 1, st.VKRlon);
+    prc_write_field(st, FILEid, "lat", 1, st.VKRlat);
+    prc_write_field(st, FILEid, "sh", 1, st.VKR_sh);
     Array2<float> sol({mx, my});
     std::transform(st.VKRsol.begin(), st.VKRsol.end(), sol.begin(),
                    [](std::int32_t v) { return static_cast<float>(v); });
-    write_field(st, FILEid, "isol", 1, sol);
+    prc_write_field(st, FILEid, "isol", 1, sol);
 }
 
 float prc_date_value(const State& st) {
@@ -198,10 +198,10 @@ void PRCout(State& st) {
 
     write_value(st, id, "time", r, static_cast<float>(prc_hours_since_1901(d) + (r - 1) * st.DATstp));
     write_value(st, id, "date", r, prc_date_value(st));
-    write_field(st, id, "PR0", r, s.PR0);
-    write_field(st, id, "PR1", r, s.PR1);
-    write_field(st, id, "PR2", r, s.PR2);
-    write_field(st, id, "PR3", r, s.PR3);
+    prc_write_field(st, id, "PR0", r, s.PR0);
+    prc_write_field(st, id, "PR1", r, s.PR1);
+    prc_write_field(st, id, "PR2", r, s.PR2);
+    prc_write_field(st, id, "PR3", r, s.PR3);
     file.close(st, "ZNclose");
 }
 

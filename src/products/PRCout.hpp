@@ -48,6 +48,9 @@ Text<PRC_NAME_LEN> prc_file_name(State& st, std::string_view kind, const StartDa
 // Prints "Graphic output", its line of "~", "File : " with the name and an empty line.
 void prc_print_file(State& st, const Text<PRC_NAME_LEN>& name);
 
+// A nested-grid field as record `record` of variable `name` of the open file FILEid.
+void prc_write_field(State& st, int FILEid, std::string_view name, int record, const Array2<float>& v);
+
 // Hours since 1901-01-15 00h of the start hour of the date (every fourth year a leap year, whatever the
 // forcing calendar).
 int prc_hours_since_1901(const StartDate& d);

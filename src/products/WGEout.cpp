@@ -15,7 +15,7 @@ namespace velkar {
 
 namespace {
 
-constexpr int NDIM = 4;            // x, y, classes, sector besides time
+constexpr int WGE_NDIM = 4;            // x, y, classes, sector besides time
 constexpr float CLASS_KMH = 10.0f; // width of a speed class, km/h
 constexpr float KMH_PER_MS = 3.6f;
 
@@ -43,7 +43,7 @@ ProductFile describe_gusts(const State& st, const StartDate& d) {
     char time_units[40];
     std::snprintf(time_units, sizeof time_units, "HOURS since %04d-%02d-%02d 00:00:00", d.year, d.month,
                   d.day);
-    ProductFile f(NDIM);
+    ProductFile f(WGE_NDIM);
     f.dim(0, "time", st.ITEmax, time_units, time);
     f.dim(1, "x", mx, axis_units(st), values_of(st.VKR_xx));
     f.dim(2, "y", my, axis_units(st), values_of(st.VKR_yy));
@@ -61,10 +61,6 @@ ProductFile describe_gusts(const State& st, const StartDate& d) {
     f.var("WNDsta", {"x", "y", "classes", "time"}, "-", "Wind distribution");
     f.var("WGEsta", {"x", "y", "classes", "time"}, "-", "Gust distribution");
     return f;
-}
-
-void write_field(State& st, int id, std::string_view name, int record, const Array2<float>& v) {
-    ZNwrite(st, id, name, record, mx, my, 1, v.span());
 }
 
 void write_classes(State& st, int id, std::string_view name, int record, const Array3<float>& v) {
@@ -108,10 +104,10 @@ void WGEout(State& st) {
     }
 
     const int r = (st.DAT_H - st.DATini) / st.DATstp + 1;
-    write_field(st, id, "WGEest", r, st.WGEest);
-    write_field(st, id, "WGElwb", r, st.WGElwb);
-    write_field(st, id, "WGEupb", r, st.WGEupb);
-    write_field(st, id, "WGE_zi", r, st.WGE_zi);
+    prc_write_field(st, id, "WGEest", r, st.WGEest);
+    prc_write_field(st, id, "WGElwb", r, st.WGElwb);
+    prc_write_field(st, id, "WGEupb", r, st.WGEupb);
+    prc_write_field(st, id, "WGE_zi", r, st.WGE_zi);
     write_classes(st, id, "WNDsta", r, st.WNDsta);
     write_classes(st, id, "WGEsta", r, st.WGEsta);
     file.close(st, "ZNclose");

@@ -12,6 +12,7 @@
 #include "surface/USRgrd.hpp"
 #include "surface/dataset_nc.hpp"
 #include "surface/save_surface.hpp"
+#include "surface/surface_types.hpp"
 
 namespace velkar {
 
@@ -28,8 +29,6 @@ constexpr int ETOG_BAND = 1300;
 constexpr int PIECE_ROWS = 64; // rows converted per read, which bounds the integer buffer
 
 constexpr float WATER_BELOW_M = 0.01f; // box means below this are open water
-constexpr int SOL_WATER = 1;
-constexpr int SOL_LAND = 4;
 
 // INTsimple.
 constexpr int LocDim = 21601;           // largest input axis
@@ -39,14 +38,6 @@ constexpr float DEGRAD = 0.017453292f;  // radians per degree
 constexpr float MIN_RATIO = 2.0f;       // floor of the output to input spacing ratio
 constexpr float NO_SPACING_M = 1000.0f; // spacing taken for an output axis of fewer than 2 points
 
-struct LonLat {
-    float lon, lat;
-};
-
-LonLat folded(bool SPH, float lon, float lat) {
-    spherc(SPH, lon, lat);
-    return {lon, lat};
-}
 
 // ---------------------------------------------------------------------------------------------------
 // INTsimple

@@ -10,15 +10,12 @@
 #include "interp/INTERp.hpp"
 #include "surface/USRgrd.hpp"
 #include "surface/dataset_nc.hpp"
+#include "surface/surface_types.hpp"
 
 namespace velkar {
 
 namespace {
 
-constexpr int SOL_WATER = 1;
-constexpr int SOL_SEA_ICE = 2; // this type and below are water
-constexpr int SOL_LAND = 4;
-constexpr float PERCENT = 100.0f;
 constexpr float WATER_UP_TO_M = 300.0f; // a water majority makes open water only up to this height
 constexpr float NO_PIXELS = 1.0e-11f;   // pixel totals up to this are none
 constexpr int EDGE_PIXELS = 2;          // a point's pixel must lie this far inside a map
@@ -27,17 +24,9 @@ constexpr int EDGE_PIXELS = 2;          // a point's pixel must lie this far ins
 constexpr int DEFAULT_SVT = 6;
 constexpr float DEFAULT_LAI = 2.0f;
 
-constexpr int TITLE_TILDES = 36;
+constexpr int GLOVEG_TITLE_TILDES = 36;
 constexpr int CAUTION_TILDES = 46;
 
-struct LonLat {
-    float lon, lat;
-};
-
-LonLat folded(float lon, float lat) {
-    spherc(true, lon, lat);
-    return {lon, lat};
-}
 
 bool covers(const IgbpMap& m, LonLat p) {
     return p.lon > m.west && p.lon < m.east && p.lat > m.south && p.lat < m.north;
@@ -51,7 +40,7 @@ Coverage coverage_masks(State& st) {
     Coverage any;
     for (int j = 1; j <= my; ++j) {
         for (int i = 1; i <= mx; ++i) {
-            const LonLat p = folded(st.VKRlon(i, j), st.VKRlat(i, j));
+            const LonLat p = folded(true, st.VKRlon(i, j), st.VKRlat(i, j));
             const bool eur = covers(IGBP_EUROPE, p);
             const bool afr = covers(IGBP_AFRICA, p);
             st.VKRdsm(i, j, 1) = eur;
@@ -70,7 +59,7 @@ bool print_titles(State& st, Coverage any) {
     if (any.europe)
         st.out.list({"Global land cover (IGBP) over Europe"});
     if (any.africa || any.europe) {
-        st.out.list({std::string(TITLE_TILDES, '~')});
+        st.out.list({std::string(GLOVEG_TITLE_TILDES, '~')});
         return true;
     }
     st.out.list({"***************"});
@@ -116,14 +105,14 @@ struct Window {
 // The window of point (i, j) in a map, or none when the point's pixel lies within two pixels of the
 // map's edge.
 std::optional<Window> point_window(const State& st, const OpenMap& m, int i, int j) {
-    const LonLat p = folded(st.VKRlon(i, j), st.VKRlat(i, j));
+    const LonLat p = folded(true, st.VKRlon(i, j), st.VKRlat(i, j));
     const int ix = static_cast<int>(std::lround((p.lon - m.map.lon1) / m.map.reso)) + 1;
     const int iy = static_cast<int>(std::lround((p.lat - m.map.lat1) / m.map.reso)) + 1;
     if (ix < EDGE_PIXELS + 1 || ix > m.size_x - EDGE_PIXELS || iy < EDGE_PIXELS + 1 ||
         iy > m.size_y - EDGE_PIXELS)
         return std::nullopt;
     // Half-widths: half the spacing to the diagonal neighbour, less the centre pixel.
-    const LonLat q = folded(st.VKRlon(i - 1, j - 1), st.VKRlat(i - 1, j - 1));
+    const LonLat q = folded(true, st.VKRlon(i - 1, j - 1), st.VKRlat(i - 1, j - 1));
     const int nx =
         std::max(0, static_cast<int>(std::lround(std::abs(p.lon - q.lon) / m.map.reso / 2.0f)) - 1);
     const int ny =

@@ -4,6 +4,7 @@
 #include "surface/USRgrd.hpp"
 #include "surface/dataset_nc.hpp"
 #include "surface/save_surface.hpp"
+#include "surface/surface_types.hpp"
 
 namespace velkar {
 
@@ -14,13 +15,12 @@ constexpr int ICE_NX = 1440;
 constexpr int ICE_NY = 720;
 constexpr int ICE_BAND = 360;
 constexpr float LON_SHIFT_DEG = 360.0f; // the file's longitudes are 360 degrees too large
-constexpr int TITLE_TILDES = 40;
-constexpr int SOL_SEA_ICE = 2; // this type and below are water
+constexpr int ICEMSK_TITLE_TILDES = 40;
 
 } // namespace
 
 void ICEmsk(State& st) {
-    print_surface_title(st, "Topography : ICEmask data set (4 minutes)", TITLE_TILDES);
+    print_surface_title(st, "Topography : ICEmask data set (4 minutes)", ICEMSK_TITLE_TILDES);
 
     DatasetNc nc(ICE_FILE);
     const DatasetNc::Grid g = nc.grid("LON", "LAT", "ICE", ICE_NX, ICE_NY);

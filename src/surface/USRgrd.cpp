@@ -12,16 +12,13 @@
 #include "netcdf/ZNparam.hpp"
 #include "netcdf/cf_file.hpp"
 #include "surface/veg_classes.hpp"
+#include "surface/surface_types.hpp"
 
 namespace velkar {
 
 namespace {
 
-constexpr int SOL_WATER = 1;
-constexpr int SOL_LAND_ICE = 3;
-constexpr int SOL_LAND = 4;
 constexpr float MSK_LAND = 1.0f;
-constexpr float PERCENT = 100.0f;
 constexpr int SLOT2_LOWEST = 1; // slot 2 of a Greenland point: the earlier slot-1 class within 1 .. 4
 constexpr int SLOT2_HIGHEST = 4;
 

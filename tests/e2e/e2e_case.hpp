@@ -39,7 +39,7 @@ constexpr std::size_t F3 = F2 * NZ;       // a 3-D atmospheric field
 constexpr std::size_t STRIPS = 2192400;   // (2 x 7 x 165 + 2 x 96 x 7) x 30 x 5 values of 4 bytes
 constexpr std::size_t UPPER = 3 * F2 * 4; // three (96, 165, 4) fields
 constexpr float PCAP = 3.730037f;         // 100^(R/cp): potential temperature / reduced one
-constexpr double KAPPA = 0.28586;
+constexpr double KAPPA_D = 0.28586;
 constexpr int STEP_HOURS = 6;
 
 // Record lengths of the nested model's binary files (bytes, one entry per record).
@@ -185,6 +185,17 @@ inline void copy_inputs(const fs::path& from, const fs::path& dir) {
             fs::create_symlink(fs::absolute(e.path()), to);
         }
     }
+}
+
+// A run that ended normally: status 0, nothing on standard error, the end banner, and VKR.OK holding
+// ok_line when one is given.
+inline void expect_normal_end(const SharedRun& r, const std::string& ok_line = {}) {
+    ASSERT_EQ(r.run.status, 0) << r.run.out << r.run.err;
+    EXPECT_EQ(r.run.err, "");
+    EXPECT_NE(r.run.out.find("END    OF    V  E  L  K  A  R"), std::string::npos);
+    ASSERT_TRUE(fs::exists(r.file("VKR.OK")));
+    if (!ok_line.empty())
+        EXPECT_EQ(read_text_file(r.file("VKR.OK")), ok_line);
 }
 
 // --- Reading the run back ------------------------------------------------------------------------

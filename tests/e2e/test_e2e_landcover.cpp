@@ -50,12 +50,6 @@ SharedRun greenland_run() {
     });
 }
 
-void expect_normal_end(const SharedRun& r) {
-    ASSERT_EQ(r.run.status, 0) << r.run.out << r.run.err;
-    EXPECT_EQ(r.run.err, "");
-    EXPECT_EQ(read_text_file(r.file("VKR.OK")), "VELKAR execution stopped normaly the 1/ 1/2000 at 12h.\n");
-}
-
 // The class slots of the nested points, from ZEBsvt.DAT (records 8 to 11).
 struct ClassSlots {
     std::vector<std::string> rec;
@@ -162,7 +156,7 @@ bool iceland_box(double lon, double lat) {
 
 TEST(LandCoverEurope, RunEndsWithTheClassesTheMapsGive) {
     const SharedRun r = europe_run();
-    expect_normal_end(r);
+    expect_normal_end(r, "VELKAR execution stopped normaly the 1/ 1/2000 at 12h.\n");
     const std::string missing = first_missing_in_order(
         r.run.out, {" Topography : ETOPO1 data set (1 minutes)\n",
                     " Topography : ICEmask data set (4 minutes)\n", " Global land cover (IGBP) over Africa\n",
@@ -247,7 +241,7 @@ TEST(LandCoverEurope, RunEndsWithTheClassesTheMapsGive) {
 
 TEST(LandCoverEurope, SnowOnTheRidgeIsWarnedAboutAndBareSoil) {
     const SharedRun r = europe_run();
-    expect_normal_end(r);
+    expect_normal_end(r, "VELKAR execution stopped normaly the 1/ 1/2000 at 12h.\n");
     const ClassSlots s(r.file("ZEBsvt.DAT"));
     ASSERT_GE(s.rec.size(), 11u);
     EXPECT_GT(count_of(r.run.out, " WARNING (GLOveg): snow/ice imposed for grid point "), 0u);
@@ -269,7 +263,7 @@ TEST(LandCoverEurope, SnowOnTheRidgeIsWarnedAboutAndBareSoil) {
 
 TEST(LandCoverGreenland, SurfaceFileGivesTypeIceSlotsAndHeight) {
     const SharedRun r = greenland_run();
-    expect_normal_end(r);
+    expect_normal_end(r, "VELKAR execution stopped normaly the 1/ 1/2000 at 12h.\n");
     EXPECT_NE(r.run.out.find(" Region                :  GRD (Greenland)\n"), std::string::npos);
     EXPECT_EQ(count_of(r.run.out, " Special topo for Greenland Simulation\n"), 2u); // ETOPO1, ICEmsk
     EXPECT_EQ(r.run.out.find("Global land cover (IGBP)"), std::string::npos);

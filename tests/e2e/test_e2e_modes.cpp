@@ -32,13 +32,6 @@ std::string date_line(int n) {
     return s;
 }
 
-void expect_normal_end(const SharedRun& r) {
-    ASSERT_EQ(r.run.status, 0) << r.run.out << r.run.err;
-    EXPECT_EQ(r.run.err, "");
-    EXPECT_EQ(read_text_file(r.file("VKR.OK")), "VELKAR execution stopped normaly the 2/ 1/2000 at  6h.\n");
-    EXPECT_NE(r.run.out.find("END    OF    V  E  L  K  A  R"), std::string::npos);
-}
-
 // The nested-model files a run wrote.
 std::vector<std::string> nested_files(const SharedRun& r) {
     std::vector<std::string> found;
@@ -50,7 +43,7 @@ std::vector<std::string> nested_files(const SharedRun& r) {
 
 TEST(RainDisaggregation, RunsEveryDateOnTheDisaggregationGrid) {
     const SharedRun r = shared_run("mode2", "--mode 2 --days 1");
-    expect_normal_end(r);
+    expect_normal_end(r, "VELKAR execution stopped normaly the 2/ 1/2000 at  6h.\n");
     std::vector<std::string> order{" Forcing fields  (LSC) :  ZEB\n",
                                    " Map projection: interpolation from LSC grid\n",
                                    " Horizontal ZEB grid created\n"};
@@ -88,7 +81,7 @@ TEST(RainDisaggregation, RunsEveryDateOnTheDisaggregationGrid) {
 
 TEST(WindGusts, InterpolatesEveryDateAndWritesNoNestedModelFile) {
     const SharedRun r = shared_run("mode3", "--mode 3 --forcing NCP --days 1");
-    expect_normal_end(r);
+    expect_normal_end(r, "VELKAR execution stopped normaly the 2/ 1/2000 at  6h.\n");
     std::vector<std::string> order{" Forcing fields  (LSC) :  NCEP\n"};
     for (int n = 1; n <= DATES; ++n) {
         order.push_back(date_line(n));

@@ -81,12 +81,6 @@ float at_record(const std::vector<float>& all, int r, int i, int j) {
     return all[static_cast<std::size_t>(r - 1) * PLANE + static_cast<std::size_t>(i - 1 + NX * (j - 1))];
 }
 
-void expect_normal_end(const SharedRun& r) {
-    ASSERT_EQ(r.run.status, 0) << r.run.out << r.run.err;
-    EXPECT_EQ(r.run.err, "");
-    EXPECT_TRUE(fs::exists(r.file("VKR.OK")));
-}
-
 // The accumulated fields: PR0 from zero (the first date is the file's first record, with no interval
 // before it) growing by the interval's large-scale water at every date; the conserved fields growing
 // point by point and holding PR0's domain total at every record.

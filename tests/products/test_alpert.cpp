@@ -78,7 +78,7 @@ bool all_finite(const Array2<float>& f) {
     return std::all_of(f.begin(), f.end(), [](float v) { return std::isfinite(v); });
 }
 
-float max_abs(const Array2<float>& f) {
+float largest_magnitude(const Array2<float>& f) {
     float m = 0.0f;
     for (float v : f)
         m = std::max(m, std::abs(v));
@@ -98,7 +98,7 @@ TEST(Alpert, FlatTerrainAndNoVerticalWindGiveNothing) {
         auto st = make_state(a);
         st->saved.get<SaveProducts>().VKRLPR.fill(1.0f); // cleared by the scheme
         alpert_scheme(*st);
-        EXPECT_EQ(max_abs(lpr(*st)), 0.0f) << u;
+        EXPECT_EQ(largest_magnitude(lpr(*st)), 0.0f) << u;
         EXPECT_EQ(alp_rate(*st, 40, 80, alp_layer_means(*st, 40, 80, 0.01f)), 0.0f);
     }
     auto st = make_state(Atmosphere());
@@ -265,7 +265,7 @@ TEST(Alpert, CalmColumnsStayFinite) {
     auto calm = make_state(still);
     alpert_scheme(*calm);
     ASSERT_TRUE(all_finite(lpr(*calm)));
-    EXPECT_EQ(max_abs(lpr(*calm)), 0.0f);
+    EXPECT_EQ(largest_magnitude(lpr(*calm)), 0.0f);
 }
 
 // Winds of the column and of its point that turn against each other leave a negative product under the
@@ -306,7 +306,7 @@ TEST(Alpert, FineGridStaysFinite) {
     ASSERT_GT(same, 10);
     alpert_scheme(*st);
     ASSERT_TRUE(all_finite(lpr(*st)));
-    EXPECT_GT(max_abs(lpr(*st)), 0.0f);
+    EXPECT_GT(largest_magnitude(lpr(*st)), 0.0f);
 }
 
 // The point reader gives what inthor1 gives with the regular-grid switch false inside the grid; beyond its
