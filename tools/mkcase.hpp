@@ -20,6 +20,7 @@ void write_vkring(const CaseOptions& opt);   // VKRing.ctr
 void write_zebgrd(const CaseOptions& opt);   // ZEBgrd.ctr
 void write_forcing(const CaseOptions& opt);  // LSCfil.dat and the forcing netCDF files
 void write_topography(const CaseOptions& opt);  // ./input/ETOPO1/etopo1.nc and ./input/ICEmask/ICEmask.nc
+void write_gtopo30(const CaseOptions& opt);     // ./input/GTOPO/File_List and the tiles around the domain
 void write_land_cover(const CaseOptions& opt);  // ./input/VEGE/ IGBP maps, ./input/TOPO/ Greenland surface
 void write_rain_case(const CaseOptions& opt);   // LSCfil.dat and the "ZEB" forcing with precipitation (run mode 2)
 

@@ -17,6 +17,7 @@
 #include "products/PRCout.hpp"
 #include "products/WGEout.hpp"
 #include "surface/ETOPO1.hpp"
+#include "surface/GTOP30.hpp"
 #include "surface/GLOveg.hpp"
 #include "surface/ICEmsk.hpp"
 #include "surface/TOPcor.hpp"
@@ -152,7 +153,7 @@ constexpr RunStep RUN_STEPS[] = {
     {topography_and_ice, "ICEmsk", "the ice mask", etopo1_topography, ICEmsk},
     {topography_and_ice, "USRann", RAMP, ramp_surface, nullptr},
     {topography_and_ice, "USRant", BEDMAP, bedmap_surface, nullptr},
-    {topography_and_ice, "GTOP30", "GTOPO30 topography", gtopo30_topography, nullptr},
+    {topography_and_ice, "GTOP30", "GTOPO30 topography", gtopo30_topography, GTOP30},
 
     {topography_corrections, "TOPcor mode 1", "a border of constant height",
      [](const State& st) { return nesting(st) && st.TOPcr1; }, topography_border},

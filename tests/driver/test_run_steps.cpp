@@ -323,7 +323,7 @@ TEST(RunSteps, UnbuiltStepsTheSettingsSelect) {
          {"USRant", "GSWPsl", "HWSDsl", "SOLdom", "SNDweb"}},
         {"wind gusts with GTOPO30",
          {.RUNmod = 3, .TOPet1 = false, .TOPgto = true},
-         {"GTOP30", "GSWPsl", "HWSDsl", "SOLdom"}},
+         {"GSWPsl", "HWSDsl", "SOLdom"}},
         // No date at all: the date steps are not selected.
         {"rain disaggregation without dates",
          {.RUNmod = 2, .LAIme2 = true, .ITEmax = 0},
