@@ -6,6 +6,8 @@
 
 namespace velkar::mkcase {
 
+constexpr double PI = 3.14159265358979323846;
+
 struct CaseOptions {
     std::string dir;   // case directory, created if missing
     int mode = 1;      // run mode of the case: 1 nesting, 2 rain disaggregation, 3 wind gusts

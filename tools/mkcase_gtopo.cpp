@@ -30,10 +30,9 @@ namespace velkar::mkcase {
 
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
 constexpr int PX_PER_DEG = 120;
 constexpr std::int16_t MISSING = 9999;
-constexpr double WRITE_WEST = -16.5, WRITE_EAST = 37.0, WRITE_SOUTH = 27.0, WRITE_NORTH = 68.0;
+constexpr double TILES_WEST = -16.5, TILES_EAST = 37.0, TILES_SOUTH = 27.0, TILES_NORTH = 68.0;
 constexpr std::size_t CHUNK = 240; // two degrees
 
 struct Tile {
@@ -66,7 +65,7 @@ std::vector<Tile> tile_layout() {
 }
 
 bool holds_domain(const Tile& t) {
-    return t.lon1 < WRITE_EAST && t.lon2 > WRITE_WEST && t.lat1 < WRITE_NORTH && t.lat2 > WRITE_SOUTH;
+    return t.lon1 < TILES_EAST && t.lon2 > TILES_WEST && t.lat1 < TILES_NORTH && t.lat2 > TILES_SOUTH;
 }
 
 void write_file_list(const std::string& path, const std::vector<Tile>& tiles) {
@@ -105,8 +104,8 @@ void write_tile(const std::string& path, const Tile& t) {
     nc.text(var, "long_name", "surface height, 9999 where no data");
     nc.end_definitions();
 
-    const int c0 = pixel_of(WRITE_WEST, t.lon1, t.cols()), c1 = pixel_of(WRITE_EAST, t.lon1, t.cols());
-    const int r0 = pixel_of(WRITE_SOUTH, t.lat1, t.rows()), r1 = pixel_of(WRITE_NORTH, t.lat1, t.rows());
+    const int c0 = pixel_of(TILES_WEST, t.lon1, t.cols()), c1 = pixel_of(TILES_EAST, t.lon1, t.cols());
+    const int r0 = pixel_of(TILES_SOUTH, t.lat1, t.rows()), r1 = pixel_of(TILES_NORTH, t.lat1, t.rows());
     const auto ncols = static_cast<std::size_t>(c1 - c0 + 1);
     // The ridge and massif are products of a longitude and a latitude factor.
     std::vector<double> lon(ncols), ridge_x(ncols), massif_x(ncols);

@@ -31,7 +31,6 @@ namespace velkar::mkcase {
 
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
 constexpr double MINUTE = 1.0 / 60.0;
 
 // Regional subset of the 1-arc-minute globe: global columns and rows from 1 at 180 W and 90 S.

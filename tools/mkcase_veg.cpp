@@ -40,7 +40,6 @@ namespace velkar::mkcase {
 
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
 constexpr double RESO = 0.01; // degrees per pixel
 
 // The part of the maps around the domain that is written, degrees.

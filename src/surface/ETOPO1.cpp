@@ -28,7 +28,6 @@ constexpr int ETOG_NY = 2160;
 constexpr int ETOG_BAND = 1300;
 constexpr int PIECE_ROWS = 64; // rows converted per read, which bounds the integer buffer
 
-constexpr float WATER_BELOW_M = 0.01f; // box means below this are open water
 
 // INTsimple.
 constexpr int LocDim = 21601;           // largest input axis

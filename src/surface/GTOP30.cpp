@@ -10,6 +10,7 @@
 #include "fortio/stop.hpp"
 #include "interp/INTERp.hpp"
 #include "surface/ETOPO1.hpp"
+#include "surface/surface_types.hpp"
 
 namespace velkar {
 
@@ -17,9 +18,6 @@ namespace {
 
 constexpr int HEADER_LINES = 6;
 constexpr std::string_view LIST_FORMAT = "(A7,5X,I5,5X,I5,6X,I4,6X,I4,6X,I5,5X,I5)";
-constexpr float WATER_BELOW_M = 0.01f;
-constexpr int SOL_WATER = 1;
-constexpr int SOL_LAND = 4;
 
 // z_orog.
 constexpr float PEAK_ABOVE_M = 20.0f;  // a peak stands this much above all eight neighbours
@@ -34,15 +32,6 @@ constexpr int B_NX = 14401, B_NY = 8101;
 constexpr float B_WEST = 2.5f, B_EAST = 6.5f, B_SOUTH = 49.25f, B_NORTH = 51.5f;
 constexpr int B_LOWEST_M = 0, B_HIGHEST_M = 2000;
 
-struct LonLat {
-    float lon, lat;
-};
-
-LonLat folded(const State& st, int i, int j) {
-    float lon = st.VKRlon(i, j), lat = st.VKRlat(i, j);
-    spherc(true, lon, lat);
-    return {lon, lat};
-}
 
 std::string trimmed(std::string s) {
     while (!s.empty() && s.back() == ' ')
@@ -51,11 +40,11 @@ std::string trimmed(std::string s) {
 }
 
 LonLatBox domain_box(const State& st) {
-    const LonLat p0 = folded(st, 1, 1);
+    const LonLat p0 = folded(true, st.VKRlon(1, 1), st.VKRlat(1, 1));
     LonLatBox b{p0.lon, p0.lon, p0.lat, p0.lat};
     for (int j = 1; j <= my; ++j) {
         for (int i = 1; i <= mx; ++i) {
-            const LonLat p = folded(st, i, j);
+            const LonLat p = folded(true, st.VKRlon(i, j), st.VKRlat(i, j));
             b.XMIN = std::min(b.XMIN, p.lon);
             b.XMAX = std::max(b.XMAX, p.lon);
             b.YMIN = std::min(b.YMIN, p.lat);
@@ -83,8 +72,8 @@ struct HalfWidths {
 // of longitude, so the cosine of the latitude that would turn both into metres cancels.
 HalfWidths half_widths(const State& st, int i, int j, float reso) {
     const int ip = std::max(2, i), jp = std::max(2, j);
-    const LonLat P = folded(st, ip, jp);
-    const LonLat Q = folded(st, ip - 1, jp - 1);
+    const LonLat P = folded(true, st.VKRlon(ip, jp), st.VKRlat(ip, jp));
+    const LonLat Q = folded(true, st.VKRlon(ip - 1, jp - 1), st.VKRlat(ip - 1, jp - 1));
     const float dlon = std::abs(lon_spacing(P.lon, Q.lon));
     const float lon_pixels = dlon / reso;
     const float lat_pixels = std::abs(P.lat - Q.lat) / reso;
@@ -146,7 +135,7 @@ void warn_wide(State& st, bool& told, int h, const char* text) {
 
 void gtopo_point(State& st, SaveGtopo& g, int i, int j, WideWindows& wide, std::vector<std::int32_t>& buf,
                  std::vector<float>& HH) {
-    const LonLat p = folded(st, i, j);
+    const LonLat p = folded(true, st.VKRlon(i, j), st.VKRlat(i, j));
     const int k = tile_of(g, p.lon, p.lat);
     if (k < 0)
         no_tile(st, i, j, p);
@@ -293,7 +282,7 @@ void BETOPO(State& st) {
     std::vector<std::int32_t> buf;
     for (int j = 1; j <= my; ++j) {
         for (int i = 1; i <= mx; ++i) {
-            const LonLat p = folded(st, i, j);
+            const LonLat p = folded(true, st.VKRlon(i, j), st.VKRlat(i, j));
             if (p.lon < B_WEST || p.lon > B_EAST || p.lat < B_SOUTH || p.lat > B_NORTH)
                 continue;
             const int IC = static_cast<int>(std::lround((p.lon - B_WEST) / B_RESO)) + 1;
