@@ -15,7 +15,7 @@ namespace {
 
 // Row bounds are nudged by this, in the raster's unit (metres for CORINE), so that a cell edge lying
 // on a row does not take that row twice.
-constexpr float ROW_NUDGE = 0.1f;
+constexpr double ROW_NUDGE = 0.1;
 
 struct Point {
     float x, y;
@@ -56,8 +56,12 @@ Rows cell_rows(const Raster& ras, const std::array<Point, 4>& p) {
     const float south = std::min(p[2].y, p[3].y);
     const float north = std::max(p[0].y, p[1].y);
     Rows r{};
-    r.a = floor_index(static_cast<double>(south - ras.y[0] + ROW_NUDGE) / ras.dy) + 1;
-    r.b = floor_index(static_cast<double>(north - ras.y[0] - ROW_NUDGE) / ras.dy) + 1;
+    // In double precision: at the raster's distances from its origin (thousands of kilometres) a
+    // single-precision sum loses the nudge, and a row just past a corner would be scanned and cross
+    // fewer than two edges.
+    const double y1 = ras.y[0];
+    r.a = floor_index((static_cast<double>(south) - y1 + ROW_NUDGE) / ras.dy) + 1;
+    r.b = floor_index((static_cast<double>(north) - y1 - ROW_NUDGE) / ras.dy) + 1;
     r.first = std::min(r.a, r.b) + 1;
     r.last = std::max(r.a, r.b);
     return r;
@@ -121,8 +125,9 @@ void count_cell(OutUnit& out, const Raster& ras, int nclass, const PixelCode& co
         const float xhi = *std::max_element(pti.begin(), pti.begin() + used);
         if (n == 4)
             four_crossings(out, p, y, rows, r, n);
-        const int c0 = floor_index(static_cast<double>(xlo - ras.x[0]) / ras.dx) + 2;
-        const int c1 = floor_index(static_cast<double>(xhi - ras.x[0]) / ras.dx) + 1;
+        const double x1 = ras.x[0];
+        const int c0 = floor_index((static_cast<double>(xlo) - x1) / ras.dx) + 2;
+        const int c1 = floor_index((static_cast<double>(xhi) - x1) / ras.dx) + 1;
         for (int c = std::max(c0, 1); c <= std::min(c1, ras.nx()); ++c) {
             const std::int32_t v = code(c, r);
             if (v > nclass)

@@ -181,6 +181,30 @@ TEST_F(Rasterise, FourCrossingsWarnAndCountTheSpanOfTheFirstThree) {
     EXPECT_NE(log.find(" EQ pts\n"), std::string::npos); // edge 4-1 is vertical
 }
 
+// Far from the raster's origin (metres, thousands of kilometres out) a corner a few centimetres below
+// a pixel row must not make that row part of the cell: it would cross fewer than two edges.
+TEST_F(Rasterise, CornerJustBelowARowFarFromTheOriginIsNotScanned) {
+    constexpr double M = 7500.0, Y0 = -2497500.0;
+    std::vector<float> ax, ay;
+    for (float v : lat.ainx)
+        ax.push_back(static_cast<float>(Y0 + (v - 1.0f) * M));
+    for (float v : lat.ainy)
+        ay.push_back(static_cast<float>(Y0 + (v - 1.0f) * M));
+    CellCorners k;
+    for (int d = 0; d <= my; ++d)
+        for (int c = 0; c <= mx; ++c) {
+            k.x(c, d) = static_cast<float>(Y0 + (lat.corners.x(c, d) - 1.0f) * M);
+            k.y(c, d) = static_cast<float>(Y0 + (lat.corners.y(c, d) - 1.0f) * M);
+        }
+    // The top corners of cell (44, 141) a few centimetres below row 467, at y = 997500 m, 3495 km from
+    // the first row (in single precision the distance rounds to whole quarters of a metre).
+    k.y(43, 141) = ay[466] - 0.0625f;
+    k.y(44, 141) = ay[466] - 0.125f;
+    const auto seen = test::run_catching_stop(out, [&] { UPScor(out, ax, ay, NCLASS, pattern, k, *res); });
+    EXPECT_FALSE(seen.stopped) << seen.log.substr(seen.log.size() > 2000 ? seen.log.size() - 2000 : 0);
+    EXPECT_GT(res->pixels(44, 141), 0);
+}
+
 TEST_F(Rasterise, CodeAboveTheClassesStops) {
     const auto seen = run_expecting_stop(out, [&] {
         lat.run(out, *res, [](int c, int r) { return c == 20 && r == 30 ? NCLASS + 1 : 1; });
