@@ -16,6 +16,7 @@
 #include "products/PRCdes.hpp"
 #include "products/PRCout.hpp"
 #include "products/WGEout.hpp"
+#include "surface/CORveg.hpp"
 #include "surface/ETOPO1.hpp"
 #include "surface/GTOP30.hpp"
 #include "surface/GLOveg.hpp"
@@ -169,7 +170,7 @@ constexpr RunStep RUN_STEPS[] = {
 
     {land_cover_and_soils, "GLOveg", "IGBP land cover and vegetation classes",
      [](const State& st) { return st.VEGdat || st.NDV1km; }, GLOveg},
-    {land_cover_and_soils, "CORveg", "CORINE land cover", [](const State& st) { return st.CORdat; }, nullptr},
+    {land_cover_and_soils, "CORveg", "CORINE land cover", [](const State& st) { return st.CORdat; }, CORveg},
     {land_cover_and_soils, "GLOcov", "GlobCover land cover", [](const State& st) { return st.GLCdat; },
      nullptr},
     {land_cover_and_soils, "GSWPsl", "GSWP soil texture and dry-soil albedo", always, nullptr},

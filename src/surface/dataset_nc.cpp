@@ -154,4 +154,10 @@ void DatasetNc::read_window(int varid, std::string_view name, std::size_t col0, 
     check(nc_get_vara_int(id_, varid, start, count, out.data()), "ncvarget", quoted_var(name));
 }
 
+int DatasetNc::read_pixel(int varid, std::size_t col, std::size_t row, std::int32_t& out) {
+    const std::size_t start[2] = {row, col};
+    const std::size_t count[2] = {1, 1};
+    return nc_get_vara_int(id_, varid, start, count, &out);
+}
+
 } // namespace velkar

@@ -47,15 +47,21 @@ public:
     void read_window(int varid, std::string_view name, std::size_t col0, std::size_t ncols, std::size_t row0,
                      std::size_t nrows, std::span<std::int32_t> out);
 
+    // One value of a 2-D integer variable at column col, row row (from 0); returns the netCDF status
+    // without stopping, for a reader that reports a failed pixel before it stops (through check).
+    int read_pixel(int varid, std::size_t col, std::size_t row, std::int32_t& out);
+
     void close();
     const std::string& path() const { return path_; }
+
+    // Stops the run with the reader's failure line when status is a netCDF error.
+    void check(int status, std::string_view operation, std::string_view item) const;
 
     // The reader's failure line, without its line end; `item` may be empty. A failure flushes the log,
     // then stops the run with this line on standard error and status 3.
     std::string failure_line(std::string_view operation, std::string_view item, std::string_view error) const;
 
 private:
-    void check(int status, std::string_view operation, std::string_view item) const;
     std::string path_;
     int id_ = -1;
 };
