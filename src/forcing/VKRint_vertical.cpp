@@ -9,6 +9,7 @@
 #include "interp/intbic.hpp"
 #include "forcing/LSCvar.hpp"
 #include "forcing/VERgrd.hpp"
+#include "forcing/VERspl.hpp"
 #include "forcing/VKRint_detail.hpp"
 #include "forcing/VKRzz6.hpp"
 #include "forcing/save_forcing.hpp"
@@ -69,33 +70,16 @@ void check_order(State& st) {
     }
 }
 
-// The knots of the splines of one column (n points: the forcing levels, then the surface): the levels
-// above the surface in increasing coordinate, then the surface. A spline needs increasing knots, so
-// pressure levels below the ground (coordinate above the surface's: "ECP" and "NCP" levels under a
-// mountain's surface pressure) are left out, and a level at the surface itself (the surface-bound
-// lowest level of "NCP") is kept without the surface knot that would repeat it.
-void choose_spline_knots(SaveForcing& w, const Column& z, int n) {
-    const float zs = z[n - 1];
-    int m = 0;
-    const auto keep = [&](int k) {
-        w.SPLidx[m] = k;
-        w.SPLz[m] = z[k];
-        ++m;
-    };
-    for (int k = 0; k < n - 1; ++k) {
-        const float zk = z[k];
-        if (zk <= zs && (m == 0 || zk > w.SPLz[m - 1]))
-            keep(k);
-    }
-    if (m == 0 || zs > w.SPLz[m - 1])
-        keep(n - 1);
-    w.SPLn = m;
+// The knots of the splines of one column (n points: the forcing levels, then the surface), coordinates
+// z, pressures p.
+void choose_knots(SaveForcing& w, const Column& z, const Column& p, int n) {
+    w.SPLn = choose_spline_knots(z, p, n, w.SPLidx, w.SPLz);
 }
 
 // The profile f over the knots z (n points, the last the surface) at the nested coordinates of point
 // (i, j), into out(i, j, 1..mz): a broken line through all points (the nested levels lying above the
 // surface, it never reaches a surface knot that repeats the lowest level), or a natural spline through
-// the knots chosen for the column.
+// the knots chosen for the column, the broken line's value where the spline leaves the knots' range.
 void interpolate_column(State& st, const Column& z, const Column& f, Column& wk, int n, int i, int j,
                         Array3<float>& out) {
     if (st.VERint == ORDER_SPLINE) {
@@ -103,8 +87,12 @@ void interpolate_column(State& st, const Column& z, const Column& f, Column& wk,
         for (int m = 0; m < w.SPLn; ++m)
             w.SPLf[m] = f[w.SPLidx[m]];
         spline(st, w.SPLz, w.SPLf, w.SPLn, NATURAL_END, NATURAL_END, wk);
-        for (int k = 1; k <= mz; ++k)
-            splint(st, w.SPLz, w.SPLf, wk, w.SPLn, st.VKR_zc(i, j, k), out(i, j, k));
+        for (int k = 1; k <= mz; ++k) {
+            float s = 0.0f, linear = 0.0f;
+            splint(st, w.SPLz, w.SPLf, wk, w.SPLn, st.VKR_zc(i, j, k), s);
+            intlin(z, f, n, st.VKR_zc(i, j, k), linear);
+            out(i, j, k) = spline_or_linear(s, w.SPLf, w.SPLn, linear);
+        }
     } else {
         for (int k = 1; k <= mz; ++k)
             intlin(z, f, n, st.VKR_zc(i, j, k), out(i, j, k));
@@ -140,7 +128,7 @@ void interpolate_atmosphere(State& st) {
     const int n = st.LSCnk + 1;
     for_nested([&](int i, int j) {
         point_profiles(st, i, j);
-        choose_spline_knots(w, w.INT1DZ, n);
+        choose_knots(w, w.INT1DZ, w.INT1DP, n);
         interpolate_column(st, w.INT1DZ, w.INT1DU, w.WK1DU, n, i, j, st.VKR_uu);
         interpolate_column(st, w.INT1DZ, w.INT1DV, w.WK1DV, n, i, j, st.VKR_vv);
         interpolate_column(st, w.INT1DZ, w.INT1DT, w.WK1DT, n, i, j, st.VKR_pt);
@@ -311,7 +299,7 @@ void interpolate_gust_fields(State& st, int FILEid) {
         }
         w.INT1DE[nk] = st.INTtke(i, j, nk);
         w.INT1DW[nk] = st.INTqhy(i, j, nk);
-        choose_spline_knots(w, w.LSC1HP, nk + 1);
+        choose_knots(w, w.LSC1HP, w.LSC1_P, nk + 1);
         interpolate_column(st, w.LSC1HP, w.INT1DE, w.WK1DE, nk + 1, i, j, st.VKRtke);
         interpolate_column(st, w.LSC1HP, w.INT1DW, w.WK1DW, nk + 1, i, j, st.VKR_qw);
     });

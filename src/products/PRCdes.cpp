@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "forcing/LSCvar.hpp"
 #include "forcing/VERgrd.hpp"
+#include "forcing/VERspl.hpp"
 #include "fortio/fortio.hpp"
 #include "fortio/stop.hpp"
 #include "interp/intbic.hpp"
@@ -325,6 +327,8 @@ struct DesColumns {
     static constexpr int N = 6; // u, v, w, potential temperature, humidity, turbulent kinetic energy
     std::array<std::array<float, LSCmz + 1>, N> v{};
     std::array<float, LSCmz + 1> y2{};
+    std::array<std::int32_t, LSCmz + 1> idx{}; // the spline's knots: places in the column, coordinates, values
+    std::array<float, LSCmz + 1> zk{}, fk{};
 };
 
 void fill_columns(const State& st, int i, int j, int nk, DesColumns& c) {
@@ -356,10 +360,19 @@ void vertical_interpolation(State& st, int id) {
                                               static_cast<std::size_t>(n));
             };
             if (st.VERint == 3) {
+                // The knots of the nesting path's rule; the broken line's value where the spline leaves
+                // the knots' range.
+                const int m = choose_spline_knots(Z, col.p, n, c.idx, c.zk);
                 for (int f = 0; f < DesColumns::N; ++f) {
-                    spline(st, Z, V(f), n, SPLINE_END, SPLINE_END, c.y2);
-                    for (int k = 1; k <= mz; ++k)
-                        splint(st, Z, V(f), c.y2, n, st.VKR_zc(i, j, k), (*out[f])(i, j, k));
+                    for (int q = 0; q < m; ++q)
+                        c.fk[static_cast<std::size_t>(q)] = V(f)[static_cast<std::size_t>(c.idx[static_cast<std::size_t>(q)])];
+                    spline(st, c.zk, c.fk, m, SPLINE_END, SPLINE_END, c.y2);
+                    for (int k = 1; k <= mz; ++k) {
+                        float s = 0.0f;
+                        splint(st, c.zk, c.fk, c.y2, m, st.VKR_zc(i, j, k), s);
+                        (*out[f])(i, j, k) =
+                            spline_or_linear(s, c.fk, m, des_column_linear(Z, V(f), n, st.VKR_zc(i, j, k)));
+                    }
                 }
                 continue;
             }

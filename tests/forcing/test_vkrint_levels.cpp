@@ -48,6 +48,11 @@ struct StandardAtmosphere {
     }
 };
 
+// The standard atmosphere's temperature (K) at p hPa.
+double sa_temperature(double hpa) {
+    return StandardAtmosphere{}.T(hpa / 10.0);
+}
+
 class LevelHalf : public VkrintTest {
 protected:
     LevelHalf() { date(2000, 1, 1); }
@@ -180,6 +185,53 @@ TEST_F(LevelHalf, PressureLevelBelowTheGround) {
                 if (x < x38) {
                     EXPECT_NEAR(st.VKR_pt(i, j, k), theta(x), 0.5) << i << " " << j << " " << k;
                 }
+            }
+        }
+    }
+}
+
+// The pressure-level family with its lowest fixed level (1000 hPa) 3 Pa above the surface-bound level
+// (1000.03 hPa), their values apart: the natural spline through both swung far beyond the column's values.
+// The upper of the two close knots is left out, and every nested value of order 3 stays within the
+// range of its column's values.
+TEST_F(LevelHalf, CloseKnotsAboveTheSurfaceKeepTheSplineWithinTheColumn) {
+    const std::vector<float> hpa{10, 20, 50, 100, 200, 300, 500, 700, 850, 925, 1000, 1000};
+    ForcingFile f = ForcingFile::ncep(hpa);
+    st.LSCcod = "NCP";
+    f.SP = uniform(100003.0f);
+    const auto low = [](int k) { return k == 12; }; // the surface-bound level
+    f.U = [&](int, int, int k, int) { return low(k) ? 2.0f : 12.0f - 0.1f * static_cast<float>(k); };
+    f.V = [&](int, int, int k, int) { return low(k) ? -1.0f : 3.0f; };
+    f.T = [&](int, int, int k, int) {
+        return low(k) ? 291.0f : static_cast<float>(sa_temperature(hpa[static_cast<std::size_t>(k - 1)]));
+    };
+    f.Q = [&](int, int, int k, int) { return low(k) ? 0.009f : 0.004f; };
+    st.VERint = 3;
+    run(f);
+    const int nk = static_cast<int>(hpa.size());
+    const auto within = [&](const Array3<float>& in, const Array3<float>& out, int i, int j, float surface,
+                            bool has_surface) {
+        float lo = has_surface ? surface : in(i, j, 1), hi = lo;
+        // The broken line between two equal values may miss them by an ulp.
+        for (int k = 1; k <= nk; ++k) {
+            lo = std::min(lo, in(i, j, k));
+            hi = std::max(hi, in(i, j, k));
+        }
+        const float tol = 4e-7f * std::max(std::fabs(lo), std::fabs(hi));
+        for (int k = 1; k <= mz; ++k) {
+            EXPECT_GE(out(i, j, k), lo - tol) << i << " " << j << " " << k;
+            EXPECT_LE(out(i, j, k), hi + tol) << i << " " << j << " " << k;
+        }
+    };
+    for (int j = 1; j <= my; j += 41) {
+        for (int i = 1; i <= mx; i += 19) {
+            within(st.INT__u, st.VKR_uu, i, j, 0.0f, true);
+            within(st.INT__v, st.VKR_vv, i, j, 0.0f, true);
+            within(st.INT_pt, st.VKR_pt, i, j, 0.0f, false);
+            for (int k = 1; k <= mz; ++k) {
+                EXPECT_TRUE(std::isfinite(st.VKR_tt(i, j, k)));
+                EXPECT_GT(st.VKR_tt(i, j, k), 180.0f);
+                EXPECT_LT(st.VKR_tt(i, j, k), 320.0f);
             }
         }
     }

@@ -175,7 +175,7 @@ TEST(Grdgeo, LambertWithoutARealConeStops) {
     };
     const char* south = "the centre must lie north of the equator.";
     for (const Case c : {Case{0.0f, south}, Case{-30.0f, south},
-                         Case{85.0f, "the northern standard parallel reaches the pole."}}) {
+                         Case{90.0f, "the northern standard parallel reaches the pole."}}) {
         OutUnit log;
         log.capture();
         Grid g;
@@ -198,6 +198,27 @@ TEST(Grdgeo, LambertWithoutARealConeStops) {
     EXPECT_EQ(seen.log.rfind(list_directed({"ERROR in grdgeo: Lambert Conformal projection impossible:"}), 0),
               0u)
         << seen.log;
+}
+
+// A valid centre latitude with a grid too tall for it (its standard parallels a third of the domain's
+// height either side): the spacing and the domain size are named as the cause, not the centre.
+TEST(Grdgeo, LambertDomainTooLargeNamesTheSpacing) {
+    for (const float lat0 : {48.0f, 85.0f}) {
+        OutUnit log;
+        log.capture();
+        Grid g;
+        const float dx = lat0 < 60.0f ? 2.0e5f : 25000.0f; // 33000 km or 4125 km tall
+        const test::StopSeen seen = test::run_expecting_stop(
+            log, [&] { grdgeo(log, 2, 48, 83, dx, dx, 10.0f, lat0, 0.0f, 90.0f, g.lon, g.lat); });
+        EXPECT_EQ(seen.status, STOP_FATAL);
+        EXPECT_EQ(seen.log, list_directed({"ERROR in grdgeo: Lambert Conformal projection impossible:"}) +
+                                list_directed({"the northern standard parallel reaches the pole."}) +
+                                list_directed({"The domain is too large for its centre latitude", lat0}) +
+                                list_directed({"Grid spacing dx (ZEBgrd.ctr line 12) in km =", dx / 1000.0f}) +
+                                list_directed({"Domain height in km =", static_cast<float>(my) * dx / 1000.0f}) +
+                                list_directed({"STOP in grdgeo"}));
+        EXPECT_EQ(seen.log.find("Centre latitude lat0"), std::string::npos);
+    }
 }
 
 TEST(Grdgeo, SingleGridCopiesMatchTheirCodes) {

@@ -1,0 +1,27 @@
+#pragma once
+// The natural spline through one forcing column (order 3 of the vertical interpolation), shared by the
+// nesting path and the rain disaggregation: the choice of its knots, and the guard that gives a nested
+// level the linear value where the spline swings out of the column's values.
+
+#include <cstdint>
+#include <span>
+
+namespace velkar {
+
+// Knots closer than this in pressure (kPa, 1 hPa) make the spline swing: the upper one is left out.
+constexpr float SPLINE_KNOT_MIN_DP = 0.1f;
+
+// The knots of the spline of one column of n points (the forcing levels top first, then the surface as
+// point n), coordinates z and pressures p (kPa). A spline needs increasing knots, so levels below the
+// ground (coordinate beyond the surface's) are left out, a level at the surface itself is kept without
+// the surface knot that would repeat it, and a knot closer than 1 hPa in pressure to the knot below it
+// is left out. The places of the knots in the column go to idx, their coordinates to zk; returns their
+// count (at least 1).
+int choose_spline_knots(std::span<const float> z, std::span<const float> p, int n, std::span<std::int32_t> idx,
+                        std::span<float> zk);
+
+// The value at a nested level: the spline's value s while it lies within the range of the values fk of
+// the m knots, else (a swing beyond the column's values, or no finite value) the linear value.
+float spline_or_linear(float s, std::span<const float> fk, int m, float linear);
+
+} // namespace velkar
