@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "support/velkar_run.hpp"
 
@@ -229,6 +232,25 @@ TEST(Startup, FailedLogWriteEndsWithoutEndMarker) {
     EXPECT_NE(message.find(": no end marker\n"), std::string::npos) << message;
     EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
     EXPECT_FALSE(std::filesystem::exists(dir.file("VKR.OK")));
+}
+
+// While a run holds its directory (an advisory lock on its control file), a second run there stops at
+// once and leaves the first run's files alone; once the lock is released a run goes ahead.
+TEST(Startup, SecondRunInTheSameDirectoryStops) {
+    ScratchDir dir;
+    make_case(dir);
+    write_lines(dir.file("VKR.OK"), {"first run"});
+    const int fd = open(dir.file("VKRing.ctr").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    const auto second = run_program("velkar", dir.path().string());
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(second.err, "Error: file \"VKRing.ctr\": another run holds this directory; this run stops\n");
+    EXPECT_EQ(second.out, "");
+    EXPECT_EQ(read_text_file(dir.file("VKR.OK")), "first run\n");
+    close(fd);
+    const auto after = run_program("velkar", dir.path().string());
+    EXPECT_EQ(after.status, 0) << after.err;
 }
 
 
