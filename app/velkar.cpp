@@ -1,19 +1,58 @@
 // velkar: runs the pre-processor in the current directory. Exit status 0 after a normal end, 1 after
 // a fatal stop, 3 after a failure of a data-set reader that calls netCDF directly.
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "driver/VELKAR.hpp"
 #include "blocks/state.hpp"
 #include "core/stop.hpp"
 
+namespace {
+
+// Two runs in the same directory would overwrite each other's files: a run holds an advisory lock on
+// its control file until it ends (the system releases it with the process), and a second run that
+// finds it held stops before it touches anything. Without a control file there is nothing to hold;
+// the reader reports the missing file.
+bool hold_directory() {
+    const int fd = open("VKRing.ctr", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return true; // kept open to the end of the run
+    const int err = errno;
+    close(fd);
+    if (err != EWOULDBLOCK)
+        return true; // a file system without locks: the run goes on as before
+    std::fprintf(stderr, "Error: file \"VKRing.ctr\": another run holds this directory; this run stops\n");
+    return false;
+}
+
+} // namespace
+
 int main() {
     velkar::set_flush_to_zero();
+    if (!hold_directory())
+        return velkar::STOP_FATAL;
     try {
         auto st = std::make_unique<velkar::State>();
         velkar::VELKAR(*st);
+        // The end banner follows the end marker: a log that fails there still fails the run.
+        errno = 0;
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            const int err = errno;
+            std::remove(velkar::END_MARKER_FILE);
+            std::fprintf(stderr, "Error: the log (standard output) could not be written%s%s%s: no end marker\n",
+                         err != 0 ? " (" : "", err != 0 ? std::strerror(err) : "", err != 0 ? ")" : "");
+            return velkar::STOP_FATAL;
+        }
     } catch (const velkar::Stop& s) {
         std::fflush(stdout);
         return s.status;

@@ -17,7 +17,6 @@ std::string logical(bool v) { return v ? "  T " : "  F "; }
 }  // namespace
 
 void write_vkring(const CaseOptions& opt) {
-    const bool nesting = opt.mode == 1;
     // Only the nested model's own output carries precipitation for the rain disaggregation.
     const std::string forcing = opt.mode == 2 ? std::string("ZEB") : opt.forcing;
     // Values by record number; every other record is a label line.
@@ -34,7 +33,8 @@ void write_vkring(const CaseOptions& opt) {
         {23, "            6                                                | DT_hou : hours between forcing dates"},
         {26, logical(true) + "                                                         | BNDfil"},
         {27, logical(false) + "                                                         | DATasc"},
-        {28, logical(nesting) + "                                                         | CHKout"},
+        // No check file: its step is not built yet, and a run that asks for it stops.
+        {28, logical(false) + "                                                         | CHKout"},
         {30, logical(false) + "                                                         | LSCsph"},
         {32, "1                                                            | HORint : 1 bilinear, 3 bicubic"},
         {34, "1                                                            | VERint : 1 linear, 3 spline"},

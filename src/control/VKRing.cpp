@@ -1,9 +1,12 @@
 #include "control/VKRing.hpp"
 
 #include <array>
+#include <cstdint>
+#include <limits>
 #include <string_view>
 
 #include "control/DATcnv.hpp"
+#include "fortio/finite_real.hpp"
 #include "fortio/fortio.hpp"
 #include "fortio/stop.hpp"
 
@@ -12,6 +15,13 @@ namespace velkar {
 namespace {
 
 constexpr int HOURS_PER_DAY = 24;
+// The run's clock counts hours in a default integer.
+constexpr std::int64_t HOUR_COUNT_MAX = std::numeric_limits<std::int32_t>::max();
+
+// The run length in hours, in 64 bits: days and hours are each a default integer.
+std::int64_t run_hours(const State& st) {
+    return std::int64_t{HOURS_PER_DAY} * st.RUNday + st.RUNhou;
+}
 
 struct CodeText {
     std::string_view code;
@@ -203,7 +213,7 @@ void read_vkring(State& st, const std::string& path) {
     if (st.LAIme2) st.NDV1km = false;  // the MERRA2 leaf area replaces the NDVI path
     st.SVTini = logical(64, "SVTini");
     skip_to(65);
-    st.SWLimp = in.read_list_real("SWLimp (imposed relative soil wetness)");
+    st.SWLimp = read_finite_real(in, "SWLimp (imposed relative soil wetness)");
     st.SWLlsc = logical(66, "SWLlsc");
     st.SSTrey = logical(69, "SSTrey");
     st.SNDing = logical(72, "SNDing");
@@ -311,11 +321,19 @@ void check_settings(State& st) {
         stop(st.out, {{"Nested model code VKRmod = " + st.VKRmod.str() + " must be ZEB, Z2D, GRA or CPL"},
                       {"STOP in VKRing.ctr"}});
     }
+    if (forcing_description(st.LSCcod.view()).empty()) {
+        stop(st.out, {{"Forcing model code LSCcod = \"" + st.LSCcod.str() + "\" is not a known forcing code"},
+                      {"STOP in VKRing.ctr"}});
+    }
     if (st.mmaDAT < 1 || st.mmaDAT > 12) {
         stop(st.out, {{"Start month =", st.mmaDAT, " must lie between 1 and 12"}, {"STOP in VKRing.ctr"}});
     }
-    if (HOURS_PER_DAY * st.RUNday + st.RUNhou < 0) {
+    if (run_hours(st) < 0) {
         stop(st.out, {{"Run length RUNday, RUNhou =", st.RUNday, st.RUNhou, " must not be negative"},
+                      {"STOP in VKRing.ctr"}});
+    }
+    if (run_hours(st) > HOUR_COUNT_MAX) {
+        stop(st.out, {{"Run length RUNday, RUNhou =", st.RUNday, st.RUNhou, " does not fit the hour count"},
                       {"STOP in VKRing.ctr"}});
     }
     if (st.DT_hou < 1) {
@@ -327,9 +345,14 @@ void check_settings(State& st) {
 void set_run_clock(State& st) {
     DATcnv(st, st.iyrDAT, st.mmaDAT, st.jdaDAT, st.jhuDAT, st.DATini, true);
     st.DATstp = st.DT_hou;
-    const int run_hours = HOURS_PER_DAY * st.RUNday + st.RUNhou;
-    st.DATfin = st.DATini + run_hours;
-    st.ITEmax = st.SNDing ? 1 : run_hours / st.DATstp + 1;
+    // The date loop steps the clock once past the last date: that hour too must be a count.
+    const std::int64_t hours = run_hours(st);
+    if (std::int64_t{st.DATini} + hours + st.DATstp > HOUR_COUNT_MAX) {
+        stop(st.out, {{"Run length RUNday, RUNhou =", st.RUNday, st.RUNhou, " does not fit the hour count"},
+                      {"STOP in VKRing.ctr"}});
+    }
+    st.DATfin = static_cast<std::int32_t>(st.DATini + hours);
+    st.ITEmax = st.SNDing ? 1 : static_cast<std::int32_t>(hours / st.DATstp + 1);
     st.DAT_H = st.DATini;
 }
 

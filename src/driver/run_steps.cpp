@@ -1,7 +1,10 @@
 #include "driver/run_steps.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "control/DATcnv.hpp"
 #include "control/VKRing.hpp"
@@ -29,10 +32,37 @@ namespace {
 
 // ---- The driver's own steps ----
 
-// A marker left by an earlier run must not survive a run that fails.
+// A marker left by an earlier run must not survive a run that fails: one that cannot be removed
+// stops the run before anything else is done.
 void remove_end_marker(State&) {
-    std::remove(END_MARKER_FILE);
+    if (std::remove(END_MARKER_FILE) != 0 && errno != ENOENT) {
+        const int err = errno;
+        stop(error_unit(), {StopLine::text(std::string("Error: file \"") + END_MARKER_FILE +
+                                           "\": the end marker of an earlier run cannot be removed (" +
+                                           std::strerror(err) + ")")});
+    }
 }
+
+// A run whose log could not be written in full has not ended normally: it gets no end marker.
+void check_log_written(State& st) {
+    st.out.flush();
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        const int err = errno;
+        stop(error_unit(), {StopLine::text(std::string("Error: the log (standard output) could not be written") +
+                                           (err != 0 ? std::string(" (") + std::strerror(err) + ")" : "") +
+                                           ": no end marker")});
+    }
+}
+
+// Steps a run goes on without until they are built: those that every run, or every run of a mode,
+// passes through (their absence answers no switch the user set), and the soil initialisation, whose
+// switch SVTini also asks for ZEBsvt.DAT, which the nested-model writer already writes.
+constexpr std::string_view STEPS_WITHOUT_STOP[] = {"GSWPsl", "HWSDsl", "SOLdom", "SVTpar"};
+
+// A run whose settings switch on a step that is not built yet would end as a success without it, or
+// fail later in another step: it stops before the first step of the grid, naming each such step.
+void refuse_unbuilt_steps(State& st);
 
 void refuse_unfiltered_topography(State& st) {
     stop(st.out, {{"Are you sure to not filter the topo at the boundaries ???"}});
@@ -141,6 +171,8 @@ constexpr RunStep RUN_STEPS[] = {
     {start_up, "start_up", "control file, warnings, summary and run clock", always, velkar::start_up},
     {start_up, "check_rain_forcing", "forcing and nested codes of run mode 2", rain_disaggregation,
      check_rain_forcing},
+    {start_up, "refuse_unbuilt_steps", "stops a run whose settings select a step not built yet", always,
+     refuse_unbuilt_steps},
 
     {grid, "DEShgd", "the rain-disaggregation grid", rain_disaggregation, DEShgd},
     {grid, "ZEBhgd", "the nested model's grid",
@@ -205,6 +237,7 @@ constexpr RunStep RUN_STEPS[] = {
     {date, "PRCout", "the precipitation file", rain_disaggregation, PRCout},
     {date, "WGEout", "the wind-gust file", wind_gusts, WGEout},
 
+    {end, "check_log_written", "stops a run whose log could not be written", always, check_log_written},
     {end, "write_end_marker", "the end marker VKR.OK", always, write_end_marker},
     {end, "print_end_banner", "the end banner", always, print_end_banner},
 };
@@ -217,6 +250,29 @@ constexpr bool rows_in_phase_order() {
     return true;
 }
 static_assert(rows_in_phase_order());
+
+void refuse_unbuilt_steps(State& st) {
+    std::vector<const RunStep*> asked;
+    for (std::string_view name : selected_unbuilt_steps(st)) {
+        if (std::find(std::begin(STEPS_WITHOUT_STOP), std::end(STEPS_WITHOUT_STOP), name) !=
+            std::end(STEPS_WITHOUT_STOP))
+            continue;
+        const auto row = std::find_if(std::begin(RUN_STEPS), std::end(RUN_STEPS),
+                                      [&](const RunStep& r) { return r.name == name; });
+        asked.push_back(row);
+    }
+    if (asked.empty())
+        return;
+    // Every step is named before the stop, so that one correction of the control file is enough.
+    for (std::size_t i = 0; i + 1 < asked.size(); ++i)
+        st.out.list({"Step not built yet: " + std::string(asked[i]->name) + " (" +
+                     std::string(asked[i]->description) + ")"});
+    const RunStep* last = asked.back();
+    stop(st.out, {{"Step not built yet: " + std::string(last->name) + " (" + std::string(last->description) +
+                   ")"},
+                  {"Change the settings of VKRing.ctr that select it"},
+                  {"STOP in VKRing.ctr"}});
+}
 
 } // namespace
 

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <sys/stat.h>
+
 #include "fortio/format_parse.hpp"
 #include "fortio/fortio.hpp"
 #include "fortio/read_fields.hpp"
@@ -37,6 +39,14 @@ LineReader::LineReader(std::string path, std::string_view what) : path_(std::mov
         stop(error_unit(), {StopLine::text("Error: file \"" + path_ + "\"" + field_part(what) +
                                            ": cannot be opened (" + std::strerror(err) + ")")});
     }
+    // A directory opens for reading on POSIX systems and then reads as an empty file.
+    struct stat info {};
+    if (fstat(fileno(f_), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(f_);
+        f_ = nullptr;
+        stop(error_unit(), {StopLine::text("Error: file \"" + path_ + "\"" + field_part(what) +
+                                           ": is a directory, not a text file")});
+    }
 }
 
 LineReader::~LineReader() {
@@ -54,13 +64,19 @@ bool LineReader::at_end() {
 
 const std::string& LineReader::next(std::string_view field) {
     cur_.clear();
-    char buf[4096];
+    // Byte by byte, so that a NUL inside a line stays in it (and is refused below) instead of cutting
+    // the line and joining what follows it to the next one.
     bool any = false;
-    while (std::fgets(buf, sizeof buf, f_) != nullptr) {
+    for (int c; (c = std::getc(f_)) != EOF;) {
         any = true;
-        cur_.append(buf);
-        if (!cur_.empty() && cur_.back() == '\n')
+        cur_.push_back(static_cast<char>(c));
+        if (c == '\n')
             break;
+    }
+    if (std::ferror(f_)) {
+        const int err = errno;
+        stop(error_unit(), {StopLine::text("Error: file \"" + path_ + "\", line " + std::to_string(line_ + 1) +
+                                           field_part(field) + ": cannot be read (" + std::strerror(err) + ")")});
     }
     if (!any) {
         stop(error_unit(),
@@ -73,6 +89,10 @@ const std::string& LineReader::next(std::string_view field) {
         cur_.pop_back();
     if (!cur_.empty() && cur_.back() == '\r')
         cur_.pop_back(); // files written on Windows
+    const std::size_t nul = cur_.find('\0');
+    if (nul != std::string::npos)
+        stop(error_unit(), {StopLine::text(error_line(field, "a NUL byte in column " + std::to_string(nul + 1) +
+                                                                 ": not a text line"))});
     return cur_;
 }
 
@@ -107,9 +127,13 @@ std::vector<std::string> LineReader::list_values(int n, std::string_view field) 
     // ends the read early.
     std::vector<std::string> items;
     bool slash = false;
+    std::string problem;
     while (static_cast<int>(items.size()) < n && !slash) {
         const std::string& l = next(field);
-        auto more = fortio_detail::list_items_until_slash(l, slash);
+        auto more = fortio_detail::list_items_until_slash(l, slash, static_cast<std::size_t>(n) - items.size(),
+                                                          problem);
+        if (!problem.empty())
+            stop(error_unit(), {StopLine::text(error_line(field, problem))});
         for (auto& s : more)
             items.push_back(std::move(s));
     }

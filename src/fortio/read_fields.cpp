@@ -1,10 +1,12 @@
 #include "fortio/read_fields.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 #include "fortio/fortio.hpp"
 
@@ -186,13 +188,16 @@ std::string columns(std::string_view line, std::size_t from, int w) {
     return t;
 }
 
-std::vector<std::string> list_items_until_slash(std::string_view line, bool& slash) {
+std::vector<std::string> list_items_until_slash(std::string_view line, bool& slash, std::size_t wanted,
+                                                std::string& problem) {
     std::vector<std::string> items;
+    problem.clear();
     slash = false;
     bool first = true;
     bool after_comma = false;
     std::size_t i = 0;
-    for (;;) {
+    // Once the read has its values the rest of the line is of no use: it is not taken apart.
+    while (items.size() < wanted) {
         while (i < line.size() && is_blank(line[i]))
             ++i;
         if (i == line.size())
@@ -216,12 +221,23 @@ std::vector<std::string> list_items_until_slash(std::string_view line, bool& sla
         while (j < line.size() && is_digit(line[j]))
             ++j;
         if (j > i && j < line.size() && line[j] == '*') { // r*v, or r* for r null values
-            const int r = std::stoi(std::string(line.substr(i, j - i)));
+            // A count is a positive default integer; it is expanded only as far as the read needs,
+            // so a huge count costs nothing.
+            std::uint64_t r = 0;
+            for (std::size_t k = i; k < j && r <= MAX_REPEAT; ++k)
+                r = r * 10 + static_cast<std::uint64_t>(line[k] - '0');
+            const std::size_t start = i;
             i = j + 1;
             const std::string v =
                 i < line.size() && !ends_item(line[i]) ? item_value(line, i) : std::string();
-            for (int k = 0; k < r; ++k)
-                items.push_back(v);
+            if (r < 1 || r > MAX_REPEAT) {
+                problem = "\"" + std::string(line.substr(start, i - start)) + "\": the repeat count " +
+                          std::string(line.substr(start, j - start)) + " is not a count from 1 to " +
+                          std::to_string(MAX_REPEAT);
+                return items;
+            }
+            const std::size_t copies = std::min<std::uint64_t>(r, wanted - items.size());
+            items.insert(items.end(), copies, v);
             continue;
         }
         items.push_back(item_value(line, i));
@@ -248,9 +264,17 @@ Parsed parse_real_in_field(std::string_view field, int d, float& out) {
 
 } // namespace fortio_detail
 
+// A line of text holds far fewer values than this; a repeat count beyond it is not expanded further.
+constexpr std::size_t MAX_LINE_ITEMS = std::size_t{1} << 20;
+
+// A repeat count of 0 or beyond a default integer throws std::invalid_argument describing the item.
 std::vector<std::string> list_items(std::string_view line) {
     bool slash = false;
-    return fortio_detail::list_items_until_slash(line, slash);
+    std::string problem;
+    auto items = fortio_detail::list_items_until_slash(line, slash, MAX_LINE_ITEMS, problem);
+    if (!problem.empty())
+        throw std::invalid_argument(problem);
+    return items;
 }
 
 bool parse_int_field(std::string_view field, std::int32_t& out) {

@@ -14,8 +14,14 @@ namespace velkar::fortio_detail {
 // Columns [from, from + w) of a line, blank-padded where the line is shorter (Fortran's PAD='YES').
 std::string columns(std::string_view line, std::size_t from, int w);
 
-// List-directed items of one line (see list_items); `slash` tells whether a '/' ended the list.
-std::vector<std::string> list_items_until_slash(std::string_view line, bool& slash);
+// The largest repeat count (r*v): a default integer.
+inline constexpr std::uint64_t MAX_REPEAT = 2147483647;
+
+// List-directed items of one line (see list_items), at most `wanted` of them (a repeat count is
+// expanded only that far); `slash` tells whether a '/' ended the list. A repeat count of 0 or beyond
+// MAX_REPEAT sets `problem` to a description of the item (else it is left empty) and ends the list.
+std::vector<std::string> list_items_until_slash(std::string_view line, bool& slash, std::size_t wanted,
+                                                std::string& problem);
 
 enum class Parsed { Ok, Bad, Range }; // Range: a real beyond the REAL(4) range
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "blocks/state.hpp"
+#include "fortio/finite_real.hpp"
 #include "fortio/fortio.hpp"
 #include "fortio/stop.hpp"
 #include "grids/GEOpro.hpp"
@@ -19,46 +20,46 @@ ZebGrdCtr read_zebgrd(int last_line, const std::string &path) {
             g.map = in.read_list_int("map projection");
             break;
         case 7:
-            g.lon0 = in.read_list_real("longitude of the grid centre");
+            g.lon0 = read_finite_real(in, "longitude of the grid centre");
             break;
         case 8:
             g.imez = in.read_list_int("column of the grid centre (imez)");
             break;
         case 9:
-            g.lat0 = in.read_list_real("latitude of the grid centre");
+            g.lat0 = read_finite_real(in, "latitude of the grid centre");
             break;
         case 10:
             g.jmez = in.read_list_int("row of the grid centre (jmez)");
             break;
         case 12:
-            g.dx_km = in.read_list_real("grid spacing (km)");
+            g.dx_km = read_finite_real(in, "grid spacing (km)");
             break;
         case 14:
-            g.orient = in.read_list_real("domain orientation");
+            g.orient = read_finite_real(in, "domain orientation");
             break;
         case 16:
-            g.ptop = in.read_list_real("pressure at the model top (kPa)");
+            g.ptop = read_finite_real(in, "pressure at the model top (kPa)");
             break;
         case 18:
-            g.zlev1 = in.read_list_real("height of the first level (zlev1)");
+            g.zlev1 = read_finite_real(in, "height of the first level (zlev1)");
             break;
         case 19:
-            g.aavu = in.read_list_real("vertical grid parameter aavu");
+            g.aavu = read_finite_real(in, "vertical grid parameter aavu");
             break;
         case 20:
-            g.bbvu = in.read_list_real("vertical grid parameter bbvu");
+            g.bbvu = read_finite_real(in, "vertical grid parameter bbvu");
             break;
         case 21:
-            g.ccvu = in.read_list_real("vertical grid parameter ccvu");
+            g.ccvu = read_finite_real(in, "vertical grid parameter ccvu");
             break;
         case 23:
             g.heights = in.read_logical(4, "vertical grid type (L4)");
             break;
         case 25:
-            g.T0 = in.read_list_real("temperature T0 of the vertical grid");
+            g.T0 = read_finite_real(in, "temperature T0 of the vertical grid");
             break;
         case 27:
-            g.FILsel = in.read_list_real("filter selectivity (FILsel)");
+            g.FILsel = read_finite_real(in, "filter selectivity (FILsel)");
             break;
         default:
             in.skip("label line");

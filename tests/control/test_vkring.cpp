@@ -168,13 +168,65 @@ INSTANTIATE_TEST_SUITE_P(Codes, Forcings,
                                            ForcingCase{"CM3", true, true, false, false},
                                            ForcingCase{"ZEB", false, false, false, false},
                                            ForcingCase{"NOR", true, false, true, false},
-                                           ForcingCase{"er5", true, false, false, false}));
+                                           ForcingCase{"ER5", true, false, false, false}));
 
-TEST(VKRing, UnknownForcingCodeHasNoDescription) {
+// A forcing code that is blank or not one of the table stops at start-up naming it, after the summary
+// (which shows it without a description); codes are compared exactly.
+TEST(VKRing, UnknownOrBlankForcingCodeStopsNamingIt) {
+    for (const char* code : {"er5", "   ", "XYZ", "GCM"}) {
+        auto lines = control_lines();
+        lines[14] = code;
+        ScratchDir dir;
+        write_lines(dir.file("VKRing.ctr"), lines);
+        auto st = std::make_unique<State>();
+        st->out.capture();
+        const StopSeen stopped = run_expecting_stop(st->out, [&] {
+            read_vkring(*st, dir.file("VKRing.ctr"));
+            print_summary(*st);
+            check_settings(*st);
+        });
+        EXPECT_EQ(stopped.status, STOP_FATAL) << code;
+        EXPECT_NE(stopped.log.find(" Forcing fields  (LSC) : \n"), std::string::npos) << stopped.log;
+        const std::string tail = std::string(" Forcing model code LSCcod = \"") + code +
+                                 "\" is not a known forcing code\n STOP in VKRing.ctr\n";
+        ASSERT_GE(stopped.log.size(), tail.size()) << stopped.log;
+        EXPECT_EQ(stopped.log.substr(stopped.log.size() - tail.size()), tail) << stopped.log;
+    }
+}
+
+// The run's clock counts hours in a default integer: a run that does not fit it stops naming the run
+// length, whether the length alone is too long or the end of the run (and the step past it) would
+// pass the largest count.
+TEST(VKRing, RunThatDoesNotFitTheHourCountStops) {
+    struct Case {
+        const char* length;
+        const char* step;
+    };
+    for (const Case c : {Case{"2000000000 00", "            6"}, Case{" 100000000 00", "            6"},
+                         Case{"  89000000 00", "            6"}, Case{"         1 00", "   2147483647"}}) {
+        auto lines = control_lines();
+        lines[21] = c.length;
+        lines[22] = c.step;
+        ScratchDir dir;
+        write_lines(dir.file("VKRing.ctr"), lines);
+        auto st = std::make_unique<State>();
+        st->out.capture();
+        const StopSeen seen = run_expecting_stop(st->out, [&] {
+            read_vkring(*st, dir.file("VKRing.ctr"));
+            check_settings(*st);
+            set_run_clock(*st);
+        });
+        EXPECT_EQ(seen.status, STOP_FATAL) << c.length;
+        EXPECT_NE(seen.log.find(" does not fit the hour count\n STOP in VKRing.ctr\n"), std::string::npos)
+            << seen.log;
+        EXPECT_EQ(seen.log.find("must not be negative"), std::string::npos) << seen.log;
+    }
+    // A long run that fits keeps its clock.
     auto lines = control_lines();
-    lines[14] = "er5";  // codes are compared exactly
+    lines[21] = "  80000000 00";
     auto s = start_with(lines);
-    EXPECT_NE(s.log.find(" Forcing fields  (LSC) : \n"), std::string::npos);
+    EXPECT_EQ(s.st->DATfin, s.st->DATini + 24 * 80000000);
+    EXPECT_EQ(s.st->ITEmax, 24 * 80000000 / 6 + 1);
 }
 
 TEST(VKRing, DerivedSwitches) {
@@ -241,7 +293,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadFiles,
                                            BadFile{"letters in an integer", 7, "  ab", "RUNmod"},
                                            BadFile{"logical without T or F", 28, " yes", "CHKout"},
                                            BadFile{"letters in the start date", 21, "2000 0a 01 00", "start date"},
-                                           BadFile{"list-directed integer", 32, "one", "HORint"}));
+                                           BadFile{"list-directed integer", 32, "one", "HORint"},
+                                           BadFile{"NaN real", 65, "NaN", "SWLimp"},
+                                           BadFile{"infinite real", 65, " -Infinity", "SWLimp"},
+                                           BadFile{"NaN by repeat", 65, "2*nan", "SWLimp"},
+                                           BadFile{"impossible repeat count", 65, "99999999999*1", "SWLimp"}));
 
 struct Rejected {
     int record;
@@ -301,7 +357,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, RejectedSettings,
                                            Rejected{21, "2000 13 01 00", "Start month"},
                                            Rejected{7, "   4", "RUNmod"},
                                            Rejected{32, "2", "HORint"},
-                                           Rejected{17, "XXX", "VKRmod"}));
+                                           Rejected{17, "XXX", "VKRmod"},
+                                           Rejected{15, "", "LSCcod = \"   \""},
+                                           Rejected{15, "XYZ", "LSCcod = \"XYZ\""},
+                                           Rejected{22, "2000000000 00", "does not fit the hour count"},
+                                           Rejected{22, " 100000000 00", "does not fit the hour count"}));
 
 TEST(VKRing, UnknownNestedCodeAcceptedInRainDisaggregation) {
     auto lines = control_lines();

@@ -8,11 +8,13 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "control/VKRing.hpp"
 #include "driver/run_steps.hpp"
+#include "support/expect_stop.hpp"
 #include "support/velkar_run.hpp"
 
 namespace velkar {
@@ -89,8 +91,8 @@ Names at_date(State& st, int ITEnum) {
     return names_of(planned_steps(st, Phase::date));
 }
 
-const Names START = {"remove_end_marker", "start_up"};
-const Names RAIN_START = {"remove_end_marker", "start_up", "check_rain_forcing"};
+const Names START = {"remove_end_marker", "start_up", "refuse_unbuilt_steps"};
+const Names RAIN_START = {"remove_end_marker", "start_up", "check_rain_forcing", "refuse_unbuilt_steps"};
 const Names FILTER = {"LSCinp", "VKRint", "TOPcor mode 5"};
 const Names SOILS = {"GSWPsl", "HWSDsl", "SOLdom"};
 
@@ -124,7 +126,7 @@ TEST_P(Plan, StepsThatRun) {
         EXPECT_EQ(at_date(*st, 2), *c.later);
     }
     st->ITEnum = 0;
-    EXPECT_EQ(names_of(planned_steps(*st, Phase::end)), (Names{"write_end_marker", "print_end_banner"}));
+    EXPECT_EQ(names_of(planned_steps(*st, Phase::end)), (Names{"check_log_written", "write_end_marker", "print_end_banner"}));
 }
 
 const std::vector<PlanCase> PLAN_CASES = {
@@ -334,6 +336,56 @@ TEST(RunSteps, UnbuiltStepsTheSettingsSelect) {
         st->ITEnum = 7;
         EXPECT_EQ(names_of(selected_unbuilt_steps(*st)), c.selected) << c.label;
         EXPECT_EQ(st->ITEnum, 7) << c.label;
+    }
+}
+
+const RunStep& row_named(std::string_view name) {
+    for (const RunStep& step : run_steps())
+        if (step.name == name)
+            return step;
+    throw std::runtime_error("no row " + std::string(name));
+}
+
+// Start-up refuses a run whose switches ask for a step not built yet, naming every such step; the
+// steps every run passes through, and the soil initialisation, do not stop it.
+TEST(RunSteps, StartUpRefusesSelectedUnbuiltSteps) {
+    const RunStep& refuse = row_named("refuse_unbuilt_steps");
+    ASSERT_TRUE(refuse.built());
+    EXPECT_EQ(refuse.phase, Phase::start_up);
+    for (const Settings& runs : {Settings{}, Settings{.SVTini = true}, Settings{.RUNmod = 2},
+                                 Settings{.RUNmod = 3}, Settings{.VKRmod = "Z2D"}}) {
+        auto st = state_with(runs);
+        st->out.capture();
+        EXPECT_NO_THROW(refuse.routine(*st));
+        EXPECT_EQ(st->out.captured(), "");
+    }
+
+    struct Case {
+        const char* label;
+        Settings settings;
+        std::string log;
+    };
+    const std::vector<Case> cases = {
+        {"check file", {.CHKout = true}, " Step not built yet: VKRout (the nested-grid check file)\n"},
+        {"coupling grid and SST",
+         {.VKRmod = "CPL", .SSTrey = true},
+         " Step not built yet: CPLhgd (the coupling grid \"CPL\")\n"
+         " Step not built yet: SSTint (Reynolds sea-surface temperature)\n"},
+        {"Antarctic", {.REGpol = "ANT"}, " Step not built yet: USRant (the Antarctic bedmap2 surface)\n"},
+        {"GTOPO30", {.TOPet1 = false, .TOPgto = true}, " Step not built yet: GTOP30 (GTOPO30 topography)\n"},
+        {"single sounding",
+         {.SNDing = true, .ITEmax = 1},
+         " Step not built yet: SNDweb (single-sounding forcing)\n"},
+        {"MERRA2 leaf area in run mode 3", {.RUNmod = 3, .LAIme2 = true},
+         " Step not built yet: MERlai (MERRA2 leaf area)\n"},
+    };
+    for (const Case& c : cases) {
+        auto st = state_with(c.settings);
+        st->out.capture();
+        const auto seen = test::run_expecting_stop(st->out, [&] { refuse.routine(*st); });
+        EXPECT_EQ(seen.status, 1) << c.label;
+        EXPECT_EQ(seen.log, c.log + " Change the settings of VKRing.ctr that select it\n STOP in VKRing.ctr\n")
+            << c.label;
     }
 }
 

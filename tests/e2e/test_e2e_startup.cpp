@@ -2,9 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "support/velkar_run.hpp"
 
@@ -106,6 +115,142 @@ TEST(Startup, NestingWithoutBoundaryFilterStops) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find(" Are you sure to not filter the topo at the boundaries ???\n"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir.file("VKR.OK")));
+}
+
+// A switch that asks for a step not built yet stops the run at start-up, before the grid, naming the
+// step; an end marker of an earlier run is gone and nothing else is written.
+TEST(Startup, SwitchOfAStepNotBuiltYetStops) {
+    struct Case {
+        int record;
+        const char* text;
+        const char* step;
+    };
+    for (const Case c : {Case{28, "  T", "VKRout (the nested-grid check file)"},
+                         Case{69, "  T", "SSTint (Reynolds sea-surface temperature)"},
+                         Case{17, "GRA", "GRAhgd (the regular output grid \"GRA\")"},
+                         Case{19, "ANT", "USRant (the Antarctic bedmap2 surface)"}}) {
+        ScratchDir dir;
+        make_case(dir, [&](auto& lines) { lines[c.record - 1] = c.text; });
+        write_lines(dir.file("VKR.OK"), {"VELKAR execution stopped normaly the 1/ 1/1999 at  0h."});
+        const auto run = run_program("velkar", dir.path().string());
+        EXPECT_EQ(run.status, 1) << c.step << run.err;
+        EXPECT_NE(run.out.find(std::string(" Step not built yet: ") + c.step +
+                               "\n Change the settings of VKRing.ctr that select it\n STOP in VKRing.ctr\n"),
+                  std::string::npos)
+            << run.out;
+        EXPECT_EQ(run.out.find("Grid points"), std::string::npos) << c.step;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("VKR.OK"))) << c.step;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("ZEBdom.DAT"))) << c.step;
+    }
+}
+
+// Damaged control files stop at start-up naming the file, the line and the field (on standard error
+// for the readers' field errors, in the log for the settings), with status 1 and no end marker.
+TEST(Startup, DamagedControlFilesStopNamingTheField) {
+    struct Case {
+        const char* what;
+        const char* file;  // the control file edited
+        int line;          // 0: the file is replaced by a directory
+        std::string text;
+        std::string message;
+        bool in_log;  // the message is in the log, else on standard error
+    };
+    const std::vector<Case> cases = {
+        {"impossible repeat count", "VKRing.ctr", 65, "99999999999*1",
+         "VKRing.ctr\", line 65, field SWLimp (imposed relative soil wetness): \"99999999999*1\": the repeat "
+         "count 99999999999 is not a count from 1 to 2147483647\n",
+         false},
+        {"NUL byte", "VKRing.ctr", 17, std::string("ZE\0B", 4),
+         "VKRing.ctr\", line 17, field VKRmod (nested model code): a NUL byte in column 3: not a text line\n",
+         false},
+        {"directory", "VKRing.ctr", 0, "", "VKRing.ctr\", field run control file: is a directory, not a text file\n",
+         false},
+        {"run length beyond the hour count", "VKRing.ctr", 22, " 100000000 00",
+         " Run length RUNday, RUNhou =   100000000           0  does not fit the hour count\n STOP in VKRing.ctr\n",
+         true},
+        {"blank forcing code", "VKRing.ctr", 15, "",
+         " Forcing model code LSCcod = \"   \" is not a known forcing code\n STOP in VKRing.ctr\n", true},
+        {"unknown forcing code", "VKRing.ctr", 15, "NCQ",
+         " Forcing model code LSCcod = \"NCQ\" is not a known forcing code\n STOP in VKRing.ctr\n", true},
+        {"NaN imposed wetness", "VKRing.ctr", 65, "NaN",
+         "VKRing.ctr\", line 65, field SWLimp (imposed relative soil wetness): NaN is not a finite real\n", false},
+        {"infinite model top", "ZEBgrd.ctr", 16, "Inf",
+         "ZEBgrd.ctr\", line 16, field pressure at the model top (kPa): Infinity is not a finite real\n", false},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        make_case(dir);
+        const std::string path = dir.file(c.file);
+        if (c.line == 0) {
+            std::filesystem::remove(path);
+            std::filesystem::create_directory(path);
+        } else {
+            std::vector<std::string> lines;
+            std::istringstream in(read_text_file(path));
+            for (std::string l; std::getline(in, l);) lines.push_back(l);
+            lines[c.line - 1] = c.text;
+            write_lines(path, lines);
+        }
+        write_lines(dir.file("VKR.OK"), {"VELKAR execution stopped normaly the 1/ 1/1999 at  0h."});
+        const auto run = run_program("velkar", dir.path().string());
+        EXPECT_EQ(run.status, 1) << c.what << run.err;
+        const std::string& seen = c.in_log ? run.out : run.err;
+        EXPECT_NE(seen.find(c.message), std::string::npos) << c.what << "\n" << seen;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("VKR.OK"))) << c.what;
+    }
+}
+
+// An end marker of an earlier run that cannot be removed (here a directory that is not empty) stops
+// the run before anything else: it would tell a script that this run ended normally.
+TEST(Startup, EndMarkerThatCannotBeRemovedStops) {
+    ScratchDir dir;
+    make_case(dir);
+    std::filesystem::create_directory(dir.file("VKR.OK"));
+    write_lines(dir.file("VKR.OK") + "/kept", {"x"});
+    const auto run = run_program("velkar", dir.path().string());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "Error: file \"VKR.OK\": the end marker of an earlier run cannot be removed (Directory not empty)\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("ZEBdom.DAT")));
+}
+
+// A log that cannot be written (standard output on a full device) fails the run: status 1 and no
+// end marker, whatever the steps did.
+TEST(Startup, FailedLogWriteEndsWithoutEndMarker) {
+    ScratchDir dir;
+    make_case(dir);
+    const std::string err = dir.file("err.txt");
+    const std::string cmd = "cd '" + dir.path().string() + "' && '" + std::string(VELKAR_BIN_DIR) +
+                            "/velkar' > /dev/full 2> '" + err + "' < /dev/null";
+    const int raw = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    // The cause is named when the failing write left it behind.
+    const std::string message = read_text_file(err);
+    EXPECT_EQ(message.rfind("Error: the log (standard output) could not be written", 0), 0u) << message;
+    EXPECT_NE(message.find(": no end marker\n"), std::string::npos) << message;
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("VKR.OK")));
+}
+
+// While a run holds its directory (an advisory lock on its control file), a second run there stops at
+// once and leaves the first run's files alone; once the lock is released a run goes ahead.
+TEST(Startup, SecondRunInTheSameDirectoryStops) {
+    ScratchDir dir;
+    make_case(dir);
+    write_lines(dir.file("VKR.OK"), {"first run"});
+    const int fd = open(dir.file("VKRing.ctr").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    const auto second = run_program("velkar", dir.path().string());
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(second.err, "Error: file \"VKRing.ctr\": another run holds this directory; this run stops\n");
+    EXPECT_EQ(second.out, "");
+    EXPECT_EQ(read_text_file(dir.file("VKR.OK")), "first run\n");
+    close(fd);
+    const auto after = run_program("velkar", dir.path().string());
+    EXPECT_EQ(after.status, 0) << after.err;
 }
 
 

@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "fortio/finite_real.hpp"
 #include "fortio/fortio.hpp"
+#include "fortio/read_fields.hpp"
 #include "core/stop.hpp"
 #include "support/expect_stop.hpp"
 #include "support/velkar_run.hpp"
@@ -128,6 +132,26 @@ TEST(ListItems, SeparatorsRepeatsNullsAndQuotes) {
     EXPECT_EQ(list_items("\"ab c\" 3 'it''s'"), (std::vector<std::string>{"ab c", "3", "it's"}));
     EXPECT_EQ(list_items("1 2 / 3"), (std::vector<std::string>{"1", "2"}));
     EXPECT_TRUE(list_items("   ").empty());
+}
+
+// A repeat count is expanded only as far as the values asked for; a count that is no default
+// positive integer is refused.
+TEST(ListItems, RepeatCountsAreBoundedByTheValuesWanted) {
+    const auto first = [](std::string_view line, std::size_t wanted) {
+        bool slash = false;
+        std::string problem;
+        auto items = fortio_detail::list_items_until_slash(line, slash, wanted, problem);
+        EXPECT_EQ(problem, "") << line;
+        return items;
+    };
+    EXPECT_EQ(first("2000000000*1 7", 3), (std::vector<std::string>{"1", "1", "1"}));
+    EXPECT_EQ(first("2147483647* 5", 2), (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(first("1 2 3 4", 2), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(list_items("2000000000*1").size(), std::size_t{1} << 20);
+    EXPECT_EQ(list_items("0002*x"), (std::vector<std::string>{"x", "x"}));
+    EXPECT_THROW(list_items("99999999999*1"), std::invalid_argument);
+    EXPECT_THROW(list_items("2147483648*1"), std::invalid_argument);
+    EXPECT_THROW(list_items("1 0*1"), std::invalid_argument);
 }
 
 class LineReaderTest : public ::testing::Test {
@@ -284,6 +308,58 @@ TEST_F(LineReaderTest, SlashBeforeAllListValuesStops) {
     LineReader r(p, "control file");
     EXPECT_EQ(stop_message([&] { r.read_list_reals(2, "SWLimp"); }),
               "Error: file \"" + p + "\", line 1, field SWLimp: the line holds 1 values, 2 were wanted\n");
+}
+
+TEST_F(LineReaderTest, HugeRepeatCountsReadOnlyTheValuesWanted) {
+    const std::string p = file("VKRing.ctr", "2000000000*1.5\n 3*2\n");
+    LineReader r(p, "control file");
+    EXPECT_EQ(r.read_list_reals(2, "SWLimp"), (std::vector<float>{1.5f, 1.5f}));
+    EXPECT_EQ(r.read_list_int("VERint"), 2);
+}
+
+TEST_F(LineReaderTest, ImpossibleRepeatCountNamesFileLineAndField) {
+    const std::string p = file("VKRing.ctr", "label\n 99999999999*1\n 0*3\n 1, 4294967297*2\n");
+    LineReader r(p, "control file");
+    r.skip();
+    const std::string pre = "Error: file \"" + p + "\", line ";
+    EXPECT_EQ(stop_message([&] { r.read_list_int("HORint"); }),
+              pre + "2, field HORint: \"99999999999*1\": the repeat count 99999999999 is not a count from 1 to "
+                    "2147483647\n");
+    EXPECT_EQ(stop_message([&] { r.read_list_real("SWLimp"); }),
+              pre + "3, field SWLimp: \"0*3\": the repeat count 0 is not a count from 1 to 2147483647\n");
+    EXPECT_EQ(stop_message([&] { r.read_list_reals(3, "xy"); }),
+              pre + "4, field xy: \"4294967297*2\": the repeat count 4294967297 is not a count from 1 to "
+                    "2147483647\n");
+}
+
+// A NUL byte is refused at the line that holds it; the lines before it read as they stand.
+TEST_F(LineReaderTest, NulByteIsAFieldErrorAtItsLine) {
+    const std::string p = file("VKRing.ctr", std::string("   1\n  2\0 x\n   3\n", 17));
+    LineReader r(p, "control file");
+    EXPECT_EQ(r.read_int(4, "RUNmod"), 1);
+    EXPECT_EQ(stop_message([&] { r.read_int(4, "RUNlab"); }),
+              "Error: file \"" + p + "\", line 2, field RUNlab: a NUL byte in column 4: not a text line\n");
+}
+
+TEST_F(LineReaderTest, DirectoryInPlaceOfAFileIsNamedAsSuch) {
+    const std::string p = dir_.file("VKRing.ctr");
+    std::filesystem::create_directory(p);
+    EXPECT_EQ(stop_message([&] { LineReader r(p, "run control file"); }),
+              "Error: file \"" + p + "\", field run control file: is a directory, not a text file\n");
+}
+
+// Control values must be numbers: NaN and the infinities, which a list-directed read takes, stop
+// the run at their line.
+TEST_F(LineReaderTest, FiniteRealRefusesNanAndInfinities) {
+    const std::string p = file("ZEBgrd.ctr", " 12.5\n NaN\n inf\n -Infinity\n 2*nan\n");
+    LineReader r(p, "grid control file");
+    EXPECT_EQ(read_finite_real(r, "ptop"), 12.5f);
+    const std::string pre = "Error: file \"" + p + "\", line ";
+    EXPECT_EQ(stop_message([&] { read_finite_real(r, "ptop"); }), pre + "2, field ptop: NaN is not a finite real\n");
+    EXPECT_EQ(stop_message([&] { read_finite_real(r, "T0"); }), pre + "3, field T0: Infinity is not a finite real\n");
+    EXPECT_EQ(stop_message([&] { read_finite_real(r, "aavu"); }),
+              pre + "4, field aavu: -Infinity is not a finite real\n");
+    EXPECT_EQ(stop_message([&] { read_finite_real(r, "bbvu"); }), pre + "5, field bbvu: NaN is not a finite real\n");
 }
 
 TEST_F(LineReaderTest, ReadIntsTakesIAndXOnly) {

@@ -295,8 +295,31 @@ INSTANTIATE_TEST_SUITE_P(Values, ZEBhgdRejects,
                          ::testing::Values(Rejected{5, "3", "ZEB", "unknown map projection"},
                                            Rejected{5, "-1", "ZEB", "unknown map projection"},
                                            Rejected{12, "0.", "ZEB", "grid spacing"},
-                                           Rejected{12, "-25.", "Z2D", "grid spacing"},
-                                           Rejected{12, "nan", "ZEB", "grid spacing"}));
+                                           Rejected{12, "-25.", "Z2D", "grid spacing"}));
+
+// A real of the grid control file that is no number stops the reader at its line, before the grid.
+TEST(ZebGrdCtr, NonFiniteRealsStopAtTheirLine) {
+    struct Case {
+        int line;
+        const char *value;
+        std::string expect;
+    };
+    for (const Case &c : {Case{12, "nan", "line 12, field grid spacing (km): NaN is not a finite real\n"},
+                         Case{16, "-Inf", "line 16, field pressure at the model top (kPa): -Infinity is not a finite real\n"},
+                         Case{9, "Infinity", "line 9, field latitude of the grid centre: Infinity is not a finite real\n"}}) {
+        InScratchDir here;
+        auto lines = zebgrd_lines();
+        lines[static_cast<std::size_t>(c.line - 1)] = c.value;
+        write_lines("ZEBgrd.ctr", lines);
+        auto st = std::make_unique<State>();
+        st->VKRmod = "ZEB";
+        st->out.capture();
+        const test::StopSeen seen = test::run_expecting_stop(st->out, [&] { ZEBhgd(*st); });
+        EXPECT_EQ(seen.status, STOP_FATAL) << c.value;
+        EXPECT_NE(seen.err.find(c.expect), std::string::npos) << seen.err;
+        EXPECT_EQ(seen.log.find("Grid points"), std::string::npos);
+    }
+}
 
 TEST(ZEBhgd, LambertSouthOfTheEquatorStops) {
     auto lines = zebgrd_lines();
