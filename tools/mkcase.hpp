@@ -20,6 +20,8 @@ void write_case(const CaseOptions& opt);
 
 void write_vkring(const CaseOptions& opt);   // VKRing.ctr
 void write_zebgrd(const CaseOptions& opt);   // ZEBgrd.ctr
+void write_gragrd(const CaseOptions& opt);   // GRAgrd.ctr (regular output grid "GRA")
+void write_cplgrd(const CaseOptions& opt);   // CPLgrd.ctr (coupling grid "CPL")
 void write_forcing(const CaseOptions& opt);  // LSCfil.dat and the forcing netCDF files
 void write_topography(const CaseOptions& opt);  // ./input/ETOPO1/etopo1.nc and ./input/ICEmask/ICEmask.nc
 void write_gtopo30(const CaseOptions& opt);     // ./input/GTOPO/File_List and the tiles around the domain

@@ -10,6 +10,8 @@ void write_case(const CaseOptions& opt) {
     std::filesystem::create_directories(opt.dir);
     write_vkring(opt);
     write_zebgrd(opt);
+    write_gragrd(opt);
+    write_cplgrd(opt);
     write_topography(opt);
     write_gtopo30(opt);
     write_land_cover(opt);

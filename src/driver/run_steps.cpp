@@ -9,10 +9,12 @@
 #include "control/DATcnv.hpp"
 #include "control/VKRing.hpp"
 #include "driver/VELKAR.hpp"
+#include "forcing/GRAhgd.hpp"
 #include "forcing/LSCinp.hpp"
 #include "forcing/VKRint.hpp"
 #include "fortio/fortio.hpp"
 #include "fortio/stop.hpp"
+#include "grids/CPLhgd.hpp"
 #include "grids/ZEBhgd.hpp"
 #include "output/ZEBout.hpp"
 #include "products/DEShgd.hpp"
@@ -178,9 +180,9 @@ constexpr RunStep RUN_STEPS[] = {
     {grid, "ZEBhgd", "the nested model's grid",
      [](const State& st) { return nested_grid(st) && (st.VKRmod == "ZEB" || st.VKRmod == "Z2D"); }, ZEBhgd},
     {grid, "GRAhgd", "the regular output grid \"GRA\"",
-     [](const State& st) { return nested_grid(st) && st.VKRmod == "GRA"; }, nullptr},
+     [](const State& st) { return nested_grid(st) && st.VKRmod == "GRA"; }, GRAhgd},
     {grid, "CPLhgd", "the coupling grid \"CPL\"",
-     [](const State& st) { return nested_grid(st) && st.VKRmod == "CPL"; }, nullptr},
+     [](const State& st) { return nested_grid(st) && st.VKRmod == "CPL"; }, CPLhgd},
 
     {topography_and_ice, "ETOPO1", "ETOPO1 topography", etopo1_topography, ETOPO1},
     {topography_and_ice, "ICEmsk", "the ice mask", etopo1_topography, ICEmsk},

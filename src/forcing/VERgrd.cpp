@@ -7,6 +7,7 @@
 #include "forcing/LSCvar.hpp"
 #include "forcing/save_forcing.hpp"
 #include "fortio/stop.hpp"
+#include "grids/CPLhgd.hpp"
 #include "grids/ZEBvgd.hpp"
 #include "netcdf/ZNread.hpp"
 
@@ -189,8 +190,8 @@ void VERgrd(State& st, std::string_view LSCcode, std::string_view VKRcode, int F
         ZEBvgd(st, false, klev, nlev, FILEid, ps, x, sig, p);
     if (is(VKRcode, "GRA"))
         GRAvgd(st, FILEid, klev, nlev, ps, p, x);
-    // The coupling grid ("CPL") needs a 3 x 3 nested grid; with the built-in 96 x 165 grid its
-    // horizontal set-up stops the run before any vertical step, so it has no vertical routine here.
+    if (is(VKRcode, "CPL"))
+        CPLvgd(st, false, klev, nlev, FILEid, ps, x, sig, p);
 }
 
 ForcingLevel::ForcingLevel(State& st, std::string_view LSCcode, int FILEid, int k, int nlev,

@@ -261,8 +261,7 @@ void date_flags(const State& st, ZebDate& z) {
     z.prefix = output_prefix(st);
 }
 
-void ZEBout(State& st) {
-    ZebDate z;
+void zebout_prepare(State& st, ZebDate& z) {
     date_flags(st, z);
     read_grid(st, z);
     calendar_date(st, z);
@@ -278,6 +277,11 @@ void ZEBout(State& st) {
         z2d_profiles(st, z);
     filter(st, z);
     output_points(st, z);
+}
+
+void ZEBout(State& st) {
+    ZebDate z;
+    zebout_prepare(st, z);
     log_line(st, "Write  files :");
     log_line(st, "~~~~~~~~~~~~~~");
     write_files(st, z);

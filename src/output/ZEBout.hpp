@@ -51,6 +51,11 @@ void date_flags(const State& st, ZebDate& z);
 // soil-vegetation and leaf files; a step of ZEBout.
 void z2d_profiles(State& st, const ZebDate& z);
 
+// The steps of ZEBout before its files: the date, ZEBgrd.ctr, the surface, boundary and sounding arrays
+// (with VKRpkt and the humidity floor in the shared state), the surface types, SETsig, the model
+// variant, the "Z2D" profiles, the filter and the output points. ZEBoutp shares them.
+void zebout_prepare(State& st, ZebDate& z);
+
 // The nested model's files for the current date; called by the driver at every date for the nested
 // codes "ZEB", "Z2D" and "CPL" in run modes 1 and 2.
 void ZEBout(State& st);

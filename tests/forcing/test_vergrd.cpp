@@ -174,8 +174,6 @@ TEST_F(VerticalGrid, DispatchByExactCode) {
     reset(31);
     vergrd("ER5", "   ", -1, 0, 40, 100.0f); // a raw code: nothing
     EXPECT_EQ(p[0], SENTINEL);
-    vergrd("   ", "CPL", -1, 0, 30, 100.0f);
-    EXPECT_EQ(p[0], SENTINEL);
 
     write_zebgrd_ctr();
     vergrd("   ", "Z2D", -1, 0, 30, 95.0f);
