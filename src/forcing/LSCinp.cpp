@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "control/DATcnv.hpp"
 #include "forcing/LSCvar.hpp"
@@ -94,19 +96,68 @@ bool record_in_year(State& st, int FILEid, int record, int year, bool zeb) {
     return static_cast<int>(record_word(st, FILEid, year_word(zeb), record)) == year;
 }
 
+// A date word that is not a number would print as asterisks and choose nothing sensible.
+float date_word(State& st, int FILEid, std::string_view name, int record, const Text<LSC_PATH_LEN>& path) {
+    const float v = record_word(st, FILEid, name, record);
+    if (!std::isfinite(v)) {
+        stop(st.out, {{"Forcing file " + std::string(path.trimmed())},
+                      {"variable " + std::string(name) + ", record", record, "is not a number."},
+                      {"              --- STOP in LSCinp ---           "}});
+    }
+    return v;
+}
+
 // Date words year, month, day, hour of the chosen record.
-std::array<float, 4> record_date(State& st, int FILEid, int record, bool zeb) {
+std::array<float, 4> record_date(State& st, int FILEid, int record, bool zeb, const Text<LSC_PATH_LEN>& path) {
     if (zeb) {
-        const float year = record_word(st, FILEid, "year", record);
-        const float date = record_word(st, FILEid, "date", record);
+        const float year = date_word(st, FILEid, "year", record, path);
+        const float date = date_word(st, FILEid, "date", record, path);
         const int month = static_cast<int>(date / 10000.0f);
         const int day = static_cast<int>((date - 10000.0f * static_cast<float>(month)) / 100.0f);
         const int hour =
             static_cast<int>(date - 100.0f * static_cast<float>(day) - 10000.0f * static_cast<float>(month));
         return {year, static_cast<float>(month), static_cast<float>(day), static_cast<float>(hour)};
     }
-    return {record_word(st, FILEid, "YEAR", record), record_word(st, FILEid, "MONTH", record),
-            record_word(st, FILEid, "DAY", record), record_word(st, FILEid, "HOUR", record)};
+    return {date_word(st, FILEid, "YEAR", record, path), date_word(st, FILEid, "MONTH", record, path),
+            date_word(st, FILEid, "DAY", record, path), date_word(st, FILEid, "HOUR", record, path)};
+}
+
+void stop_at_date(State& st, const Text<LSC_PATH_LEN>& path, const CalendarDate& d,
+                  std::initializer_list<StopLine> why) {
+    st.out.list({"Forcing file " + std::string(path.trimmed())});
+    for (const StopLine& l : why)
+        l.print(st.out);
+    stop(st.out, {{"at the date", d.year, d.month, d.day, d.hour},
+                  {"              --- STOP in LSCinp ---           "}});
+}
+
+// The time axis must increase, or the search picks a wrong record; the one turn back allowed is a
+// yearly file's final record of 1 January 00h of the next year. A value that is not a number stops too.
+void check_time_axis(State& st, int FILEid, const Text<15>& time_name, const Text<LSC_PATH_LEN>& path,
+                     const CalendarDate& d) {
+    const std::string name(time_name.trimmed());
+    int varid = -1, nd = 0;
+    if (nc_inq_varid(FILEid, name.c_str(), &varid) != NC_NOERR || nc_inq_varndims(FILEid, varid, &nd) != NC_NOERR ||
+        nd != 1)
+        return; // the search reports a missing or misshapen axis as before
+    int dimid = -1;
+    std::size_t len = 0;
+    handle_err(st, "ZNgindex", nc_inq_vardimid(FILEid, varid, &dimid));
+    handle_err(st, "ZNgindex", nc_inq_dimlen(FILEid, dimid, &len));
+    std::vector<float> t(len);
+    if (len > 0)
+        handle_err(st, "ZNgindex", nc_get_var_float(FILEid, varid, t.data()));
+    for (std::size_t k = 0; k < len; ++k) {
+        if (!std::isfinite(t[k]))
+            stop_at_date(st, path, d, {{"variable " + name + ", record", static_cast<int>(k + 1), "is not a number"}});
+        if (k == 0 || t[k] > t[k - 1])
+            continue;
+        if (k + 1 == len && t[k] == ZEB_NEW_YEAR && name == "date")
+            continue;
+        stop_at_date(st, path, d,
+                     {{"time axis " + name + " does not increase at record", static_cast<int>(k + 1)},
+                      {"(", t[k - 1], "then", t[k], ")"}});
+    }
 }
 
 } // namespace
@@ -144,6 +195,7 @@ void LSCinp(State& st) {
     Match chosen;
     for (const Text<LSC_PATH_LEN>& p : paths) {
         NcFile file = lsc_open(st, p);
+        check_time_axis(st, file.id(), time_name, p, d);
         const int record = search_record(st, file.id(), time_name, T, zeb);
         if (record != -1) {
             const bool same_year = record_in_year(st, file.id(), record, d.year, zeb);
@@ -163,8 +215,16 @@ void LSCinp(State& st) {
     st.LSCtim = chosen.record;
 
     NcFile file = lsc_open(st, st.LSCfil);
-    const std::array<float, 4> words = record_date(st, file.id(), st.LSCtim, zeb);
+    const std::array<float, 4> words = record_date(st, file.id(), st.LSCtim, zeb, st.LSCfil);
     file.close(st, "ZNclose");
+    // The record found by its time value must carry the date asked (the year may differ: files of a
+    // perpetual year serve every year).
+    if (static_cast<int>(words[1]) != d.month || static_cast<int>(words[2]) != d.day ||
+        static_cast<int>(words[3]) != d.hour) {
+        stop_at_date(st, st.LSCfil, d,
+                     {{"record", st.LSCtim, "carries the date words", words[0], words[1], words[2], words[3]},
+                      {"which differ from the date asked"}});
+    }
 
     st.out.fmt("(A14,I5,3I3,A14,I3,A9,A30)",
                {" LSCfile date:", static_cast<int>(words[0]), static_cast<int>(words[1]),

@@ -75,9 +75,13 @@ NcFile open_forcing_file(State& st) {
 }
 
 void set_family(State& st) {
-    const Text<3> raw = st.LSCcod;
-    st.LSCcod = lsc_family(raw);
-    lsc_names(st.LSCcod, raw, st.saved.get<SaveForcing>().names);
+    SaveForcing& w = st.saved.get<SaveForcing>();
+    // LSCcod still holds the family code of an earlier call unless the control file has set it since.
+    if (!(st.LSCcod == w.family_code))
+        w.control_code = st.LSCcod;
+    st.LSCcod = lsc_family(w.control_code);
+    w.family_code = st.LSCcod;
+    lsc_names(st.LSCcod, w.control_code, w.names);
     st.saved.get<SaveForcing>().POS_OX.fill(0);
     st.saved.get<SaveForcing>().POS_OY.fill(0);
 }

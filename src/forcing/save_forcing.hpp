@@ -39,6 +39,10 @@ struct PressureLevels {
 
 struct SaveForcing {
     ForcingNames names;
+    // The forcing code of the control file and the family code it became in LSCcod: the first
+    // per-date interpolation replaces LSCcod by its family, and the names of a family member that has
+    // names of its own ("GFS") are chosen from the control file's code at every call.
+    Text<3> control_code, family_code;
 
     HybridLevels ecm; // ECMvgd
     HybridLevels cm3; // cm3vgd

@@ -3,6 +3,7 @@
 #include <netcdf.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -41,9 +42,35 @@ int get_text_att(int ncid, int varid, const char* name, TextOut out) {
     return NC_NOERR;
 }
 
-double att_or(int ncid, int varid, const char* name, double fallback) {
+std::string path_of(int ncid) {
+    std::size_t n = 0;
+    if (nc_inq_path(ncid, &n, nullptr) != NC_NOERR)
+        return "?";
+    std::string path(n, '\0');
+    nc_inq_path(ncid, &n, path.data());
+    return path;
+}
+
+// A packing attribute (scale_factor, add_offset): absent gives the fallback; present, it must be one
+// finite number, since a text or a NaN would unpack every value of the field into nonsense.
+double packing_att(State& st, int ncid, int varid, std::string_view VARname, const char* name,
+                   double fallback) {
+    nc_type type = NC_NAT;
+    std::size_t len = 0;
+    const int status = nc_inq_att(ncid, varid, name, &type, &len);
+    if (status == NC_ENOTATT)
+        return fallback;
+    handle_err(st, LABEL_READ, status);
     double v = fallback;
-    return nc_get_att_double(ncid, varid, name, &v) == NC_NOERR ? v : fallback;
+    const bool numeric = type != NC_CHAR && type != NC_STRING && len == 1 &&
+                         nc_get_att_double(ncid, varid, name, &v) == NC_NOERR && std::isfinite(v);
+    if (!numeric) {
+        stop(st.out, {{"ZNread - ERROR   : the attribute " + std::string(name) + " of variable " +
+                       std::string(cut(VARname))},
+                      {"  in file " + path_of(ncid)},
+                      {"  is not one finite number; the field cannot be unpacked."}});
+    }
+    return v;
 }
 
 void fill_missing(State& st, std::string_view VARname, std::span<float> var, std::size_t n) {
@@ -228,8 +255,8 @@ void ZNread(State& st, int FILEid, TextArg VARname_arg, int itime, int level, in
         }
     }
 
-    const double scale = att_or(FILEid, varid, "scale_factor", 1.0);
-    const double offset = att_or(FILEid, varid, "add_offset", 0.0);
+    const double scale = packing_att(st, FILEid, varid, VARname, "scale_factor", 1.0);
+    const double offset = packing_att(st, FILEid, varid, VARname, "add_offset", 0.0);
 
     if (nd >= 2) {
         read_coordinate(st, FILEid, x_id, dims[0], CoordX, "CoordX");

@@ -1,5 +1,6 @@
 // Choice of the forcing file and record of a date from LSCfil.dat.
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,65 @@ TEST_F(FileChoice, NestedModelYearEnd) {
     EXPECT_EQ(st.LSCtim, 5);
     EXPECT_EQ(st.LSCdat, (std::array<float, 4>{2001, 1, 1, 0}));
 }
+
+// Damaged time values and date words stop the search naming the file, what is wrong and the date
+// asked, instead of choosing a wrong record or printing asterisks.
+struct DamagedCase {
+    const char* what;
+    std::vector<float> dates;
+    std::vector<float> hours; // empty: from the dates
+    std::vector<std::string> expected;
+};
+
+class DamagedDates : public FileChoice, public ::testing::WithParamInterface<DamagedCase> {};
+
+TEST_P(DamagedDates, StopNamingTheFile) {
+    const DamagedCase& c = GetParam();
+    std::vector<float> months, days, hours;
+    for (float d : c.dates) {
+        const int v = std::isfinite(d) ? static_cast<int>(d + 0.5f) : 0;
+        months.push_back(static_cast<float>(v / 10000));
+        days.push_back(static_cast<float>(v / 100 % 100));
+        hours.push_back(static_cast<float>(v % 100));
+    }
+    if (!c.hours.empty())
+        hours = c.hours;
+    const std::vector<float> years(c.dates.size(), 2000.0f);
+    NcFixture(dir.file("bad.nc"))
+        .record_axis("time", ramp(0.0f, 6.0f, static_cast<int>(c.dates.size())))
+        .var("date", {"time"}, c.dates)
+        .var("YEAR", {"time"}, years)
+        .var("MONTH", {"time"}, months)
+        .var("DAY", {"time"}, days)
+        .var("HOUR", {"time"}, hours)
+        .write();
+    list({"bad.nc"});
+    at(2000, 1, 1, 6);
+    const StopSeen seen = run_expecting_stop(st.out, [&] { LSCinp(st); });
+    EXPECT_EQ(seen.status, STOP_FATAL);
+    EXPECT_NE(seen.log.find(" Forcing file bad.nc\n"), std::string::npos) << seen.log;
+    for (const std::string& line : c.expected)
+        EXPECT_NE(seen.log.find(line), std::string::npos) << c.what << "\n" << seen.log;
+    EXPECT_EQ(seen.log.find("*"), std::string::npos) << seen.log;
+    EXPECT_EQ(seen.log.find("LSCfile date"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedDates,
+    ::testing::Values(
+        DamagedCase{"hour word NaN", {10100, 10106, 10112}, {0, NAN, 12},
+                    {list_directed({"variable HOUR, record", 2, "is not a number."})}},
+        DamagedCase{"time axis turns back", {10100, 10112, 10106, 10118}, {},
+                    {list_directed({"time axis date does not increase at record", 3}),
+                     list_directed({"at the date", 2000, 1, 1, 6})}},
+        DamagedCase{"time axis repeats", {10100, 10106, 10106}, {},
+                    {list_directed({"time axis date does not increase at record", 3})}},
+        DamagedCase{"time value NaN", {10100, NAN, 10112}, {},
+                    {list_directed({"variable date, record", 2, "is not a number"})}},
+        DamagedCase{"words differ from the time value", {10100, 10106, 10112}, {0, 12, 12},
+                    {list_directed({"record", 2, "carries the date words", 2000.0f, 1.0f, 1.0f, 12.0f}),
+                     list_directed({"at the date", 2000, 1, 1, 6})}}),
+    [](const ::testing::TestParamInfo<DamagedCase>& i) { return "case" + std::to_string(i.index); });
 
 TEST_F(FileChoice, MissingListStopsTheRun) {
     at(2000, 1, 1, 0);

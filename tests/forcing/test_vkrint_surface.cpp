@@ -186,5 +186,29 @@ TEST_F(SurfaceHalf, NestedModelForcingFillsSeaFieldsOverItsLand) {
     EXPECT_FLOAT_EQ(st.VKRsic(i, 60), 0.7f);
 }
 
+// Within the NCEP family only "GFS" names its fields differently ("SST" for the three surface
+// temperatures). The names come from the control file's code at every call, although the first call
+// turns LSCcod into the family code; a code set again by the control file takes over.
+TEST_F(SurfaceHalf, GfsNamesHoldAtEveryCall) {
+    ForcingFile f = ForcingFile::ncep({100.0f, 500.0f, 850.0f, 1000.0f});
+    f.skin = "SST";
+    f.sst = "SSTX"; // read by no member of the family
+    f.STL1 = uniform(281.0f);
+    f.SSTK = uniform(1.0e21f);
+    f.write(dir.file("f.nc"));
+    st.LSCcod = "GFS";
+    for (int call = 1; call <= 2; ++call) {
+        VKRint(st);
+        EXPECT_EQ(st.LSCcod.str(), "NCP") << call;
+        EXPECT_EQ(st.saved.get<SaveForcing>().names.NAMSST.str(), "SST    ") << call;
+        EXPECT_FLOAT_EQ(st.VKRst2(10, 10), 281.0f) << call;
+        EXPECT_NE(log().find("- SST    - SST    - SST    \n"), std::string::npos) << call;
+    }
+    // A non-GFS member of the family set by the control file reads the family's names again.
+    st.LSCcod = "JRA";
+    EXPECT_NE(stop_log([&] { VKRint(st); }).find("SST1"), std::string::npos);
+    EXPECT_EQ(st.saved.get<SaveForcing>().names.NAMST1.str(), "SST1   ");
+}
+
 } // namespace
 } // namespace velkar::test

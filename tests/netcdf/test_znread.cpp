@@ -253,6 +253,48 @@ INSTANTIATE_TEST_SUITE_P(Attributes, ZNreadPacked,
                          ::testing::Values(PackCase{0.01, 273.15, NC_SHORT}, PackCase{NAN, 273.15, NC_FLOAT},
                                            PackCase{0.01, NAN, NC_SHORT}, PackCase{NAN, NAN, NC_FLOAT}));
 
+// A packing attribute that is present but not one finite number stops the read naming it, the variable
+// and the file, before any value is unpacked.
+struct BadPackCase {
+    const char* att;
+    bool as_text;
+    std::vector<double> values;
+};
+
+class ZNreadBadPacking : public ZnTest, public ::testing::WithParamInterface<BadPackCase> {};
+
+TEST_P(ZNreadBadPacking, StopsNamingTheAttribute) {
+    const BadPackCase& c = GetParam();
+    const std::string path = file("badpack.nc");
+    NcFixture nc(path);
+    nc.axis("x", ramp(1, 1, 3)).axis("y", ramp(1, 1, 2)).var("p", {"x", "y"}, std::vector<float>(6, 1.0f));
+    if (c.as_text)
+        nc.text(c.att, "0.01");
+    else
+        nc.number(c.att, c.values, NC_DOUBLE);
+    nc.write();
+    int id = -1;
+    Text<10> title, units;
+    ZNropen(st, path, id, title);
+    std::vector<float> cx(3), cy(2), cz(1), var(6, 5.0f);
+    const StopSeen seen = run_expecting_stop(st.out, [&] {
+        ZNread(st, id, "p", 1, 1, 1, 1, 3, 2, 1, cx, cy, cz, units, var);
+    });
+    EXPECT_EQ(seen.status, STOP_FATAL);
+    EXPECT_NE(seen.log.find(std::string(" the attribute ") + c.att + " of variable p"), std::string::npos)
+        << seen.log;
+    EXPECT_NE(seen.log.find(path), std::string::npos);
+    EXPECT_EQ(var, std::vector<float>(6, 5.0f));
+    nc_close(id);
+}
+
+INSTANTIATE_TEST_SUITE_P(Attributes, ZNreadBadPacking,
+                         ::testing::Values(BadPackCase{"scale_factor", true, {}},
+                                           BadPackCase{"add_offset", true, {}},
+                                           BadPackCase{"scale_factor", false, {NAN}},
+                                           BadPackCase{"add_offset", false, {INFINITY}},
+                                           BadPackCase{"scale_factor", false, {0.01, 0.02}}));
+
 TEST_F(ZnTest, FileWithoutTitleGivesABlankTitle) {
     const std::string path = file("notitle.nc");
     NcFixture(path).axis("x", {1}).write();
