@@ -174,10 +174,10 @@ void sst_table(State& st) {
     }
 }
 
-using GroupWriter = void (*)(OutUnit&, const State&, const ZebDate&);
+using TextGroupWriter = void (*)(OutUnit&, const State&, const ZebDate&);
 
 void series(State& st, const ZebDate& z, std::unique_ptr<OutUnit>& f, const std::string& name,
-            GroupWriter write) {
+            TextGroupWriter write) {
     if (!f) {
         f = std::make_unique<OutUnit>(z.prefix + name);
         st.out.list({"Boundary forcing file " + name + " created"});

@@ -9,16 +9,14 @@
 #include "grids/GEOpro.hpp"
 #include "netcdf/ZNparam.hpp"
 #include "surface/dataset_nc.hpp"
+#include "surface/surface_types.hpp"
 
 namespace velkar {
 
 namespace {
 
-constexpr float PERCENT = 100.0f;
 constexpr float HALF = 0.5f;
 constexpr float MERGE_SHARE = 0.1f; // shares above this count as present when merging
-constexpr int SOL_WATER = 1;
-constexpr int SOL_LAND = 4;
 constexpr int TITLE_TILDES = 29;
 constexpr int TABLE_HEADER_LINES = 4;
 constexpr int TABLE_VALUES = 1 + SVT_CLASSES + 3 + 1; // code, shares, three unused shares, roughness

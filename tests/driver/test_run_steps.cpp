@@ -367,12 +367,11 @@ TEST(RunSteps, StartUpRefusesSelectedUnbuiltSteps) {
     };
     const std::vector<Case> cases = {
         {"check file", {.CHKout = true}, " Step not built yet: VKRout (the nested-grid check file)\n"},
-        {"coupling grid and SST",
-         {.VKRmod = "CPL", .SSTrey = true},
-         " Step not built yet: CPLhgd (the coupling grid \"CPL\")\n"
+        {"GlobCover and SST",
+         {.SSTrey = true, .GLCdat = true},
+         " Step not built yet: GLOcov (GlobCover land cover)\n"
          " Step not built yet: SSTint (Reynolds sea-surface temperature)\n"},
         {"Antarctic", {.REGpol = "ANT"}, " Step not built yet: USRant (the Antarctic bedmap2 surface)\n"},
-        {"GTOPO30", {.TOPet1 = false, .TOPgto = true}, " Step not built yet: GTOP30 (GTOPO30 topography)\n"},
         {"single sounding",
          {.SNDing = true, .ITEmax = 1},
          " Step not built yet: SNDweb (single-sounding forcing)\n"},

@@ -127,7 +127,6 @@ TEST(Startup, SwitchOfAStepNotBuiltYetStops) {
     };
     for (const Case c : {Case{28, "  T", "VKRout (the nested-grid check file)"},
                          Case{69, "  T", "SSTint (Reynolds sea-surface temperature)"},
-                         Case{17, "GRA", "GRAhgd (the regular output grid \"GRA\")"},
                          Case{19, "ANT", "USRant (the Antarctic bedmap2 surface)"}}) {
         ScratchDir dir;
         make_case(dir, [&](auto& lines) { lines[c.record - 1] = c.text; });
