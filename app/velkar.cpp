@@ -11,9 +11,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "driver/VELKAR.hpp"
 #include "blocks/state.hpp"
 #include "core/stop.hpp"
+#include "driver/VELKAR.hpp"
 
 namespace {
 
@@ -49,7 +49,8 @@ int main() {
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
             const int err = errno;
             std::remove(velkar::END_MARKER_FILE);
-            std::fprintf(stderr, "Error: the log (standard output) could not be written%s%s%s: no end marker\n",
+            std::fprintf(stderr,
+                         "Error: the log (standard output) could not be written%s%s%s: no end marker\n",
                          err != 0 ? " (" : "", err != 0 ? std::strerror(err) : "", err != 0 ? ")" : "");
             return velkar::STOP_FATAL;
         }

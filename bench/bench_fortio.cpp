@@ -21,7 +21,7 @@ std::vector<velkar::FValue> field_values() {
 }
 
 // fmt == nullptr: list-directed.
-void write_field(benchmark::State &state, const char *fmt) {
+void write_field(benchmark::State& state, const char* fmt) {
     const auto v = field_values();
     for (auto _ : state) {
         std::string s = fmt != nullptr ? velkar::format_values(fmt, velkar::FValues(v))

@@ -9,10 +9,10 @@
 #include <cmath>
 #include <memory>
 
+#include "blocks/state.hpp"
 #include "interp/INTERp.hpp"
 #include "interp/INTmsk.hpp"
 #include "interp/INTnrg2.hpp"
-#include "blocks/state.hpp"
 
 namespace {
 

@@ -9,24 +9,26 @@ namespace velkar::mkcase {
 constexpr double PI = 3.14159265358979323846;
 
 struct CaseOptions {
-    std::string dir;   // case directory, created if missing
-    int mode = 1;      // run mode of the case: 1 nesting, 2 rain disaggregation, 3 wind gusts
-    int days = 2;      // run length in days
-    std::string forcing = "ER5";  // forcing family of the files: "ER5" (hybrid levels) or "NCP" (pressure levels)
+    std::string dir; // case directory, created if missing
+    int mode = 1;    // run mode of the case: 1 nesting, 2 rain disaggregation, 3 wind gusts
+    int days = 2;    // run length in days
+    std::string forcing =
+        "ER5"; // forcing family of the files: "ER5" (hybrid levels) or "NCP" (pressure levels)
 };
 
 // The whole case: the directory, the control files and every data set of the run mode.
 void write_case(const CaseOptions& opt);
 
-void write_vkring(const CaseOptions& opt);   // VKRing.ctr
-void write_zebgrd(const CaseOptions& opt);   // ZEBgrd.ctr
-void write_gragrd(const CaseOptions& opt);   // GRAgrd.ctr (regular output grid "GRA")
-void write_cplgrd(const CaseOptions& opt);   // CPLgrd.ctr (coupling grid "CPL")
-void write_forcing(const CaseOptions& opt);  // LSCfil.dat and the forcing netCDF files
-void write_topography(const CaseOptions& opt);  // ./input/ETOPO1/etopo1.nc and ./input/ICEmask/ICEmask.nc
-void write_gtopo30(const CaseOptions& opt);     // ./input/GTOPO/File_List and the tiles around the domain
-void write_land_cover(const CaseOptions& opt);  // ./input/VEGE/ IGBP maps, ./input/TOPO/ Greenland surface
-void write_corine(const CaseOptions& opt);      // ./input/CORINE/ raster CORINE250.nc and CORINEtab.txt
-void write_rain_case(const CaseOptions& opt);   // LSCfil.dat and the "ZEB" forcing with precipitation (run mode 2)
+void write_vkring(const CaseOptions& opt);     // VKRing.ctr
+void write_zebgrd(const CaseOptions& opt);     // ZEBgrd.ctr
+void write_gragrd(const CaseOptions& opt);     // GRAgrd.ctr (regular output grid "GRA")
+void write_cplgrd(const CaseOptions& opt);     // CPLgrd.ctr (coupling grid "CPL")
+void write_forcing(const CaseOptions& opt);    // LSCfil.dat and the forcing netCDF files
+void write_topography(const CaseOptions& opt); // ./input/ETOPO1/etopo1.nc and ./input/ICEmask/ICEmask.nc
+void write_gtopo30(const CaseOptions& opt);    // ./input/GTOPO/File_List and the tiles around the domain
+void write_land_cover(const CaseOptions& opt); // ./input/VEGE/ IGBP maps, ./input/TOPO/ Greenland surface
+void write_corine(const CaseOptions& opt);     // ./input/CORINE/ raster CORINE250.nc and CORINEtab.txt
+void write_rain_case(
+    const CaseOptions& opt); // LSCfil.dat and the "ZEB" forcing with precipitation (run mode 2)
 
-}  // namespace velkar::mkcase
+} // namespace velkar::mkcase

@@ -12,25 +12,31 @@ namespace velkar::mkcase {
 
 namespace {
 
-std::string logical(bool v) { return v ? "  T " : "  F "; }
+std::string logical(bool v) {
+    return v ? "  T " : "  F ";
+}
 
-}  // namespace
+} // namespace
 
 void write_vkring(const CaseOptions& opt) {
     // Only the nested model's own output carries precipitation for the rain disaggregation.
     const std::string forcing = opt.mode == 2 ? std::string("ZEB") : opt.forcing;
     // Values by record number; every other record is a label line.
     std::map<int, std::string> rec{
-        {7, std::string("   ") + std::to_string(opt.mode) + "   | RUNmod : 1 nesting, 2 rain disaggregation, 3 wind gusts"},
+        {7, std::string("   ") + std::to_string(opt.mode) +
+                "   | RUNmod : 1 nesting, 2 rain disaggregation, 3 wind gusts"},
         {11, "DEM                                                          | RUNlab : run label"},
-        {13, "                                                             | VKRdir : output directory (blank: here)"},
+        {13, "                                                             | VKRdir : output directory "
+             "(blank: here)"},
         {15, forcing + "                                                          | LSCcod : forcing model"},
         {17, "ZEB                                                          | VKRmod : nested model"},
         {19, "EUR                                                          | REGcod : region"},
-        {21, "2000 01 01 00                                                | start date: year month day hour"},
+        {21,
+         "2000 01 01 00                                                | start date: year month day hour"},
         {22, std::string(10 - std::to_string(opt.days).size(), ' ') + std::to_string(opt.days) +
                  " 00                                                | run length: days hours"},
-        {23, "            6                                                | DT_hou : hours between forcing dates"},
+        {23, "            6                                                | DT_hou : hours between forcing "
+             "dates"},
         {26, logical(true) + "                                                         | BNDfil"},
         {27, logical(false) + "                                                         | DATasc"},
         // No check file: its step is not built yet, and a run that asks for it stops.
@@ -38,25 +44,34 @@ void write_vkring(const CaseOptions& opt) {
         {30, logical(false) + "                                                         | LSCsph"},
         {32, "1                                                            | HORint : 1 bilinear, 3 bicubic"},
         {34, "1                                                            | VERint : 1 linear, 3 spline"},
-        {37, logical(true) + "                                                         | TOPet1 : ETOPO1 topography"},
+        {37, logical(true) +
+                 "                                                         | TOPet1 : ETOPO1 topography"},
         {38, "ETO1                                                         | TOPsrc : topography source"},
         {41, logical(false) + "                                                         | TOPcr1"},
         {42, logical(false) + "                                                         | TOPcr2"},
         {43, logical(false) + "                                                         | TOPcr3"},
         {44, logical(false) + "                                                         | TOPcr4"},
-        {45, logical(true) + "                                                         | TOPfil : boundary filtering"},
-        {48, logical(true) + "                                                         | CORzz6 : 600 hPa correction"},
+        {45, logical(true) +
+                 "                                                         | TOPfil : boundary filtering"},
+        {48, logical(true) +
+                 "                                                         | CORzz6 : 600 hPa correction"},
         {49, logical(false) + "                                                         | SLcorr"},
         {52, logical(false) + "                                                         | Z0_veg"},
-        {55, logical(true) + "                                                         | VEGdat : IGBP land cover"},
+        {55, logical(true) +
+                 "                                                         | VEGdat : IGBP land cover"},
         {56, logical(false) + "                                                         | CORdat : CORINE"},
-        {57, logical(false) + "                                                         | GLCdat : GlobCover"},
-        {60, logical(false) + "                                                         | NDV1km : 1-km NDVI"},
-        {61, logical(false) + "                                                         | LAIme2 : MERRA2 LAI"},
+        {57,
+         logical(false) + "                                                         | GLCdat : GlobCover"},
+        {60,
+         logical(false) + "                                                         | NDV1km : 1-km NDVI"},
+        {61,
+         logical(false) + "                                                         | LAIme2 : MERRA2 LAI"},
         {64, logical(false) + "                                                         | SVTini"},
-        {65, "50.                                                          | SWLimp : imposed soil wetness (%)"},
+        {65,
+         "50.                                                          | SWLimp : imposed soil wetness (%)"},
         {66, logical(false) + "                                                         | SWLlsc"},
-        {69, logical(false) + "                                                         | SSTrey : Reynolds SST"},
+        {69,
+         logical(false) + "                                                         | SSTrey : Reynolds SST"},
         {72, logical(false) + "                                                         | SNDing : sounding"},
         {74, "sounding.txt                                                 | SNDfil"},
         {77, logical(false) + "                                                         | CLDqv"},
@@ -64,7 +79,8 @@ void write_vkring(const CaseOptions& opt) {
         {85, "   0"},
     };
     std::ofstream f(opt.dir + "/VKRing.ctr");
-    if (!f) throw std::runtime_error("cannot write " + opt.dir + "/VKRing.ctr");
+    if (!f)
+        throw std::runtime_error("cannot write " + opt.dir + "/VKRing.ctr");
     for (int r = 1; r <= 88; ++r) {
         auto it = rec.find(r);
         if (it != rec.end()) {
@@ -77,4 +93,4 @@ void write_vkring(const CaseOptions& opt) {
     }
 }
 
-}  // namespace velkar::mkcase
+} // namespace velkar::mkcase

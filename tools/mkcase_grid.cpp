@@ -22,7 +22,7 @@
 
 namespace velkar::mkcase {
 
-void write_zebgrd(const CaseOptions &opt) {
+void write_zebgrd(const CaseOptions& opt) {
     const std::vector<std::string> lines{
         "+------------------------------------------------------------------------+",
         "| ZEB grid control file             synthetic case: Europe, 25 km        |",
@@ -58,7 +58,7 @@ void write_zebgrd(const CaseOptions &opt) {
     std::ofstream f(path);
     if (!f)
         throw std::runtime_error("cannot write " + path);
-    for (const std::string &l : lines)
+    for (const std::string& l : lines)
         f << l << '\n';
     if (!f.flush())
         throw std::runtime_error("cannot write " + path);

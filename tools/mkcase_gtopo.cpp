@@ -60,7 +60,8 @@ std::vector<Tile> tile_layout() {
         for (int west = -180; west < 180; west += 40)
             t.push_back({lon_name(west) + lat_name(north), west, west + 40, north - 50, north});
     for (int west = -180; west < 180; west += 60)
-        t.push_back({(west == 0 ? std::string("W000") : lon_name(west)) + lat_name(-60), west, west + 60, -90, -60});
+        t.push_back(
+            {(west == 0 ? std::string("W000") : lon_name(west)) + lat_name(-60), west, west + 60, -90, -60});
     return t;
 }
 
@@ -78,8 +79,8 @@ void write_file_list(const std::string& path, const std::vector<Tile>& tiles) {
       << "\n";
     for (const Tile& t : tiles) {
         char line[128];
-        std::snprintf(line, sizeof line, "%-7s     %5d     %5d      %4d      %4d      %5d     %5d", t.name.c_str(),
-                      t.lon1, t.lon2, t.lat1, t.lat2, t.rows(), t.cols());
+        std::snprintf(line, sizeof line, "%-7s     %5d     %5d      %4d      %4d      %5d     %5d",
+                      t.name.c_str(), t.lon1, t.lon2, t.lat1, t.lat2, t.rows(), t.cols());
         f << line << "\n";
     }
     if (!f)

@@ -1,4 +1,5 @@
-// velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP]: writes a complete synthetic VELKAR case into DIR.
+// velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP]: writes a complete synthetic VELKAR case
+// into DIR.
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +15,7 @@ int usage() {
     return 2;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     velkar::mkcase::CaseOptions opt;
@@ -22,14 +23,17 @@ int main(int argc, char** argv) {
         const std::string arg = argv[a];
         if (arg == "--forcing" && a + 1 < argc) {
             opt.forcing = argv[++a];
-            if (opt.forcing != "ER5" && opt.forcing != "NCP") return usage();
+            if (opt.forcing != "ER5" && opt.forcing != "NCP")
+                return usage();
         } else if ((arg == "--mode" || arg == "--days") && a + 1 < argc) {
             const int v = std::atoi(argv[++a]);
             if (arg == "--mode") {
-                if (v < 1 || v > 3) return usage();
+                if (v < 1 || v > 3)
+                    return usage();
                 opt.mode = v;
             } else {
-                if (v < 1) return usage();
+                if (v < 1)
+                    return usage();
                 opt.days = v;
             }
         } else if (!arg.empty() && arg[0] != '-' && opt.dir.empty()) {
@@ -38,7 +42,8 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
-    if (opt.dir.empty()) return usage();
+    if (opt.dir.empty())
+        return usage();
     try {
         velkar::mkcase::write_case(opt);
     } catch (const std::exception& e) {

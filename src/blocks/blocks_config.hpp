@@ -28,16 +28,16 @@ struct velkar_i1 {
     std::int32_t jdaDAT = 0;
     std::int32_t jhuDAT = 0;
     std::int32_t DSGmod = 0;
-    std::int32_t LSCtim = 0;  // time index in the current forcing file, -1 before the search
+    std::int32_t LSCtim = 0; // time index in the current forcing file, -1 before the search
     std::int32_t RUNday = 0;
     std::int32_t RUNhou = 0;
     std::int32_t DT_hou = 0;
-    std::int32_t HORint = 0;  // 1 bilinear, 3 bicubic
-    std::int32_t VERint = 0;  // 1 linear, 3 cubic spline
+    std::int32_t HORint = 0; // 1 bilinear, 3 bicubic
+    std::int32_t VERint = 0; // 1 linear, 3 cubic spline
     std::int32_t TOPmod = 0;
-    std::int32_t ITEmax = 0;  // number of forcing dates
-    std::int32_t RUNmod = 0;  // 1 nesting, 2 rain disaggregation, 3 wind gusts
-    std::int32_t ITEnum = 0;  // index of the current date, from 1
+    std::int32_t ITEmax = 0; // number of forcing dates
+    std::int32_t RUNmod = 0; // 1 nesting, 2 rain disaggregation, 3 wind gusts
+    std::int32_t ITEnum = 0; // index of the current date, from 1
 };
 
 // Run clock, whole hours since year 0, January 1, 00h, in the forcing calendar.
@@ -52,7 +52,7 @@ struct velkar_l {
     bool BNDfil = false;
     bool CHKout = false;
     bool VEGdat = false;
-    bool unset_l1 = false;  // two words no control record sets
+    bool unset_l1 = false; // two words no control record sets
     bool unset_l2 = false;
     bool GLCdat = false;
     bool TOPet1 = false;
@@ -71,7 +71,7 @@ struct velkar_l {
     bool DSGalp = false;
     bool CORdat = false;
     bool NDV1km = false;
-    bool NDV8km = false;  // 8-km NDVI switch, never set
+    bool NDV8km = false; // 8-km NDVI switch, never set
     bool SSTrey = false;
     bool SWLlsc = false;
     bool Z0_veg = false;
@@ -79,24 +79,24 @@ struct velkar_l {
 };
 
 struct velkar_r {
-    std::array<float, 4> NDVbnd{};  // NDVI bounds: Europe lower, Africa lower, Europe upper, Africa upper
-    float SWLimp = 0.0f;            // imposed relative soil wetness, percent
+    std::array<float, 4> NDVbnd{}; // NDVI bounds: Europe lower, Africa lower, Europe upper, Africa upper
+    float SWLimp = 0.0f;           // imposed relative soil wetness, percent
 };
 
 struct locfil {
     Text<60> ETOdir, GTOdir, FAOdir, BELdir, AFVdir, EUVdir, AFNdir, EUNdir, CORdir, SSTdir, BTOdir;
-    std::array<Text<60>, 6> spare_dir;  // filled by the table build, read by nobody
+    std::array<Text<60>, 6> spare_dir; // filled by the table build, read by nobody
     Text<60> INPdir;
     std::int32_t INPlen = 0;
 };
 
 struct lscvar_c {
-    Text<3> LSCcod;  // forcing model code; its family code after the first per-date interpolation
+    Text<3> LSCcod; // forcing model code; its family code after the first per-date interpolation
 };
 
 struct lscvar_l {
-    bool LSCsph = false;  // domain cyclic or containing a pole
-    bool LSCreg = false;  // forcing grid regular with one-dimensional axes
+    bool LSCsph = false; // domain cyclic or containing a pole
+    bool LSCreg = false; // forcing grid regular with one-dimensional axes
 };
 
 struct lscmod {
@@ -105,7 +105,7 @@ struct lscmod {
 };
 
 struct vkrvar_c {
-    Text<3> VKRmod;  // nested-model code: "ZEB", "Z2D", "GRA", "CPL"
+    Text<3> VKRmod; // nested-model code: "ZEB", "Z2D", "GRA", "CPL"
 };
 
 struct sndvar_l {
@@ -117,19 +117,19 @@ struct sndvar_c {
 };
 
 struct zebmap_block {
-    std::int32_t zebmap = 0;  // projection code of the nested grid
+    std::int32_t zebmap = 0; // projection code of the nested grid
 };
 
 struct zeb_ge2_block {
-    float zeb_ge2 = 0.0f;  // orientation of the nested domain, degrees
+    float zeb_ge2 = 0.0f; // orientation of the nested domain, degrees
 };
 
 struct grdctr {
-    float FILsel = 0.0f;  // filter selectivity override
+    float FILsel = 0.0f; // filter selectivity override
 };
 
 struct czebvgd {
-    std::array<float, mz> ZEBsig{};  // sigma of the nested levels, top to bottom (index 0 is level 1)
+    std::array<float, mz> ZEBsig{}; // sigma of the nested levels, top to bottom (index 0 is level 1)
 };
 
 struct tparam {
@@ -138,7 +138,7 @@ struct tparam {
 };
 
 struct date_lspinp {
-    std::array<float, 4> LSCdat{};  // year, month, day, hour of the previous forcing record
+    std::array<float, 4> LSCdat{}; // year, month, day, hour of the previous forcing record
 };
 
 struct gloglf_log {
@@ -157,7 +157,7 @@ struct znparams {
 };
 
 struct cf_file_creati {
-    Array1<std::int32_t> NDFDIM{{21}, {0}};  // length of each described dimension, 0 for the record dimension
+    Array1<std::int32_t> NDFDIM{{21}, {0}}; // length of each described dimension, 0 for the record dimension
     std::array<std::int32_t, 1> NVATNC{};
     std::int32_t cf_open_id = 0;
     std::int32_t NvarNC = 0;
@@ -215,7 +215,7 @@ struct aws_nc_int {
     Array1<std::int32_t> AWSflg{{AWSnst}};
 };
 struct aws_nc_rea {
-    Array2<float> AWSpos{{AWSnst, 3}};  // latitude, longitude, altitude
+    Array2<float> AWSpos{{AWSnst, 3}}; // latitude, longitude, altitude
 };
 struct aws_nc_ch6 {
     Array1<Text<6>> AWScod{{AWSnst}};
@@ -224,4 +224,4 @@ struct aws_nc_ch8 {
     Array2<Text<8>> AWSnam{{AWSnst, 2}};
 };
 
-}  // namespace velkar
+} // namespace velkar

@@ -46,7 +46,7 @@ private:
         return id;
     }
     using Slot = std::unique_ptr<void, void (*)(void*)>;
-    std::vector<Slot> slots_; // in the order of creation
+    std::vector<Slot> slots_;  // in the order of creation
     std::vector<void*> index_; // by family number
 };
 

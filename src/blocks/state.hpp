@@ -2,10 +2,10 @@
 // The run's whole shared state: every shared block, the saved local state of the routine families,
 // and the log unit. A fresh State is a fresh run; the driver creates one, tests create their own.
 
-#include "fortio/fortio.hpp"
 #include "blocks/blocks_config.hpp"
 #include "blocks/blocks_nested.hpp"
 #include "blocks/saved.hpp"
+#include "fortio/fortio.hpp"
 
 namespace velkar {
 
@@ -58,4 +58,4 @@ struct State : velkar_c,
     SavedState saved;
 };
 
-}  // namespace velkar
+} // namespace velkar

@@ -9,11 +9,15 @@ namespace {
 
 constexpr int HOURS_PER_DAY = 24;
 
-bool gregorian_leap(int y) { return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0); }
+bool gregorian_leap(int y) {
+    return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
+}
 
 int year_hours(const State& st, int y) {
-    if (st.LSC360) return 360 * HOURS_PER_DAY;
-    if (st.LSC365) return 365 * HOURS_PER_DAY;
+    if (st.LSC360)
+        return 360 * HOURS_PER_DAY;
+    if (st.LSC365)
+        return 365 * HOURS_PER_DAY;
     return (gregorian_leap(y) ? 366 : 365) * HOURS_PER_DAY;
 }
 
@@ -27,13 +31,15 @@ void set_months(State& st, int y) {
     }
     auto& before = st.saved.get<SaveCalendar>().hours_before;
     before[0] = 0;
-    for (int m = 0; m < 12; ++m) before[m + 1] = before[m] + HOURS_PER_DAY * days[m];
+    for (int m = 0; m < 12; ++m)
+        before[m + 1] = before[m] + HOURS_PER_DAY * days[m];
 }
 
 void date_to_hours(State& st, int year, int month, int day, int hour, int& hours) {
     set_months(st, year);
     int sum = 0;
-    for (int y = 0; y < year; ++y) sum += year_hours(st, y);
+    for (int y = 0; y < year; ++y)
+        sum += year_hours(st, y);
     hours = sum + st.saved.get<SaveCalendar>().hours_before[month - 1] + HOURS_PER_DAY * (day - 1) + hour;
 }
 
@@ -62,7 +68,7 @@ void hours_to_date(State& st, int hours, int& year, int& month, int& day, int& h
     hour = rest - before[m - 1] - HOURS_PER_DAY * (day - 1);
 }
 
-}  // namespace
+} // namespace
 
 void DATcnv(State& st, int& year, int& month, int& day, int& hour, int& hours, bool todate) {
     if (todate) {
@@ -72,4 +78,4 @@ void DATcnv(State& st, int& year, int& month, int& day, int& hour, int& hours, b
     }
 }
 
-}  // namespace velkar
+} // namespace velkar

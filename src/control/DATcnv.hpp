@@ -9,4 +9,4 @@ namespace velkar {
 // year). todate true: year, month, day, hour -> hours; false: hours -> year, month, day, hour.
 void DATcnv(State& st, int& year, int& month, int& day, int& hour, int& hours, bool todate);
 
-}  // namespace velkar
+} // namespace velkar

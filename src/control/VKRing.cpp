@@ -75,17 +75,18 @@ constexpr std::array<CodeText, 6> REGION_TABLE{{
     {" NO", "No specified"},
 }};
 
-template <std::size_t N>
-std::string lookup(const std::array<CodeText, N>& table, std::string_view code) {
+template <std::size_t N> std::string lookup(const std::array<CodeText, N>& table, std::string_view code) {
     for (const auto& e : table) {
-        if (e.code == code) return std::string(e.text);
+        if (e.code == code)
+            return std::string(e.text);
     }
     return {};
 }
 
 bool code_in(const Text<3>& code, std::initializer_list<std::string_view> codes) {
     for (auto c : codes) {
-        if (code == c) return true;
+        if (code == c)
+            return true;
     }
     return false;
 }
@@ -104,11 +105,17 @@ std::string box_line(std::string_view text) {
     return s;
 }
 
-}  // namespace
+} // namespace
 
-std::string forcing_description(std::string_view code) { return lookup(FORCING_TABLE, code); }
-std::string nested_description(std::string_view code) { return lookup(NESTED_TABLE, code); }
-std::string region_description(std::string_view code) { return lookup(REGION_TABLE, code); }
+std::string forcing_description(std::string_view code) {
+    return lookup(FORCING_TABLE, code);
+}
+std::string nested_description(std::string_view code) {
+    return lookup(NESTED_TABLE, code);
+}
+std::string region_description(std::string_view code) {
+    return lookup(REGION_TABLE, code);
+}
 
 void fill_directories(State& st) {
     st.INPdir = "./input/";
@@ -125,7 +132,8 @@ void fill_directories(State& st) {
     st.CORdir = base + "CORINE/";
     st.AFNdir = base + "NDVI01/";
     st.EUNdir = base + "NDVI01/";
-    for (auto& d : st.spare_dir) d = base;
+    for (auto& d : st.spare_dir)
+        d = base;
 }
 
 void print_banner(State& st) {
@@ -155,7 +163,8 @@ void print_banner(State& st) {
 void read_vkring(State& st, const std::string& path) {
     LineReader in(path, "run control file");
     auto skip_to = [&](int record) {
-        while (in.line() < record - 1) in.skip("record " + std::to_string(in.line() + 1) + " (label line)");
+        while (in.line() < record - 1)
+            in.skip("record " + std::to_string(in.line() + 1) + " (label line)");
     };
     auto text = [&](int record, int w, std::string_view field) {
         skip_to(record);
@@ -210,7 +219,8 @@ void read_vkring(State& st, const std::string& path) {
     st.GLCdat = logical(57, "GLCdat");
     st.NDV1km = logical(60, "NDV1km");
     st.LAIme2 = logical(61, "LAIme2");
-    if (st.LAIme2) st.NDV1km = false;  // the MERRA2 leaf area replaces the NDVI path
+    if (st.LAIme2)
+        st.NDV1km = false; // the MERRA2 leaf area replaces the NDVI path
     st.SVTini = logical(64, "SVTini");
     skip_to(65);
     st.SWLimp = read_finite_real(in, "SWLimp (imposed relative soil wetness)");
@@ -279,7 +289,7 @@ void apply_region_rule(State& st) {
     }
 }
 
-}  // namespace
+} // namespace
 
 void print_summary(State& st) {
     st.out.list({"VELKAR characteristics"});
@@ -290,7 +300,8 @@ void print_summary(State& st) {
 
     st.LSCreg = !code_in(st.LSCcod, {"ZEB", "LMD"});
     st.LSC360 = code_in(st.LSCcod, {"LMD", "LMz", "CM3"});
-    if (code_in(st.LSCcod, {"LMD", "LMz"})) st.out.list({"LMD standard model: months have 30 days"});
+    if (code_in(st.LSCcod, {"LMD", "LMz"}))
+        st.out.list({"LMD standard model: months have 30 days"});
     st.LSC365 = code_in(st.LSCcod, {"CAN", "NOR", "MIR", "CSI", "BCC"});
     st.DSGsin = st.DSGmod == 1;
     st.DSGalp = st.DSGmod == 2;
@@ -367,4 +378,4 @@ void start_up(State& st) {
     set_run_clock(st);
 }
 
-}  // namespace velkar
+} // namespace velkar

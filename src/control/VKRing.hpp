@@ -17,7 +17,8 @@ void read_vkring(State& st, const std::string& path = VKRING_FILE);
 void WARNms(State& st);
 void print_summary(State& st);
 void set_run_clock(State& st);
-// Rejects settings that would divide by zero or run on an empty grid (run with them would still end "normally").
+// Rejects settings that would divide by zero or run on an empty grid (run with them would still end
+// "normally").
 void check_settings(State& st);
 
 // Every step above in its order.
@@ -28,4 +29,4 @@ std::string forcing_description(std::string_view code);
 std::string nested_description(std::string_view code);
 std::string region_description(std::string_view code);
 
-}  // namespace velkar
+} // namespace velkar

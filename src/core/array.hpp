@@ -17,8 +17,7 @@ namespace velkar {
 
 // Zero-initialised storage of plain numbers. calloc hands large blocks over as fresh zero pages,
 // so a State of some hundred MB of fields costs nothing until a field is written.
-template <typename T>
-class ZeroBuffer {
+template <typename T> class ZeroBuffer {
     static_assert(std::is_trivial_v<T>);
 
 public:
@@ -26,7 +25,8 @@ public:
     ZeroBuffer(const ZeroBuffer& o) { copy_from(o); }
     ZeroBuffer(ZeroBuffer&& o) noexcept : p_(o.p_), n_(o.n_) { o.p_ = nullptr, o.n_ = 0; }
     ZeroBuffer& operator=(const ZeroBuffer& o) {
-        if (this != &o) copy_from(o);
+        if (this != &o)
+            copy_from(o);
         return *this;
     }
     ZeroBuffer& operator=(ZeroBuffer&& o) noexcept {
@@ -40,9 +40,11 @@ public:
         std::free(p_);
         p_ = nullptr;
         n_ = 0;
-        if (n == 0) return;
+        if (n == 0)
+            return;
         p_ = static_cast<T*>(std::calloc(n, sizeof(T)));
-        if (p_ == nullptr) throw std::bad_alloc();
+        if (p_ == nullptr)
+            throw std::bad_alloc();
         n_ = n;
     }
     T& operator[](std::size_t i) { return p_[i]; }
@@ -59,15 +61,15 @@ public:
 private:
     void copy_from(const ZeroBuffer& o) {
         assign_zero(o.n_);
-        if (n_ > 0) std::memcpy(p_, o.p_, n_ * sizeof(T));
+        if (n_ > 0)
+            std::memcpy(p_, o.p_, n_ * sizeof(T));
     }
     T* p_ = nullptr;
     std::size_t n_ = 0;
 };
 
 // Other element types (fixed texts) start in their default state.
-template <typename T>
-class DefaultBuffer : public std::vector<T> {
+template <typename T> class DefaultBuffer : public std::vector<T> {
 public:
     void assign_zero(std::size_t n) { this->assign(n, T{}); }
 };
@@ -75,8 +77,7 @@ public:
 template <typename T>
 using ArrayStorage = std::conditional_t<std::is_trivial_v<T>, ZeroBuffer<T>, DefaultBuffer<T>>;
 
-template <typename T, int R>
-class Array {
+template <typename T, int R> class Array {
     static_assert(R >= 1 && R <= 4);
 
 public:
@@ -101,18 +102,16 @@ public:
         data_.assign_zero(n);
     }
 
-    template <typename... I>
-    T& operator()(I... idx) {
+    template <typename... I> T& operator()(I... idx) {
         static_assert(sizeof...(I) == R, "wrong number of indices");
         return data_[offset({static_cast<int>(idx)...})];
     }
-    template <typename... I>
-    const T& operator()(I... idx) const {
+    template <typename... I> const T& operator()(I... idx) const {
         static_assert(sizeof...(I) == R, "wrong number of indices");
         return data_[offset({static_cast<int>(idx)...})];
     }
 
-    int extent(int d) const { return extent_[d - 1]; }  // d counts from 1, as in Fortran's size(a, d)
+    int extent(int d) const { return extent_[d - 1]; } // d counts from 1, as in Fortran's size(a, d)
     int lower(int d) const { return lower_[d - 1]; }
     int upper(int d) const { return lower_[d - 1] + extent_[d - 1] - 1; }
     std::size_t size() const { return data_.size(); }
@@ -135,8 +134,8 @@ private:
         for (int d = 0; d < R; ++d) {
 #ifdef VELKAR_BOUNDS_CHECK
             if (idx[d] < lower_[d] || idx[d] >= lower_[d] + extent_[d]) {
-                std::fprintf(stderr, "array index %d of dimension %d outside %d:%d\n", idx[d], d + 1, lower_[d],
-                             lower_[d] + extent_[d] - 1);
+                std::fprintf(stderr, "array index %d of dimension %d outside %d:%d\n", idx[d], d + 1,
+                             lower_[d], lower_[d] + extent_[d] - 1);
                 std::abort();
             }
 #endif
@@ -151,13 +150,9 @@ private:
     std::array<std::ptrdiff_t, R> stride_{};
 };
 
-template <typename T>
-using Array1 = Array<T, 1>;
-template <typename T>
-using Array2 = Array<T, 2>;
-template <typename T>
-using Array3 = Array<T, 3>;
-template <typename T>
-using Array4 = Array<T, 4>;
+template <typename T> using Array1 = Array<T, 1>;
+template <typename T> using Array2 = Array<T, 2>;
+template <typename T> using Array3 = Array<T, 3>;
+template <typename T> using Array4 = Array<T, 4>;
 
-}  // namespace velkar
+} // namespace velkar

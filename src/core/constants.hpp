@@ -4,10 +4,10 @@
 
 namespace velkar {
 
-constexpr float G_EARTH = 9.81f;                 // gravity, m/s2
-constexpr float R_AIR = 287.0f;                  // gas constant of dry air, J/(kg K)
-constexpr float DEGRAD = 0.017453292f;           // radians per degree
-constexpr float EARTH_RADIUS_M = 6371229.0f;     // m
+constexpr float G_EARTH = 9.81f;             // gravity, m/s2
+constexpr float R_AIR = 287.0f;              // gas constant of dry air, J/(kg K)
+constexpr float DEGRAD = 0.017453292f;       // radians per degree
+constexpr float EARTH_RADIUS_M = 6371229.0f; // m
 constexpr float SECONDS_PER_HOUR = 3600.0f;
 
 } // namespace velkar

@@ -11,11 +11,10 @@
 
 namespace velkar {
 
-template <std::size_t N>
-class Text {
+template <std::size_t N> class Text {
 public:
     Text() { c_.fill('\0'); }
-    Text(std::string_view s) { assign(s); }  // NOLINT: texts are assigned from literals everywhere
+    Text(std::string_view s) { assign(s); } // NOLINT: texts are assigned from literals everywhere
 
     // Fortran assignment: cut to N characters or padded with blanks.
     void assign(std::string_view s) {
@@ -35,7 +34,8 @@ public:
     // Without trailing blanks (zero bytes count as content).
     std::string_view trimmed() const {
         std::size_t n = N;
-        while (n > 0 && c_[n - 1] == ' ') --n;
+        while (n > 0 && c_[n - 1] == ' ')
+            --n;
         return {c_.data(), n};
     }
     static constexpr std::size_t size() { return N; }
@@ -48,17 +48,15 @@ public:
         for (std::size_t i = 0; i < n; ++i) {
             const char a = i < N ? c_[i] : ' ';
             const char b = i < s.size() ? s[i] : ' ';
-            if (a != b) return false;
+            if (a != b)
+                return false;
         }
         return true;
     }
-    template <std::size_t M>
-    bool operator==(const Text<M>& o) const {
-        return *this == o.view();
-    }
+    template <std::size_t M> bool operator==(const Text<M>& o) const { return *this == o.view(); }
 
 private:
     std::array<char, N> c_;
 };
 
-}  // namespace velkar
+} // namespace velkar

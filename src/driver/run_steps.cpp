@@ -23,8 +23,8 @@
 #include "products/WGEout.hpp"
 #include "surface/CORveg.hpp"
 #include "surface/ETOPO1.hpp"
-#include "surface/GTOP30.hpp"
 #include "surface/GLOveg.hpp"
+#include "surface/GTOP30.hpp"
 #include "surface/ICEmsk.hpp"
 #include "surface/TOPcor.hpp"
 
@@ -51,9 +51,10 @@ void check_log_written(State& st) {
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         const int err = errno;
-        stop(error_unit(), {StopLine::text(std::string("Error: the log (standard output) could not be written") +
-                                           (err != 0 ? std::string(" (") + std::strerror(err) + ")" : "") +
-                                           ": no end marker")});
+        stop(error_unit(),
+             {StopLine::text(std::string("Error: the log (standard output) could not be written") +
+                             (err != 0 ? std::string(" (") + std::strerror(err) + ")" : "") +
+                             ": no end marker")});
     }
 }
 
@@ -270,10 +271,10 @@ void refuse_unbuilt_steps(State& st) {
         st.out.list({"Step not built yet: " + std::string(asked[i]->name) + " (" +
                      std::string(asked[i]->description) + ")"});
     const RunStep* last = asked.back();
-    stop(st.out, {{"Step not built yet: " + std::string(last->name) + " (" + std::string(last->description) +
-                   ")"},
-                  {"Change the settings of VKRing.ctr that select it"},
-                  {"STOP in VKRing.ctr"}});
+    stop(st.out,
+         {{"Step not built yet: " + std::string(last->name) + " (" + std::string(last->description) + ")"},
+          {"Change the settings of VKRing.ctr that select it"},
+          {"STOP in VKRing.ctr"}});
 }
 
 } // namespace

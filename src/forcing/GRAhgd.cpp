@@ -124,7 +124,7 @@ struct Range {
 
 // The part of the forcing grid that every row and column covers, however the grid bends. Reanalyses
 // store their latitudes north to south: the western and southern edges are taken where they lie.
-Range inner_range(const State &st) {
+Range inner_range(const State& st) {
     const int ni = st.LSCni, nj = st.LSCnj;
     const int west = st.LSC__x(1, 1) <= st.LSC__x(ni, 1) ? 1 : ni, east = west == 1 ? ni : 1;
     const int south = st.LSC__y(1, 1) <= st.LSC__y(1, nj) ? 1 : nj, north = south == 1 ? nj : 1;

@@ -108,7 +108,8 @@ float date_word(State& st, int FILEid, std::string_view name, int record, const 
 }
 
 // Date words year, month, day, hour of the chosen record.
-std::array<float, 4> record_date(State& st, int FILEid, int record, bool zeb, const Text<LSC_PATH_LEN>& path) {
+std::array<float, 4> record_date(State& st, int FILEid, int record, bool zeb,
+                                 const Text<LSC_PATH_LEN>& path) {
     if (zeb) {
         const float year = date_word(st, FILEid, "year", record, path);
         const float date = date_word(st, FILEid, "date", record, path);
@@ -137,8 +138,8 @@ void check_time_axis(State& st, int FILEid, const Text<15>& time_name, const Tex
                      const CalendarDate& d) {
     const std::string name(time_name.trimmed());
     int varid = -1, nd = 0;
-    if (nc_inq_varid(FILEid, name.c_str(), &varid) != NC_NOERR || nc_inq_varndims(FILEid, varid, &nd) != NC_NOERR ||
-        nd != 1)
+    if (nc_inq_varid(FILEid, name.c_str(), &varid) != NC_NOERR ||
+        nc_inq_varndims(FILEid, varid, &nd) != NC_NOERR || nd != 1)
         return; // the search reports a missing or misshapen axis as before
     int dimid = -1;
     std::size_t len = 0;
@@ -149,7 +150,8 @@ void check_time_axis(State& st, int FILEid, const Text<15>& time_name, const Tex
         handle_err(st, "ZNgindex", nc_get_var_float(FILEid, varid, t.data()));
     for (std::size_t k = 0; k < len; ++k) {
         if (!std::isfinite(t[k]))
-            stop_at_date(st, path, d, {{"variable " + name + ", record", static_cast<int>(k + 1), "is not a number"}});
+            stop_at_date(st, path, d,
+                         {{"variable " + name + ", record", static_cast<int>(k + 1), "is not a number"}});
         if (k == 0 || t[k] > t[k - 1])
             continue;
         if (k + 1 == len && t[k] == ZEB_NEW_YEAR && name == "date")

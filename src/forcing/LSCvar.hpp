@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "blocks/state.hpp"
-#include "netcdf/ZNparam.hpp"
-#include "forcing/save_forcing.hpp"
 #include "core/constants.hpp"
+#include "forcing/save_forcing.hpp"
+#include "netcdf/ZNparam.hpp"
 
 namespace velkar {
 

@@ -200,7 +200,9 @@ ForcingLevel::ForcingLevel(State& st, std::string_view LSCcode, int FILEid, int 
     if (is(LSCcode, "ECM") || is(LSCcode, "LMz") || is(LSCcode, "E15") || is(LSCcode, "E40") ||
         is(LSCcode, "GCM")) {
         const bool gcm = is(LSCcode, "GCM");
-        hybrid_ = &hybrid_coefficients(st, gcm ? st.saved.get<SaveForcing>().cm3 : st.saved.get<SaveForcing>().ecm, gcm ? 1 : 0, FILEid, nlev);
+        hybrid_ =
+            &hybrid_coefficients(st, gcm ? st.saved.get<SaveForcing>().cm3 : st.saved.get<SaveForcing>().ecm,
+                                 gcm ? 1 : 0, FILEid, nlev);
         kind_ = Kind::hybrid;
     } else if (is(LSCcode, "ECP") || is(LSCcode, "NCP")) {
         const PressureLevels& c = pressure_levels(st, "ECP", FILEid, nlev);

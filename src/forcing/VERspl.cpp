@@ -5,8 +5,8 @@
 
 namespace velkar {
 
-int choose_spline_knots(std::span<const float> z, std::span<const float> p, int n, std::span<std::int32_t> idx,
-                        std::span<float> zk) {
+int choose_spline_knots(std::span<const float> z, std::span<const float> p, int n,
+                        std::span<std::int32_t> idx, std::span<float> zk) {
     const float zs = z[static_cast<std::size_t>(n - 1)];
     int m = 0;
     const auto keep = [&](int k) {

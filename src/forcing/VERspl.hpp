@@ -17,8 +17,8 @@ constexpr float SPLINE_KNOT_MIN_DP = 0.1f;
 // the surface knot that would repeat it, and a knot closer than 1 hPa in pressure to the knot below it
 // is left out. The places of the knots in the column go to idx, their coordinates to zk; returns their
 // count (at least 1).
-int choose_spline_knots(std::span<const float> z, std::span<const float> p, int n, std::span<std::int32_t> idx,
-                        std::span<float> zk);
+int choose_spline_knots(std::span<const float> z, std::span<const float> p, int n,
+                        std::span<std::int32_t> idx, std::span<float> zk);
 
 // The value at a nested level: the spline's value s while it lies within the range of the values fk of
 // the m knots, else (a swing beyond the column's values, or no finite value) the linear value.

@@ -21,8 +21,8 @@ void to_nested(State& st, const Array2<float>& v, Array2<float>& out) {
 
 void to_nested(State& st, const Array2<float>& x, const Array2<float>& y, const Array2<float>& v,
                Array2<float>& out) {
-    inthor(st, st.HORint, x, y, v, st.LSCsph, st.VKRlon, st.VKRlat, out, st.LSCreg, st.saved.get<SaveForcing>().POS_OX,
-           st.saved.get<SaveForcing>().POS_OY);
+    inthor(st, st.HORint, x, y, v, st.LSCsph, st.VKRlon, st.VKRlat, out, st.LSCreg,
+           st.saved.get<SaveForcing>().POS_OX, st.saved.get<SaveForcing>().POS_OY);
 }
 
 void read_checked(State& st, int FILEid, const Text<7>& name, int level, Array2<float>& v, ValueRange r) {

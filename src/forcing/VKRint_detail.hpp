@@ -3,8 +3,8 @@
 // reads of the open forcing file, loops over the forcing window and the nested grid, and the log of the
 // level numbers. The steps that read take the open forcing file FILEid that VKRint holds.
 
-#include "forcing/LSCvar.hpp"
 #include "blocks/state.hpp"
+#include "forcing/LSCvar.hpp"
 
 namespace velkar::vkrint {
 

@@ -6,13 +6,13 @@
 #include <cmath>
 
 #include "control/DATcnv.hpp"
-#include "interp/INTERp.hpp"
-#include "grids/VecRot.hpp"
 #include "forcing/LSCvar.hpp"
 #include "forcing/VERgrd.hpp"
 #include "forcing/VKRint_detail.hpp"
 #include "forcing/VKRzz6.hpp"
 #include "forcing/save_forcing.hpp"
+#include "grids/VecRot.hpp"
+#include "interp/INTERp.hpp"
 
 namespace velkar::vkrint {
 

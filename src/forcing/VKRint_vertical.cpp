@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "interp/intbic.hpp"
 #include "forcing/LSCvar.hpp"
 #include "forcing/VERgrd.hpp"
 #include "forcing/VERspl.hpp"
 #include "forcing/VKRint_detail.hpp"
 #include "forcing/VKRzz6.hpp"
 #include "forcing/save_forcing.hpp"
+#include "interp/intbic.hpp"
 
 namespace velkar::vkrint {
 

@@ -75,8 +75,9 @@ const std::string& LineReader::next(std::string_view field) {
     }
     if (std::ferror(f_)) {
         const int err = errno;
-        stop(error_unit(), {StopLine::text("Error: file \"" + path_ + "\", line " + std::to_string(line_ + 1) +
-                                           field_part(field) + ": cannot be read (" + std::strerror(err) + ")")});
+        stop(error_unit(),
+             {StopLine::text("Error: file \"" + path_ + "\", line " + std::to_string(line_ + 1) +
+                             field_part(field) + ": cannot be read (" + std::strerror(err) + ")")});
     }
     if (!any) {
         stop(error_unit(),
@@ -91,8 +92,9 @@ const std::string& LineReader::next(std::string_view field) {
         cur_.pop_back(); // files written on Windows
     const std::size_t nul = cur_.find('\0');
     if (nul != std::string::npos)
-        stop(error_unit(), {StopLine::text(error_line(field, "a NUL byte in column " + std::to_string(nul + 1) +
-                                                                 ": not a text line"))});
+        stop(error_unit(),
+             {StopLine::text(error_line(field, "a NUL byte in column " + std::to_string(nul + 1) +
+                                                   ": not a text line"))});
     return cur_;
 }
 
@@ -130,8 +132,8 @@ std::vector<std::string> LineReader::list_values(int n, std::string_view field) 
     std::string problem;
     while (static_cast<int>(items.size()) < n && !slash) {
         const std::string& l = next(field);
-        auto more = fortio_detail::list_items_until_slash(l, slash, static_cast<std::size_t>(n) - items.size(),
-                                                          problem);
+        auto more = fortio_detail::list_items_until_slash(
+            l, slash, static_cast<std::size_t>(n) - items.size(), problem);
         if (!problem.empty())
             stop(error_unit(), {StopLine::text(error_line(field, problem))});
         for (auto& s : more)

@@ -17,9 +17,9 @@ inline float read_finite_real(LineReader& in, std::string_view field) {
     const float v = in.read_list_real(field);
     if (!std::isfinite(v)) {
         const char* what = std::isnan(v) ? "NaN" : v > 0 ? "Infinity" : "-Infinity";
-        stop(error_unit(), {StopLine::text("Error: file \"" + in.path() + "\", line " + std::to_string(in.line()) +
-                                           ", field " + std::string(field) + ": " + what +
-                                           " is not a finite real")});
+        stop(error_unit(),
+             {StopLine::text("Error: file \"" + in.path() + "\", line " + std::to_string(in.line()) +
+                             ", field " + std::string(field) + ": " + what + " is not a finite real")});
     }
     return v;
 }

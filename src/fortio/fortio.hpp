@@ -61,7 +61,7 @@ inline std::string list_directed(std::initializer_list<FValue> values) {
 // gfortran does.
 class OutUnit {
 public:
-    OutUnit(); // standard output
+    OutUnit();                           // standard output
     explicit OutUnit(std::FILE* stream); // a stream it does not own (standard error)
     // Creates or replaces the file; stops the run naming it on failure.
     explicit OutUnit(const std::string& path);
@@ -191,7 +191,7 @@ private:
     std::FILE* f_ = nullptr;
     std::string path_;
     std::vector<unsigned char> rec_;
-    bool failed_ = false;  // a write failure was reported: the close at unwinding stays quiet
+    bool failed_ = false; // a write failure was reported: the close at unwinding stays quiet
 };
 
 } // namespace velkar

@@ -95,7 +95,7 @@ struct ObliqueStereo {
     }
 
     // Longitude in hours and latitude in radians of plane point (X, Y), m.
-    void point(float X, float Y, float &lon_h, float &lat_r) const {
+    void point(float X, float Y, float& lon_h, float& lat_r) const {
         const float rho = std::sqrt(X * X + Y * Y);
         const float c = 2.0f * std::atan(rho / twoR);
         const float az = azimuth(X, Y);
@@ -105,7 +105,7 @@ struct ObliqueStereo {
 };
 
 void oblique_grid(std::int32_t imez, std::int32_t jmez, float dx, float dy, float lon0, float lat0, float rcl,
-                  float theta, bool rotate, Array2<float> &lon, Array2<float> &lat) {
+                  float theta, bool rotate, Array2<float>& lon, Array2<float>& lat) {
     const ObliqueStereo proj(lon0, lat0, rcl);
     const float ct = std::cos(theta), sn = std::sin(theta);
     for (int j = 1; j <= lon.extent(2); ++j) {
@@ -122,15 +122,15 @@ float lambert_t(float phi) {
     return std::tan(QUARTER_PI - phi / 2.0f);
 }
 
-void lambert_grid(OutUnit &log, std::int32_t imez, std::int32_t jmez, float dx, float dy, float lon0,
-                  float lat0, Array2<float> &lon, Array2<float> &lat) {
+void lambert_grid(OutUnit& log, std::int32_t imez, std::int32_t jmez, float dx, float dy, float lon0,
+                  float lat0, Array2<float>& lon, Array2<float>& lat) {
     // Standard parallels a third of the domain's height either side of the centre.
     const float phi0 = lat0 * DEGRAD;
     const float eps = static_cast<float>(lat.extent(2)) * dy / EARTH_RADIUS_M / 3.0f;
     const float phi1 = phi0 - eps, phi2 = phi0 + eps;
     // On the equator the cone degenerates (n = 0); south of it, or with a parallel at the pole, the
     // logarithms and powers below have no real value.
-    const char *impossible = !(lat0 > 0.0f)      ? "the centre must lie north of the equator."
+    const char* impossible = !(lat0 > 0.0f)      ? "the centre must lie north of the equator."
                              : !(phi2 < HALF_PI) ? "the northern standard parallel reaches the pole."
                                                  : nullptr;
     if (impossible != nullptr && lat0 > 0.0f && lat0 < 90.0f) {
@@ -162,7 +162,7 @@ void lambert_grid(OutUnit &log, std::int32_t imez, std::int32_t jmez, float dx, 
 }
 
 void polar_stereo_grid(std::int32_t imez, std::int32_t jmez, float dx, float dy, float lon0, float lat0,
-                       float orient, Array2<float> &lon, Array2<float> &lat) {
+                       float orient, Array2<float>& lon, Array2<float>& lat) {
     float xc = 0.0f, yc = 0.0f;
     stereosouth_inverse(lon0, lat0, orient, xc, yc);
     for (int j = 1; j <= lon.extent(2); ++j) {
@@ -179,8 +179,8 @@ void polar_stereo_grid(std::int32_t imez, std::int32_t jmez, float dx, float dy,
 
 } // namespace
 
-void grdgeo(OutUnit &log, std::int32_t code, std::int32_t imez, std::int32_t jmez, float dx, float dy,
-            float lon0, float lat0, float rcl, float orient, Array2<float> &lon, Array2<float> &lat) {
+void grdgeo(OutUnit& log, std::int32_t code, std::int32_t imez, std::int32_t jmez, float dx, float dy,
+            float lon0, float lat0, float rcl, float orient, Array2<float>& lon, Array2<float>& lat) {
     switch (code) {
     case 0:
         polar_stereo_grid(imez, jmez, dx, dy, lon0, lat0, orient, lon, lat);
@@ -196,27 +196,27 @@ void grdgeo(OutUnit &log, std::int32_t code, std::int32_t imez, std::int32_t jme
     }
 }
 
-void grdgeo(State &st, std::int32_t code, std::int32_t imez, std::int32_t jmez, float dx, float dy,
-            float lon0, float lat0, float rcl, float orient, Array2<float> &lon, Array2<float> &lat) {
+void grdgeo(State& st, std::int32_t code, std::int32_t imez, std::int32_t jmez, float dx, float dy,
+            float lon0, float lat0, float rcl, float orient, Array2<float>& lon, Array2<float>& lat) {
     grdgeo(st.out, code, imez, jmez, dx, dy, lon0, lat0, rcl, orient, lon, lat);
 }
 
-void grdlam(OutUnit &log, std::int32_t imez, std::int32_t jmez, float dx, float dy, float lon0, float lat0,
-            Array2<float> &lon, Array2<float> &lat) {
+void grdlam(OutUnit& log, std::int32_t imez, std::int32_t jmez, float dx, float dy, float lon0, float lat0,
+            Array2<float>& lon, Array2<float>& lat) {
     lambert_grid(log, imez, jmez, dx, dy, lon0, lat0, lon, lat);
 }
 
-void grdlam(State &st, std::int32_t imez, std::int32_t jmez, float dx, float dy, float lon0, float lat0,
-            Array2<float> &lon, Array2<float> &lat) {
+void grdlam(State& st, std::int32_t imez, std::int32_t jmez, float dx, float dy, float lon0, float lat0,
+            Array2<float>& lon, Array2<float>& lat) {
     grdlam(st.out, imez, jmez, dx, dy, lon0, lat0, lon, lat);
 }
 
 void grdstr(std::int32_t imez, std::int32_t jmez, float dx, float dy, float lon0, float lat0, float rcl,
-            Array2<float> &lon, Array2<float> &lat) {
+            Array2<float>& lon, Array2<float>& lat) {
     oblique_grid(imez, jmez, dx, dy, lon0, lat0, rcl, 0.0f, false, lon, lat);
 }
 
-void stereosouth_inverse(float lon, float lat, float orient, float &x, float &y) {
+void stereosouth_inverse(float lon, float lat, float orient, float& x, float& y) {
     const bool north = lat >= 0.0f;
     const StereoPlane pl = stereo_plane(north);
     const float rho = pl.amc * stereo_t(lat * DEGRAD, north) / pl.tc;
@@ -225,7 +225,7 @@ void stereosouth_inverse(float lon, float lat, float orient, float &x, float &y)
     y = north ? -rho * std::cos(dl) : rho * std::cos(dl);
 }
 
-void stereosouth(float x, float y, float orient, float &lon, float &lat, float hemisphere) {
+void stereosouth(float x, float y, float orient, float& lon, float& lat, float hemisphere) {
     const bool north = hemisphere >= 0.0f;
     const StereoPlane pl = stereo_plane(north);
     const float rho = std::sqrt(x * x + y * y);
@@ -241,7 +241,7 @@ void stereosouth(float x, float y, float orient, float &lon, float &lat, float h
         lon += 360.0f;
 }
 
-void lambertazimuthalequalarea_inv(float lon, float lat, float &x, float &y) {
+void lambertazimuthalequalarea_inv(float lon, float lat, float& x, float& y) {
     const float phi0 = -HALF_PI;
     const float phi = lat * DEGRAD, lam = lon * DEGRAD;
     const float k = std::sqrt(
@@ -284,7 +284,7 @@ float arealambertazimuthal(float x1, float x2, float y1, float y2, float orient)
     return heron(p1, p2, p3) + heron(p4, p2, p3);
 }
 
-void lamphi2laea(float &x, float &y, float lon, float lat, float lon0, float lat0, float R) {
+void lamphi2laea(float& x, float& y, float lon, float lat, float lon0, float lat0, float R) {
     const float dl = lon - lon0;
     const float k = R * std::sqrt(2.0f / (1.0f + std::sin(lat0) * std::sin(lat) +
                                           std::cos(lat0) * std::cos(lat) * std::cos(dl)));
@@ -292,7 +292,7 @@ void lamphi2laea(float &x, float &y, float lon, float lat, float lon0, float lat
     y = k * (std::cos(lat0) * std::sin(lat) - std::sin(lat0) * std::cos(lat) * std::cos(dl));
 }
 
-void laea2lamphi(float x, float y, float &lon, float &lat, float lon0, float lat0, float R) {
+void laea2lamphi(float x, float y, float& lon, float& lat, float lon0, float lat0, float R) {
     const float rho = std::sqrt(x * x + y * y);
     if (rho < 1e-10f) {
         lon = lon0;
@@ -345,7 +345,7 @@ BelCone bel_cone() {
 
 } // namespace
 
-void geo2lambel(float lon, float lat, float &x, float &y) {
+void geo2lambel(float lon, float lat, float& x, float& y) {
     const BelCone cone = bel_cone();
     const float rho = cone.aF * std::pow(bel_t(lat * DEGRAD), cone.n);
     const float theta = cone.n * (lon - BEL_LON0) * DEGRAD;
@@ -353,7 +353,7 @@ void geo2lambel(float lon, float lat, float &x, float &y) {
     y = BEL_FN - rho * std::cos(theta);
 }
 
-void lambel2geo(float x, float y, float &lon, float &lat) {
+void lambel2geo(float x, float y, float& lon, float& lat) {
     const BelCone cone = bel_cone();
     const float dx = x - BEL_FE, dy = BEL_FN - y;
     const float rho = std::sqrt(dx * dx + dy * dy);

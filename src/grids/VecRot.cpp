@@ -34,8 +34,8 @@ bool near_pole(float lat, float dx) {
 
 } // namespace
 
-void VecRot(const Array2<float> &lon, const Array2<float> &lat, float dx, Array2<float> &u,
-            Array2<float> &v) {
+void VecRot(const Array2<float>& lon, const Array2<float>& lat, float dx, Array2<float>& u,
+            Array2<float>& v) {
     const int ni = lon.extent(1), nj = lon.extent(2);
     const float two_dx = 2.0f * dx;
 
@@ -84,8 +84,8 @@ void VecRot(const Array2<float> &lon, const Array2<float> &lat, float dx, Array2
     }
 }
 
-void vecrot_stereosouth(float orient, const Array2<float> &lon, const Array2<float> &lat, Array2<float> &u,
-                        Array2<float> &v) {
+void vecrot_stereosouth(float orient, const Array2<float>& lon, const Array2<float>& lat, Array2<float>& u,
+                        Array2<float>& v) {
     for (int j = 1; j <= lon.extent(2); ++j) {
         for (int i = 1; i <= lon.extent(1); ++i) {
             float A = (lon(i, j) + 90.0f - orient) * DEGRAD;

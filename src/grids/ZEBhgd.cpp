@@ -11,7 +11,7 @@
 
 namespace velkar {
 
-ZebGrdCtr read_zebgrd(int last_line, const std::string &path) {
+ZebGrdCtr read_zebgrd(int last_line, const std::string& path) {
     ZebGrdCtr g;
     LineReader in(path, "grid control file");
     for (int line = 1; line <= last_line; ++line) {
@@ -78,7 +78,7 @@ constexpr float KM_PER_DEGREE_2D = 111.11111f;
 
 // Values the grid cannot be built from: an unknown projection would leave every point at 0 N, 0 E, and a
 // spacing of zero or less collapses the grid (and divides by zero in the wind rotation).
-void check_grid_values(State &st, const ZebGrdCtr &g, bool three_d) {
+void check_grid_values(State& st, const ZebGrdCtr& g, bool three_d) {
     if (!(g.dx_km > 0.0f)) {
         stop(st.out,
              {{"ERROR in ZEBhgd: the grid spacing in ZEBgrd.ctr (line 12) must be positive; dx =", g.dx_km},
@@ -91,7 +91,7 @@ void check_grid_values(State &st, const ZebGrdCtr &g, bool three_d) {
     }
 }
 
-void print_projection(State &st, std::int32_t map) {
+void print_projection(State& st, std::int32_t map) {
     static constexpr std::string_view names[] = {" Polar Stereographic Projection",
                                                  " Stereographic Oblique Projection",
                                                  " Lambert Conformal, 2 Std. Par. Projection"};
@@ -101,7 +101,7 @@ void print_projection(State &st, std::int32_t map) {
     st.out.list({});
 }
 
-void grid_3d(State &st, const ZebGrdCtr &g) {
+void grid_3d(State& st, const ZebGrdCtr& g) {
     print_projection(st, g.map);
     const std::int32_t imez = (g.imez < 1 || g.imez > mx) ? IMEZ_DEFAULT : g.imez;
     const std::int32_t jmez = (g.jmez < 1 || g.jmez > my) ? JMEZ_DEFAULT : g.jmez;
@@ -132,7 +132,7 @@ void grid_3d(State &st, const ZebGrdCtr &g) {
 }
 
 // The 2-D model's grid: plane offsets in km turned into degrees with one scale for both directions.
-void grid_2d(State &st, const ZebGrdCtr &g) {
+void grid_2d(State& st, const ZebGrdCtr& g) {
     for (int i = 1; i <= mx; ++i)
         st.VKR_xx(i) = static_cast<float>(i - g.imez) * g.dx_km;
     for (int j = 1; j <= my; ++j)
@@ -150,7 +150,7 @@ void grid_2d(State &st, const ZebGrdCtr &g) {
     }
 }
 
-void print_summary(State &st, const ZebGrdCtr &g) {
+void print_summary(State& st, const ZebGrdCtr& g) {
     const auto [lonmin, lonmax] = std::minmax_element(st.VKRlon.begin(), st.VKRlon.end());
     const auto [latmin, latmax] = std::minmax_element(st.VKRlat.begin(), st.VKRlat.end());
     st.out.fmt("(' Grid points           : ',I4,' * ',I4,/,' Horizontal resolution : ',F7.0,' km.',/,"
@@ -164,7 +164,7 @@ void print_summary(State &st, const ZebGrdCtr &g) {
 
 } // namespace
 
-void ZEBhgd(State &st) {
+void ZEBhgd(State& st) {
     const ZebGrdCtr g = read_zebgrd(ZEBGRD_GRID_LINES);
     st.zebmap = g.map;
     st.zeb_ge2 = g.orient;

@@ -37,10 +37,10 @@ constexpr int ZEBGRD_ALL_LINES = 28;
 // Reads lines 1 to last_line of the grid control file and closes it. A missing file, a missing line or a
 // value that does not fit its line stops the run with the reading layer's report (file, line, field).
 // Callers that take lines 5 and 14 store them in zebmap and zeb_ge2 themselves.
-ZebGrdCtr read_zebgrd(int last_line, const std::string &path = "ZEBgrd.ctr");
+ZebGrdCtr read_zebgrd(int last_line, const std::string& path = "ZEBgrd.ctr");
 
 // Horizontal grid of the nested codes "ZEB" and "Z2D" from ZEBgrd.ctr: VKR_dx, VKR_xx, VKR_yy, VKRlon,
 // VKRlat, VKRrcl, zebmap, zeb_ge2; prints the grid summary.
-void ZEBhgd(State &st);
+void ZEBhgd(State& st);
 
 } // namespace velkar

@@ -13,10 +13,10 @@ namespace velkar {
 
 namespace {
 
-constexpr float LAPSE_RATE = 0.0065f;  // K/m
-constexpr float SEA_LEVEL_P = 101.3f;  // kPa, reference of the polynomial levels
-constexpr float SURFACE_P = 100.0f;    // kPa, reference surface pressure
-constexpr float FORCING_PTOP = 0.01f;  // kPa, top of a forcing that is the nested model
+constexpr float LAPSE_RATE = 0.0065f; // K/m
+constexpr float SEA_LEVEL_P = 101.3f; // kPa, reference of the polynomial levels
+constexpr float SURFACE_P = 100.0f;   // kPa, reference surface pressure
+constexpr float FORCING_PTOP = 0.01f; // kPa, top of a forcing that is the nested model
 constexpr float PTOP_SUSPICIOUS = 1e-10f;
 
 // Coordinate constants: reference pressure 105 kPa, terrain-following layer 20 kPa deep.
@@ -78,7 +78,7 @@ void levels_from_polynomial(int mz, float aavu, float bbvu, float ccvu, float T0
 
 // A level that is not a positive number (NaN included) cannot be a sigma level: the levels are listed
 // (level, sigma from the bottom, height) and the run stops.
-void check_levels(OutUnit &log, int mz, std::span<const float> sigma, std::span<const float> z) {
+void check_levels(OutUnit& log, int mz, std::span<const float> sigma, std::span<const float> z) {
     if (std::all_of(sigma.begin(), sigma.begin() + mz, [](float s) { return s > 0.0f; }))
         return;
     log.list({"ERROR in ZEBvgd: sigma < 0."});
@@ -89,13 +89,13 @@ void check_levels(OutUnit &log, int mz, std::span<const float> sigma, std::span<
 }
 
 // Reads the levels of a forcing that is the nested model itself from its open file.
-void read_forcing_levels(State &st, VgdKept &kept, std::int32_t FILEid, int nlev) {
+void read_forcing_levels(State& st, VgdKept& kept, std::int32_t FILEid, int nlev) {
     Text<31> units;
     ZNsread(st, FILEid, "level", 0, 0, 1, 1, nlev, 1, 1, units, std::span<float>(kept.forcing_sig));
 }
 
 // The nested levels of the run, from ZEBgrd.ctr.
-void build_nested_levels(State &st, VgdKept &kept) {
+void build_nested_levels(State& st, VgdKept& kept) {
     ZebGrdCtr g = read_zebgrd(ZEBGRD_ALL_LINES);
     st.FILsel = g.FILsel;
     SETsig(st.out, mz, g.zlev1, g.aavu, g.bbvu, g.ccvu);
@@ -108,8 +108,8 @@ void build_nested_levels(State &st, VgdKept &kept) {
 
 } // namespace
 
-void SETsig(OutUnit &log, int mz, float &zlev1, float &aavu, float &bbvu, float &ccvu) {
-    for (const SigmaDefaults &d : SIGMA_DEFAULTS) {
+void SETsig(OutUnit& log, int mz, float& zlev1, float& aavu, float& bbvu, float& ccvu) {
+    for (const SigmaDefaults& d : SIGMA_DEFAULTS) {
         if (mz != d.mz1 && mz != d.mz2)
             continue;
         if (zlev1 == 0.0f)
@@ -125,11 +125,11 @@ void SETsig(OutUnit &log, int mz, float &zlev1, float &aavu, float &bbvu, float 
         stop(log, {{"Chooses other parameters for z-grid Set-Up!"}, {"Program is stopped in SETsig!"}});
 }
 
-void SETsig(State &st, int mz, float &zlev1, float &aavu, float &bbvu, float &ccvu) {
+void SETsig(State& st, int mz, float& zlev1, float& aavu, float& bbvu, float& ccvu) {
     SETsig(st.out, mz, zlev1, aavu, bbvu, ccvu);
 }
 
-void grdsig(OutUnit &log, int mz, float zlev1, float aavu, float bbvu, float ccvu, bool heights, float T0,
+void grdsig(OutUnit& log, int mz, float zlev1, float aavu, float bbvu, float ccvu, bool heights, float T0,
             std::span<float> sigma, std::span<float> z) {
     // The levels are placed in a standard atmosphere of surface temperature T0: it must be a temperature.
     if (!(T0 > 0.0f)) {
@@ -147,7 +147,7 @@ void grdsig(OutUnit &log, int mz, float zlev1, float aavu, float bbvu, float ccv
     log.list({});
 }
 
-void grdsig(State &st, int mz, float zlev1, float aavu, float bbvu, float ccvu, bool heights, float T0,
+void grdsig(State& st, int mz, float zlev1, float aavu, float bbvu, float ccvu, bool heights, float T0,
             std::span<float> sigma, std::span<float> z) {
     grdsig(st.out, mz, zlev1, aavu, bbvu, ccvu, heights, T0, sigma, z);
 }
@@ -161,11 +161,11 @@ float vertical_coordinate(float p, float ps) {
     return std::log(p / COORD_P + c);
 }
 
-void ZEBvgd(State &st, bool lforc, int klev, int nlev, std::int32_t FILEid, float ps, std::span<float> x,
+void ZEBvgd(State& st, bool lforc, int klev, int nlev, std::int32_t FILEid, float ps, std::span<float> x,
             std::span<float> sig, std::span<float> p) {
     if (nlev != mz)
         stop(st.out, {{"Wrong #levels in ZEBvgd ?"}});
-    VgdKept &kept = st.saved.get<VgdKept>();
+    VgdKept& kept = st.saved.get<VgdKept>();
     float ptop = 0.0f;
     if (lforc) {
         if (st.VERnew[0]) {

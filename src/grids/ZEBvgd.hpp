@@ -27,15 +27,15 @@ struct VgdKept {
 
 // Fills vertical grid parameters read as 0 with the defaults of the level count mz (rows for 10, 18, 19,
 // 20, 29, 30, 31, 40 and 60 levels); values other than 0 are kept. A parameter still 0 stops the run.
-void SETsig(OutUnit &log, int mz, float &zlev1, float &aavu, float &bbvu, float &ccvu);
-void SETsig(State &st, int mz, float &zlev1, float &aavu, float &bbvu, float &ccvu);
+void SETsig(OutUnit& log, int mz, float& zlev1, float& aavu, float& bbvu, float& ccvu);
+void SETsig(State& st, int mz, float& zlev1, float& aavu, float& bbvu, float& ccvu);
 
 // Builds mz sigma levels (top to bottom) and their heights z (m): from heights first (heights true; z then
 // runs from the lowest level up) or from a polynomial in sigma (z top to bottom, as sigma). Prints the
 // creation report; a level that is not a positive sigma, or T0 (K) not above 0, stops the run.
-void grdsig(OutUnit &log, int mz, float zlev1, float aavu, float bbvu, float ccvu, bool heights, float T0,
+void grdsig(OutUnit& log, int mz, float zlev1, float aavu, float bbvu, float ccvu, bool heights, float T0,
             std::span<float> sigma, std::span<float> z);
-void grdsig(State &st, int mz, float zlev1, float aavu, float bbvu, float ccvu, bool heights, float T0,
+void grdsig(State& st, int mz, float zlev1, float aavu, float bbvu, float ccvu, bool heights, float T0,
             std::span<float> sigma, std::span<float> z);
 
 // Interpolation coordinate of pressure p (kPa) in a column of surface pressure ps (kPa): log-pressure
@@ -48,7 +48,7 @@ float vertical_coordinate(float p, float ps);
 // forcing file FILEid (variable "level") whenever VERnew(1) is set. Outputs: sig (nlev), and for levels 1 to
 // K + 1 (K = klev when 1 <= klev <= nlev, else nlev) the pressures p (kPa) and coordinates x; p and x hold at
 // least nlev + 1 values. Clears VERnew(2), and VERnew(1) after a read.
-void ZEBvgd(State &st, bool lforc, int klev, int nlev, std::int32_t FILEid, float ps, std::span<float> x,
+void ZEBvgd(State& st, bool lforc, int klev, int nlev, std::int32_t FILEid, float ps, std::span<float> x,
             std::span<float> sig, std::span<float> p);
 
 } // namespace velkar

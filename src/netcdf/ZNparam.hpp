@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/array.hpp"
 #include "blocks/state.hpp"
+#include "core/array.hpp"
 #include "core/text.hpp"
 
 namespace velkar {

@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
-#include "fortio/fortio.hpp"
 #include "blocks/state.hpp"
+#include "fortio/fortio.hpp"
 #include "output/save_output.hpp"
 
 namespace velkar {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
+#include "blocks/state.hpp"
 #include "control/DATcnv.hpp"
 #include "grids/ZEBvgd.hpp"
-#include "blocks/state.hpp"
 #include "output/ZEBdom.hpp"
 #include "output/ZEBfil.hpp"
 #include "output/ZEBrec.hpp"

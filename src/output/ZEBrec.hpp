@@ -4,8 +4,8 @@
 // nested model reads them record by record, so the order of records and of items is binding. Every
 // array goes out in column order (i fastest) from the arrays ZEBout has derived for the date.
 
-#include "output/save_output.hpp"
 #include "output/ZEBout.hpp"
+#include "output/save_output.hpp"
 
 namespace velkar {
 

@@ -7,10 +7,10 @@
 #include <span>
 #include <string>
 
-#include "fortio/fortio.hpp"
 #include "core/array.hpp"
 #include "core/sizes.hpp"
 #include "core/text.hpp"
+#include "fortio/fortio.hpp"
 
 namespace velkar {
 

@@ -6,8 +6,8 @@
 
 #include <string_view>
 
-#include "core/array.hpp"
 #include "blocks/state.hpp"
+#include "core/array.hpp"
 
 namespace velkar {
 

@@ -68,8 +68,8 @@ bool forcing_has_levels(const Text<3>& family) {
 struct VerColumn {
     std::array<float, LSCmz + 1> p{}, x{}, sig{}, wk1{}, wk2{}, wk3{};
     void forcing(State& st, int id, int klev, int nlev, float ps, float sh) {
-        VERgrd(st, st.saved.get<SaveProducts>().vertical_code.view(), BLANK_CODE, id, klev, nlev, ps, sh, 0.0f, p, x,
-               st.LSCsig.span(), wk1, wk2, wk3);
+        VERgrd(st, st.saved.get<SaveProducts>().vertical_code.view(), BLANK_CODE, id, klev, nlev, ps, sh,
+               0.0f, p, x, st.LSCsig.span(), wk1, wk2, wk3);
     }
     void nested(State& st, int id, float ps, float sh) {
         VERgrd(st, BLANK_CODE, st.VKRmod.view(), id, 0, mz, ps, sh, 0.0f, p, x, sig, wk1, wk2, wk3);
@@ -327,13 +327,14 @@ struct DesColumns {
     static constexpr int N = 6; // u, v, w, potential temperature, humidity, turbulent kinetic energy
     std::array<std::array<float, LSCmz + 1>, N> v{};
     std::array<float, LSCmz + 1> y2{};
-    std::array<std::int32_t, LSCmz + 1> idx{}; // the spline's knots: places in the column, coordinates, values
+    std::array<std::int32_t, LSCmz + 1>
+        idx{}; // the spline's knots: places in the column, coordinates, values
     std::array<float, LSCmz + 1> zk{}, fk{};
 };
 
 void fill_columns(const State& st, int i, int j, int nk, DesColumns& c) {
-    const Array3<float>* fields[DesColumns::N] = {&st.INT__u, &st.INT__v, &st.saved.get<SaveProducts>().INT__W,
-                                                  &st.INT_pt, &st.INT__q, &st.INTtke};
+    const Array3<float>* fields[DesColumns::N] = {
+        &st.INT__u, &st.INT__v, &st.saved.get<SaveProducts>().INT__W, &st.INT_pt, &st.INT__q, &st.INTtke};
     for (int f = 0; f < DesColumns::N; ++f) {
         for (int k = 1; k <= nk; ++k)
             c.v[static_cast<std::size_t>(f)][static_cast<std::size_t>(k - 1)] = (*fields[f])(i, j, k);
@@ -365,7 +366,8 @@ void vertical_interpolation(State& st, int id) {
                 const int m = choose_spline_knots(Z, col.p, n, c.idx, c.zk);
                 for (int f = 0; f < DesColumns::N; ++f) {
                     for (int q = 0; q < m; ++q)
-                        c.fk[static_cast<std::size_t>(q)] = V(f)[static_cast<std::size_t>(c.idx[static_cast<std::size_t>(q)])];
+                        c.fk[static_cast<std::size_t>(q)] =
+                            V(f)[static_cast<std::size_t>(c.idx[static_cast<std::size_t>(q)])];
                     spline(st, c.zk, c.fk, m, SPLINE_END, SPLINE_END, c.y2);
                     for (int k = 1; k <= mz; ++k) {
                         float s = 0.0f;

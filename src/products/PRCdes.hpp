@@ -6,9 +6,9 @@
 #include <array>
 #include <span>
 
+#include "blocks/state.hpp"
 #include "core/array.hpp"
 #include "core/sizes.hpp"
-#include "blocks/state.hpp"
 #include "netcdf/ZNparam.hpp"
 #include "products/save_products.hpp"
 
@@ -17,7 +17,8 @@ namespace velkar {
 // Start-up check of run mode 2, for the driver's start-up checks. The forcing code of the control file
 // must belong to a family with a vertical grid (its levels are then taken from that family), and the
 // nested code must have a vertical grid ("ZEB", "Z2D", or "GRA", which stops at its first vertical
-// step); any other code stops the run here, before the grid is built. Sets st.saved.get<SaveProducts>().vertical_code.
+// step); any other code stops the run here, before the grid is built. Sets
+// st.saved.get<SaveProducts>().vertical_code.
 void check_rain_forcing(State& st);
 
 // Rain disaggregation of the current date (run mode 2, after LSCinp): the forcing of record LSCtim of

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "grids/GEOpro.hpp"
+#include "core/constants.hpp"
 #include "forcing/LSCvar.hpp"
 #include "fortio/fortio.hpp"
+#include "grids/GEOpro.hpp"
 #include "products/PRCdes.hpp"
-#include "core/constants.hpp"
 
 namespace velkar {
 
@@ -29,16 +29,16 @@ constexpr float MIXED_LAYER = 200.0f;      // m, parcel source layer
 constexpr float STEER_CAP = 1500.0f;       // m, steering depth cap
 constexpr double EARTH_RADIUS = 6371229.0; // m
 constexpr double DEG_TO_RAD = 3.14159265358979323846 / 180.0;
-constexpr float TFORM = 1000.0f;         // s, formation-time scale
-constexpr float TFORM_DP = 5.0f;         // kPa, formation-time pressure scale
-constexpr float MELT_P = 85.0f;          // kPa, melting level of a column warm at the ground
-constexpr int DT_CAP = 300;              // s, trajectory step cap
-constexpr double FALL_LIMIT = 6000.0;    // s, longer falls are given up
-constexpr double TIMEF_MAX = TFORM;      // s, formation times lie in [0, TFORM]
-constexpr float MIN_RATIO = 1.0e-8f;     // floor of 1 - q in the mixing ratios
-constexpr float MIN_WIND = 1.0e-5f;      // m/s, floor of the column's largest wind in the time step
-constexpr float FAR_CELLS = 1.0e8f;      // a drift this many cells away has left every grid
-constexpr float M_WATER_PER_KG = 0.001f; // m of water per kg/m2
+constexpr float TFORM = 1000.0f;          // s, formation-time scale
+constexpr float TFORM_DP = 5.0f;          // kPa, formation-time pressure scale
+constexpr float MELT_P = 85.0f;           // kPa, melting level of a column warm at the ground
+constexpr int DT_CAP = 300;               // s, trajectory step cap
+constexpr double FALL_LIMIT = 6000.0;     // s, longer falls are given up
+constexpr double TIMEF_MAX = TFORM;       // s, formation times lie in [0, TFORM]
+constexpr float MIN_RATIO = 1.0e-8f;      // floor of 1 - q in the mixing ratios
+constexpr float MIN_WIND = 1.0e-5f;       // m/s, floor of the column's largest wind in the time step
+constexpr float FAR_CELLS = 1.0e8f;       // a drift this many cells away has left every grid
+constexpr float M_WATER_PER_KG = 0.001f;  // m of water per kg/m2
 constexpr float HALF_PA_PER_KPA = 500.0f; // half the layer, kPa to Pa
 
 // Index of level k (1..30) in a column array.

@@ -23,7 +23,7 @@ constexpr int DAYS_TO_1901_01_15 = 693879; // days from year 0 to 1901-01-15 in 
 constexpr std::array<int, 12> DAYS_BEFORE_MONTH = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 constexpr float MM_PER_M = 1000.0f;
 constexpr int MAX_YEAR = 9999; // the file name holds four digits of the year
-constexpr int PRC_NDIM = 4;        // x, y, level, sector besides time
+constexpr int PRC_NDIM = 4;    // x, y, level, sector besides time
 
 std::vector<float> axis_values(const Array1<float>& a, float scale) {
     std::vector<float> v;

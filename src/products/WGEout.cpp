@@ -15,7 +15,7 @@ namespace velkar {
 
 namespace {
 
-constexpr int WGE_NDIM = 4;            // x, y, classes, sector besides time
+constexpr int WGE_NDIM = 4;        // x, y, classes, sector besides time
 constexpr float CLASS_KMH = 10.0f; // width of a speed class, km/h
 constexpr float KMH_PER_MS = 3.6f;
 

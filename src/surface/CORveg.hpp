@@ -17,7 +17,7 @@
 namespace velkar {
 
 constexpr int CORINE_CLASSES = 50;
-constexpr int CORINE_NO_DATA = 49;    // pixels without data
+constexpr int CORINE_NO_DATA = 49;     // pixels without data
 constexpr int CORINE_FIRST_WATER = 38; // codes 38 .. 50 are water in the land/water decision
 
 // The raster's largest size, columns x rows; a file may be smaller (its axes say how big).

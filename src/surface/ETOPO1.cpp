@@ -28,7 +28,6 @@ constexpr int ETOG_NY = 2160;
 constexpr int ETOG_BAND = 1300;
 constexpr int PIECE_ROWS = 64; // rows converted per read, which bounds the integer buffer
 
-
 // INTsimple.
 constexpr int LocDim = 21601;           // largest input axis
 constexpr float EPSI = 1.0e-4f;         // degrees
@@ -36,7 +35,6 @@ constexpr float M_PER_DEG = 111111.0f;  // metres per degree
 constexpr float DEGRAD = 0.017453292f;  // radians per degree
 constexpr float MIN_RATIO = 2.0f;       // floor of the output to input spacing ratio
 constexpr float NO_SPACING_M = 1000.0f; // spacing taken for an output axis of fewer than 2 points
-
 
 // ---------------------------------------------------------------------------------------------------
 // INTsimple

@@ -27,7 +27,6 @@ constexpr float DEFAULT_LAI = 2.0f;
 constexpr int GLOVEG_TITLE_TILDES = 36;
 constexpr int CAUTION_TILDES = 46;
 
-
 bool covers(const IgbpMap& m, LonLat p) {
     return p.lon > m.west && p.lon < m.east && p.lat > m.south && p.lat < m.north;
 }

@@ -20,9 +20,9 @@ constexpr int HEADER_LINES = 6;
 constexpr std::string_view LIST_FORMAT = "(A7,5X,I5,5X,I5,6X,I4,6X,I4,6X,I5,5X,I5)";
 
 // z_orog.
-constexpr float PEAK_ABOVE_M = 20.0f;  // a peak stands this much above all eight neighbours
-constexpr float FLAT_H_M = 20.0f;      // spreads up to this give no roughness
-constexpr float FLAT_SLOPE = 0.01f;    // nor do slope parameters up to this
+constexpr float PEAK_ABOVE_M = 20.0f; // a peak stands this much above all eight neighbours
+constexpr float FLAT_H_M = 20.0f;     // spreads up to this give no roughness
+constexpr float FLAT_SLOPE = 0.01f;   // nor do slope parameters up to this
 constexpr float KARMAN = 0.4f;
 constexpr float Z0_REF_M = 0.002f;
 
@@ -31,7 +31,6 @@ constexpr float B_RESO = 1.0f / 3600.0f;
 constexpr int B_NX = 14401, B_NY = 8101;
 constexpr float B_WEST = 2.5f, B_EAST = 6.5f, B_SOUTH = 49.25f, B_NORTH = 51.5f;
 constexpr int B_LOWEST_M = 0, B_HIGHEST_M = 2000;
-
 
 std::string trimmed(std::string s) {
     while (!s.empty() && s.back() == ' ')
@@ -295,8 +294,9 @@ void BETOPO(State& st) {
             if (c1 < c0 || r1 < r0)
                 continue;
             buf.resize(static_cast<std::size_t>(c1 - c0 + 1) * static_cast<std::size_t>(r1 - r0 + 1));
-            nc.read_window(var, "topo", static_cast<std::size_t>(c0 - 1), static_cast<std::size_t>(c1 - c0 + 1),
-                           static_cast<std::size_t>(r0 - 1), static_cast<std::size_t>(r1 - r0 + 1), buf);
+            nc.read_window(var, "topo", static_cast<std::size_t>(c0 - 1),
+                           static_cast<std::size_t>(c1 - c0 + 1), static_cast<std::size_t>(r0 - 1),
+                           static_cast<std::size_t>(r1 - r0 + 1), buf);
             float sum = 0.0f;
             int counted = 0;
             for (std::int32_t v : buf) {

@@ -105,8 +105,8 @@ void four_crossings(OutUnit& out, const std::array<Point, 4>& p, float y, const 
     out.list({"Please check UPScor / CORINE"});
 }
 
-void count_cell(OutUnit& out, const Raster& ras, int nclass, const PixelCode& code, const CellCorners& corners,
-                int i, int j, CellFractions& res) {
+void count_cell(OutUnit& out, const Raster& ras, int nclass, const PixelCode& code,
+                const CellCorners& corners, int i, int j, CellFractions& res) {
     std::array<int, CORINE_MAX_CLASSES> meshfr{};
     int total = 0;
     const std::array<Point, 4> p = cell_corners(corners, i, j);
@@ -131,7 +131,8 @@ void count_cell(OutUnit& out, const Raster& ras, int nclass, const PixelCode& co
         for (int c = std::max(c0, 1); c <= std::min(c1, ras.nx()); ++c) {
             const std::int32_t v = code(c, r);
             if (v > nclass)
-                stop(out, {{"Error: CORINE nclass / file (UPScor)"}, {"i,j,read val,nclass: ", c, r, v, nclass}});
+                stop(out,
+                     {{"Error: CORINE nclass / file (UPScor)"}, {"i,j,read val,nclass: ", c, r, v, nclass}});
             if (v < 1)
                 continue; // no data
             ++meshfr[static_cast<std::size_t>(v - 1)];
@@ -140,9 +141,9 @@ void count_cell(OutUnit& out, const Raster& ras, int nclass, const PixelCode& co
     }
     res.pixels(i, j) = total;
     for (int k = 1; k <= nclass; ++k)
-        res.frac(i, j, k) =
-            total > 0 ? static_cast<float>(meshfr[static_cast<std::size_t>(k - 1)]) / static_cast<float>(total)
-                      : 0.0f;
+        res.frac(i, j, k) = total > 0 ? static_cast<float>(meshfr[static_cast<std::size_t>(k - 1)]) /
+                                            static_cast<float>(total)
+                                      : 0.0f;
 }
 
 } // namespace

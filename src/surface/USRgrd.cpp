@@ -11,8 +11,8 @@
 #include "fortio/stop.hpp"
 #include "netcdf/ZNparam.hpp"
 #include "netcdf/cf_file.hpp"
-#include "surface/veg_classes.hpp"
 #include "surface/surface_types.hpp"
+#include "surface/veg_classes.hpp"
 
 namespace velkar {
 

@@ -12,7 +12,7 @@ constexpr int SOL_SEA_ICE = 2;
 constexpr int SOL_LAND_ICE = 3;
 constexpr int SOL_LAND = 4;
 
-constexpr float PERCENT = 100.0f;     // fractions are kept in percent
+constexpr float PERCENT = 100.0f;      // fractions are kept in percent
 constexpr float WATER_BELOW_M = 0.01f; // box means of the relief below this are open water
 
 struct LonLat {

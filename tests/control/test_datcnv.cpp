@@ -49,9 +49,9 @@ TEST_P(KnownHours, ConvertBothWays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Calendars, KnownHours,
-    ::testing::Values(KnownHour{Cal::Gregorian, {0, 1, 1, 0}, 0},           // origin
-                      KnownHour{Cal::Gregorian, {1, 1, 1, 0}, 8784},        // year 0 is a leap year
-                      KnownHour{Cal::Gregorian, {1901, 1, 15, 0}, 16664160},  // netCDF time origin
+    ::testing::Values(KnownHour{Cal::Gregorian, {0, 1, 1, 0}, 0},            // origin
+                      KnownHour{Cal::Gregorian, {1, 1, 1, 0}, 8784},         // year 0 is a leap year
+                      KnownHour{Cal::Gregorian, {1901, 1, 15, 0}, 16664160}, // netCDF time origin
                       KnownHour{Cal::Days365, {1, 1, 1, 0}, 8760},
                       KnownHour{Cal::Days360, {1, 1, 1, 0}, 8640},
                       KnownHour{Cal::Days360, {1, 2, 30, 0}, 8640 + 24 * 59}));
@@ -59,9 +59,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DATcnv, GregorianLeapRules) {
     auto st = std::make_unique<State>();
     const int feb28_1900 = to_hours(*st, 1900, 2, 28, 0);
-    EXPECT_EQ(to_date(*st, feb28_1900 + 24), (Date{1900, 3, 1, 0}));  // 1900 is not a leap year
+    EXPECT_EQ(to_date(*st, feb28_1900 + 24), (Date{1900, 3, 1, 0})); // 1900 is not a leap year
     const int feb28_2000 = to_hours(*st, 2000, 2, 28, 0);
-    EXPECT_EQ(to_date(*st, feb28_2000 + 24), (Date{2000, 2, 29, 0}));  // 2000 is
+    EXPECT_EQ(to_date(*st, feb28_2000 + 24), (Date{2000, 2, 29, 0})); // 2000 is
     EXPECT_EQ(to_date(*st, to_hours(*st, 2000, 2, 29, 12)), (Date{2000, 2, 29, 12}));
 }
 
@@ -106,5 +106,5 @@ TEST(DATcnv, NegativeHoursStopWithMessage) {
     EXPECT_EQ(hours, -1);
 }
 
-}  // namespace
-}  // namespace velkar
+} // namespace
+} // namespace velkar

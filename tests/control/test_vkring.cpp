@@ -69,31 +69,30 @@ TEST(VKRing, ReadsEveryRecordOfTheDefaultFile) {
 
 TEST(VKRing, SummaryAndWarningsAsPrinted) {
     auto lines = control_lines();
-    lines[29] = "  T";  // LSCsph with
-    lines[31] = "3";    // bicubic interpolation warns
+    lines[29] = "  T"; // LSCsph with
+    lines[31] = "3";   // bicubic interpolation warns
     auto s = start_with(lines);
-    EXPECT_EQ(s.log,
-              " Warning : first order for horizontal interpolation\n"
-              " ~~~~~~~   is recommended if the simulation domain \n"
-              "           is cyclic or includes North/South pole. \n"
-              "\n"
-              " Note : 600hPa-based correction activated\n"
-              " ~~~~   (VKR height = LSC height at 600 hPa)\n"
-              "\n"
-              " VELKAR characteristics\n"
-              " ~~~~~~~~~~~~~~~~~~~~~~\n"
-              " Forcing fields  (LSC) :  ERA5 - Hybrid levels\n"
-              " Nested model    (VKR) :  ZEB\n"
-              "\n"
-              " Region                :  EUR (Europe)\n");
+    EXPECT_EQ(s.log, " Warning : first order for horizontal interpolation\n"
+                     " ~~~~~~~   is recommended if the simulation domain \n"
+                     "           is cyclic or includes North/South pole. \n"
+                     "\n"
+                     " Note : 600hPa-based correction activated\n"
+                     " ~~~~   (VKR height = LSC height at 600 hPa)\n"
+                     "\n"
+                     " VELKAR characteristics\n"
+                     " ~~~~~~~~~~~~~~~~~~~~~~\n"
+                     " Forcing fields  (LSC) :  ERA5 - Hybrid levels\n"
+                     " Nested model    (VKR) :  ZEB\n"
+                     "\n"
+                     " Region                :  EUR (Europe)\n");
 }
 
 TEST(VKRing, WarningsForSplineSoundingAndNoCorrection) {
     auto lines = control_lines();
-    lines[33] = "3";    // VERint
-    lines[47] = "  F";  // CORzz6
-    lines[71] = "  T";  // SNDing
-    lines[65] = "  T";  // SWLlsc
+    lines[33] = "3";   // VERint
+    lines[47] = "  F"; // CORzz6
+    lines[71] = "  T"; // SNDing
+    lines[65] = "  T"; // SWLlsc
     auto s = start_with(lines);
     EXPECT_NE(s.log.find(" Warning : third order for vertical interpolation  \n"
                          " ~~~~~~~   is not recommended since it could induce\n"
@@ -108,14 +107,14 @@ TEST(VKRing, WarningsForSplineSoundingAndNoCorrection) {
                          "           Imposed relative wetness in all layers\n"
                          "           is then considered. \n\n"),
               std::string::npos);
-    EXPECT_EQ(s.st->ITEmax, 1);  // one sounding, whatever the run length
+    EXPECT_EQ(s.st->ITEmax, 1); // one sounding, whatever the run length
 }
 
 struct RegionCase {
     const char* code;
-    const char* printed;  // after the label
+    const char* printed; // after the label
     const char* regcod;
-    const char* regpol;   // "" for zero bytes
+    const char* regpol; // "" for zero bytes
 };
 
 class Regions : public ::testing::TestWithParam<RegionCase> {};
@@ -125,7 +124,8 @@ TEST_P(Regions, RuleAndDescription) {
     auto lines = control_lines();
     lines[18] = c.code;
     auto s = start_with(lines);
-    EXPECT_NE(s.log.find(std::string(" Region                : ") + c.printed + "\n"), std::string::npos) << s.log;
+    EXPECT_NE(s.log.find(std::string(" Region                : ") + c.printed + "\n"), std::string::npos)
+        << s.log;
     EXPECT_TRUE(s.st->REGcod == c.regcod);
     if (*c.regpol == '\0') {
         EXPECT_EQ(s.st->REGpol.view(), std::string_view("\0\0\0", 3));
@@ -231,17 +231,18 @@ TEST(VKRing, RunThatDoesNotFitTheHourCountStops) {
 
 TEST(VKRing, DerivedSwitches) {
     auto lines = control_lines();
-    lines[59] = "  T";  // NDV1km
-    lines[60] = "  T";  // LAIme2 wins
+    lines[59] = "  T"; // NDV1km
+    lines[60] = "  T"; // LAIme2 wins
     lines[21] = "         0 23";
     auto s = start_with(lines);
     EXPECT_FALSE(s.st->NDV1km);
     EXPECT_TRUE(s.st->LAIme2);
-    EXPECT_EQ(s.st->ITEmax, 4);  // 23 / 6 + 1
+    EXPECT_EQ(s.st->ITEmax, 4); // 23 / 6 + 1
 }
 
 TEST(VKRing, TopographySourceCode) {
-    for (auto [code, gto] : {std::pair{"T", true}, {"T   ", true}, {"t", false}, {" T", false}, {"TT", false}}) {
+    for (auto [code, gto] :
+         {std::pair{"T", true}, {"T   ", true}, {"t", false}, {" T", false}, {"TT", false}}) {
         auto lines = control_lines();
         lines[37] = code;
         auto s = start_with(lines);
@@ -250,9 +251,10 @@ TEST(VKRing, TopographySourceCode) {
 }
 
 TEST(VKRing, LogicalForms) {
-    for (auto [text, value] : {std::pair{".TRUE.", true}, {"  .f", false}, {"t", true}, {" F  trailing", false}}) {
+    for (auto [text, value] :
+         {std::pair{".TRUE.", true}, {"  .f", false}, {"t", true}, {" F  trailing", false}}) {
         auto lines = control_lines();
-        lines[26] = text;  // DATasc
+        lines[26] = text; // DATasc
         auto s = start_with(lines);
         EXPECT_EQ(s.st->DATasc, value) << text;
     }
@@ -260,9 +262,9 @@ TEST(VKRing, LogicalForms) {
 
 struct BadFile {
     const char* what;
-    int record;          // record replaced, 0: file cut to 87 lines
+    int record; // record replaced, 0: file cut to 87 lines
     const char* text;
-    const char* field;   // named in the message
+    const char* field; // named in the message
 };
 
 class BadFiles : public ::testing::TestWithParam<BadFile> {};
@@ -288,21 +290,20 @@ TEST_P(BadFiles, StopNamingFileLineAndField) {
     EXPECT_NE(err.find(c.field), std::string::npos) << err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BadFiles,
-                         ::testing::Values(BadFile{"87 lines", 0, "", "record 88"},
-                                           BadFile{"letters in an integer", 7, "  ab", "RUNmod"},
-                                           BadFile{"logical without T or F", 28, " yes", "CHKout"},
-                                           BadFile{"letters in the start date", 21, "2000 0a 01 00", "start date"},
-                                           BadFile{"list-directed integer", 32, "one", "HORint"},
-                                           BadFile{"NaN real", 65, "NaN", "SWLimp"},
-                                           BadFile{"infinite real", 65, " -Infinity", "SWLimp"},
-                                           BadFile{"NaN by repeat", 65, "2*nan", "SWLimp"},
-                                           BadFile{"impossible repeat count", 65, "99999999999*1", "SWLimp"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadFiles,
+    ::testing::Values(
+        BadFile{"87 lines", 0, "", "record 88"}, BadFile{"letters in an integer", 7, "  ab", "RUNmod"},
+        BadFile{"logical without T or F", 28, " yes", "CHKout"},
+        BadFile{"letters in the start date", 21, "2000 0a 01 00", "start date"},
+        BadFile{"list-directed integer", 32, "one", "HORint"}, BadFile{"NaN real", 65, "NaN", "SWLimp"},
+        BadFile{"infinite real", 65, " -Infinity", "SWLimp"}, BadFile{"NaN by repeat", 65, "2*nan", "SWLimp"},
+        BadFile{"impossible repeat count", 65, "99999999999*1", "SWLimp"}));
 
 struct Rejected {
     int record;
     const char* text;
-    const char* words;  // part of the message
+    const char* words; // part of the message
 };
 
 class RejectedSettings : public ::testing::TestWithParam<Rejected> {};
@@ -351,17 +352,14 @@ TEST_P(RejectedSettings, EndWithTheStopLineOfTheControlFile) {
     EXPECT_NE(first.find(c.words), std::string::npos) << log;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RejectedSettings,
-                         ::testing::Values(Rejected{23, "            0", "DT_hou"},
-                                           Rejected{22, "        -1 00", "Run length"},
-                                           Rejected{21, "2000 13 01 00", "Start month"},
-                                           Rejected{7, "   4", "RUNmod"},
-                                           Rejected{32, "2", "HORint"},
-                                           Rejected{17, "XXX", "VKRmod"},
-                                           Rejected{15, "", "LSCcod = \"   \""},
-                                           Rejected{15, "XYZ", "LSCcod = \"XYZ\""},
-                                           Rejected{22, "2000000000 00", "does not fit the hour count"},
-                                           Rejected{22, " 100000000 00", "does not fit the hour count"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RejectedSettings,
+    ::testing::Values(Rejected{23, "            0", "DT_hou"}, Rejected{22, "        -1 00", "Run length"},
+                      Rejected{21, "2000 13 01 00", "Start month"}, Rejected{7, "   4", "RUNmod"},
+                      Rejected{32, "2", "HORint"}, Rejected{17, "XXX", "VKRmod"},
+                      Rejected{15, "", "LSCcod = \"   \""}, Rejected{15, "XYZ", "LSCcod = \"XYZ\""},
+                      Rejected{22, "2000000000 00", "does not fit the hour count"},
+                      Rejected{22, " 100000000 00", "does not fit the hour count"}));
 
 TEST(VKRing, UnknownNestedCodeAcceptedInRainDisaggregation) {
     auto lines = control_lines();
@@ -371,5 +369,5 @@ TEST(VKRing, UnknownNestedCodeAcceptedInRainDisaggregation) {
     EXPECT_EQ(s.st->RUNmod, 2);
 }
 
-}  // namespace
-}  // namespace velkar
+} // namespace
+} // namespace velkar

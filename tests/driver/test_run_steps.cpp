@@ -126,7 +126,8 @@ TEST_P(Plan, StepsThatRun) {
         EXPECT_EQ(at_date(*st, 2), *c.later);
     }
     st->ITEnum = 0;
-    EXPECT_EQ(names_of(planned_steps(*st, Phase::end)), (Names{"check_log_written", "write_end_marker", "print_end_banner"}));
+    EXPECT_EQ(names_of(planned_steps(*st, Phase::end)),
+              (Names{"check_log_written", "write_end_marker", "print_end_banner"}));
 }
 
 const std::vector<PlanCase> PLAN_CASES = {
@@ -318,8 +319,7 @@ TEST(RunSteps, UnbuiltStepsTheSettingsSelect) {
         {"nesting", {}, {"GSWPsl", "HWSDsl", "SOLdom"}},
         {"nesting with the surface switches",
          {.VKRmod = "CPL", .SSTrey = true, .SLcorr = true, .NDV1km = true, .CORdat = true, .CHKout = true},
-         {"GSWPsl", "HWSDsl", "SOLdom", "GLOfrc", "SSTint", "SL_cor", "GLOglf",
-          "VKRout"}},
+         {"GSWPsl", "HWSDsl", "SOLdom", "GLOfrc", "SSTint", "SL_cor", "GLOglf", "VKRout"}},
         {"Antarctic sounding",
          {.REGpol = "ANT", .SNDing = true, .ITEmax = 1},
          {"USRant", "GSWPsl", "HWSDsl", "SOLdom", "SNDweb"}},
@@ -375,7 +375,8 @@ TEST(RunSteps, StartUpRefusesSelectedUnbuiltSteps) {
         {"single sounding",
          {.SNDing = true, .ITEmax = 1},
          " Step not built yet: SNDweb (single-sounding forcing)\n"},
-        {"MERRA2 leaf area in run mode 3", {.RUNmod = 3, .LAIme2 = true},
+        {"MERRA2 leaf area in run mode 3",
+         {.RUNmod = 3, .LAIme2 = true},
          " Step not built yet: MERlai (MERRA2 leaf area)\n"},
     };
     for (const Case& c : cases) {
@@ -383,7 +384,8 @@ TEST(RunSteps, StartUpRefusesSelectedUnbuiltSteps) {
         st->out.capture();
         const auto seen = test::run_expecting_stop(st->out, [&] { refuse.routine(*st); });
         EXPECT_EQ(seen.status, 1) << c.label;
-        EXPECT_EQ(seen.log, c.log + " Change the settings of VKRing.ctr that select it\n STOP in VKRing.ctr\n")
+        EXPECT_EQ(seen.log,
+                  c.log + " Change the settings of VKRing.ctr that select it\n STOP in VKRing.ctr\n")
             << c.label;
     }
 }

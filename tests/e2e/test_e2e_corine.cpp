@@ -40,14 +40,21 @@ SharedRun corine_run() {
 std::pair<double, double> plane_km(double lon, double lat) {
     constexpr double D = std::numbers::pi / 180.0, R = 6378.388;
     const double l0 = 9.0 * D, p0 = 48.0 * D, l = lon * D, p = lat * D;
-    const double k = R * std::sqrt(2.0 / (1.0 + std::sin(p0) * std::sin(p) + std::cos(p0) * std::cos(p) * std::cos(l - l0)));
-    return {k * std::cos(p) * std::sin(l - l0), k * (std::cos(p0) * std::sin(p) - std::sin(p0) * std::cos(p) * std::cos(l - l0))};
+    const double k =
+        R *
+        std::sqrt(2.0 / (1.0 + std::sin(p0) * std::sin(p) + std::cos(p0) * std::cos(p) * std::cos(l - l0)));
+    return {k * std::cos(p) * std::sin(l - l0),
+            k * (std::cos(p0) * std::sin(p) - std::sin(p0) * std::cos(p) * std::cos(l - l0))};
 }
 
 struct Box {
     double x0, x1, y0, y1; // km
-    bool holds(double x, double y, double m) const { return x > x0 + m && x < x1 - m && y > y0 + m && y < y1 - m; }
-    bool near(double x, double y, double m) const { return x > x0 - m && x < x1 + m && y > y0 - m && y < y1 + m; }
+    bool holds(double x, double y, double m) const {
+        return x > x0 + m && x < x1 - m && y > y0 + m && y < y1 - m;
+    }
+    bool near(double x, double y, double m) const {
+        return x > x0 - m && x < x1 + m && y > y0 - m && y < y1 + m;
+    }
 };
 const Box RASTER{-1600, 1000, -2500, 1800};
 const Box NO_CODE{300, 500, -1000, -800};
@@ -76,7 +83,8 @@ struct ClassSlots {
     std::vector<std::string> rec;
     explicit ClassSlots(const std::string& path) : rec(read_records(path)) {}
     static std::size_t index(int i, int j, int k) {
-        return static_cast<std::size_t>(i - 1) + NX * static_cast<std::size_t>(j - 1) + N2 * static_cast<std::size_t>(k - 1);
+        return static_cast<std::size_t>(i - 1) + NX * static_cast<std::size_t>(j - 1) +
+               N2 * static_cast<std::size_t>(k - 1);
     }
     int svt(int i, int j, int k) const { return word<int>(rec.at(7), index(i, j, k)); }
     float srf(int i, int j, int k) const { return word<float>(rec.at(8), index(i, j, k)); }
@@ -91,8 +99,8 @@ TEST(CorineRun, EndsNormallyWithTheCorineSteps) {
     const std::string missing = first_missing_in_order(
         r.run.out, {" Global land cover (IGBP) over Europe\n", " CORINE land cover over Europe\n",
                     " " + std::string(29, '~') + "\n", " UPScor: ERROR - VKR dom out of CORINE grid\n",
-                    " CORveg (info) : \n", " points with no CORINE data\n",
-                    " Note : CORveg: ", " points whose cell holds no CORINE pixel keep their earlier land cover\n",
+                    " CORveg (info) : \n", " points with no CORINE data\n", " Note : CORveg: ",
+                    " points whose cell holds no CORINE pixel keep their earlier land cover\n",
                     "END    OF    V  E  L  K  A  R"});
     EXPECT_EQ(missing, "") << r.run.out;
 }
@@ -101,7 +109,8 @@ TEST(CorineRun, ClassesAtPointsFollowTheRaster) {
     const SharedRun r = corine_run();
     ASSERT_EQ(r.run.status, 0) << r.run.out << r.run.err;
     const NestedGrid g = nested_grid(r.file("ZEBdom.dat"));
-    const std::vector<double> z0_dom = dom_block(read_lines(r.file("ZEBdom.dat")), " ROUGHNESS LENGTH (MOMENTUM)", 2 * N2);
+    const std::vector<double> z0_dom =
+        dom_block(read_lines(r.file("ZEBdom.dat")), " ROUGHNESS LENGTH (MOMENTUM)", 2 * N2);
     ASSERT_EQ(z0_dom.size(), 2 * N2);
     const ClassSlots s(r.file("ZEBsvt.DAT"));
     ASSERT_GE(s.rec.size(), 11u);
@@ -113,7 +122,8 @@ TEST(CorineRun, ClassesAtPointsFollowTheRaster) {
             const Zone z = zone_of(x, y);
             if (z == Zone::none)
                 continue;
-            SCOPED_TRACE(testing::Message() << "point " << i << ", " << j << " at " << x << ", " << y << " km");
+            SCOPED_TRACE(testing::Message()
+                         << "point " << i << ", " << j << " at " << x << ", " << y << " km");
             const std::size_t p = static_cast<std::size_t>(i - 1) + NX * static_cast<std::size_t>(j - 1);
             ++seen[z];
             switch (z) {

@@ -36,10 +36,10 @@ TEST(Gtopo30Run, EndsWithTheTilesHeights) {
     EXPECT_EQ(r.run.err, "");
     EXPECT_EQ(read_text_file(r.file("VKR.OK")), "VELKAR execution stopped normaly the 2/ 1/2000 at  6h.\n");
     const std::string missing = first_missing_in_order(
-        r.run.out, {" Topography : GTOPO data set (30 secondes)\n", " " + std::string(41, '~') + "\n",
-                    " Files to be read : \n", " ./input/GTOPO/W020N90.nc\n", " ./input/GTOPO/E020N90.nc\n",
-                    " ./input/GTOPO/W020N40.nc\n", " ./input/GTOPO/E020N40.nc\n",
-                    "END    OF    V  E  L  K  A  R"});
+        r.run.out,
+        {" Topography : GTOPO data set (30 secondes)\n", " " + std::string(41, '~') + "\n",
+         " Files to be read : \n", " ./input/GTOPO/W020N90.nc\n", " ./input/GTOPO/E020N90.nc\n",
+         " ./input/GTOPO/W020N40.nc\n", " ./input/GTOPO/E020N40.nc\n", "END    OF    V  E  L  K  A  R"});
     EXPECT_EQ(missing, "") << r.run.out;
     EXPECT_EQ(r.run.out.find("ETOPO1 data set"), std::string::npos);
 

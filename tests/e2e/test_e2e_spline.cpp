@@ -13,7 +13,8 @@ namespace {
 
 using namespace test::e2e;
 
-const char* const SPLINE_ORDER = "3                                                            | VERint : 1 linear, 3 spline";
+const char* const SPLINE_ORDER =
+    "3                                                            | VERint : 1 linear, 3 spline";
 
 SharedRun spline_rain_run() {
     return shared_run("spline-dsg-NCP", "--mode 2 --forcing NCP --days 1",

@@ -42,12 +42,15 @@ const ScratchDir& case_template() {
 
 void make_case(const ScratchDir& dir, const std::function<void(std::vector<std::string>&)>& edit = {}) {
     std::filesystem::copy(case_template().path(), dir.path(),
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
     std::vector<std::string> lines;
     std::istringstream in(read_text_file(dir.file("VKRing.ctr")));
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    lines[36] = "  F";  // TOPet1
-    if (edit) edit(lines);
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    lines[36] = "  F"; // TOPet1
+    if (edit)
+        edit(lines);
     write_lines(dir.file("VKRing.ctr"), lines);
 }
 
@@ -58,11 +61,10 @@ TEST(Startup, BannerSummaryAndEndMarker) {
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(read_text_file(dir.file("VKR.OK")), "VELKAR execution stopped normaly the 2/ 1/2000 at  6h.\n");
 
-    const std::string banner_top =
-        "\n\n"
-        "     ***********************************************\n"
-        "     *                                             *\n"
-        "     *         V    E    L    K    A    R          *\n";
+    const std::string banner_top = "\n\n"
+                                   "     ***********************************************\n"
+                                   "     *                                             *\n"
+                                   "     *         V    E    L    K    A    R          *\n";
     EXPECT_EQ(run.out.substr(0, banner_top.size()), banner_top);
     EXPECT_NE(run.out.find("\n               ---   Version  4.1.8   ---           \n"
                            "               ---     20/06/2004     ---           \n\n\n"),
@@ -81,7 +83,7 @@ TEST(Startup, BannerSummaryAndEndMarker) {
 TEST(Startup, FailedRunRemovesAnEarlierEndMarker) {
     struct Case {
         const char* what;
-        int record;  // 0: 87 lines
+        int record; // 0: 87 lines
         const char* text;
     };
     for (const Case c : {Case{"87 lines", 0, ""}, Case{"letters in an integer", 23, "   six"},
@@ -110,10 +112,11 @@ TEST(Startup, MissingControlFileStops) {
 
 TEST(Startup, NestingWithoutBoundaryFilterStops) {
     ScratchDir dir;
-    make_case(dir, [](auto& lines) { lines[44] = "  F"; });  // TOPfil
+    make_case(dir, [](auto& lines) { lines[44] = "  F"; }); // TOPfil
     const auto run = run_program("velkar", dir.path().string());
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.out.find(" Are you sure to not filter the topo at the boundaries ???\n"), std::string::npos);
+    EXPECT_NE(run.out.find(" Are you sure to not filter the topo at the boundaries ???\n"),
+              std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir.file("VKR.OK")));
 }
 
@@ -148,11 +151,11 @@ TEST(Startup, SwitchOfAStepNotBuiltYetStops) {
 TEST(Startup, DamagedControlFilesStopNamingTheField) {
     struct Case {
         const char* what;
-        const char* file;  // the control file edited
-        int line;          // 0: the file is replaced by a directory
+        const char* file; // the control file edited
+        int line;         // 0: the file is replaced by a directory
         std::string text;
         std::string message;
-        bool in_log;  // the message is in the log, else on standard error
+        bool in_log; // the message is in the log, else on standard error
     };
     const std::vector<Case> cases = {
         {"impossible repeat count", "VKRing.ctr", 65, "99999999999*1",
@@ -162,19 +165,22 @@ TEST(Startup, DamagedControlFilesStopNamingTheField) {
         {"NUL byte", "VKRing.ctr", 17, std::string("ZE\0B", 4),
          "VKRing.ctr\", line 17, field VKRmod (nested model code): a NUL byte in column 3: not a text line\n",
          false},
-        {"directory", "VKRing.ctr", 0, "", "VKRing.ctr\", field run control file: is a directory, not a text file\n",
-         false},
+        {"directory", "VKRing.ctr", 0, "",
+         "VKRing.ctr\", field run control file: is a directory, not a text file\n", false},
         {"run length beyond the hour count", "VKRing.ctr", 22, " 100000000 00",
-         " Run length RUNday, RUNhou =   100000000           0  does not fit the hour count\n STOP in VKRing.ctr\n",
+         " Run length RUNday, RUNhou =   100000000           0  does not fit the hour count\n STOP in "
+         "VKRing.ctr\n",
          true},
         {"blank forcing code", "VKRing.ctr", 15, "",
          " Forcing model code LSCcod = \"   \" is not a known forcing code\n STOP in VKRing.ctr\n", true},
         {"unknown forcing code", "VKRing.ctr", 15, "NCQ",
          " Forcing model code LSCcod = \"NCQ\" is not a known forcing code\n STOP in VKRing.ctr\n", true},
         {"NaN imposed wetness", "VKRing.ctr", 65, "NaN",
-         "VKRing.ctr\", line 65, field SWLimp (imposed relative soil wetness): NaN is not a finite real\n", false},
+         "VKRing.ctr\", line 65, field SWLimp (imposed relative soil wetness): NaN is not a finite real\n",
+         false},
         {"infinite model top", "ZEBgrd.ctr", 16, "Inf",
-         "ZEBgrd.ctr\", line 16, field pressure at the model top (kPa): Infinity is not a finite real\n", false},
+         "ZEBgrd.ctr\", line 16, field pressure at the model top (kPa): Infinity is not a finite real\n",
+         false},
     };
     for (const Case& c : cases) {
         ScratchDir dir;
@@ -186,7 +192,8 @@ TEST(Startup, DamagedControlFilesStopNamingTheField) {
         } else {
             std::vector<std::string> lines;
             std::istringstream in(read_text_file(path));
-            for (std::string l; std::getline(in, l);) lines.push_back(l);
+            for (std::string l; std::getline(in, l);)
+                lines.push_back(l);
             lines[c.line - 1] = c.text;
             write_lines(path, lines);
         }
@@ -208,8 +215,9 @@ TEST(Startup, EndMarkerThatCannotBeRemovedStops) {
     write_lines(dir.file("VKR.OK") + "/kept", {"x"});
     const auto run = run_program("velkar", dir.path().string());
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err,
-              "Error: file \"VKR.OK\": the end marker of an earlier run cannot be removed (Directory not empty)\n");
+    EXPECT_EQ(
+        run.err,
+        "Error: file \"VKR.OK\": the end marker of an earlier run cannot be removed (Directory not empty)\n");
     EXPECT_EQ(run.out, "");
     EXPECT_FALSE(std::filesystem::exists(dir.file("ZEBdom.DAT")));
 }
@@ -252,6 +260,5 @@ TEST(Startup, SecondRunInTheSameDirectoryStops) {
     EXPECT_EQ(after.status, 0) << after.err;
 }
 
-
-}  // namespace
-}  // namespace velkar
+} // namespace
+} // namespace velkar

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "forcing/VKRint.hpp"
 #include "blocks/state.hpp"
 #include "core/stop.hpp"
+#include "forcing/VKRint.hpp"
 #include "support/expect_stop.hpp"
 #include "support/nc_fixture.hpp"
 #include "support/tmpdir.hpp"

@@ -207,19 +207,29 @@ TEST_P(DamagedDates, StopNamingTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedDates,
-    ::testing::Values(
-        DamagedCase{"hour word NaN", {10100, 10106, 10112}, {0, NAN, 12},
-                    {list_directed({"variable HOUR, record", 2, "is not a number."})}},
-        DamagedCase{"time axis turns back", {10100, 10112, 10106, 10118}, {},
-                    {list_directed({"time axis date does not increase at record", 3}),
-                     list_directed({"at the date", 2000, 1, 1, 6})}},
-        DamagedCase{"time axis repeats", {10100, 10106, 10106}, {},
-                    {list_directed({"time axis date does not increase at record", 3})}},
-        DamagedCase{"time value NaN", {10100, NAN, 10112}, {},
-                    {list_directed({"variable date, record", 2, "is not a number"})}},
-        DamagedCase{"words differ from the time value", {10100, 10106, 10112}, {0, 12, 12},
-                    {list_directed({"record", 2, "carries the date words", 2000.0f, 1.0f, 1.0f, 12.0f}),
-                     list_directed({"at the date", 2000, 1, 1, 6})}}),
+    ::testing::Values(DamagedCase{"hour word NaN",
+                                  {10100, 10106, 10112},
+                                  {0, NAN, 12},
+                                  {list_directed({"variable HOUR, record", 2, "is not a number."})}},
+                      DamagedCase{"time axis turns back",
+                                  {10100, 10112, 10106, 10118},
+                                  {},
+                                  {list_directed({"time axis date does not increase at record", 3}),
+                                   list_directed({"at the date", 2000, 1, 1, 6})}},
+                      DamagedCase{"time axis repeats",
+                                  {10100, 10106, 10106},
+                                  {},
+                                  {list_directed({"time axis date does not increase at record", 3})}},
+                      DamagedCase{"time value NaN",
+                                  {10100, NAN, 10112},
+                                  {},
+                                  {list_directed({"variable date, record", 2, "is not a number"})}},
+                      DamagedCase{
+                          "words differ from the time value",
+                          {10100, 10106, 10112},
+                          {0, 12, 12},
+                          {list_directed({"record", 2, "carries the date words", 2000.0f, 1.0f, 1.0f, 12.0f}),
+                           list_directed({"at the date", 2000, 1, 1, 6})}}),
     [](const ::testing::TestParamInfo<DamagedCase>& i) { return "case" + std::to_string(i.index); });
 
 TEST_F(FileChoice, MissingListStopsTheRun) {

@@ -7,10 +7,10 @@
 #include <fstream>
 
 #include "control/DATcnv.hpp"
-#include "grids/ZEBhgd.hpp"
 #include "forcing/LSCinp.hpp"
 #include "forcing/VKRint.hpp"
 #include "forcing_test.hpp"
+#include "grids/ZEBhgd.hpp"
 #include "tools/mkcase_forcing.hpp"
 
 namespace velkar::test {

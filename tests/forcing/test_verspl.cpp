@@ -29,7 +29,8 @@ TEST_P(Knots, ChosenPlaces) {
     std::vector<int> got(idx.begin(), idx.begin() + m);
     EXPECT_EQ(got, c.expected) << c.what;
     for (int q = 0; q < m; ++q)
-        EXPECT_EQ(zk[static_cast<std::size_t>(q)], c.z[static_cast<std::size_t>(idx[static_cast<std::size_t>(q)])]);
+        EXPECT_EQ(zk[static_cast<std::size_t>(q)],
+                  c.z[static_cast<std::size_t>(idx[static_cast<std::size_t>(q)])]);
     for (int q = 1; q < m; ++q) {
         EXPECT_GT(zk[static_cast<std::size_t>(q)], zk[static_cast<std::size_t>(q - 1)]) << c.what;
         EXPECT_GE(c.p[static_cast<std::size_t>(idx[static_cast<std::size_t>(q)])] -
@@ -45,14 +46,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         KnotCase{"well apart: every point", {-3, -2, -1, 0}, {20, 50, 80, 100}, {0, 1, 2, 3}},
         KnotCase{"a surface-bound lowest level: the surface that repeats it goes",
-                 {-3, -2, 0, 0}, {20, 50, 100, 100}, {0, 1, 2}},
+                 {-3, -2, 0, 0},
+                 {20, 50, 100, 100},
+                 {0, 1, 2}},
         KnotCase{"a level a few Pa above the surface-bound level goes",
-                 {-3, -2, -0.00003f, 0, 0}, {20, 50, 99.997f, 100, 100}, {0, 1, 3}},
+                 {-3, -2, -0.00003f, 0, 0},
+                 {20, 50, 99.997f, 100, 100},
+                 {0, 1, 3}},
         KnotCase{"a level within 1 hPa above the surface goes, the surface stays",
-                 {-3, -2, -0.0005f, 0}, {20, 50, 99.95f, 100}, {0, 1, 3}},
+                 {-3, -2, -0.0005f, 0},
+                 {20, 50, 99.95f, 100},
+                 {0, 1, 3}},
         KnotCase{"1.5 hPa apart: both stay", {-3, -1, 0}, {20, 99.7f, 99.85f}, {0, 1, 2}},
         KnotCase{"a run of close levels: each measured from the kept knot below",
-                 {-4, -3, -2.9f, -2.8f, 0}, {20, 50, 50.06f, 50.12f, 100}, {0, 1, 3, 4}},
+                 {-4, -3, -2.9f, -2.8f, 0},
+                 {20, 50, 50.06f, 50.12f, 100},
+                 {0, 1, 3, 4}},
         KnotCase{"a level below the ground goes", {-3, -1, 0.5f, 0}, {20, 80, 103, 100}, {0, 1, 3}},
         KnotCase{"every level below the ground: the surface alone", {0.2f, 0.5f, 0}, {101, 103, 100}, {2}}),
     [](const ::testing::TestParamInfo<KnotCase>& i) { return "case" + std::to_string(i.index); });

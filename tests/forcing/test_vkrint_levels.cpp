@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "control/DATcnv.hpp"
-#include "grids/ZEBhgd.hpp"
-#include "grids/ZEBvgd.hpp"
 #include "forcing/LSCvar.hpp"
 #include "forcing/VKRint.hpp"
-#include "forcing_test.hpp"
 #include "forcing/save_forcing.hpp"
+#include "forcing_test.hpp"
+#include "grids/ZEBhgd.hpp"
+#include "grids/ZEBvgd.hpp"
 
 namespace velkar::test {
 namespace {

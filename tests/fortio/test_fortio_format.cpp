@@ -15,15 +15,15 @@ namespace velkar {
 namespace {
 
 struct FormatCase {
-    const char *fmt;
+    const char* fmt;
     std::vector<FValue> values;
-    const char *expected;
+    const char* expected;
 };
 
 class FormatTable : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(FormatTable, MatchesGfortran) {
-    const FormatCase &c = GetParam();
+    const FormatCase& c = GetParam();
     EXPECT_EQ(format_values(c.fmt, FValues(c.values)), c.expected) << c.fmt;
 }
 
@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Layout, FormatTable, ::testing::Values(
 
 // The grid summary of the run log: literals, F items and a final '/' that leaves an empty line.
 TEST(FormatValues, GridSummaryLayout) {
-    const char *fmt = "(' Grid points           : ',I4,' * ',I4,/,' Horizontal resolution : ',F7.0,' km.',/,"
+    const char* fmt = "(' Grid points           : ',I4,' * ',I4,/,' Horizontal resolution : ',F7.0,' km.',/,"
                       "' Domain orientation    : ',F7.0,' deg.',/)";
     EXPECT_EQ(format_values(fmt, {96, 165, 20.0f, -12.4f}), " Grid points           :   96 *  165\n"
                                                             " Horizontal resolution :     20. km.\n"
@@ -183,7 +183,7 @@ TEST(FormatValues, WrongKindNamesTheFormat) {
     try {
         format_values("(I4,F8.2)", {1, 2});
         FAIL() << "no error";
-    } catch (const std::logic_error &e) {
+    } catch (const std::logic_error& e) {
         EXPECT_NE(std::string(e.what()).find("(I4,F8.2)"), std::string::npos) << e.what();
         EXPECT_NE(std::string(e.what()).find("item 2"), std::string::npos) << e.what();
     }
@@ -192,7 +192,7 @@ TEST(FormatValues, WrongKindNamesTheFormat) {
 }
 
 TEST(FormatValues, MalformedFormatsAreLogicErrors) {
-    for (const char *f : {"I4", "(I4", "(Q4)", "(F8)", "('abc)", "(I0)", "(I4))"}) {
+    for (const char* f : {"I4", "(I4", "(Q4)", "(F8)", "('abc)", "(I0)", "(I4))"}) {
         EXPECT_THROW(format_values(f, {1}), std::logic_error) << f;
     }
     EXPECT_THROW(format_values("('no data')", {1}), std::logic_error);

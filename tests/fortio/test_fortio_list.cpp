@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "fortio/fortio.hpp"
 #include "core/stop.hpp"
+#include "fortio/fortio.hpp"
 #include "support/expect_stop.hpp"
 #include "support/velkar_run.hpp"
 
@@ -20,13 +20,13 @@ namespace {
 
 struct ListCase {
     std::vector<FValue> values;
-    const char *expected;
+    const char* expected;
 };
 
 class ListTable : public ::testing::TestWithParam<ListCase> {};
 
 TEST_P(ListTable, MatchesGfortran) {
-    const ListCase &c = GetParam();
+    const ListCase& c = GetParam();
     EXPECT_EQ(list_directed(FValues(c.values)), c.expected);
 }
 

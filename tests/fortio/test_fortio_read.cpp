@@ -11,29 +11,29 @@
 #include <string>
 #include <vector>
 
+#include "core/stop.hpp"
 #include "fortio/finite_real.hpp"
 #include "fortio/fortio.hpp"
 #include "fortio/read_fields.hpp"
-#include "core/stop.hpp"
 #include "support/expect_stop.hpp"
 #include "support/velkar_run.hpp"
 
 namespace velkar {
 namespace {
 
-void write_raw(const std::string &path, const std::string &bytes) {
+void write_raw(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
 // Runs fn, expects a stop of the run with status 1 and returns what it wrote on stderr.
-std::string stop_message(const std::function<void()> &fn) {
+std::string stop_message(const std::function<void()>& fn) {
     const test::StopSeen seen = test::run_expecting_stop(fn);
     EXPECT_EQ(seen.status, STOP_FATAL) << seen.err;
     return seen.err;
 }
 
 struct IntField {
-    const char *text;
+    const char* text;
     bool ok;
     int value;
 };
@@ -53,7 +53,7 @@ TEST(ParseIntField, GfortranIwRules) {
         {"-2147483648", true, -2147483647 - 1},
         {"2147483648", false, 0},
     };
-    for (const IntField &c : cases) {
+    for (const IntField& c : cases) {
         std::int32_t v = -99;
         EXPECT_EQ(parse_int_field(c.text, v), c.ok) << '"' << c.text << '"';
         if (c.ok) {
@@ -64,7 +64,7 @@ TEST(ParseIntField, GfortranIwRules) {
 
 TEST(ParseLogicalField, GfortranLwRules) {
     const struct {
-        const char *text;
+        const char* text;
         bool ok;
         bool value;
     } cases[] = {
@@ -72,7 +72,7 @@ TEST(ParseLogicalField, GfortranLwRules) {
         {".FAL", true, false},  {"   T", true, true},   {"    ", false, false},
         {"   .", false, false}, {"x   ", false, false}, {"   7", false, false},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         bool v = !c.value;
         EXPECT_EQ(parse_logical_field(c.text, v), c.ok) << '"' << c.text << '"';
         if (c.ok) {
@@ -83,7 +83,7 @@ TEST(ParseLogicalField, GfortranLwRules) {
 
 TEST(ParseRealField, GfortranFwdRules) {
     const struct {
-        const char *text;
+        const char* text;
         int d;
         bool ok;
         float value;
@@ -110,7 +110,7 @@ TEST(ParseRealField, GfortranFwdRules) {
         // (E15.6) of a value written with E15.6
         {"   0.123457E+02", 6, true, 12.3457f},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         float v = -99.f;
         EXPECT_EQ(parse_real_field(c.text, c.d, v), c.ok) << '"' << c.text << '"';
         if (c.ok) {
@@ -156,7 +156,7 @@ TEST(ListItems, RepeatCountsAreBoundedByTheValuesWanted) {
 
 class LineReaderTest : public ::testing::Test {
 protected:
-    std::string file(const std::string &name, const std::string &bytes) {
+    std::string file(const std::string& name, const std::string& bytes) {
         const std::string p = dir_.file(name);
         write_raw(p, bytes);
         return p;
@@ -241,7 +241,7 @@ TEST_F(LineReaderTest, FormattedValuesOfMixedLayouts) {
 
     v = r.read_values("(F7.1,F7.0,2F7.1,F7.0,F7.2,2F7.0)", "level");
     std::vector<float> reals;
-    for (const FIn &x : v)
+    for (const FIn& x : v)
         reals.push_back(x.r);
     EXPECT_EQ(reals, (std::vector<float>{1000.f, 110.f, 15.2f, 10.1f, 72.f, 8.12f, 270.f, 15.f}));
 
@@ -254,7 +254,7 @@ TEST_F(LineReaderTest, FormattedValuesOfMixedLayouts) {
 
     v = r.read_values("(4X,5A9,A12,A25)", "variable");
     std::vector<std::string> texts;
-    for (const FIn &x : v)
+    for (const FIn& x : v)
         texts.push_back(x.a);
     EXPECT_EQ(texts, (std::vector<std::string>{"VKRlon   ", "x        ", "y        ", "-        ",
                                                "-        ", "degrees     ", "longitude of the point   "}));
@@ -323,8 +323,9 @@ TEST_F(LineReaderTest, ImpossibleRepeatCountNamesFileLineAndField) {
     r.skip();
     const std::string pre = "Error: file \"" + p + "\", line ";
     EXPECT_EQ(stop_message([&] { r.read_list_int("HORint"); }),
-              pre + "2, field HORint: \"99999999999*1\": the repeat count 99999999999 is not a count from 1 to "
-                    "2147483647\n");
+              pre +
+                  "2, field HORint: \"99999999999*1\": the repeat count 99999999999 is not a count from 1 to "
+                  "2147483647\n");
     EXPECT_EQ(stop_message([&] { r.read_list_real("SWLimp"); }),
               pre + "3, field SWLimp: \"0*3\": the repeat count 0 is not a count from 1 to 2147483647\n");
     EXPECT_EQ(stop_message([&] { r.read_list_reals(3, "xy"); }),
@@ -355,11 +356,14 @@ TEST_F(LineReaderTest, FiniteRealRefusesNanAndInfinities) {
     LineReader r(p, "grid control file");
     EXPECT_EQ(read_finite_real(r, "ptop"), 12.5f);
     const std::string pre = "Error: file \"" + p + "\", line ";
-    EXPECT_EQ(stop_message([&] { read_finite_real(r, "ptop"); }), pre + "2, field ptop: NaN is not a finite real\n");
-    EXPECT_EQ(stop_message([&] { read_finite_real(r, "T0"); }), pre + "3, field T0: Infinity is not a finite real\n");
+    EXPECT_EQ(stop_message([&] { read_finite_real(r, "ptop"); }),
+              pre + "2, field ptop: NaN is not a finite real\n");
+    EXPECT_EQ(stop_message([&] { read_finite_real(r, "T0"); }),
+              pre + "3, field T0: Infinity is not a finite real\n");
     EXPECT_EQ(stop_message([&] { read_finite_real(r, "aavu"); }),
               pre + "4, field aavu: -Infinity is not a finite real\n");
-    EXPECT_EQ(stop_message([&] { read_finite_real(r, "bbvu"); }), pre + "5, field bbvu: NaN is not a finite real\n");
+    EXPECT_EQ(stop_message([&] { read_finite_real(r, "bbvu"); }),
+              pre + "5, field bbvu: NaN is not a finite real\n");
 }
 
 TEST_F(LineReaderTest, ReadIntsTakesIAndXOnly) {

@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "fortio/fortio.hpp"
 #include "core/stop.hpp"
+#include "fortio/fortio.hpp"
 #include "support/expect_stop.hpp"
 #include "support/velkar_run.hpp"
 
 namespace velkar {
 namespace {
 
-std::vector<unsigned char> bytes_of(const std::string &s) {
+std::vector<unsigned char> bytes_of(const std::string& s) {
     return {s.begin(), s.end()};
 }
 

@@ -171,7 +171,7 @@ TEST(Grdgeo, UnknownCodeLeavesTheOutputs) {
 TEST(Grdgeo, LambertWithoutARealConeStops) {
     struct Case {
         float lat0;
-        const char *why;
+        const char* why;
     };
     const char* south = "the centre must lie north of the equator.";
     for (const Case c : {Case{0.0f, south}, Case{-30.0f, south},
@@ -211,12 +211,13 @@ TEST(Grdgeo, LambertDomainTooLargeNamesTheSpacing) {
         const test::StopSeen seen = test::run_expecting_stop(
             log, [&] { grdgeo(log, 2, 48, 83, dx, dx, 10.0f, lat0, 0.0f, 90.0f, g.lon, g.lat); });
         EXPECT_EQ(seen.status, STOP_FATAL);
-        EXPECT_EQ(seen.log, list_directed({"ERROR in grdgeo: Lambert Conformal projection impossible:"}) +
-                                list_directed({"the northern standard parallel reaches the pole."}) +
-                                list_directed({"The domain is too large for its centre latitude", lat0}) +
-                                list_directed({"Grid spacing dx (ZEBgrd.ctr line 12) in km =", dx / 1000.0f}) +
-                                list_directed({"Domain height in km =", static_cast<float>(my) * dx / 1000.0f}) +
-                                list_directed({"STOP in grdgeo"}));
+        EXPECT_EQ(seen.log,
+                  list_directed({"ERROR in grdgeo: Lambert Conformal projection impossible:"}) +
+                      list_directed({"the northern standard parallel reaches the pole."}) +
+                      list_directed({"The domain is too large for its centre latitude", lat0}) +
+                      list_directed({"Grid spacing dx (ZEBgrd.ctr line 12) in km =", dx / 1000.0f}) +
+                      list_directed({"Domain height in km =", static_cast<float>(my) * dx / 1000.0f}) +
+                      list_directed({"STOP in grdgeo"}));
         EXPECT_EQ(seen.log.find("Centre latitude lat0"), std::string::npos);
     }
 }

@@ -141,7 +141,7 @@ TEST(Grdsig, PolynomialInSigma) {
 
 TEST(Grdsig, ALevelThatIsNotAPositiveSigmaStopsWithTheListing) {
     // Negative at the top from the polynomial; NaN from heights above the standard atmosphere's top.
-    for (const std::string &log : {stopped_log(5.0f, -0.5f, 1.2f, 0.3f, false, 288.0f),
+    for (const std::string& log : {stopped_log(5.0f, -0.5f, 1.2f, 0.3f, false, 288.0f),
                                    stopped_log(500.0f, 2.0f, 1.5f, 90000.0f, true, 288.0f)}) {
         std::istringstream in(log);
         std::string line;

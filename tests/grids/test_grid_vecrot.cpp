@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "blocks/state.hpp"
+#include "core/sizes.hpp"
 #include "grids/GEOpro.hpp"
 #include "grids/VecRot.hpp"
-#include "core/sizes.hpp"
-#include "blocks/state.hpp"
 
 namespace velkar {
 namespace {

@@ -26,7 +26,7 @@ class InScratchDir {
 public:
     InScratchDir() : old_(std::filesystem::current_path()) { std::filesystem::current_path(dir_.path()); }
     ~InScratchDir() { std::filesystem::current_path(old_); }
-    std::string file(const std::string &name) const { return dir_.file(name); }
+    std::string file(const std::string& name) const { return dir_.file(name); }
 
 private:
     ScratchDir dir_;
@@ -41,7 +41,7 @@ struct GridRun {
     bool stopped = false;
 };
 
-GridRun run_hgd(const std::vector<std::string> &lines, const char *code = "ZEB") {
+GridRun run_hgd(const std::vector<std::string>& lines, const char* code = "ZEB") {
     InScratchDir here;
     write_lines("ZEBgrd.ctr", lines);
     GridRun r;
@@ -49,7 +49,7 @@ GridRun run_hgd(const std::vector<std::string> &lines, const char *code = "ZEB")
     r.st->out.capture();
     try {
         ZEBhgd(*r.st);
-    } catch (const Stop &) {
+    } catch (const Stop&) {
         r.stopped = true;
     }
     r.log = r.st->out.captured();
@@ -160,7 +160,7 @@ TEST(ZEBhgd, CentreIndicesOutsideTheGridAreCorrected) {
     lines[9] = "200";
     lines[11] = "20.";
     const GridRun r = run_hgd(lines);
-    const State &st = *r.st;
+    const State& st = *r.st;
     EXPECT_EQ(st.VKR_dx, 20000.0f);
     EXPECT_EQ(st.VKR_xx(1), -940000.0f);
     EXPECT_EQ(st.VKR_xx(48), 0.0f);
@@ -180,7 +180,7 @@ TEST(ZEBhgd, PolarStereographicAxesAreWholeMetresOfThePlane) {
     lines[8] = "-71.";
     lines[11] = "30.";
     const GridRun r = run_hgd(lines);
-    const State &st = *r.st;
+    const State& st = *r.st;
     float xc = 1.0f, yc = 0.0f;
     stereosouth_inverse(0.0f, -71.0f, 90.0f, xc, yc);
     EXPECT_EQ(xc, 0.0f);
@@ -209,7 +209,7 @@ TEST(ZEBhgd, TwoDimensionalGridWithNorthOrientation) {
     lines[8] = "60.";
     lines[11] = "10.";
     const GridRun r = run_hgd(lines, "Z2D");
-    const State &st = *r.st;
+    const State& st = *r.st;
     const float k = 111.11111f * std::abs(std::cos(60.0f * DEGRAD));
     EXPECT_EQ(st.VKR_xx(1), -470.0f); // km
     EXPECT_EQ(st.VKR_dx, 10000.0f);
@@ -275,7 +275,7 @@ TEST(ZEBhgd, ProjectionNamesBeforeTheSummary) {
 struct Rejected {
     int line;
     std::string value;
-    const char *code;
+    const char* code;
     std::string expect;
 };
 
@@ -301,12 +301,15 @@ INSTANTIATE_TEST_SUITE_P(Values, ZEBhgdRejects,
 TEST(ZebGrdCtr, NonFiniteRealsStopAtTheirLine) {
     struct Case {
         int line;
-        const char *value;
+        const char* value;
         std::string expect;
     };
-    for (const Case &c : {Case{12, "nan", "line 12, field grid spacing (km): NaN is not a finite real\n"},
-                         Case{16, "-Inf", "line 16, field pressure at the model top (kPa): -Infinity is not a finite real\n"},
-                         Case{9, "Infinity", "line 9, field latitude of the grid centre: Infinity is not a finite real\n"}}) {
+    for (const Case& c :
+         {Case{12, "nan", "line 12, field grid spacing (km): NaN is not a finite real\n"},
+          Case{16, "-Inf",
+               "line 16, field pressure at the model top (kPa): -Infinity is not a finite real\n"},
+          Case{9, "Infinity",
+               "line 9, field latitude of the grid centre: Infinity is not a finite real\n"}}) {
         InScratchDir here;
         auto lines = zebgrd_lines();
         lines[static_cast<std::size_t>(c.line - 1)] = c.value;
@@ -353,7 +356,7 @@ struct Column {
 class ZEBvgdNested : public ::testing::Test {
 protected:
     void write(std::vector<std::string> lines) { write_lines("ZEBgrd.ctr", lines); }
-    void call(bool lforc, int klev, float ps, Column &c, std::int32_t FILEid = 0) {
+    void call(bool lforc, int klev, float ps, Column& c, std::int32_t FILEid = 0) {
         ZEBvgd(*st, lforc, klev, 30, FILEid, ps, c.x, c.sig, c.p);
     }
     InScratchDir here;
@@ -452,7 +455,7 @@ TEST_F(ZEBvgdNested, NeedsTwentyEightLines) {
 }
 
 // A forcing file of the nested model itself, with its 30 sigma levels.
-void write_level_file(const std::string &path, float scale) {
+void write_level_file(const std::string& path, float scale) {
     int nc = 0, dim = 0, var = 0;
     ASSERT_EQ(nc_create(path.c_str(), NC_CLOBBER, &nc), NC_NOERR);
     ASSERT_EQ(nc_def_dim(nc, "level", 30, &dim), NC_NOERR);

@@ -8,8 +8,8 @@
 
 #include "netcdf/ZNparam.hpp"
 #include "netcdf/ZNread.hpp"
-#include "zn_test.hpp"
 #include "netcdf/save_netcdf.hpp"
+#include "zn_test.hpp"
 
 namespace velkar::test {
 namespace {

@@ -277,9 +277,8 @@ TEST_P(ZNreadBadPacking, StopsNamingTheAttribute) {
     Text<10> title, units;
     ZNropen(st, path, id, title);
     std::vector<float> cx(3), cy(2), cz(1), var(6, 5.0f);
-    const StopSeen seen = run_expecting_stop(st.out, [&] {
-        ZNread(st, id, "p", 1, 1, 1, 1, 3, 2, 1, cx, cy, cz, units, var);
-    });
+    const StopSeen seen =
+        run_expecting_stop(st.out, [&] { ZNread(st, id, "p", 1, 1, 1, 1, 3, 2, 1, cx, cy, cz, units, var); });
     EXPECT_EQ(seen.status, STOP_FATAL);
     EXPECT_NE(seen.log.find(std::string(" the attribute ") + c.att + " of variable p"), std::string::npos)
         << seen.log;

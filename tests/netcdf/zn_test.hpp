@@ -22,7 +22,7 @@ namespace velkar::test {
 class ZnTest : public ::testing::Test {
 protected:
     ZnTest() : st_(std::make_unique<State>()), st(*st_) { st.out.capture(); }
-    std::string file(const std::string &name) const { return dir.file(name); }
+    std::string file(const std::string& name) const { return dir.file(name); }
     // The log written so far, then forgotten.
     std::string log() {
         std::string s = st.out.captured();
@@ -30,7 +30,7 @@ protected:
         return s;
     }
     // Runs f, which must stop the run with `status`; returns what it wrote on standard error.
-    std::string expect_stop(const std::function<void()> &f, int status = STOP_FATAL) {
+    std::string expect_stop(const std::function<void()>& f, int status = STOP_FATAL) {
         const StopSeen seen = run_expecting_stop(st.out, f);
         if (seen.stopped) {
             EXPECT_EQ(seen.status, status);
@@ -40,7 +40,7 @@ protected:
 
     TmpDir dir;
     std::unique_ptr<State> st_;
-    State &st;
+    State& st;
 };
 
 // The netCDF error text of a status as the fatal report prints it: a list-directed line of 80 characters.
@@ -65,7 +65,7 @@ struct Tables {
     Array1<Text<13>> NAMRAT{{3}};
     std::array<std::int32_t, 3> NVATNC{};
 
-    Tables &dim(const char *name, const char *units, const std::vector<float> &values, int len = -1) {
+    Tables& dim(const char* name, const char* units, const std::vector<float>& values, int len = -1) {
         const int j = nd == 0 && NAMDIM(0).view()[0] == '\0' ? 0 : ++nd;
         NAMDIM(j) = name;
         UNIDIM(j) = units;
@@ -74,7 +74,7 @@ struct Tables {
             VALDIM(static_cast<int>(k) + 1, j) = values[k];
         return *this;
     }
-    Tables &var(const char *name, std::array<const char *, 4> dims, const char *units, const char *lname) {
+    Tables& var(const char* name, std::array<const char*, 4> dims, const char* units, const char* lname) {
         ++nv;
         NAMENC(nv) = name;
         for (int s = 1; s <= 4; ++s)
@@ -83,13 +83,13 @@ struct Tables {
         LNAMNC(nv) = lname;
         return *this;
     }
-    Tables &att(const char *name, int n) {
+    Tables& att(const char* name, int n) {
         ++na;
         NAMRAT(na) = name;
         NVATNC[static_cast<std::size_t>(na - 1)] = n;
         return *this;
     }
-    void create(State &st, const std::string &path, int &id, const char *title = "Test title") {
+    void create(State& st, const std::string& path, int& id, const char* title = "Test title") {
         ZNscreate(st, path, title, nd, NDFDIM.span(), MXDIM, NAMDIM, UNIDIM, VALDIM.span(), 10, nv, NAMENC,
                   SDIMNC, UNITNC, LNAMNC, na, NAMRAT, NVATNC, id);
     }

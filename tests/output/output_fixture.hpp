@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "control/DATcnv.hpp"
 #include "blocks/state.hpp"
+#include "control/DATcnv.hpp"
 #include "support/tmpdir.hpp"
 #include "support/velkar_run.hpp"
 

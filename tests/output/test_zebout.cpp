@@ -12,8 +12,8 @@
 
 #include "core/stop.hpp"
 #include "output/ZEBout.hpp"
-#include "output_fixture.hpp"
 #include "output/save_output.hpp"
+#include "output_fixture.hpp"
 #include "support/expect_stop.hpp"
 
 namespace velkar {
@@ -80,8 +80,8 @@ TEST_F(ZEBoutRun, ThreeDatesWriteEveryFileWithItsRecordsInOrder) {
     EXPECT_EQ(lengths(read_records("ZEBubc.DAT")), repeated(UBC, 3));
     EXPECT_EQ(lengths(read_records("ZEBsic.DAT")), repeated(SIC, 3));
     EXPECT_TRUE(fs::exists("ZEBdom.dat"));
-    EXPECT_FALSE(st->saved.get<SaveOutput>().lbc.is_open() || st->saved.get<SaveOutput>().ubc.is_open() || st->saved.get<SaveOutput>().sic.is_open() ||
-                 st->saved.get<SaveOutput>().glf.is_open());
+    EXPECT_FALSE(st->saved.get<SaveOutput>().lbc.is_open() || st->saved.get<SaveOutput>().ubc.is_open() ||
+                 st->saved.get<SaveOutput>().sic.is_open() || st->saved.get<SaveOutput>().glf.is_open());
 }
 
 TEST_F(ZEBoutRun, SeriesDateRecordsCarryTheStepThenZeroAtTheLastDate) {
@@ -176,7 +176,8 @@ TEST_F(ZEBoutRun, InitialAtmosphereHoldsTheDerivedFields) {
     EXPECT_EQ(words<std::int32_t>(dyn[12]), (std::vector<std::int32_t>{2000, 1, 1, 0, 6}));
     EXPECT_EQ(words<float>(dyn[14]), test::values(s.VKR_st));
     std::vector<float> strips = test::values(s.saved.get<SaveOutput>().vaxgLB);
-    for (const auto* a : {&s.saved.get<SaveOutput>().vaxdLB, &s.saved.get<SaveOutput>().vayiLB, &s.saved.get<SaveOutput>().vaysLB})
+    for (const auto* a : {&s.saved.get<SaveOutput>().vaxdLB, &s.saved.get<SaveOutput>().vayiLB,
+                          &s.saved.get<SaveOutput>().vaysLB})
         strips.insert(strips.end(), a->begin(), a->end());
     EXPECT_EQ(words<float>(dyn[13]), strips);
     std::vector<float> upper = test::values(s.saved.get<SaveOutput>().uairUB);

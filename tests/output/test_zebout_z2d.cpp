@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "output/ZEBout.hpp"
-#include "output_fixture.hpp"
 #include "output/save_output.hpp"
+#include "output_fixture.hpp"
 
 namespace velkar {
 namespace {
@@ -44,7 +44,8 @@ TEST(Z2DProfiles, AColumnIsLandWithLandInHalfItsInnerRows) {
     EXPECT_EQ(st->saved.get<SaveOutput>().isol1D(11), 1);
     EXPECT_EQ(st->saved.get<SaveOutput>().isol1D(12), 1); // rows 2..81: 80 inner rows
     EXPECT_EQ(st->saved.get<SaveOutput>().sh_1D(11), 0.0f);
-    EXPECT_NEAR(st->saved.get<SaveOutput>().sh_1D(10), (163 * 100.0f + (2 + 164) * 163 / 2.0f) / 163.0f, 1e-3f);
+    EXPECT_NEAR(st->saved.get<SaveOutput>().sh_1D(10), (163 * 100.0f + (2 + 164) * 163 / 2.0f) / 163.0f,
+                1e-3f);
 }
 
 TEST(Z2DProfiles, RawColumnMeansWithoutTopographyFilterAndCopiedEnds) {

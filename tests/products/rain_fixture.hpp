@@ -199,7 +199,9 @@ struct RainRun {
     }
     std::string log() const { return st->out.captured(); }
     // Runs f on the state, which may stop the run or return.
-    template <typename F> void run(F&& f) { stopped = run_catching_stop(st->out, [&] { f(*st); }).stopped; }
+    template <typename F> void run(F&& f) {
+        stopped = run_catching_stop(st->out, [&] { f(*st); }).stopped;
+    }
 };
 
 } // namespace velkar::test

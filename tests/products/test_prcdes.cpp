@@ -7,8 +7,8 @@
 #include "fortio/fortio.hpp"
 #include "products/DEShgd.hpp"
 #include "products/PRCdes.hpp"
-#include "rain_fixture.hpp"
 #include "products/save_products.hpp"
+#include "rain_fixture.hpp"
 
 namespace velkar {
 namespace {
@@ -359,7 +359,7 @@ TEST(PRCdes, ReanalysisForcingTakesTheLevelsOfItsFamily) {
         EXPECT_GE(st.VKR_uu(48, 82, k), 0.0f) << k; // between the surface's calm and the forcing's winds
         EXPECT_LE(st.VKR_uu(48, 82, k), 19.7f + 1e-4f) << k;
     }
-    EXPECT_EQ(max_abs(st.VKRpr0), 0.0f);          // no precipitation outside "ZEB" forcing
+    EXPECT_EQ(max_abs(st.VKRpr0), 0.0f);                           // no precipitation outside "ZEB" forcing
     EXPECT_EQ(max_abs(st.saved.get<SaveProducts>().VKRLPR), 0.0f); // no scheme selected
 }
 

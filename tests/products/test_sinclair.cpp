@@ -118,7 +118,9 @@ TEST(Sinclair, RidgeAcrossAMoistWindRainsOnItsWindwardSide) {
     const double lee = t.columns(*st, 49, 72);
     EXPECT_GT(windward, 3.0 * lee) << windward << " " << lee;
     EXPECT_LT(t.columns(*st, 1, 15), 1e-3 * t.all);
-    EXPECT_GE(*std::min_element(st->saved.get<SaveProducts>().VKRLPR.begin(), st->saved.get<SaveProducts>().VKRLPR.end()), 0.0f);
+    EXPECT_GE(*std::min_element(st->saved.get<SaveProducts>().VKRLPR.begin(),
+                                st->saved.get<SaveProducts>().VKRLPR.end()),
+              0.0f);
     // Steering winds of interior columns only.
     EXPECT_NEAR(st->saved.get<SaveProducts>().US_AVG(40, 80), 8.0f, 1e-4f);
     EXPECT_EQ(st->saved.get<SaveProducts>().US_AVG(1, 80), 0.0f);

@@ -36,14 +36,15 @@ std::vector<std::string> control_lines() {
     l[20] = "2000 01 01 00";
     l[21] = "         1 00";
     l[22] = "            6";
-    for (int r : {26, 27, 28, 30, 37, 41, 42, 43, 44, 48, 49, 52, 55, 56, 57, 60, 61, 64, 66, 69, 72, 77}) l[r - 1] = "  F";
-    l[25] = "  T";   // BNDfil
-    l[44] = "  T";   // TOPfil
-    l[47] = "  T";   // CORzz6
-    l[31] = "1";     // HORint
-    l[33] = "1";     // VERint
-    l[37] = "ETO1";  // TOPsrc
-    l[64] = "50.";   // SWLimp
+    for (int r : {26, 27, 28, 30, 37, 41, 42, 43, 44, 48, 49, 52, 55, 56, 57, 60, 61, 64, 66, 69, 72, 77})
+        l[r - 1] = "  F";
+    l[25] = "  T";  // BNDfil
+    l[44] = "  T";  // TOPfil
+    l[47] = "  T";  // CORzz6
+    l[31] = "1";    // HORint
+    l[33] = "1";    // VERint
+    l[37] = "ETO1"; // TOPsrc
+    l[64] = "50.";  // SWLimp
     l[73] = "sounding.txt";
     l[79] = "   1";
     l[84] = "   0";
@@ -72,8 +73,10 @@ std::vector<std::string> zebgrd_lines() {
 
 void write_lines(const std::string& path, const std::vector<std::string>& lines) {
     std::ofstream f(path);
-    if (!f) throw std::runtime_error("cannot write " + path);
-    for (const auto& s : lines) f << s << '\n';
+    if (!f)
+        throw std::runtime_error("cannot write " + path);
+    for (const auto& s : lines)
+        f << s << '\n';
 }
 
 std::string read_text_file(const std::string& path) {
@@ -86,8 +89,8 @@ std::string read_text_file(const std::string& path) {
 ProgramRun run_program(const std::string& program, const std::string& dir, const std::string& args) {
     const std::string out = dir + "/.run.out";
     const std::string err = dir + "/.run.err";
-    const std::string cmd = "cd '" + dir + "' && '" + std::string(VELKAR_BIN_DIR) + "/" + program + "' " + args +
-                            " > '" + out + "' 2> '" + err + "' < /dev/null";
+    const std::string cmd = "cd '" + dir + "' && '" + std::string(VELKAR_BIN_DIR) + "/" + program + "' " +
+                            args + " > '" + out + "' 2> '" + err + "' < /dev/null";
     const int raw = std::system(cmd.c_str());
     ProgramRun r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -98,4 +101,4 @@ ProgramRun run_program(const std::string& program, const std::string& dir, const
     return r;
 }
 
-}  // namespace velkar::test
+} // namespace velkar::test

@@ -32,12 +32,12 @@ void write_lines(const std::string& path, const std::vector<std::string>& lines)
 std::string read_text_file(const std::string& path);
 
 struct ProgramRun {
-    int status = -1;  // exit status
-    std::string out;  // standard output
-    std::string err;  // standard error
+    int status = -1; // exit status
+    std::string out; // standard output
+    std::string err; // standard error
 };
 
 // Runs build/bin/<program> with the arguments in directory dir.
 ProgramRun run_program(const std::string& program, const std::string& dir, const std::string& args = "");
 
-}  // namespace velkar::test
+} // namespace velkar::test

@@ -84,13 +84,17 @@ TEST_F(CorineTableFile, ErrorsStopTheRun) {
     };
     const std::string wrong = log_lines({{"CORveg: error reading CORINEtab.txt "}});
     const std::vector<Case> cases = {
-        {"a code out of place", table_text([](int k) { return k == 7 ? std::string("8 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n") : ""; }),
+        {"a code out of place",
+         table_text([](int k) { return k == 7 ? std::string("8 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n") : ""; }),
          STOP_FATAL, wrong, ""},
-        {"codes in a swapped order",
-         table_text([](int k) { return k == 50 ? std::string("49 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n") : ""; }),
+        {"codes in a swapped order", table_text([](int k) {
+             return k == 50 ? std::string("49 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n") : "";
+         }),
          STOP_FATAL, wrong, ""},
-        {"a short file", "h\nh\nh\nh\n1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n", STOP_FATAL, "", "CORINEtab.txt"},
-        {"a non-number", table_text([](int k) { return k == 5 ? std::string("5 0 0 x 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n") : ""; }),
+        {"a short file", "h\nh\nh\nh\n1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n", STOP_FATAL, "",
+         "CORINEtab.txt"},
+        {"a non-number",
+         table_text([](int k) { return k == 5 ? std::string("5 0 0 x 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n") : ""; }),
          STOP_FATAL, "", "CORINEtab.txt"},
     };
     for (const Case& c : cases) {
@@ -228,7 +232,8 @@ TEST_F(CorinePoint, NoDataAndLastCodeSharesAndRoughnessLeaveNoDataOut) {
 
 TEST(Agclasses, MergesWhileMoreThanTwoSharesExceedATenth) {
     // Shares of classes 0 .. 12.
-    std::array<float, 13> s = {0.0f, 0.05f, 0.2f, 0.0f, 0.15f, 0.1f, 0.2f, 0.0f, 0.3f, 0.0f, 0.0f, 0.0f, 0.0f};
+    std::array<float, 13> s = {0.0f, 0.05f, 0.2f, 0.0f, 0.15f, 0.1f, 0.2f,
+                               0.0f, 0.3f,  0.0f, 0.0f, 0.0f,  0.0f};
     bool active = true;
     int merged = 0;
     agclasses(s, 12, 5, 6, active, merged); // 2, 4, 6, 8 above 0.1: 6 into 5
@@ -304,7 +309,8 @@ protected:
         st->VEGdat = true;
         std::filesystem::create_directories("input/CORINE");
         std::ofstream("input/CORINE/CORINEtab.txt") << table_text([](int k) {
-            std::string r = std::to_string(k) + (k == 24 ? " 0 0 0 0 0 0 0 0 0 0 0 0 100" : " 0 0 0 0 0 0 0 0 0 0 0 0 0");
+            std::string r =
+                std::to_string(k) + (k == 24 ? " 0 0 0 0 0 0 0 0 0 0 0 0 100" : " 0 0 0 0 0 0 0 0 0 0 0 0 0");
             return r + " 0 0 0 0.5\n";
         });
         NcWriter w("input/CORINE/CORINE250.nc", 0);

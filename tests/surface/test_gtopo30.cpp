@@ -42,8 +42,8 @@ struct TileSpec {
 std::string list_record(const TileSpec& t) {
     const int rows = (t.lat2 - t.lat1) * PX_PER_DEG, cols = (t.lon2 - t.lon1) * PX_PER_DEG;
     char line[128];
-    std::snprintf(line, sizeof line, "%-7s     %5d     %5d      %4d      %4d      %5d     %5d", t.name.c_str(),
-                  t.lon1, t.lon2, t.lat1, t.lat2, rows, cols);
+    std::snprintf(line, sizeof line, "%-7s     %5d     %5d      %4d      %4d      %5d     %5d",
+                  t.name.c_str(), t.lon1, t.lon2, t.lat1, t.lat2, rows, cols);
     return line;
 }
 
@@ -57,7 +57,8 @@ void write_tile(const std::string& path, const TileSpec& t) {
     std::vector<int> vals(rows * cols);
     for (std::size_t r = 0; r < rows; ++r)
         for (std::size_t c = 0; c < cols; ++c)
-            vals[r * cols + c] = height(t.lon1 * PX_PER_DEG + static_cast<int>(c), t.lat1 * PX_PER_DEG + static_cast<int>(r));
+            vals[r * cols + c] =
+                height(t.lon1 * PX_PER_DEG + static_cast<int>(c), t.lat1 * PX_PER_DEG + static_cast<int>(r));
     nc.put(v, {0, 0}, {rows, cols}, vals.data());
     nc.close();
 }
@@ -208,8 +209,7 @@ TEST(Gtopo30Selection, OverlapOrTouch) {
         {{"CORNER", 20, 30, 50, 60, 0, 0}, true}, // corner on the box's corner
         {{"BAND", 0, 40, 44, 46, 0, 0}, true},    // spans the longitudes within the latitudes
         {{"STRIP", 14, 16, 30, 60, 0, 0}, true},  // within the longitudes, spans the latitudes
-        {{"EAST", 21, 30, 40, 50, 0, 0}, false},
-        {{"NORTH", 10, 20, 51, 60, 0, 0}, false},
+        {{"EAST", 21, 30, 40, 50, 0, 0}, false},  {{"NORTH", 10, 20, 51, 60, 0, 0}, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(gtopo_tile_selected(c.t, box), c.selected) << c.t.NAMFIL;
@@ -222,8 +222,8 @@ TEST_F(Gtopo30, HeightsAndRoughnessAgainstBoxMeans) {
     const std::string log = st_->out.captured();
     EXPECT_EQ(log.substr(0, log.find(" Files to be read")),
               log_lines({{"Topography : GTOPO data set (30 secondes)"}, {std::string(41, '~')}}));
-    EXPECT_NE(log.find(log_lines({{"Files to be read : "}, {"./input/GTOPO/E010N49.nc"},
-                                  {"./input/GTOPO/E013N49.nc"}, {}})),
+    EXPECT_NE(log.find(log_lines(
+                  {{"Files to be read : "}, {"./input/GTOPO/E010N49.nc"}, {"./input/GTOPO/E013N49.nc"}, {}})),
               std::string::npos)
         << log;
 
@@ -232,11 +232,16 @@ TEST_F(Gtopo30, HeightsAndRoughnessAgainstBoxMeans) {
         int i, j;
     };
     const std::vector<Point> points = {
-        {"all sea", 3, 10},          {"sea, height 0", 5, 20},
-        {"half missing", 11, 30},    {"south edge of the tiles", 40, 1},
-        {"inland", 30, 60},          {"on the ridge", 50, 101},
-        {"west of the tile edge", 60, 80}, {"on the tile edge", 61, 80},
-        {"east tile", 90, 150},     {"north-east corner", 96, 165},
+        {"all sea", 3, 10},
+        {"sea, height 0", 5, 20},
+        {"half missing", 11, 30},
+        {"south edge of the tiles", 40, 1},
+        {"inland", 30, 60},
+        {"on the ridge", 50, 101},
+        {"west of the tile edge", 60, 80},
+        {"on the tile edge", 61, 80},
+        {"east tile", 90, 150},
+        {"north-east corner", 96, 165},
     };
     for (const Point& p : points) {
         const float previous = p.i == 3 && p.j == 10 ? 7.0f : 0.0f;

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <string>
 
+#include "landcover_test.hpp"
 #include "support/tmpdir.hpp"
 #include "surface/ETOPO1.hpp"
 #include "surface/ICEmsk.hpp"
-#include "landcover_test.hpp"
 #include "topo_test.hpp"
 
 namespace velkar {
@@ -94,7 +94,8 @@ TEST_F(TopoReaders, GreenlandSurfaceFileReplacesTheReliefAntarcticaKeepsIt) {
     st_->REGpol = "GRD";
     st_->out.clear_captured();
     ETOPO1(*st_);
-    EXPECT_EQ(st_->out.captured(), etopo1_title() + log_lines({{"Special topo for Greenland Simulation"}, {}}));
+    EXPECT_EQ(st_->out.captured(),
+              etopo1_title() + log_lines({{"Special topo for Greenland Simulation"}, {}}));
     EXPECT_EQ(st_->VKRsol(1, 80), 4);  // sea by the relief, land by the file
     EXPECT_EQ(st_->VKRsol(60, 80), 1); // and the other way round
     EXPECT_EQ(st_->VKR_sh(1, 80), 81.0f);
@@ -207,7 +208,8 @@ TEST_F(TopoReaders, IceMaskOfAGreenlandRunEndsWithTheGreenlandFile) {
     st_->VKRsol.fill(4);
     st_->REGpol = "GRD";
     ICEmsk(*st_);
-    EXPECT_NE(st_->out.captured().find(log_lines({{"Special topo for Greenland Simulation"}, {}})), std::string::npos);
+    EXPECT_NE(st_->out.captured().find(log_lines({{"Special topo for Greenland Simulation"}, {}})),
+              std::string::npos);
     EXPECT_EQ(st_->VKRice(1, 80), 25.0f);
     EXPECT_EQ(st_->VKRice(60, 80), 0.0f);
 }

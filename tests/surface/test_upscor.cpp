@@ -175,7 +175,8 @@ TEST_F(Rasterise, FourCrossingsWarnAndCountTheSpanOfTheFirstThree) {
     EXPECT_NE(log.find(list_directed({"UPScor : WARNING - something strange"}) +
                        list_directed({"(4 intersect. = 2 peaks ?", 4}) +
                        list_directed({195.07f, 327.11f, 195.07f, 330.41f}) +
-                       list_directed({329.0f, 327, 330, 329}) + list_directed({"Please check UPScor / CORINE"})),
+                       list_directed({329.0f, 327, 330, 329}) +
+                       list_directed({"Please check UPScor / CORINE"})),
               std::string::npos)
         << log;
     EXPECT_NE(log.find(" EQ pts\n"), std::string::npos); // edge 4-1 is vertical
@@ -206,18 +207,16 @@ TEST_F(Rasterise, CornerJustBelowARowFarFromTheOriginIsNotScanned) {
 }
 
 TEST_F(Rasterise, CodeAboveTheClassesStops) {
-    const auto seen = run_expecting_stop(out, [&] {
-        lat.run(out, *res, [](int c, int r) { return c == 20 && r == 30 ? NCLASS + 1 : 1; });
-    });
+    const auto seen = run_expecting_stop(
+        out, [&] { lat.run(out, *res, [](int c, int r) { return c == 20 && r == 30 ? NCLASS + 1 : 1; }); });
     EXPECT_EQ(seen.status, STOP_FATAL);
     EXPECT_EQ(seen.log, list_directed({"Error: CORINE nclass / file (UPScor)"}) +
                             list_directed({"i,j,read val,nclass: ", 20, 30, NCLASS + 1, NCLASS}));
 }
 
 TEST_F(Rasterise, MoreThanFiftyClassesStopWithoutAMessage) {
-    const auto seen = run_expecting_stop(out, [&] {
-        UPScor(out, lat.ainx, lat.ainy, CORINE_MAX_CLASSES + 1, pattern, lat.corners, *res);
-    });
+    const auto seen = run_expecting_stop(
+        out, [&] { UPScor(out, lat.ainx, lat.ainy, CORINE_MAX_CLASSES + 1, pattern, lat.corners, *res); });
     EXPECT_EQ(seen.status, STOP_FATAL);
     EXPECT_EQ(seen.log, "");
 }
@@ -239,16 +238,20 @@ protected:
 
 TEST_F(RasteriseFile, FailedPixelReadReportsThePixelAndStopsWithStatusThree) {
     DatasetNc nc(write_raster(NC_CHAR));
-    const auto seen = run_expecting_stop(out, [&] { UPScor(out, lat.ainx, lat.ainy, NCLASS, nc, "luse", lat.corners, *res); });
+    const auto seen = run_expecting_stop(
+        out, [&] { UPScor(out, lat.ainx, lat.ainy, NCLASS, nc, "luse", lat.corners, *res); });
     EXPECT_EQ(seen.status, STOP_NETCDF_READER);
     // The first pixel of cell (1, 1) is the raster's first.
-    EXPECT_EQ(seen.log, list_directed({"UPScor: CORINE reading error"}) + list_directed({"  Req point was ", 1, 1}));
-    EXPECT_NE(seen.err.find("ncvarget: " + nc.path() + ": variable \"luse\": "), std::string::npos) << seen.err;
+    EXPECT_EQ(seen.log,
+              list_directed({"UPScor: CORINE reading error"}) + list_directed({"  Req point was ", 1, 1}));
+    EXPECT_NE(seen.err.find("ncvarget: " + nc.path() + ": variable \"luse\": "), std::string::npos)
+        << seen.err;
 }
 
 TEST_F(RasteriseFile, MissingVariableStopsWithStatusThree) {
     DatasetNc nc(write_raster(NC_INT));
-    const auto seen = run_expecting_stop(out, [&] { UPScor(out, lat.ainx, lat.ainy, NCLASS, nc, "lus", lat.corners, *res); });
+    const auto seen = run_expecting_stop(
+        out, [&] { UPScor(out, lat.ainx, lat.ainy, NCLASS, nc, "lus", lat.corners, *res); });
     EXPECT_EQ(seen.status, STOP_NETCDF_READER);
     EXPECT_NE(seen.err.find("ncvarid: " + nc.path() + ": variable \"lus\": "), std::string::npos) << seen.err;
 }
