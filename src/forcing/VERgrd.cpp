@@ -237,9 +237,9 @@ void VERhyb(int n, float ps, std::span<const float> p, std::span<float> x) {
 }
 
 void VERhyd(const Array3<float>& A, const Array3<float>& q, const Array2<float>& zs, const Array2<float>& ps,
-            const Array3<float>& p, float c, int mx, int my, int nlev, Array3<float>& z) {
-    for (int j = 1; j <= my; ++j) {
-        for (int i = 1; i <= mx; ++i) {
+            const Array3<float>& p, float c, int mxo, int myo, int nlev, Array3<float>& z) {
+    for (int j = 1; j <= myo; ++j) {
+        for (int i = 1; i <= mxo; ++i) {
             float Z = zs(i, j);
             float Ep = exner_term(ps(i, j));
             float Xp = virtual_term(A(i, j, nlev), q(i, j, nlev), c);

@@ -108,9 +108,9 @@ void build_nested_levels(State& st, VgdKept& kept) {
 
 } // namespace
 
-void SETsig(OutUnit& log, int mz, float& zlev1, float& aavu, float& bbvu, float& ccvu) {
+void SETsig(OutUnit& log, int mzo, float& zlev1, float& aavu, float& bbvu, float& ccvu) {
     for (const SigmaDefaults& d : SIGMA_DEFAULTS) {
-        if (mz != d.mz1 && mz != d.mz2)
+        if (mzo != d.mz1 && mzo != d.mz2)
             continue;
         if (zlev1 == 0.0f)
             zlev1 = d.zlev1;
@@ -125,11 +125,11 @@ void SETsig(OutUnit& log, int mz, float& zlev1, float& aavu, float& bbvu, float&
         stop(log, {{"Chooses other parameters for z-grid Set-Up!"}, {"Program is stopped in SETsig!"}});
 }
 
-void SETsig(State& st, int mz, float& zlev1, float& aavu, float& bbvu, float& ccvu) {
-    SETsig(st.out, mz, zlev1, aavu, bbvu, ccvu);
+void SETsig(State& st, int mzo, float& zlev1, float& aavu, float& bbvu, float& ccvu) {
+    SETsig(st.out, mzo, zlev1, aavu, bbvu, ccvu);
 }
 
-void grdsig(OutUnit& log, int mz, float zlev1, float aavu, float bbvu, float ccvu, bool heights, float T0,
+void grdsig(OutUnit& log, int mzo, float zlev1, float aavu, float bbvu, float ccvu, bool heights, float T0,
             std::span<float> sigma, std::span<float> z) {
     // The levels are placed in a standard atmosphere of surface temperature T0: it must be a temperature.
     if (!(T0 > 0.0f)) {
@@ -137,19 +137,19 @@ void grdsig(OutUnit& log, int mz, float zlev1, float aavu, float bbvu, float ccv
                    {"positive, in K; T0 =", T0}});
     }
     if (heights) {
-        levels_from_heights(mz, zlev1, aavu, bbvu, ccvu, T0, sigma, z);
+        levels_from_heights(mzo, zlev1, aavu, bbvu, ccvu, T0, sigma, z);
     } else {
-        levels_from_polynomial(mz, aavu, bbvu, ccvu, T0, sigma, z);
+        levels_from_polynomial(mzo, aavu, bbvu, ccvu, T0, sigma, z);
     }
-    check_levels(log, mz, sigma, z);
+    check_levels(log, mzo, sigma, z);
     log.list({"ZEB vertical grid created"});
     log.list({"~~~~~~~~~~~~~~~~~~~~~~~~~"});
     log.list({});
 }
 
-void grdsig(State& st, int mz, float zlev1, float aavu, float bbvu, float ccvu, bool heights, float T0,
+void grdsig(State& st, int mzo, float zlev1, float aavu, float bbvu, float ccvu, bool heights, float T0,
             std::span<float> sigma, std::span<float> z) {
-    grdsig(st.out, mz, zlev1, aavu, bbvu, ccvu, heights, T0, sigma, z);
+    grdsig(st.out, mzo, zlev1, aavu, bbvu, ccvu, heights, T0, sigma, z);
 }
 
 float vertical_coordinate(float p, float ps) {

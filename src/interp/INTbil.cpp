@@ -296,24 +296,24 @@ void shape_work(int ni, int nj, Array2<float>& tmp) {
 } // namespace
 
 void INTbil(OutUnit& log, BilScratch& tables, int ni, int nj, Array1<float>& xi, const Array1<float>& yi,
-            const Array2<float>& vi, bool SPH, int mx, int my, const Array2<float>& xo,
+            const Array2<float>& vi, bool SPH, int mxo, int myo, const Array2<float>& xo,
             const Array2<float>& yo, Array2<float>& vo, Array2<float>& tmp) {
     check_sizes(log, ni, nj);
-    const int n = sample_count(SPH, ni, nj, xi, yi, mx, my, xo, yo);
+    const int n = sample_count(SPH, ni, nj, xi, yi, mxo, myo, xo, yo);
     shape_work(ni, nj, tmp);
     fill_tables(tables, ni, nj, xi, yi, vi, tmp);
     check_longitude_range(log, tables.X, SPH, ni);
     fill_ghost_frame(tables, SPH, ni, nj, tmp);
     check_distinct(log, tables.X, ni, "INTbil - fatal error: two equal longitudes on the input axis:");
     check_distinct(log, tables.Y, nj, "INTbil - fatal error: two equal latitudes on the input axis:");
-    check_domain(log, tables, SPH, ni, nj, mx, my, xo, yo);
-    interpolate(log, tables, SPH, ni, nj, n, mx, my, xo, yo, vo, tmp);
+    check_domain(log, tables, SPH, ni, nj, mxo, myo, xo, yo);
+    interpolate(log, tables, SPH, ni, nj, n, mxo, myo, xo, yo, vo, tmp);
 }
 
 void INTbil(State& st, int ni, int nj, Array1<float>& xi, const Array1<float>& yi, const Array2<float>& vi,
-            bool SPH, int mx, int my, const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo,
+            bool SPH, int mxo, int myo, const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo,
             Array2<float>& tmp) {
-    INTbil(st.out, st.saved.get<BilScratch>(), ni, nj, xi, yi, vi, SPH, mx, my, xo, yo, vo, tmp);
+    INTbil(st.out, st.saved.get<BilScratch>(), ni, nj, xi, yi, vi, SPH, mxo, myo, xo, yo, vo, tmp);
 }
 
 } // namespace velkar

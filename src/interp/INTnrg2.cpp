@@ -265,12 +265,12 @@ void nrg_index_build(NrgIndex& ix, int ni, int nj, const Array2<float>& x, const
     ix.start.resize(nb + 1);
 }
 
-float nrg_start_width(const Array2<float>& yo, int i, int j, int mx, int my) {
+float nrg_start_width(const Array2<float>& yo, int i, int j, int mxo, int myo) {
     const float y0 = yo(i, j);
     const float dw = std::fabs(yo(std::max(1, i - 1), j) - y0);
-    const float de = std::fabs(yo(std::min(mx, i + 1), j) - y0);
+    const float de = std::fabs(yo(std::min(mxo, i + 1), j) - y0);
     const float ds = std::fabs(yo(i, std::max(1, j - 1)) - y0);
-    const float dn = std::fabs(yo(i, std::min(my, j + 1)) - y0);
+    const float dn = std::fabs(yo(i, std::min(myo, j + 1)) - y0);
     return std::max(std::max(dw, de), std::max(ds, dn));
 }
 
@@ -331,12 +331,12 @@ float nrg_weighted_mean(OutUnit& log, const Array2<float>& x, const Array2<float
 }
 
 void nrg_build_boxes(OutUnit& log, NrgIndex& ix, intnrg2_i& boxes, int ni, int nj, const Array2<float>& x2,
-                     const Array2<float>& y2, int mx, int my, const Array2<float>& xo,
+                     const Array2<float>& y2, int mxo, int myo, const Array2<float>& xo,
                      const Array2<float>& yo) {
     nrg_index_build(ix, ni, nj, x2, y2);
-    for (int i = 1; i <= mx; ++i) {
-        for (int j = 1; j <= my; ++j) {
-            const float d = nrg_start_width(yo, i, j, mx, my);
+    for (int i = 1; i <= mxo; ++i) {
+        for (int j = 1; j <= myo; ++j) {
+            const float d = nrg_start_width(yo, i, j, mxo, myo);
             store_box(boxes, i, j, nrg_point_window(log, ix, xo(i, j), yo(i, j), d));
         }
     }
@@ -359,45 +359,45 @@ NrgBox nrg_point_window_plain(OutUnit& log, int ni, int nj, const Array2<float>&
 }
 
 void nrg_build_boxes_plain(OutUnit& log, intnrg2_i& boxes, int ni, int nj, const Array2<float>& x2,
-                           const Array2<float>& y2, int mx, int my, const Array2<float>& xo,
+                           const Array2<float>& y2, int mxo, int myo, const Array2<float>& xo,
                            const Array2<float>& yo) {
-    for (int i = 1; i <= mx; ++i) {
-        for (int j = 1; j <= my; ++j) {
-            const float d = nrg_start_width(yo, i, j, mx, my);
+    for (int i = 1; i <= mxo; ++i) {
+        for (int j = 1; j <= myo; ++j) {
+            const float d = nrg_start_width(yo, i, j, mxo, myo);
             store_box(boxes, i, j, nrg_point_window_plain(log, ni, nj, x2, y2, xo(i, j), yo(i, j), d));
         }
     }
 }
 
 void INTnrg2(OutUnit& log, NrgKept& kept, NrgScratch& scratch, intnrg2_i& boxes, std::int32_t record, int ni,
-             int nj, const Array2<float>& x2, const Array2<float>& y2, const Array2<float>& v, int mx, int my,
-             const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo, Array2<std::int32_t>& posx,
-             Array2<std::int32_t>& /*posy*/) {
+             int nj, const Array2<float>& x2, const Array2<float>& y2, const Array2<float>& v, int mxo,
+             int myo, const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo,
+             Array2<std::int32_t>& posx, Array2<std::int32_t>& /*posy*/) {
     // Boxes that were never built hold no index range at all, so the first call builds whatever the
     // work array says.
-    if (!kept.boxes_built || (posx(mx, my) == 0 && record <= 1)) {
-        nrg_build_boxes(log, scratch.index, boxes, ni, nj, x2, y2, mx, my, xo, yo);
-        for (int j = 1; j <= my; ++j) {
-            for (int i = 1; i <= mx; ++i)
+    if (!kept.boxes_built || (posx(mxo, myo) == 0 && record <= 1)) {
+        nrg_build_boxes(log, scratch.index, boxes, ni, nj, x2, y2, mxo, myo, xo, yo);
+        for (int j = 1; j <= myo; ++j) {
+            for (int i = 1; i <= mxo; ++i)
                 posx(i, j) = boxes.NRGjmn(i, j);
         }
         kept.boxes_built = true;
     }
-    interpolate(log, boxes, x2, y2, v, mx, my, xo, yo, vo);
+    interpolate(log, boxes, x2, y2, v, mxo, myo, xo, yo, vo);
 }
 
 void INTnrg2(State& st, int ni, int nj, const Array2<float>& x2, const Array2<float>& y2,
-             const Array2<float>& v, int mx, int my, const Array2<float>& xo, const Array2<float>& yo,
+             const Array2<float>& v, int mxo, int myo, const Array2<float>& xo, const Array2<float>& yo,
              Array2<float>& vo, Array2<std::int32_t>& posx, Array2<std::int32_t>& posy) {
-    INTnrg2(st.out, st.saved.get<NrgKept>(), st.saved.get<NrgScratch>(), st, st.LSCtim, ni, nj, x2, y2, v, mx,
-            my, xo, yo, vo, posx, posy);
+    INTnrg2(st.out, st.saved.get<NrgKept>(), st.saved.get<NrgScratch>(), st, st.LSCtim, ni, nj, x2, y2, v,
+            mxo, myo, xo, yo, vo, posx, posy);
 }
 
 void INTnrg(OutUnit& log, int ni, int nj, const Array2<float>& x2, const Array2<float>& y2,
-            const Array2<float>& v, int mx, int my, const Array2<float>& xo, const Array2<float>& yo,
+            const Array2<float>& v, int mxo, int myo, const Array2<float>& xo, const Array2<float>& yo,
             Array2<float>& vo, Array2<std::int32_t>& posx, Array2<std::int32_t>& posy) {
-    for (int i = 1; i <= mx; ++i) {
-        for (int j = 1; j <= my; ++j) {
+    for (int i = 1; i <= mxo; ++i) {
+        for (int j = 1; j <= myo; ++j) {
             const double x = xo(i, j), y = yo(i, j);
             int p = posx(i, j), q = posy(i, j);
             CellPosition at{false, 0.0, 0.0};
@@ -425,9 +425,9 @@ void INTnrg(OutUnit& log, int ni, int nj, const Array2<float>& x2, const Array2<
 }
 
 void INTnrg(State& st, int ni, int nj, const Array2<float>& x2, const Array2<float>& y2,
-            const Array2<float>& v, int mx, int my, const Array2<float>& xo, const Array2<float>& yo,
+            const Array2<float>& v, int mxo, int myo, const Array2<float>& xo, const Array2<float>& yo,
             Array2<float>& vo, Array2<std::int32_t>& posx, Array2<std::int32_t>& posy) {
-    INTnrg(st.out, ni, nj, x2, y2, v, mx, my, xo, yo, vo, posx, posy);
+    INTnrg(st.out, ni, nj, x2, y2, v, mxo, myo, xo, yo, vo, posx, posy);
 }
 
 } // namespace velkar

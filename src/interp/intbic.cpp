@@ -412,7 +412,7 @@ void SPLIN2(State& st, const Array1<float>& x1a, const Array1<float>& x2a, const
 }
 
 void intbic(OutUnit& log, BicScratch& scratch, Array2<float>& w1, Array2<float>& w2, int ni, int nj,
-            const Array1<float>& xi, const Array1<float>& yi, const Array2<float>& vi, int mx, int my,
+            const Array1<float>& xi, const Array1<float>& yi, const Array2<float>& vi, int mxo, int myo,
             const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo) {
     if (ni < MIN_AXIS || nj < MIN_AXIS)
         stop(log, {{"intbic - fatal error: too few points on an axis:", ni, nj}, {"--- STOP in intbic ---"}});
@@ -424,13 +424,13 @@ void intbic(OutUnit& log, BicScratch& scratch, Array2<float>& w1, Array2<float>&
     if (has_equal_neighbours(scratch.xt.data(), ni))
         stop(log, {{BAD_KNOTS}});
     row_splines(scratch, scratch.yt.data(), w2, ni, nj, w1);
-    evaluate_points(scratch, w1, w2, ni, nj, mx, my, xo, yo, vo);
+    evaluate_points(scratch, w1, w2, ni, nj, mxo, myo, xo, yo, vo);
 }
 
 void intbic(State& st, Array2<float>& w1, Array2<float>& w2, int ni, int nj, const Array1<float>& xi,
-            const Array1<float>& yi, const Array2<float>& vi, int mx, int my, const Array2<float>& xo,
+            const Array1<float>& yi, const Array2<float>& vi, int mxo, int myo, const Array2<float>& xo,
             const Array2<float>& yo, Array2<float>& vo) {
-    intbic(st.out, st.saved.get<BicScratch>(), w1, w2, ni, nj, xi, yi, vi, mx, my, xo, yo, vo);
+    intbic(st.out, st.saved.get<BicScratch>(), w1, w2, ni, nj, xi, yi, vi, mxo, myo, xo, yo, vo);
 }
 
 } // namespace velkar

@@ -184,7 +184,7 @@ TEST_P(FailedRun, StopsWithItsMessageAndLeavesWholeFiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Nesting, FailedRun, ::testing::ValuesIn(FAILURES),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& p) { return p.param.name; });
 
 // A write that fails is reported once, with its cause. Disabled: the boundary file's writer, closed while
 // the stop unwinds, reports the same file again on standard error as "cannot be written (Input/output

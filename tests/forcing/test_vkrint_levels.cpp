@@ -286,11 +286,11 @@ TEST_F(LevelHalf, UniformWesterlyArrivesOnTheGridAxes) {
     st.zebmap = 0;
     st.zeb_ge2 = 30.0f;
     run(ForcingFile{});
-    for (int j = 1; j <= my; j += 20) {
+    for (int jj = 1; jj <= my; jj += 20) {
         for (int ii = 1; ii <= mx; ii += 19) {
-            const double A = (st.VKRlon(ii, j) + 90.0 - 30.0) * 0.017453292;
-            EXPECT_NEAR(st.INT__u(ii, j, 2), 10.0 * std::cos(A), 1e-4) << ii << " " << j;
-            EXPECT_NEAR(st.INT__v(ii, j, 2), 10.0 * std::sin(A), 1e-4) << ii << " " << j;
+            const double A = (st.VKRlon(ii, jj) + 90.0 - 30.0) * 0.017453292;
+            EXPECT_NEAR(st.INT__u(ii, jj, 2), 10.0 * std::cos(A), 1e-4) << ii << " " << jj;
+            EXPECT_NEAR(st.INT__v(ii, jj, 2), 10.0 * std::sin(A), 1e-4) << ii << " " << jj;
         }
     }
 }

@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(INTbil, GhostColumns,
                                            GhostCase{"global_no_sph", 144, -180.0f, 2.5f, false, 144, 1},
                                            GhostCase{"regional_no_sph", 40, -30.0f, 1.0f, false, 1, 40},
                                            GhostCase{"regional_sph", 40, -30.0f, 1.0f, true, 40, 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(INTbil, RegionalGridServesPointsInItsGhostFrameFromItsOwnEdge) {
     Bil bil;

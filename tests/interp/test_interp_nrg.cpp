@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                   0.05f},
         BuildCase{"irregular_far_outside", true, false, 12, 9, 100.0f, 2.0f, -30.0f, 2.0f, -40.0f, 1.5f,
                   -80.0f, 1.0f}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(INTnrg2, FullForcingGridWindowsMatchTheWholeGridScan) {
     auto st = fresh_state();
