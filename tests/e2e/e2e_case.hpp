@@ -221,6 +221,9 @@ inline std::size_t count_of(const std::string& text, const std::string& what) {
 
 // The value of type T that starts `byte` bytes into a record.
 template <typename T> T word_at_byte(const std::string& rec, std::size_t byte) {
+    if (byte + sizeof(T) > rec.size())
+        throw std::out_of_range("a word at byte " + std::to_string(byte) + " of a record of " +
+                                std::to_string(rec.size()) + " bytes");
     T v{};
     std::memcpy(&v, rec.data() + byte, sizeof(T));
     return v;
@@ -239,12 +242,14 @@ inline float at(const std::string& rec, int i, int j, int k = 1, int ni = NX, in
     return word<float>(rec, n);
 }
 
-// The date words (year, month, day, hour) and jdh_LB of a series date record.
+// The date words (year, month, day, hour) and jdh_LB of a series date record; the initial state's date
+// record has no jdh_LB (16 bytes), which then reads -1.
 struct DateRecord {
     int year, month, day, hour, jdh;
 };
 inline DateRecord date_record(const std::string& rec) {
-    return {word<int>(rec, 0), word<int>(rec, 1), word<int>(rec, 2), word<int>(rec, 3), word<int>(rec, 4)};
+    const int jdh = rec.size() >= 5 * sizeof(int) ? word<int>(rec, 4) : -1;
+    return {word<int>(rec, 0), word<int>(rec, 1), word<int>(rec, 2), word<int>(rec, 3), jdh};
 }
 
 // A titled block of ZEBdom.dat: the n values after the line holding exactly the title.
