@@ -1,5 +1,5 @@
-// velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP]: writes a complete synthetic VELKAR case
-// into DIR.
+// velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP] [--check]: writes a complete synthetic
+// VELKAR case into DIR.
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +11,8 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP]\n");
+    std::fprintf(stderr,
+                 "usage: velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP] [--check]\n");
     return 2;
 }
 
@@ -21,7 +22,9 @@ int main(int argc, char** argv) {
     velkar::mkcase::CaseOptions opt;
     for (int a = 1; a < argc; ++a) {
         const std::string arg = argv[a];
-        if (arg == "--forcing" && a + 1 < argc) {
+        if (arg == "--check") {
+            opt.check = true; // CHKout: the nested-grid check file
+        } else if (arg == "--forcing" && a + 1 < argc) {
             opt.forcing = argv[++a];
             if (opt.forcing != "ER5" && opt.forcing != "NCP")
                 return usage();

@@ -319,7 +319,7 @@ TEST(RunSteps, UnbuiltStepsTheSettingsSelect) {
         {"nesting", {}, {"GSWPsl", "HWSDsl", "SOLdom"}},
         {"nesting with the surface switches",
          {.VKRmod = "CPL", .SSTrey = true, .SLcorr = true, .NDV1km = true, .CORdat = true, .CHKout = true},
-         {"GSWPsl", "HWSDsl", "SOLdom", "GLOfrc", "SSTint", "SL_cor", "GLOglf", "VKRout"}},
+         {"GSWPsl", "HWSDsl", "SOLdom", "GLOfrc", "SSTint", "SL_cor", "GLOglf"}},
         {"Antarctic sounding",
          {.REGpol = "ANT", .SNDing = true, .ITEmax = 1},
          {"USRant", "GSWPsl", "HWSDsl", "SOLdom", "SNDweb"}},
@@ -352,8 +352,9 @@ TEST(RunSteps, StartUpRefusesSelectedUnbuiltSteps) {
     const RunStep& refuse = row_named("refuse_unbuilt_steps");
     ASSERT_TRUE(refuse.built());
     EXPECT_EQ(refuse.phase, Phase::start_up);
-    for (const Settings& runs : {Settings{}, Settings{.SVTini = true}, Settings{.RUNmod = 2},
-                                 Settings{.RUNmod = 3}, Settings{.VKRmod = "Z2D"}}) {
+    for (const Settings& runs :
+         {Settings{}, Settings{.SVTini = true}, Settings{.RUNmod = 2}, Settings{.RUNmod = 3},
+          Settings{.VKRmod = "Z2D"}, Settings{.CHKout = true}}) {
         auto st = state_with(runs);
         st->out.capture();
         EXPECT_NO_THROW(refuse.routine(*st));
@@ -366,7 +367,6 @@ TEST(RunSteps, StartUpRefusesSelectedUnbuiltSteps) {
         std::string log;
     };
     const std::vector<Case> cases = {
-        {"check file", {.CHKout = true}, " Step not built yet: VKRout (the nested-grid check file)\n"},
         {"GlobCover and SST",
          {.SSTrey = true, .GLCdat = true},
          " Step not built yet: GLOcov (GlobCover land cover)\n"
