@@ -60,8 +60,7 @@ std::string date_text(State& st, const CalendarDate& d, char sep) {
 void check_label(State& st) {
     const std::string_view lab = st.RUNlab.view();
     if (lab.find('/') != std::string_view::npos || lab.find('\0') != std::string_view::npos)
-        stop(st.out, {{"The run label \"" + std::string(lab) +
-                       "\" (VKRing.ctr, record 11) cannot name the "
+        stop(st.out, {{"The run label \"" + std::string(lab) + "\" (VKRing.ctr, record 11) cannot name the " +
                        "check file: it holds a \"/\" or a zero byte."},
                       {"STOP in VKRout"}});
 }

@@ -38,6 +38,7 @@ SharedRun check_run_2d() {
     return shared_run("checkfile-Z2D", "--forcing NCP --days 1 --check", [](const fs::path& dir) {
         set_record(dir, 17,
                    "Z2D                                                          | VKRmod : nested model");
+        set_record(dir, 22, "         0 06"); // two dates: enough for the include files and the axes
     });
 }
 // 226 days of 6-hourly dates: 905 dates, more than the check file's time axis holds. The run stops at
