@@ -340,6 +340,17 @@ TEST_F(VKRoutRun, SharedDateWords) {
               (std::vector<int>{2000, 7, 8, 9}));
 }
 
+// The time axis counts from 1901-01-15 00h; the name and title carry the start date with its zeros.
+TEST_F(VKRoutRun, TimeAxisFromItsOrigin) {
+    auto st = check_state(3);
+    st->DATini = test::hours_of(*st, 1901, 1, 15, 0);
+    st->DAT_H = st->DATini;
+    VKRout(*st);
+    EXPECT_EQ(nc_values("VKR.1901.01.15.00.TST.nc", "time"), (std::vector<float>{0.0f, 6.0f, 12.0f}));
+    EXPECT_EQ(test::nc_att_text("VKR.1901.01.15.00.TST.nc", "", "title"),
+              "VELKAR output - Mod: ZEB - Exp: TST - 1901/01/15/00");
+}
+
 TEST_F(VKRoutRun, NameUnderTheOutputDirectory) {
     fs::create_directory("out");
     auto st = check_state(1);
