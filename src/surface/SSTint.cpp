@@ -1,0 +1,201 @@
+#include "surface/SSTint.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+#include "control/DATcnv.hpp"
+#include "fortio/stop.hpp"
+#include "surface/dataset_nc.hpp"
+#include "surface/surface_types.hpp"
+
+namespace velkar {
+
+namespace {
+
+constexpr const char* SST_FILE = "sst_1981-2001_hanning.nc";
+constexpr int SST_TITLE_TILDES = 35;
+constexpr int SST_HALF_TURN = 180;      // columns of the rotation, and degrees taken off the longitudes
+constexpr double SST_WEEK_MIDDLE = 3.5; // days from a record's time stamp to the middle of its week
+constexpr float SST_DAY_ORIGIN = 366.0f + 13.0f; // days from year 0, January 1 to year 1, January 14
+constexpr float CENTI_TO_UNIT = 0.01f;           // the file holds hundredths of degrees Celsius
+constexpr float KELVIN_0C = 273.15f;
+constexpr float SST_MARK = 1.0e21f; // a missing value on its way through the neighbour fill
+// Interpolated values may pass the record's extremes by rounding; one hundredth of a degree (the file's
+// resolution) is allowed for it.
+constexpr float SST_RANGE_SLACK = 0.01f;
+
+bool gregorian_leap_year(int y) {
+    return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
+}
+
+// Days from year 0, January 1 to the first day of year y, Gregorian with year 0 a leap year.
+long gregorian_days_before(int y) {
+    if (y <= 0)
+        return 0;
+    const long p = y - 1;
+    return 366 + 365 * p + p / 4 - p / 100 + p / 400;
+}
+
+// A file whose variables do not have the data set's shape: the reader's failure line, status 3.
+[[noreturn]] void shape_failure(const DatasetNc& nc, std::string_view item, std::string_view what) {
+    std::fflush(stdout);
+    stop(error_unit(), {StopLine::text(nc.failure_line("ncvarinq", item, what))}, STOP_NETCDF_READER);
+}
+
+struct RecordRange {
+    float lo = std::numeric_limits<float>::infinity();
+    float hi = -std::numeric_limits<float>::infinity();
+    bool holds(float v) const { return v >= lo - SST_RANGE_SLACK && v <= hi + SST_RANGE_SLACK; }
+};
+
+void read_axes(DatasetNc& nc, SaveSST& s) {
+    const int vlon = nc.var("lon");
+    const int vlat = nc.var("lat");
+    const int vtime = nc.var("time");
+    const int vmask = nc.var("mask");
+    nc.axis_length(vlon, "lon", SST_NLON);
+    nc.axis_length(vlat, "lat", SST_NLAT);
+    const std::vector<double> lon = nc.read_doubles(vlon, "lon");
+    const std::vector<double> lat = nc.read_doubles(vlat, "lat");
+    if (lon.size() != SST_NLON || lat.size() != SST_NLAT)
+        shape_failure(nc, "variables \"lon\", \"lat\"", "not of 360 and 180 values");
+    for (int i = 1; i <= SST_NLON; ++i)
+        s.lon(i) =
+            static_cast<float>(lon[static_cast<std::size_t>(i - 1)]) - static_cast<float>(SST_HALF_TURN);
+    for (int j = 1; j <= SST_NLAT; ++j)
+        s.lat(j) = static_cast<float>(lat[static_cast<std::size_t>(j - 1)]);
+    nc.axis_length(vtime, "time", SST_MOST_RECORDS);
+    s.time = nc.read_doubles(vtime, "time");
+    for (double& t : s.time)
+        t += SST_WEEK_MIDDLE;
+    // The mask is read as the data set has always been read, and not used.
+    nc.expect_grid(vmask, "mask", SST_NLON, SST_NLAT);
+    nc.read_doubles(vmask, "mask");
+}
+
+// Record rec (from 1) of "sst" in K into s.field, its columns rotated to start at 180 W; values the
+// file marks as missing are filled from their neighbours. Returns the range of the valid values.
+RecordRange read_record(DatasetNc& nc, int vsst, SaveSST& s, int rec) {
+    float fill = 0.0f, missing = 0.0f;
+    const bool has_fill = nc.float_attribute(vsst, "sst", "_FillValue", fill);
+    const bool has_missing = nc.float_attribute(vsst, "sst", "missing_value", missing);
+    s.raw.resize(static_cast<std::size_t>(SST_NLON) * SST_NLAT);
+    const std::array<std::size_t, 3> start{static_cast<std::size_t>(rec - 1), 0, 0};
+    const std::array<std::size_t, 3> count{1, SST_NLAT, SST_NLON};
+    nc.read_block(vsst, "sst", start, count, s.raw);
+
+    RecordRange r;
+    for (int j = 1; j <= SST_NLAT; ++j) {
+        for (int i = 1; i <= SST_NLON; ++i) {
+            const int from = i <= SST_HALF_TURN ? i + SST_HALF_TURN : i - SST_HALF_TURN;
+            const float v =
+                s.raw[static_cast<std::size_t>(j - 1) * SST_NLON + static_cast<std::size_t>(from - 1)];
+            if ((has_fill && v == fill) || (has_missing && v == missing) || std::isnan(v)) {
+                s.field(i, j) = SST_MARK;
+                continue;
+            }
+            const float k = v * CENTI_TO_UNIT + KELVIN_0C;
+            s.field(i, j) = k;
+            r.lo = std::min(r.lo, k);
+            r.hi = std::max(r.hi, k);
+        }
+    }
+    INTmsk(s.fill, SST_NLON, SST_NLAT, s.field);
+    return r;
+}
+
+// The field onto the nested points; an order other than 1 and 3 leaves the plane as it is.
+void to_nested_points(State& st, SaveSST& s, Array2<float>& plane) {
+    if (st.HORint == 1) {
+        INTbil(st, SST_NLON, SST_NLAT, s.lon, s.lat, s.field, true, mx, my, st.VKRlon, st.VKRlat, plane,
+               s.tmp);
+    } else if (st.HORint == 3) {
+        intbic(st, s.w1, s.w2, SST_NLON, SST_NLAT, s.lon, s.lat, s.field, mx, my, st.VKRlon, st.VKRlat,
+               plane);
+    }
+}
+
+// The weighted planes into VKRsst, and into VKR_st over open water; a point that either plane puts
+// outside its record's range keeps the forcing's values.
+void store_sst(State& st, const SaveSST& s, double a, const RecordRange& r1, const RecordRange& r2) {
+    int kept = 0;
+    for (int j = 1; j <= my; ++j) {
+        for (int i = 1; i <= mx; ++i) {
+            const float v1 = s.SST__1(i, j), v2 = s.SST__2(i, j);
+            if (!r1.holds(v1) || !r2.holds(v2)) {
+                ++kept;
+                continue;
+            }
+            const float sst = static_cast<float>(a * v1 + (1.0 - a) * v2);
+            st.VKRsst(i, j) = sst;
+            if (sst >= KELVIN_0C && st.VKRsol(i, j) <= SOL_SEA_ICE)
+                st.VKR_st(i, j) = sst;
+        }
+    }
+    if (kept > 0)
+        st.out.list({"Note : SSTint: " + std::to_string(kept) +
+                     " points keep the forcing's SST, their Reynolds value lies outside the record's range"});
+}
+
+} // namespace
+
+float sst_time_of_date(int year, int month, int day, int hour) {
+    static constexpr int MONTH_DAYS[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    long days = gregorian_days_before(year);
+    for (int m = 1; m < month && m <= 12; ++m)
+        days += MONTH_DAYS[m - 1] + (m == 2 && gregorian_leap_year(year) ? 1 : 0);
+    days += day - 1;
+    const long hours = 24 * days + hour;
+    return static_cast<float>(hours) / 24.0f - SST_DAY_ORIGIN;
+}
+
+int sst_bracket(const std::vector<double>& time, double t) {
+    for (std::size_t c = 0; c + 1 < time.size(); ++c)
+        if (time[c] <= t && t < time[c + 1])
+            return static_cast<int>(c + 1);
+    return 0;
+}
+
+void SSTint(State& st) {
+    const std::string path = std::string(st.SSTdir.trimmed()) + SST_FILE;
+    DatasetNc nc(path);
+    st.out.list({"Sea surface temperature of Reynolds"});
+    st.out.list({std::string(SST_TITLE_TILDES, '~')});
+    SaveSST& s = st.saved.get<SaveSST>();
+    read_axes(nc, s);
+    const int vsst = nc.var("sst");
+    const auto shape = nc.shape(vsst, "sst");
+    if (shape.size() != 3 || shape[0] != s.time.size() || shape[1] != SST_NLAT || shape[2] != SST_NLON)
+        shape_failure(nc, "variable \"sst\"", "not dimensioned (360, 180, time) along the axes");
+
+    DATcnv(st, st.iyrDAT, st.mmaDAT, st.jdaDAT, st.jhuDAT, st.DAT_H, false);
+    const double t = sst_time_of_date(st.iyrDAT, st.mmaDAT, st.jdaDAT, st.jhuDAT);
+    const int c = sst_bracket(s.time, t);
+    if (c == 0) {
+        st.out.fmt("(A33,I6,3I4)",
+                   {" No SST available for the date : ", st.iyrDAT, st.mmaDAT, st.jdaDAT, st.jhuDAT});
+        nc.close();
+        st.out.list({});
+        return;
+    }
+    const int d = c + 1;
+    st.out.list({"Time steps : ", c, d});
+    st.out.list({"Data file  : ", path});
+
+    const RecordRange r1 = read_record(nc, vsst, s, c);
+    to_nested_points(st, s, s.SST__1);
+    const RecordRange r2 = read_record(nc, vsst, s, d);
+    to_nested_points(st, s, s.SST__2);
+
+    const double tc = s.time[static_cast<std::size_t>(c - 1)], td = s.time[static_cast<std::size_t>(d - 1)];
+    const double a = (td - t) / (td - tc);
+    store_sst(st, s, a, r1, r2);
+    nc.close();
+    st.out.list({});
+}
+
+} // namespace velkar
