@@ -20,10 +20,13 @@ constexpr const char* SST_FILE = "sst_1981-2001_hanning.nc";
 constexpr int SST_TITLE_TILDES = 35;
 constexpr int SST_HALF_TURN = 180;      // columns of the rotation, and degrees taken off the longitudes
 constexpr double SST_WEEK_MIDDLE = 3.5; // days from a record's time stamp to the middle of its week
-constexpr float SST_DAY_ORIGIN = 366.0f + 13.0f; // days from year 0, January 1 to year 1, January 14
-constexpr float CENTI_TO_UNIT = 0.01f;           // the file holds hundredths of degrees Celsius
+// Days from year 0, January 1 to year 1, January 1, and on to January 14.
+constexpr float SST_YEAR_0_DAYS = 366.0f;
+constexpr float SST_DAYS_TO_14 = 13.0f;
+constexpr float CENTI_TO_UNIT = 0.01f; // the file holds hundredths of degrees Celsius
 constexpr float KELVIN_0C = 273.15f;
 constexpr float SST_MARK = 1.0e21f; // a missing value on its way through the neighbour fill
+constexpr float SST_FILLED_LIMIT = 1.0e20f; // a value still this large after the fill is missing
 // Interpolated values may pass the record's extremes by rounding; one hundredth of a degree (the file's
 // resolution) is allowed for it.
 constexpr float SST_RANGE_SLACK = 0.01f;
@@ -78,7 +81,9 @@ void read_axes(DatasetNc& nc, SaveSST& s) {
 }
 
 // Record rec (from 1) of "sst" in K into s.field, its columns rotated to start at 180 W; values the
-// file marks as missing are filled from their neighbours. Returns the range of the valid values.
+// file marks as missing are filled from their neighbours. Cells the fill does not reach (farther inland
+// than its six passes) are marked 1 in s.beyond and take the mean of the record's valid values, so that
+// no missing-value mark enters the interpolation (a spline would spread it along whole rows).
 RecordRange read_record(DatasetNc& nc, int vsst, SaveSST& s, int rec) {
     float fill = 0.0f, missing = 0.0f;
     const bool has_fill = nc.float_attribute(vsst, "sst", "_FillValue", fill);
@@ -89,6 +94,8 @@ RecordRange read_record(DatasetNc& nc, int vsst, SaveSST& s, int rec) {
     nc.read_block(vsst, "sst", start, count, s.raw);
 
     RecordRange r;
+    double sum = 0.0;
+    long valid = 0;
     for (int j = 1; j <= SST_NLAT; ++j) {
         for (int i = 1; i <= SST_NLON; ++i) {
             const int from = i <= SST_HALF_TURN ? i + SST_HALF_TURN : i - SST_HALF_TURN;
@@ -102,14 +109,29 @@ RecordRange read_record(DatasetNc& nc, int vsst, SaveSST& s, int rec) {
             s.field(i, j) = k;
             r.lo = std::min(r.lo, k);
             r.hi = std::max(r.hi, k);
+            sum += k;
+            ++valid;
         }
     }
     INTmsk(s.fill, SST_NLON, SST_NLAT, s.field);
+    const float neutral = valid > 0 ? static_cast<float>(sum / static_cast<double>(valid)) : KELVIN_0C;
+    s.any_beyond = false;
+    for (int j = 1; j <= SST_NLAT; ++j) {
+        for (int i = 1; i <= SST_NLON; ++i) {
+            const bool beyond = !(std::fabs(s.field(i, j)) < SST_FILLED_LIMIT);
+            s.beyond(i, j) = beyond ? 1.0f : 0.0f;
+            if (beyond) {
+                s.field(i, j) = neutral;
+                s.any_beyond = true;
+            }
+        }
+    }
     return r;
 }
 
-// The field onto the nested points; an order other than 1 and 3 leaves the plane as it is.
-void to_nested_points(State& st, SaveSST& s, Array2<float>& plane) {
+// The field onto the nested points; an order other than 1 and 3 leaves the plane as it is. Points
+// whose bilinear neighbours include a cell the fill did not reach get a non-zero `near_beyond`.
+void to_nested_points(State& st, SaveSST& s, Array2<float>& plane, Array2<float>& near_beyond) {
     if (st.HORint == 1) {
         INTbil(st, SST_NLON, SST_NLAT, s.lon, s.lat, s.field, true, mx, my, st.VKRlon, st.VKRlat, plane,
                s.tmp);
@@ -117,16 +139,23 @@ void to_nested_points(State& st, SaveSST& s, Array2<float>& plane) {
         intbic(st, s.w1, s.w2, SST_NLON, SST_NLAT, s.lon, s.lat, s.field, mx, my, st.VKRlon, st.VKRlat,
                plane);
     }
+    if (s.any_beyond) {
+        INTbil(st, SST_NLON, SST_NLAT, s.lon, s.lat, s.beyond, true, mx, my, st.VKRlon, st.VKRlat,
+               near_beyond, s.tmp);
+    } else {
+        near_beyond.fill(0.0f);
+    }
 }
 
-// The weighted planes into VKRsst, and into VKR_st over open water; a point that either plane puts
-// outside its record's range keeps the forcing's values.
+// The weighted planes into VKRsst, and into VKR_st over open water. A point that either plane puts
+// outside its record's range, or that lies next to a cell the fill did not reach, keeps the forcing's
+// values.
 void store_sst(State& st, const SaveSST& s, double a, const RecordRange& r1, const RecordRange& r2) {
     int kept = 0;
     for (int j = 1; j <= my; ++j) {
         for (int i = 1; i <= mx; ++i) {
             const float v1 = s.SST__1(i, j), v2 = s.SST__2(i, j);
-            if (!r1.holds(v1) || !r2.holds(v2)) {
+            if (!r1.holds(v1) || !r2.holds(v2) || s.beyond_1(i, j) != 0.0f || s.beyond_2(i, j) != 0.0f) {
                 ++kept;
                 continue;
             }
@@ -138,7 +167,7 @@ void store_sst(State& st, const SaveSST& s, double a, const RecordRange& r1, con
     }
     if (kept > 0)
         st.out.list({"Note : SSTint: " + std::to_string(kept) +
-                     " points keep the forcing's SST, their Reynolds value lies outside the record's range"});
+                     " points keep the forcing's SST, the Reynolds data set has no sea value near them"});
 }
 
 } // namespace
@@ -150,7 +179,7 @@ float sst_time_of_date(int year, int month, int day, int hour) {
         days += MONTH_DAYS[m - 1] + (m == 2 && gregorian_leap_year(year) ? 1 : 0);
     days += day - 1;
     const long hours = 24 * days + hour;
-    return static_cast<float>(hours) / 24.0f - SST_DAY_ORIGIN;
+    return static_cast<float>(hours) / 24.0f - SST_YEAR_0_DAYS - SST_DAYS_TO_14;
 }
 
 int sst_bracket(const std::vector<double>& time, double t) {
@@ -187,9 +216,9 @@ void SSTint(State& st) {
     st.out.list({"Data file  : ", path});
 
     const RecordRange r1 = read_record(nc, vsst, s, c);
-    to_nested_points(st, s, s.SST__1);
+    to_nested_points(st, s, s.SST__1, s.beyond_1);
     const RecordRange r2 = read_record(nc, vsst, s, d);
-    to_nested_points(st, s, s.SST__2);
+    to_nested_points(st, s, s.SST__2, s.beyond_2);
 
     const double tc = s.time[static_cast<std::size_t>(c - 1)], td = s.time[static_cast<std::size_t>(d - 1)];
     const double a = (td - t) / (td - tc);
