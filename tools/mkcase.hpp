@@ -14,7 +14,16 @@ struct CaseOptions {
     int days = 2;    // run length in days
     std::string forcing =
         "ER5"; // forcing family of the files: "ER5" (hybrid levels) or "NCP" (pressure levels)
+    bool sst = false;  // SSTrey: the Reynolds SST over open water at every date
+    bool soil = false; // SVTini with SWLlsc: the soil initialised from the forcing's soil water
 };
+
+// The 360-day forcing code the generator writes ("CM3": hybrid levels, twelve 30-day months); its case
+// starts on 29 February so that its dates pass 30 February.
+constexpr const char* FORCING_360_DAY = "CM3";
+inline bool calendar_360(const CaseOptions& opt) {
+    return opt.forcing == FORCING_360_DAY;
+}
 
 // The whole case: the directory, the control files and every data set of the run mode.
 void write_case(const CaseOptions& opt);
@@ -28,6 +37,7 @@ void write_topography(const CaseOptions& opt); // ./input/ETOPO1/etopo1.nc and .
 void write_gtopo30(const CaseOptions& opt);    // ./input/GTOPO/File_List and the tiles around the domain
 void write_land_cover(const CaseOptions& opt); // ./input/VEGE/ IGBP maps, ./input/TOPO/ Greenland surface
 void write_corine(const CaseOptions& opt);     // ./input/CORINE/ raster CORINE250.nc and CORINEtab.txt
+void write_reynolds_sst(const CaseOptions& opt); // ./input/SST/sst_1981-2001_hanning.nc
 void write_rain_case(
     const CaseOptions& opt); // LSCfil.dat and the "ZEB" forcing with precipitation (run mode 2)
 
