@@ -14,6 +14,7 @@ struct CaseOptions {
     int days = 2;    // run length in days
     std::string forcing =
         "ER5"; // forcing family of the files: "ER5" (hybrid levels) or "NCP" (pressure levels)
+
     bool sst = false;  // SSTrey: the Reynolds SST over open water at every date
     bool soil = false; // SVTini with SWLlsc: the soil initialised from the forcing's soil water
 };
@@ -37,7 +38,9 @@ void write_topography(const CaseOptions& opt); // ./input/ETOPO1/etopo1.nc and .
 void write_gtopo30(const CaseOptions& opt);    // ./input/GTOPO/File_List and the tiles around the domain
 void write_land_cover(const CaseOptions& opt); // ./input/VEGE/ IGBP maps, ./input/TOPO/ Greenland surface
 void write_corine(const CaseOptions& opt);     // ./input/CORINE/ raster CORINE250.nc and CORINEtab.txt
-void write_reynolds_sst(const CaseOptions& opt); // ./input/SST/sst_1981-2001_hanning.nc
+
+// ./input/SST/sst_1981-2001_hanning.nc, the weeks around the run.
+void write_reynolds_sst(const CaseOptions& opt);
 void write_rain_case(
     const CaseOptions& opt); // LSCfil.dat and the "ZEB" forcing with precipitation (run mode 2)
 

@@ -70,8 +70,8 @@ void write_vkring(const CaseOptions& opt) {
         {65,
          "50.                                                          | SWLimp : imposed soil wetness (%)"},
         {66, logical(opt.soil) + "                                                         | SWLlsc"},
-        {69,
-         logical(opt.sst) + "                                                         | SSTrey : Reynolds SST"},
+        {69, logical(opt.sst) +
+                 "                                                         | SSTrey : Reynolds SST"},
         {72, logical(false) + "                                                         | SNDing : sounding"},
         {74, "sounding.txt                                                 | SNDfil"},
         {77, logical(false) + "                                                         | CLDqv"},

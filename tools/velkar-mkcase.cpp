@@ -12,8 +12,9 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP|CM3] [--sst] [--soil]\n");
+    std::fprintf(
+        stderr,
+        "usage: velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP|CM3] [--sst] [--soil]\n");
     return 2;
 }
 
@@ -25,7 +26,8 @@ int main(int argc, char** argv) {
         const std::string arg = argv[a];
         if (arg == "--forcing" && a + 1 < argc) {
             opt.forcing = argv[++a];
-            if (opt.forcing != "ER5" && opt.forcing != "NCP" && opt.forcing != velkar::mkcase::FORCING_360_DAY)
+            if (opt.forcing != "ER5" && opt.forcing != "NCP" &&
+                opt.forcing != velkar::mkcase::FORCING_360_DAY)
                 return usage();
         } else if (arg == "--sst") {
             opt.sst = true;

@@ -25,7 +25,7 @@ constexpr float SST_YEAR_0_DAYS = 366.0f;
 constexpr float SST_DAYS_TO_14 = 13.0f;
 constexpr float CENTI_TO_UNIT = 0.01f; // the file holds hundredths of degrees Celsius
 constexpr float KELVIN_0C = 273.15f;
-constexpr float SST_MARK = 1.0e21f; // a missing value on its way through the neighbour fill
+constexpr float SST_MARK = 1.0e21f;         // a missing value on its way through the neighbour fill
 constexpr float SST_FILLED_LIMIT = 1.0e20f; // a value still this large after the fill is missing
 // Interpolated values may pass the record's extremes by rounding; one hundredth of a degree (the file's
 // resolution) is allowed for it.

@@ -170,7 +170,8 @@ void DatasetNc::read_block(int varid, std::string_view name, std::span<const std
         stop(error_unit(), {StopLine::text(failure_line("ncvarget", quoted_var(name), "buffer too small"))},
              STOP_NETCDF_READER);
     }
-    check(nc_get_vara_float(id_, varid, start.data(), count.data(), out.data()), "ncvarget", quoted_var(name));
+    check(nc_get_vara_float(id_, varid, start.data(), count.data(), out.data()), "ncvarget",
+          quoted_var(name));
 }
 
 bool DatasetNc::float_attribute(int varid, std::string_view name, std::string_view att, float& value) {
@@ -182,9 +183,10 @@ bool DatasetNc::float_attribute(int varid, std::string_view name, std::string_vi
     check(status, "ncattinq", quoted_var(name) + " attribute " + a);
     if (len != 1) {
         std::fflush(stdout);
-        stop(error_unit(),
-             {StopLine::text(failure_line("ncattget", quoted_var(name) + " attribute " + a, "not one value"))},
-             STOP_NETCDF_READER);
+        stop(
+            error_unit(),
+            {StopLine::text(failure_line("ncattget", quoted_var(name) + " attribute " + a, "not one value"))},
+            STOP_NETCDF_READER);
     }
     check(nc_get_att_float(id_, varid, a.c_str(), &value), "ncattget", quoted_var(name) + " attribute " + a);
     return true;
