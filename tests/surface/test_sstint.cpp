@@ -12,6 +12,7 @@
 #include "support/nc_fixture.hpp"
 #include "support/tmpdir.hpp"
 #include "surface/SSTint.hpp"
+#include "tools/nc_writer.hpp"
 #include "topo_test.hpp"
 
 namespace velkar {
@@ -282,6 +283,65 @@ TEST_F(SstTest, MissingFileStopsWithStatus3) {
     EXPECT_NE(seen.err.find("ncopen: " + dir.path().string() + "/sst_1981-2001_hanning.nc: "),
               std::string::npos)
         << seen.err;
+}
+
+} // namespace
+} // namespace velkar
+
+namespace velkar {
+namespace {
+
+// The data set's full size: 1010 weekly records from 1981 (netCDF-4, a deflated chunk per record, only
+// the two records around the date written), a date of March 2000 near the end of the period.
+TEST(SstFullSize, WeeksOfTheWholePeriod) {
+    test::TmpDir dir;
+    constexpr int NT = SST_MOST_RECORDS;
+    // 1981-01-01: 1981 years of 365 days and 481 leap days (496 years divisible by 4, less 15 centuries).
+    const double t1981 = 1981.0 * 365.0 + 481.0 - 379.0;
+    const double t = sst_time_of_date(2000, 3, 15, 12);
+    const int c = static_cast<int>(std::floor((t - t1981) / 7.0)) + 1;
+    ASSERT_LT(c, NT);
+    {
+        NcWriter nc(dir.file("sst_1981-2001_hanning.nc"), NC_NETCDF4);
+        const int dlon = nc.dim("lon", 360), dlat = nc.dim("lat", 180), dtime = nc.dim("time", NT);
+        const int vlon = nc.var("lon", NC_FLOAT, {dlon}), vlat = nc.var("lat", NC_FLOAT, {dlat});
+        const int vtime = nc.var("time", NC_DOUBLE, {dtime});
+        const int vmask = nc.var("mask", NC_SHORT, {dlat, dlon});
+        const int vsst = nc.var("sst", NC_SHORT, {dtime, dlat, dlon});
+        nc.chunking(vsst, {1, 180, 360});
+        nc.deflate(vsst, true, 1);
+        nc.numbers(vsst, "_FillValue", NC_SHORT, {-32768});
+        nc.end_definitions();
+        const std::vector<float> lon = test::ramp(0.5f, 1.0f, 360), lat = test::ramp(-89.5f, 1.0f, 180);
+        nc.put(vlon, lon.data());
+        nc.put(vlat, lat.data());
+        std::vector<double> time;
+        for (int k = 0; k < NT; ++k)
+            time.push_back(t1981 + 7.0 * k - 3.5);
+        nc.put(vtime, time.data());
+        std::vector<int> mask(360 * 180, 1), sst(360 * 180);
+        nc.put(vmask, {0, 0}, {180, 360}, mask.data());
+        for (int r : {c, c + 1}) {
+            for (int j = 0; j < 180; ++j)
+                for (int i = 0; i < 360; ++i)
+                    sst[static_cast<std::size_t>(j * 360 + i)] = 1000 + 100 * (r - c);
+            nc.put(vsst, {static_cast<std::size_t>(r - 1), 0, 0}, {1, 180, 360}, sst.data());
+        }
+        nc.close();
+    }
+    auto st = test::topo_state();
+    State& s = *st;
+    s.SSTdir = dir.path().string() + "/";
+    s.HORint = 1;
+    test::regular_nested_grid(s, -20.0f, 0.4f, 25.0f, 0.2f);
+    int year = 2000, month = 3, day = 15, hour = 12;
+    DATcnv(s, year, month, day, hour, s.DAT_H, true);
+    SSTint(s);
+    EXPECT_NE(s.out.captured().find(list_directed({"Time steps : ", c, c + 1})), std::string::npos)
+        << s.out.captured();
+    // Uniform records of 10 and 11 degrees, weighted by the place of the date in the week.
+    const double a = (t1981 + 7.0 * c - t) / 7.0;
+    EXPECT_NEAR(s.VKRsst(40, 80), 273.15 + a * 10.0 + (1.0 - a) * 11.0, 1e-3);
 }
 
 } // namespace
