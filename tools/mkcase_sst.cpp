@@ -27,43 +27,43 @@ namespace {
 
 constexpr int SST_NX = 360, SST_NY = 180;
 constexpr short SST_FILL = -32768;
-constexpr double WEEK_MIDDLE = 3.5;  // days from a stamp to the middle of its week
-constexpr double DAY_ORIGIN = 379.0; // days from year 0, January 1 to year 1, January 14
-constexpr double MARGIN_DAYS = 14.0; // weeks written before and after the run
+constexpr double SST_WEEK_MIDDLE = 3.5;  // days from a stamp to the middle of its week
+constexpr double SST_DAY_ORIGIN = 379.0; // days from year 0, January 1 to year 1, January 14
+constexpr double SST_MARGIN_DAYS = 14.0; // weeks written before and after the run
 
 bool sst_land(double lon, double lat) {
     const double l = lon >= 180.0 ? lon - 360.0 : lon;
     return lat > 25.0 && lat < 75.0 && l < 45.0 && l - 4.0 * std::sin((lat - 30.0) * PI / 18.0) > 0.0;
 }
 
-double sea_celsius(double lon, double lat, double day_of_year) {
+double sst_sea_celsius(double lon, double lat, double yday) {
     const double l = lon >= 180.0 ? lon - 360.0 : lon;
-    const double season = 3.0 * (std::fabs(lat) / 60.0) *
-                          std::cos(2.0 * PI * (day_of_year - 225.0) / 365.25) * (lat >= 0.0 ? 1.0 : -1.0);
+    const double season = 3.0 * (std::fabs(lat) / 60.0) * std::cos(2.0 * PI * (yday - 225.0) / 365.25) *
+                          (lat >= 0.0 ? 1.0 : -1.0);
     return std::fmax(-1.8, 27.0 - 0.36 * std::fabs(lat) + 0.02 * l + season);
 }
 
-bool leap(int y) {
+bool sst_leap(int y) {
     return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
 }
 
 // Days from year 0, January 1 to the date, every date counted in the Gregorian calendar.
-double gregorian_days(int y, int m, int d, int h) {
+double sst_gregorian_days(int y, int m, int d, int h) {
     static const int MONTH[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     double days = 0.0;
     for (int k = 0; k < y; ++k)
-        days += leap(k) ? 366 : 365;
+        days += sst_leap(k) ? 366 : 365;
     for (int k = 1; k < m; ++k)
-        days += MONTH[k - 1] + (k == 2 && leap(y) ? 1 : 0);
+        days += MONTH[k - 1] + (k == 2 && sst_leap(y) ? 1 : 0);
     return days + (d - 1) + h / 24.0;
 }
 
 // Day of the year (from 0) of a time in the file's units.
-double day_of_year(double t) {
-    double days = t + DAY_ORIGIN;
+double sst_day_of_year(double t) {
+    double days = t + SST_DAY_ORIGIN;
     int y = 0;
-    while (days >= (leap(y) ? 366 : 365))
-        days -= leap(y++) ? 366 : 365;
+    while (days >= (sst_leap(y) ? 366 : 365))
+        days -= sst_leap(y++) ? 366 : 365;
     return days;
 }
 
@@ -72,14 +72,14 @@ double day_of_year(double t) {
 void write_reynolds_sst(const CaseOptions& opt) {
     const std::vector<Date> dates = run_dates(opt);
     const double first =
-        gregorian_days(dates.front().year, dates.front().month, dates.front().day, dates.front().hour) -
-        DAY_ORIGIN;
+        sst_gregorian_days(dates.front().year, dates.front().month, dates.front().day, dates.front().hour) -
+        SST_DAY_ORIGIN;
     const double last =
-        gregorian_days(dates.back().year, dates.back().month, dates.back().day, dates.back().hour) -
-        DAY_ORIGIN;
+        sst_gregorian_days(dates.back().year, dates.back().month, dates.back().day, dates.back().hour) -
+        SST_DAY_ORIGIN;
     std::vector<double> stamps;
-    for (double t = std::floor(first - MARGIN_DAYS); t <= last + MARGIN_DAYS; t += 7.0)
-        stamps.push_back(t - WEEK_MIDDLE);
+    for (double t = std::floor(first - SST_MARGIN_DAYS); t <= last + SST_MARGIN_DAYS; t += 7.0)
+        stamps.push_back(t - SST_WEEK_MIDDLE);
 
     const std::filesystem::path dir = std::filesystem::path(opt.dir) / "input" / "SST";
     std::filesystem::create_directories(dir);
@@ -118,13 +118,13 @@ void write_reynolds_sst(const CaseOptions& opt) {
             mask.push_back(sst_land(lon[i], lat[j]) ? 0 : 1);
     nc.put(vmask, {0, 0}, {SST_NY, SST_NX}, mask.data());
     for (std::size_t r = 0; r < stamps.size(); ++r) {
-        const double d = day_of_year(stamps[r] + WEEK_MIDDLE);
+        const double d = sst_day_of_year(stamps[r] + SST_WEEK_MIDDLE);
         for (int j = 0; j < SST_NY; ++j) {
             for (int i = 0; i < SST_NX; ++i) {
                 const std::size_t p = static_cast<std::size_t>(j) * SST_NX + static_cast<std::size_t>(i);
                 sst[p] = sst_land(lon[i], lat[j])
                              ? SST_FILL
-                             : static_cast<int>(std::lround(100.0 * sea_celsius(lon[i], lat[j], d)));
+                             : static_cast<int>(std::lround(100.0 * sst_sea_celsius(lon[i], lat[j], d)));
             }
         }
         nc.put(vsst, {r, 0, 0}, {1, SST_NY, SST_NX}, sst.data());

@@ -15,34 +15,34 @@ constexpr int SVT_TITLE_TILDES = 43;
 constexpr int SVT_LAND = 4; // VKRsol of land; below it water, sea ice and land ice
 constexpr float SVT_PERCENT = 100.0f;
 constexpr float SVT_SOUNDING_LAPSE = 0.006f; // K/m, soil temperature under a sounding
-constexpr float SATURATED = 1.0f;
+constexpr float SVT_SATURATED = 1.0f;
 // Soil water of a saturated soil in the forcing files, volumetric: ECMWF's, the others'.
-constexpr float ECM_SOIL_WATER_FULL = 0.47f;
-constexpr float OTHER_SOIL_WATER_FULL = 0.032f;
-constexpr int LAYERS_TOP = 4; // layers 1 .. 4 take the first forcing layer, 5 the mean, 6 .. 7 the second
-constexpr int LAYER_MIDDLE = 5;
+constexpr float SVT_ECM_WATER_FULL = 0.47f;
+constexpr float SVT_OTHER_WATER_FULL = 0.032f;
+constexpr int SVT_LAYERS_TOP = 4; // layers 1 .. 4 take the first forcing layer, 5 the mean, 6 .. 7 the second
+constexpr int SVT_LAYER_MIDDLE = 5;
 
 // Texture classes 0 .. 12: dry and saturated volumetric soil water; 1 .. 11 the Clapp and Hornberger
 // (1978) porosities of the USDA textures sand to clay.
-constexpr SoilWaterLimits SOIL_WATER[13] = {
+constexpr SoilWaterLimits SVT_SOIL_WATER[13] = {
     {1.04e-5f, 1.0f},  {0.0138f, 0.395f}, {0.0172f, 0.410f}, {0.0307f, 0.435f}, {0.0532f, 0.485f},
     {0.0468f, 0.451f}, {0.0708f, 0.420f}, {0.0950f, 0.477f}, {0.1173f, 0.476f}, {0.1180f, 0.426f},
     {0.1526f, 0.492f}, {0.1628f, 0.482f}, {0.0f, 0.001f},
 };
 
-template <typename F> void each_point(F f) {
+template <typename F> void svt_each_point(F f) {
     for (int j = 1; j <= my; ++j)
         for (int i = 1; i <= mx; ++i)
             f(i, j);
 }
 
-bool land_point(const State& st, int i, int j) {
+bool svt_land_point(const State& st, int i, int j) {
     return st.VKRsol(i, j) >= SVT_LAND;
 }
 
-void class_consistency(State& st) {
-    each_point([&](int i, int j) {
-        if (land_point(st, i, j)) {
+void svt_class_consistency(State& st) {
+    svt_each_point([&](int i, int j) {
+        if (svt_land_point(st, i, j)) {
             st.VKRiwf(i, j) = 1;
             st.VKRglf(i, j, 1) = 1.0f;
             st.VKRglf(i, j, 2) = 1.0f;
@@ -65,13 +65,13 @@ void class_consistency(State& st) {
 }
 
 // Relative soil wetness of the top layers, the deep layers and the middle layer.
-struct Wetness {
+struct SvtWetness {
     float top, deep, middle;
 };
 
-void sounding_temperature(State& st) {
+void svt_sounding_temperature(State& st) {
     const float T0 = st.VKR_tt(1, 1, mz);
-    each_point([&](int i, int j) {
+    svt_each_point([&](int i, int j) {
         const float t = T0 - SVT_SOUNDING_LAPSE * st.VKR_sh(i, j);
         for (int l = 1; l <= llx; ++l)
             for (int n = 1; n <= nvx; ++n)
@@ -79,10 +79,10 @@ void sounding_temperature(State& st) {
     });
 }
 
-void surface_temperature(State& st) {
-    each_point([&](int i, int j) {
+void svt_surface_temperature(State& st) {
+    svt_each_point([&](int i, int j) {
         const float ts = st.VKR_st(i, j), t2 = st.VKRst2(i, j);
-        const bool land = land_point(st, i, j);
+        const bool land = svt_land_point(st, i, j);
         for (int n = 1; n <= nvx; ++n) {
             for (int l = 1; l <= llx; ++l) {
                 float t = ts;
@@ -97,8 +97,8 @@ void surface_temperature(State& st) {
 }
 
 // Soil water that is not a number would end as a soil wetness of NaN in the nested model's files.
-void check_soil_water(State& st, const Array2<float>& v, const std::string& name) {
-    each_point([&](int i, int j) {
+void svt_check_soil_water(State& st, const Array2<float>& v, const std::string& name) {
+    svt_each_point([&](int i, int j) {
         if (std::isnan(v(i, j)))
             stop(st.out, {{"Soil water " + name + " of " + std::string(st.LSCfil.trimmed()) +
                                " is not a number at nested point",
@@ -108,7 +108,7 @@ void check_soil_water(State& st, const Array2<float>& v, const std::string& name
 }
 
 // The forcing's soil water of layers 1 and 2 on the nested grid, into INT_SW and INTDSW.
-void forcing_soil_water(State& st) {
+void svt_forcing_soil_water(State& st) {
     SaveSoilInit& w = st.saved.get<SaveSoilInit>();
     st.out.list({"Open file  : ", st.LSCfil});
     st.out.list({"Time step  : ", st.LSCtim});
@@ -141,32 +141,32 @@ void forcing_soil_water(State& st) {
     inthor(st, st.HORint, w.LSC__XS, w.LSC__YS, w.LSCDSWS, st.LSCsph, st.VKRlon, st.VKRlat, w.INTDSW,
            st.LSCreg, w.POS_OX, w.POS_OY);
     file.close(st, "ZNclose");
-    check_soil_water(st, w.INT_SW, top);
-    check_soil_water(st, w.INTDSW, deep);
+    svt_check_soil_water(st, w.INT_SW, top);
+    svt_check_soil_water(st, w.INTDSW, deep);
 }
 
-float clamp_unit(float w) {
+float svt_clamp_unit(float w) {
     return std::fmin(1.0f, std::fmax(0.0f, w));
 }
 
 // Relative wetness at point (i, j): from the forcing's soil water, or the one imposed value.
-Wetness wetness_at(const State& st, bool from_forcing, int i, int j) {
+SvtWetness svt_wetness_at(const State& st, bool from_forcing, int i, int j) {
     if (!from_forcing) {
         const float w = st.SWLimp / SVT_PERCENT;
         return {w, w, w};
     }
     const SaveSoilInit& s = st.saved.get<SaveSoilInit>();
-    const float full = st.LSCcod == "ECM" ? ECM_SOIL_WATER_FULL : OTHER_SOIL_WATER_FULL;
+    const float full = st.LSCcod == "ECM" ? SVT_ECM_WATER_FULL : SVT_OTHER_WATER_FULL;
     const float w1 = s.INT_SW(i, j) / full, w2 = s.INTDSW(i, j) / full;
     return {w1, w2, (w1 + w2) / 2.0f};
 }
 
-void soil_wetness(State& st, bool from_forcing) {
-    each_point([&](int i, int j) {
-        if (!land_point(st, i, j)) {
+void svt_soil_wetness(State& st, bool from_forcing) {
+    svt_each_point([&](int i, int j) {
+        if (!svt_land_point(st, i, j)) {
             for (int n = 1; n <= nvx; ++n)
                 for (int l = 1; l <= llx; ++l)
-                    st.VKR_sw(i, j, n, l) = SATURATED;
+                    st.VKR_sw(i, j, n, l) = SVT_SATURATED;
             return;
         }
         const int tex = st.VKRtex(i, j);
@@ -176,13 +176,13 @@ void soil_wetness(State& st, bool from_forcing) {
                   {"STOP in SVTpar"}});
         const SoilWaterLimits lim = soil_water_limits(tex);
         const float range = lim.wet - lim.dry;
-        const Wetness w = wetness_at(st, from_forcing, i, j);
-        const float top = lim.dry + clamp_unit(w.top) * range;
-        const float middle = lim.dry + clamp_unit(w.middle) * range;
-        const float deep = lim.dry + clamp_unit(w.deep) * range;
+        const SvtWetness w = svt_wetness_at(st, from_forcing, i, j);
+        const float top = lim.dry + svt_clamp_unit(w.top) * range;
+        const float middle = lim.dry + svt_clamp_unit(w.middle) * range;
+        const float deep = lim.dry + svt_clamp_unit(w.deep) * range;
         for (int n = 1; n <= nvx; ++n) {
             for (int l = 1; l <= llx; ++l)
-                st.VKR_sw(i, j, n, l) = l <= LAYERS_TOP ? top : (l == LAYER_MIDDLE ? middle : deep);
+                st.VKR_sw(i, j, n, l) = l <= SVT_LAYERS_TOP ? top : (l == SVT_LAYER_MIDDLE ? middle : deep);
         }
     });
 }
@@ -190,27 +190,27 @@ void soil_wetness(State& st, bool from_forcing) {
 } // namespace
 
 SoilWaterLimits soil_water_limits(int texture) {
-    return SOIL_WATER[texture == 0 ? 2 : texture];
+    return SVT_SOIL_WATER[texture == 0 ? 2 : texture];
 }
 
 void SVTpar(State& st) {
     st.out.list({"Initialisation of soil prognostic variables"});
     st.out.list({std::string(SVT_TITLE_TILDES, '~')});
-    class_consistency(st);
+    svt_class_consistency(st);
     bool from_forcing = false;
     if (st.SNDing) {
-        sounding_temperature(st);
+        svt_sounding_temperature(st);
         st.out.list({"Imposed soil wetness"});
     } else {
         if (st.SWLlsc) {
-            forcing_soil_water(st);
+            svt_forcing_soil_water(st);
             from_forcing = true;
         } else {
             st.out.list({"Imposed soil wetness"});
         }
-        surface_temperature(st);
+        svt_surface_temperature(st);
     }
-    soil_wetness(st, from_forcing);
+    svt_soil_wetness(st, from_forcing);
     st.out.list({" "});
 }
 

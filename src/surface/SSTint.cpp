@@ -31,12 +31,12 @@ constexpr float SST_FILLED_LIMIT = 1.0e20f; // a value still this large after th
 // resolution) is allowed for it.
 constexpr float SST_RANGE_SLACK = 0.01f;
 
-bool gregorian_leap_year(int y) {
+bool sst_leap_year(int y) {
     return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
 }
 
 // Days from year 0, January 1 to the first day of year y, Gregorian with year 0 a leap year.
-long gregorian_days_before(int y) {
+long sst_days_before_year(int y) {
     if (y <= 0)
         return 0;
     const long p = y - 1;
@@ -44,18 +44,18 @@ long gregorian_days_before(int y) {
 }
 
 // A file whose variables do not have the data set's shape: the reader's failure line, status 3.
-[[noreturn]] void shape_failure(const DatasetNc& nc, std::string_view item, std::string_view what) {
+[[noreturn]] void sst_shape_failure(const DatasetNc& nc, std::string_view item, std::string_view what) {
     std::fflush(stdout);
     stop(error_unit(), {StopLine::text(nc.failure_line("ncvarinq", item, what))}, STOP_NETCDF_READER);
 }
 
-struct RecordRange {
+struct SstRecordRange {
     float lo = std::numeric_limits<float>::infinity();
     float hi = -std::numeric_limits<float>::infinity();
     bool holds(float v) const { return v >= lo - SST_RANGE_SLACK && v <= hi + SST_RANGE_SLACK; }
 };
 
-void read_axes(DatasetNc& nc, SaveSST& s) {
+void sst_read_axes(DatasetNc& nc, SaveSST& s) {
     const int vlon = nc.var("lon");
     const int vlat = nc.var("lat");
     const int vtime = nc.var("time");
@@ -65,7 +65,7 @@ void read_axes(DatasetNc& nc, SaveSST& s) {
     const std::vector<double> lon = nc.read_doubles(vlon, "lon");
     const std::vector<double> lat = nc.read_doubles(vlat, "lat");
     if (lon.size() != SST_NLON || lat.size() != SST_NLAT)
-        shape_failure(nc, "variables \"lon\", \"lat\"", "not of 360 and 180 values");
+        sst_shape_failure(nc, "variables \"lon\", \"lat\"", "not of 360 and 180 values");
     for (int i = 1; i <= SST_NLON; ++i)
         s.lon(i) =
             static_cast<float>(lon[static_cast<std::size_t>(i - 1)]) - static_cast<float>(SST_HALF_TURN);
@@ -84,7 +84,7 @@ void read_axes(DatasetNc& nc, SaveSST& s) {
 // file marks as missing are filled from their neighbours. Cells the fill does not reach (farther inland
 // than its six passes) are marked 1 in s.beyond and take the mean of the record's valid values, so that
 // no missing-value mark enters the interpolation (a spline would spread it along whole rows).
-RecordRange read_record(DatasetNc& nc, int vsst, SaveSST& s, int rec) {
+SstRecordRange sst_read_record(DatasetNc& nc, int vsst, SaveSST& s, int rec) {
     float fill = 0.0f, missing = 0.0f;
     const bool has_fill = nc.float_attribute(vsst, "sst", "_FillValue", fill);
     const bool has_missing = nc.float_attribute(vsst, "sst", "missing_value", missing);
@@ -93,7 +93,7 @@ RecordRange read_record(DatasetNc& nc, int vsst, SaveSST& s, int rec) {
     const std::array<std::size_t, 3> count{1, SST_NLAT, SST_NLON};
     nc.read_block(vsst, "sst", start, count, s.raw);
 
-    RecordRange r;
+    SstRecordRange r;
     double sum = 0.0;
     long valid = 0;
     for (int j = 1; j <= SST_NLAT; ++j) {
@@ -131,7 +131,7 @@ RecordRange read_record(DatasetNc& nc, int vsst, SaveSST& s, int rec) {
 
 // The field onto the nested points; an order other than 1 and 3 leaves the plane as it is. Points
 // whose bilinear neighbours include a cell the fill did not reach get a non-zero `near_beyond`.
-void to_nested_points(State& st, SaveSST& s, Array2<float>& plane, Array2<float>& near_beyond) {
+void sst_to_nested(State& st, SaveSST& s, Array2<float>& plane, Array2<float>& near_beyond) {
     if (st.HORint == 1) {
         INTbil(st, SST_NLON, SST_NLAT, s.lon, s.lat, s.field, true, mx, my, st.VKRlon, st.VKRlat, plane,
                s.tmp);
@@ -150,7 +150,7 @@ void to_nested_points(State& st, SaveSST& s, Array2<float>& plane, Array2<float>
 // The weighted planes into VKRsst, and into VKR_st over open water. A point that either plane puts
 // outside its record's range, or that lies next to a cell the fill did not reach, keeps the forcing's
 // values.
-void store_sst(State& st, const SaveSST& s, double a, const RecordRange& r1, const RecordRange& r2) {
+void sst_store(State& st, const SaveSST& s, double a, const SstRecordRange& r1, const SstRecordRange& r2) {
     int kept = 0;
     for (int j = 1; j <= my; ++j) {
         for (int i = 1; i <= mx; ++i) {
@@ -174,9 +174,9 @@ void store_sst(State& st, const SaveSST& s, double a, const RecordRange& r1, con
 
 float sst_time_of_date(int year, int month, int day, int hour) {
     static constexpr int MONTH_DAYS[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    long days = gregorian_days_before(year);
+    long days = sst_days_before_year(year);
     for (int m = 1; m < month && m <= 12; ++m)
-        days += MONTH_DAYS[m - 1] + (m == 2 && gregorian_leap_year(year) ? 1 : 0);
+        days += MONTH_DAYS[m - 1] + (m == 2 && sst_leap_year(year) ? 1 : 0);
     days += day - 1;
     const long hours = 24 * days + hour;
     return static_cast<float>(hours) / 24.0f - SST_YEAR_0_DAYS - SST_DAYS_TO_14;
@@ -195,11 +195,11 @@ void SSTint(State& st) {
     st.out.list({"Sea surface temperature of Reynolds"});
     st.out.list({std::string(SST_TITLE_TILDES, '~')});
     SaveSST& s = st.saved.get<SaveSST>();
-    read_axes(nc, s);
+    sst_read_axes(nc, s);
     const int vsst = nc.var("sst");
     const auto shape = nc.shape(vsst, "sst");
     if (shape.size() != 3 || shape[0] != s.time.size() || shape[1] != SST_NLAT || shape[2] != SST_NLON)
-        shape_failure(nc, "variable \"sst\"", "not dimensioned (360, 180, time) along the axes");
+        sst_shape_failure(nc, "variable \"sst\"", "not dimensioned (360, 180, time) along the axes");
 
     DATcnv(st, st.iyrDAT, st.mmaDAT, st.jdaDAT, st.jhuDAT, st.DAT_H, false);
     const double t = sst_time_of_date(st.iyrDAT, st.mmaDAT, st.jdaDAT, st.jhuDAT);
@@ -215,14 +215,14 @@ void SSTint(State& st) {
     st.out.list({"Time steps : ", c, d});
     st.out.list({"Data file  : ", path});
 
-    const RecordRange r1 = read_record(nc, vsst, s, c);
-    to_nested_points(st, s, s.SST__1, s.beyond_1);
-    const RecordRange r2 = read_record(nc, vsst, s, d);
-    to_nested_points(st, s, s.SST__2, s.beyond_2);
+    const SstRecordRange r1 = sst_read_record(nc, vsst, s, c);
+    sst_to_nested(st, s, s.SST__1, s.beyond_1);
+    const SstRecordRange r2 = sst_read_record(nc, vsst, s, d);
+    sst_to_nested(st, s, s.SST__2, s.beyond_2);
 
     const double tc = s.time[static_cast<std::size_t>(c - 1)], td = s.time[static_cast<std::size_t>(d - 1)];
     const double a = (td - t) / (td - tc);
-    store_sst(st, s, a, r1, r2);
+    sst_store(st, s, a, r1, r2);
     nc.close();
     st.out.list({});
 }

@@ -20,7 +20,7 @@ using namespace test::e2e;
 using test::read_records;
 using test::read_text_file;
 
-constexpr int LAYERS = 7, CLASSES = 2;
+constexpr int SOIL_LAYERS = 7, SOIL_CLASSES = 2;
 
 SharedRun soils_run() {
     return shared_run("soils", "--sst --soil --days 1");
@@ -30,13 +30,13 @@ SharedRun soils_360_run() {
 }
 
 // The generator's Reynolds sea (tools/mkcase_sst.cpp) in K, on the day of the year d (from 0).
-double reynolds_k(double lon, double lat, double d) {
+double soils_reynolds_k(double lon, double lat, double d) {
     const double season = 3.0 * (std::fabs(lat) / 60.0) *
                           std::cos(2.0 * std::numbers::pi * (d - 225.0) / 365.25) * (lat >= 0.0 ? 1.0 : -1.0);
     return 273.15 + std::fmax(-1.8, 27.0 - 0.36 * std::fabs(lat) + 0.02 * lon + season);
 }
 // Degrees inland of the relief's coast, which is also the Reynolds data set's.
-double relief_inland(double lon, double lat) {
+double soils_relief_inland(double lon, double lat) {
     return lon - 4.0 * std::sin((lat - 30.0) * std::numbers::pi / 18.0);
 }
 
@@ -68,10 +68,10 @@ TEST(SoilsRun, OpenSeaTakesTheReynoldsSst) {
     const NestedGrid g = nested_grid(r.file("ZEBdom.dat"));
     int checked = 0;
     for (const Point& p : sea_points(g, 2.0, 1, false)) {
-        if (relief_inland(p.lon, p.lat) > -2.0)
+        if (soils_relief_inland(p.lon, p.lat) > -2.0)
             continue;
         SCOPED_TRACE(testing::Message() << "point " << p.i << ", " << p.j);
-        const double want = reynolds_k(p.lon, p.lat, 0.0);
+        const double want = soils_reynolds_k(p.lon, p.lat, 0.0);
         EXPECT_NEAR(at(st, p.i, p.j), want, 0.03);
         EXPECT_GT(std::fabs(want - analytic::sst(p.lat)), 0.5); // the forcing's SST is another one
         ++checked;
@@ -89,20 +89,20 @@ TEST(SoilsRun, SoilStateOfEveryLayerAndClass) {
     const std::vector<std::string> svt = read_records(r.file("ZEBsvt.DAT"));
     ASSERT_EQ(svt.size(), 13u);
     const std::string &srf = svt.at(8), &ts = svt.at(11), &sw = svt.at(12);
-    ASSERT_EQ(ts.size(), F2 * CLASSES * LAYERS);
-    ASSERT_EQ(sw.size(), F2 * CLASSES * LAYERS);
+    ASSERT_EQ(ts.size(), F2 * SOIL_CLASSES * SOIL_LAYERS);
+    ASSERT_EQ(sw.size(), F2 * SOIL_CLASSES * SOIL_LAYERS);
     const std::string st = read_records(r.file("ZEBdyn.DAT")).at(14);
     const NestedGrid g = nested_grid(r.file("ZEBdom.dat"));
     const auto layer = [](const std::string& rec, int i, int j, int n, int l) {
-        return at(rec, i, j, n + CLASSES * (l - 1));
+        return at(rec, i, j, n + SOIL_CLASSES * (l - 1));
     };
     int land = 0, water = 0;
     for (int j = 1; j <= NY; j += 4) {
         for (int i = 1; i <= NX; i += 3) {
             SCOPED_TRACE(testing::Message() << "point " << i << ", " << j);
-            for (int n = 1; n <= CLASSES; ++n) {
+            for (int n = 1; n <= SOIL_CLASSES; ++n) {
                 if (g.water_at(i, j)) {
-                    for (int l = 1; l <= LAYERS; ++l) {
+                    for (int l = 1; l <= SOIL_LAYERS; ++l) {
                         EXPECT_EQ(layer(ts, i, j, n, l), at(st, i, j));
                         EXPECT_EQ(layer(sw, i, j, n, l), 1.0f);
                     }
@@ -116,7 +116,7 @@ TEST(SoilsRun, SoilStateOfEveryLayerAndClass) {
                 const float t1 = layer(ts, i, j, n, 1), t3 = layer(ts, i, j, n, 3);
                 EXPECT_EQ(t1, at(st, i, j));
                 EXPECT_FLOAT_EQ(layer(ts, i, j, n, 2), (t1 + t3) / 2.0f);
-                for (int l = 4; l <= LAYERS; ++l)
+                for (int l = 4; l <= SOIL_LAYERS; ++l)
                     EXPECT_EQ(layer(ts, i, j, n, l), t3);
                 const float top = layer(sw, i, j, n, 1), deep = layer(sw, i, j, n, 6);
                 for (int l = 2; l <= 4; ++l)

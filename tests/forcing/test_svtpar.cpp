@@ -49,7 +49,7 @@ protected:
     State& st;
 };
 
-double expected_wetness(int tex, double w) {
+double svt_expected_wetness(int tex, double w) {
     const int t = tex == 0 ? 2 : tex;
     const double c = std::fmin(1.0, std::fmax(0.0, w));
     return SVT_DRY[t] + c * (SVT_WET[t] - SVT_DRY[t]);
@@ -64,7 +64,7 @@ TEST_F(SoilInit, ImposedWetnessOfEveryTextureClampedToDryAndSaturated) {
             st.VKRtex(tex + 1, 10) = tex;
         SVTpar(st);
         for (int tex = 0; tex <= 12; ++tex) {
-            const double want = expected_wetness(tex, imposed / 100.0);
+            const double want = svt_expected_wetness(tex, imposed / 100.0);
             for (int n = 1; n <= nvx; ++n)
                 for (int l = 1; l <= llx; ++l)
                     EXPECT_NEAR(st.VKR_sw(tex + 1, 10, n, l), want, 1e-6)
@@ -144,7 +144,7 @@ TEST_F(SoilInit, SoundingTemperatureFromHeightOnly) {
             EXPECT_FLOAT_EQ(st.VKR_ts(1, 1, n, l), 285.0f);
         }
     }
-    EXPECT_NEAR(st.VKR_sw(10, 10, 1, 1), expected_wetness(5, 0.5), 1e-6);
+    EXPECT_NEAR(st.VKR_sw(10, 10, 1, 1), svt_expected_wetness(5, 0.5), 1e-6);
 }
 
 // The forcing's soil water of the two layers, as relative wetness of the family's saturated value
@@ -190,7 +190,7 @@ TEST_F(SoilInit, ForcingSoilWaterOfTheFamily) {
         const double w[7] = {c.w1, c.w1, c.w1, c.w1, (c.w1 + c.w2) / 2, c.w2, c.w2};
         for (int n = 1; n <= nvx; ++n)
             for (int l = 1; l <= llx; ++l)
-                EXPECT_NEAR(st.VKR_sw(20, 30, n, l), expected_wetness(5, w[l - 1]), 1e-5)
+                EXPECT_NEAR(st.VKR_sw(20, 30, n, l), svt_expected_wetness(5, w[l - 1]), 1e-5)
                     << c.family << " layer " << l;
         EXPECT_NE(st.out.captured().find(std::string(" 2-D fields : ") + c.top + " - " + c.deep + "\n"),
                   std::string::npos)

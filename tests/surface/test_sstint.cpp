@@ -22,18 +22,18 @@ using test::NcFixture;
 
 // Days from year 0, January 1 (a leap year) to 2000, January 1, in the Gregorian calendar: 2000 years of
 // 365 days and 485 leap days (500 years divisible by 4, less 15 centuries not divisible by 400).
-constexpr double DAYS_TO_2000 = 2000.0 * 365.0 + 485.0;
+constexpr double SST_DAYS_TO_2000 = 2000.0 * 365.0 + 485.0;
 // The file's time unit counts from day 14 of year 1.
-constexpr double T_2000_01_01 = DAYS_TO_2000 - 366.0 - 13.0;
+constexpr double T_2000_01_01 = SST_DAYS_TO_2000 - 366.0 - 13.0;
 constexpr double T_2000_02_01 = T_2000_01_01 + 31.0;
 
 // The file's sea: hundredths of a degree Celsius at file longitude lon (0 .. 360) and latitude lat in
 // record rec (from 1), linear in both so that the interpolation reproduces it.
-double sea_celsius(double lon, double lat, int rec) {
+double sst_sea_celsius(double lon, double lat, int rec) {
     return 20.0 - 0.3 * (lat - 30.0) + 0.05 * (lon < 180.0 ? lon : lon - 360.0) + 1.0 * rec;
 }
 // Land: 0 .. 20 E, 30 .. 50 N; its centre lies more than six cells from the sea.
-bool land_cell(double lon, double lat) {
+bool sst_land_cell(double lon, double lat) {
     return lon > 0.0 && lon < 20.0 && lat > 30.0 && lat < 50.0;
 }
 
@@ -42,7 +42,7 @@ constexpr short SST_FILL = -32768;
 struct SstFile {
     std::vector<double> stamps; // the file's time values, days (before the half-week shift)
     std::string marker = "_FillValue";
-    std::function<double(double, double, int)> celsius = sea_celsius;
+    std::function<double(double, double, int)> celsius = sst_sea_celsius;
 
     void write(const std::string& dir) const {
         const int nt = static_cast<int>(stamps.size());
@@ -52,7 +52,7 @@ struct SstFile {
             for (int j = 1; j <= 180; ++j) {
                 for (int i = 1; i <= 360; ++i) {
                     const double lon = i - 0.5, lat = -90.5 + j;
-                    const bool land = land_cell(lon, lat);
+                    const bool land = sst_land_cell(lon, lat);
                     sst.push_back(land ? SST_FILL
                                        : static_cast<float>(std::lround(100.0 * celsius(lon, lat, t))));
                     if (t == 1)
@@ -77,7 +77,7 @@ struct SstFile {
 };
 
 // Weekly stamps whose shifted times (3.5 days later) start at `first`.
-std::vector<double> weekly(double first, int n) {
+std::vector<double> sst_weekly(double first, int n) {
     std::vector<double> v;
     for (int k = 0; k < n; ++k)
         v.push_back(first - 3.5 + 7.0 * k);
@@ -122,17 +122,17 @@ protected:
 };
 
 // Kelvin of the file's sea at nested (lon, lat), between records c and c + 1 with weight a on c.
-double expected_k(double lon, double lat, int c, double a) {
+double sst_expected_k(double lon, double lat, int c, double a) {
     const double l = lon < 0 ? lon + 360.0 : lon;
-    return 273.15 + 0.01 * (a * std::lround(100.0 * sea_celsius(l, lat, c)) +
-                            (1 - a) * std::lround(100.0 * sea_celsius(l, lat, c + 1)));
+    return 273.15 + 0.01 * (a * std::lround(100.0 * sst_sea_celsius(l, lat, c)) +
+                            (1 - a) * std::lround(100.0 * sst_sea_celsius(l, lat, c + 1)));
 }
 
 // Under the half-week shift the date's time equals the shifted stamp of record 3: record 3 alone counts.
 // Half a week later both records weigh one half. Open water takes the value as its surface temperature;
 // land only in VKRsst. Bilinear and bicubic reproduce the file's linear sea.
 TEST_F(SstTest, OpenWaterTakesTheWeightedRecordsLandOnlyInVkrsst) {
-    SstFile{weekly(T_2000_01_01 - 14.0, 6)}.write(dir.path().string());
+    SstFile{sst_weekly(T_2000_01_01 - 14.0, 6)}.write(dir.path().string());
     struct Case {
         int horint, hour_after;
         int c;
@@ -149,7 +149,7 @@ TEST_F(SstTest, OpenWaterTakesTheWeightedRecordsLandOnlyInVkrsst) {
         SSTint(st);
         EXPECT_EQ(time_steps(), pair(k.c, k.c + 1)) << k.horint;
         const int sea_i = 10, sea_j = 100; // 16.4 W, 44.8 N
-        const double want = expected_k(st.VKRlon(sea_i, sea_j), st.VKRlat(sea_i, sea_j), k.c, k.a);
+        const double want = sst_expected_k(st.VKRlon(sea_i, sea_j), st.VKRlat(sea_i, sea_j), k.c, k.a);
         EXPECT_NEAR(st.VKRsst(sea_i, sea_j), want, 0.012) << k.horint << " " << k.hour_after;
         EXPECT_FLOAT_EQ(st.VKR_st(sea_i, sea_j), st.VKRsst(sea_i, sea_j));
         const int land_i = 60, land_j = 60; // 3.6 E, 36.8 N: filled land cells
@@ -172,7 +172,7 @@ TEST_F(SstTest, CoastalPointsGetSeaTemperatureFarInlandKeepsTheForcing) {
     for (const auto& [marker, horint] : std::vector<std::pair<std::string, int>>{
              {"_FillValue", 1}, {"missing_value", 1}, {"_FillValue", 3}}) {
         st.HORint = horint;
-        SstFile f{weekly(T_2000_01_01 - 14.0, 6)};
+        SstFile f{sst_weekly(T_2000_01_01 - 14.0, 6)};
         f.marker = marker;
         f.write(dir.path().string());
         at_date(2000, 1, 1, 0);
@@ -182,7 +182,7 @@ TEST_F(SstTest, CoastalPointsGetSeaTemperatureFarInlandKeepsTheForcing) {
         const int ci = 50, cj = 101;
         ASSERT_NEAR(st.VKRlon(ci, cj), -0.4f, 1e-4);
         EXPECT_EQ(st.VKRsol(ci, cj), 1);
-        EXPECT_NEAR(st.VKRsst(ci, cj), expected_k(-0.4, st.VKRlat(ci, cj), 3, 1.0), 0.05) << marker;
+        EXPECT_NEAR(st.VKRsst(ci, cj), sst_expected_k(-0.4, st.VKRlat(ci, cj), 3, 1.0), 0.05) << marker;
         EXPECT_FLOAT_EQ(st.VKR_st(ci, cj), st.VKRsst(ci, cj)) << marker;
         // 10 E, 40 N: ten cells from the sea.
         const int li = 76, lj = 76;
@@ -202,7 +202,7 @@ TEST_F(SstTest, CoastalPointsGetSeaTemperatureFarInlandKeepsTheForcing) {
 
 // Frozen water keeps the forcing's surface temperature but gets the frozen value in VKRsst.
 TEST_F(SstTest, FrozenWaterKeepsItsSurfaceTemperature) {
-    SstFile f{weekly(T_2000_01_01 - 14.0, 6)};
+    SstFile f{sst_weekly(T_2000_01_01 - 14.0, 6)};
     f.celsius = [](double, double, int) { return -1.0; };
     f.write(dir.path().string());
     at_date(2000, 1, 1, 0);
@@ -215,7 +215,7 @@ TEST_F(SstTest, FrozenWaterKeepsItsSurfaceTemperature) {
 // Gregorian date: 30 February of a 360-day year is 1 March (2000 is a leap year).
 TEST_F(SstTest, RecordChoiceAtMonthBoundaryAndInOtherCalendars) {
     // Shifted times: record k at 1 February - 14 + 7 (k - 1) days: record 3 starts on 1 February.
-    SstFile{weekly(T_2000_02_01 - 14.0, 8)}.write(dir.path().string());
+    SstFile{sst_weekly(T_2000_02_01 - 14.0, 8)}.write(dir.path().string());
     struct Case {
         const char* label;
         bool c360, c365;
@@ -242,7 +242,7 @@ TEST_F(SstTest, RecordChoiceAtMonthBoundaryAndInOtherCalendars) {
 
 // A date past the last record (or at it) changes nothing and says so with the date.
 TEST_F(SstTest, DateOutsideTheRecordsChangesNothing) {
-    SstFile{weekly(T_2000_01_01 - 14.0, 3)}.write(dir.path().string());
+    SstFile{sst_weekly(T_2000_01_01 - 14.0, 3)}.write(dir.path().string());
     at_date(2000, 1, 1, 0);
     st.out.clear_captured();
     SSTint(st);
@@ -291,7 +291,7 @@ TEST_F(SstTest, MissingFileStopsWithStatus3) {
 namespace velkar {
 namespace {
 
-// The data set's full size: 1010 weekly records from 1981 (netCDF-4, a deflated chunk per record, only
+// The data set's full size: 1010 sst_weekly records from 1981 (netCDF-4, a deflated chunk per record, only
 // the two records around the date written), a date of March 2000 near the end of the period.
 TEST(SstFullSize, WeeksOfTheWholePeriod) {
     test::TmpDir dir;
