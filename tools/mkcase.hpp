@@ -13,9 +13,18 @@ struct CaseOptions {
     int mode = 1;    // run mode of the case: 1 nesting, 2 rain disaggregation, 3 wind gusts
     int days = 2;    // run length in days
     std::string forcing =
-        "ER5";          // forcing family of the files: "ER5" (hybrid levels) or "NCP" (pressure levels)
+        "ER5"; // forcing family of the files: "ER5" (hybrid levels), "NCP" (pressure levels) or "CM3"
     bool check = false; // CHKout: the nested-grid check file of run mode 1
+    bool sst = false;  // SSTrey: the Reynolds SST over open water at every date
+    bool soil = false; // SVTini with SWLlsc: the soil initialised from the forcing's soil water
 };
+
+// The 360-day forcing code the generator writes ("CM3": hybrid levels, twelve 30-day months); its case
+// starts on 29 February so that its dates pass 30 February.
+constexpr const char* FORCING_360_DAY = "CM3";
+inline bool calendar_360(const CaseOptions& opt) {
+    return opt.forcing == FORCING_360_DAY;
+}
 
 // The whole case: the directory, the control files and every data set of the run mode.
 void write_case(const CaseOptions& opt);
@@ -30,6 +39,9 @@ void write_gtopo30(const CaseOptions& opt);    // ./input/GTOPO/File_List and th
 void write_land_cover(const CaseOptions& opt); // ./input/VEGE/ IGBP maps, ./input/TOPO/ Greenland surface
 void write_corine(const CaseOptions& opt);     // ./input/CORINE/ raster CORINE250.nc and CORINEtab.txt
 void write_check_list(const CaseOptions& opt); // VKRvou.dat, the variables of the check file
+
+// ./input/SST/sst_1981-2001_hanning.nc, the weeks around the run.
+void write_reynolds_sst(const CaseOptions& opt);
 void write_rain_case(
     const CaseOptions& opt); // LSCfil.dat and the "ZEB" forcing with precipitation (run mode 2)
 

@@ -31,8 +31,8 @@ void write_vkring(const CaseOptions& opt) {
         {15, forcing + "                                                          | LSCcod : forcing model"},
         {17, "ZEB                                                          | VKRmod : nested model"},
         {19, "EUR                                                          | REGcod : region"},
-        {21,
-         "2000 01 01 00                                                | start date: year month day hour"},
+        {21, std::string(calendar_360(opt) ? "2000 02 29 00" : "2000 01 01 00") +
+                 "                                                | start date: year month day hour"},
         {22, std::string(10 - std::to_string(opt.days).size(), ' ') + std::to_string(opt.days) +
                  " 00                                                | run length: days hours"},
         {23, "            6                                                | DT_hou : hours between forcing "
@@ -65,12 +65,12 @@ void write_vkring(const CaseOptions& opt) {
          logical(false) + "                                                         | NDV1km : 1-km NDVI"},
         {61,
          logical(false) + "                                                         | LAIme2 : MERRA2 LAI"},
-        {64, logical(false) + "                                                         | SVTini"},
+        {64, logical(opt.soil) + "                                                         | SVTini"},
         {65,
          "50.                                                          | SWLimp : imposed soil wetness (%)"},
-        {66, logical(false) + "                                                         | SWLlsc"},
-        {69,
-         logical(false) + "                                                         | SSTrey : Reynolds SST"},
+        {66, logical(opt.soil) + "                                                         | SWLlsc"},
+        {69, logical(opt.sst) +
+                 "                                                         | SSTrey : Reynolds SST"},
         {72, logical(false) + "                                                         | SNDing : sounding"},
         {74, "sounding.txt                                                 | SNDfil"},
         {77, logical(false) + "                                                         | CLDqv"},

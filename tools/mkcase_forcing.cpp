@@ -29,6 +29,12 @@
 //   at sea the SST, below 271.35 K under ice;
 // - run mode 3 only (the gust estimation reads them): cloud water 3e-5 (rh - 0.75)/0.1 where rh > 0.75,
 //   as liquid above 258 K ("CLWC") and as ice below ("CIWC").
+// - soil water of the two top layers, "SWVL1", "SWVL2" (ER5) or "SWL1", "SWL2" (the others): the
+//   relative wetness w1 = 0.55 + 0.25 sin(lon pi / 15) cos(lat pi / 20) and w2 = 0.8 w1 + 0.15 on land, 1 at
+//   sea, times the family's saturated value (ER5 0.47, the others 0.032).
+// "CM3" (a climate model of twelve 30-day months, the "GCM" family) has the hybrid levels of ER5 on the
+// 1-degree window of NCP, "SST1", "SST2" as skin and sea temperatures, and dates of its own calendar from
+// 2000-02-29 00h (so they pass 30 February); "time" counts hours of that calendar.
 // Hybrid levels of ER5: eta_k = 0.0015 + 0.9935 (k/40)^1.4, SIGp = eta ((eta - 0.2)/0.795)^1.5 above
 // eta 0.2 (else 0), CSTp = 100000 (eta - SIGp) Pa: pressure levels aloft, the lowest at 0.995 ps; the
 // levels stay in order for surface pressures from 70 kPa up.
@@ -81,6 +87,7 @@ struct Family {
 
 const Family ER5{"ER5", {-150.0f, 0.25f, 1200, 68.0f, -0.25f, 167}, "lev", "STL1", "SSTK", 40, true};
 const Family NCP{"NCP", {-40.0f, 1.0f, 100, 75.0f, -1.0f, 56}, "level", "SST1", "SST2", 17, false};
+const Family CM3{"CM3", {-40.0f, 1.0f, 100, 75.0f, -1.0f, 56}, "lev", "SST1", "SST2", 40, true};
 const float NCP_LEVELS_HPA[] = {10,  20,  30,  50,  70,  100, 150, 200, 250,
                                 300, 400, 500, 600, 700, 850, 925, 1000};
 
@@ -92,10 +99,38 @@ double low_centre(double t) {
     return -30.0 + 10.0 * t / 24.0;
 }
 
+// The dates of the 360-day case: from 2000-02-29 00h in months of 30 days.
+std::vector<Date> run_dates_360(const CaseOptions& opt) {
+    constexpr int DAYS_360 = 30, YEAR_360 = 360;
+    const int start_day = 1 * DAYS_360 + 28; // 29 February, days from 1 January
+    std::vector<Date> dates;
+    for (int n = 0; n <= opt.days * 24 / STEP_HOURS; ++n) {
+        const int h = n * STEP_HOURS;
+        const int d = start_day + h / 24;
+        const int year = 2000 + d / YEAR_360, month = d % YEAR_360 / DAYS_360 + 1, day = d % DAYS_360 + 1;
+        const double days_1900 = (year - 1900) * YEAR_360 + (month - 1) * DAYS_360 + day - 1;
+        dates.push_back({year, month, day, h % 24, days_1900 * 24.0 + h % 24, static_cast<double>(h)});
+    }
+    return dates;
+}
+
+// Relative wetness of the two soil layers; the family's saturated soil water.
+float soil_wetness(const Surface& s, float lon, float lat, int layer) {
+    if (!s.land)
+        return 1.0f;
+    const double w1 = 0.55 + 0.25 * std::sin(lon * pi / 15.0) * std::cos(lat * pi / 20.0);
+    return static_cast<float>(layer == 1 ? w1 : 0.8 * w1 + 0.15);
+}
+float saturated_soil_water(const Family& f) {
+    return f.code == "ER5" ? 0.47f : 0.032f;
+}
+
 } // namespace
 
 std::vector<Date> run_dates(const CaseOptions& opt) {
     using namespace std::chrono;
+    if (calendar_360(opt))
+        return run_dates_360(opt);
     const sys_days start{RUN_START};
     const auto origin = sys_days{year{1900} / January / 1};
     std::vector<Date> dates;
@@ -217,6 +252,7 @@ struct FileVars {
     int date, year, month, day, hour;
     int sh, sp, skin, sst, ci;
     int t, u, v, q, clwc = -1, ciwc = -1;
+    int sw1, sw2;
 };
 
 std::vector<float> axis(float first, float step, int n) {
@@ -237,6 +273,8 @@ FileVars define_file(NcWriter& nc, const Family& f, bool clouds, const std::vect
     const int vlev = f.hybrid ? def_var(nc, "lev", NC_FLOAT, {dlev}, "", "model level number, 1 at the top")
                               : def_var(nc, "level", NC_FLOAT, {dlev}, "hPa", "pressure level");
     const int vtime = def_var(nc, "time", NC_DOUBLE, {dtime}, "hours since 1900-01-01 00:00:00", "time");
+    if (f.code == CM3.code)
+        nc.text(vtime, "calendar", "360_day");
     int cstp = -1, sigp = -1;
     if (f.hybrid) {
         cstp = def_var(nc, "CSTp", NC_FLOAT, {dlev}, "Pa", "hybrid coefficient a of the level pressures");
@@ -256,6 +294,9 @@ FileVars define_file(NcWriter& nc, const Family& f, bool clouds, const std::vect
     missing(nc, v.sst);
     v.ci = def_var(nc, "CI", NC_FLOAT, d2, "1", "sea-ice fraction");
     missing(nc, v.ci);
+    const bool ecm = f.code == "ER5";
+    v.sw1 = def_var(nc, ecm ? "SWVL1" : "SWL1", NC_FLOAT, d2, "m3 m-3", "soil water of the top layer");
+    v.sw2 = def_var(nc, ecm ? "SWVL2" : "SWL2", NC_FLOAT, d2, "m3 m-3", "soil water of the second layer");
     v.t = def_var(nc, "T", NC_FLOAT, d3, "K", "temperature");
     v.u = def_var(nc, "U", NC_FLOAT, d3, "m s**-1", "eastward wind");
     v.v = def_var(nc, "V", NC_FLOAT, d3, "m s**-1", "northward wind");
@@ -314,7 +355,7 @@ void put_record(NcWriter& nc, const Family& f, const FileVars& v, std::size_t re
     const Grid& g = f.grid;
     const std::size_t n = static_cast<std::size_t>(g.ni) * static_cast<std::size_t>(g.nj);
     std::vector<Surface> surf(n);
-    std::vector<float> sh(n), sp(n), skin(n), sst(n), ci(n);
+    std::vector<float> sh(n), sp(n), skin(n), sst(n), ci(n), sw1(n), sw2(n);
     for (int j = 0; j < g.nj; ++j) {
         for (int i = 0; i < g.ni; ++i) {
             const std::size_t p =
@@ -326,6 +367,8 @@ void put_record(NcWriter& nc, const Family& f, const FileVars& v, std::size_t re
             skin[p] = s.skin;
             sst[p] = s.sst;
             ci[p] = s.ci;
+            sw1[p] = saturated_soil_water(f) * soil_wetness(s, g.lon(i), g.lat(j), 1);
+            sw2[p] = saturated_soil_water(f) * soil_wetness(s, g.lon(i), g.lat(j), 2);
         }
     }
     const std::vector<std::size_t> s2{rec, 0, 0},
@@ -335,6 +378,8 @@ void put_record(NcWriter& nc, const Family& f, const FileVars& v, std::size_t re
     nc.put(v.skin, s2, c2, skin.data());
     nc.put(v.sst, s2, c2, sst.data());
     nc.put(v.ci, s2, c2, ci.data());
+    nc.put(v.sw1, s2, c2, sw1.data());
+    nc.put(v.sw2, s2, c2, sw2.data());
 
     const HybridCoefficients h = hybrid_coefficients(f.nk);
     std::vector<float> t(n), u(n), vv(n), q(n), lw(n), iw(n);
@@ -375,7 +420,9 @@ const Family& family_of(const CaseOptions& opt) {
         return ER5;
     if (opt.forcing == "NCP")
         return NCP;
-    throw std::runtime_error("forcing " + opt.forcing + " cannot be generated (ER5 or NCP)");
+    if (opt.forcing == CM3.code)
+        return CM3;
+    throw std::runtime_error("forcing " + opt.forcing + " cannot be generated (ER5, NCP or CM3)");
 }
 
 void write_file(const std::string& path, const Family& f, bool clouds, const std::vector<Date>& dates) {

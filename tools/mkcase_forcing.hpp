@@ -15,7 +15,8 @@ struct Date {
     double t;          // hours since the run's start
 };
 
-// The 6-hourly dates from the run's start (2000-01-01 00h) to its end, both included.
+// The 6-hourly dates from the run's start (2000-01-01 00h; 2000-02-29 00h in the 360-day calendar of
+// FORCING_360_DAY) to its end, both included.
 std::vector<Date> run_dates(const CaseOptions& opt);
 
 // The coast of the forcing files: land east of it and north of the southern shore.

@@ -1,5 +1,6 @@
-// velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP] [--check]: writes a complete synthetic
-// VELKAR case into DIR.
+// velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP|CM3] [--sst] [--soil] [--check]: writes a
+// complete synthetic VELKAR case into DIR. --sst switches the Reynolds SST on, --soil the soil initialisation
+// from the forcing's soil water, --check the nested-grid check file; CM3 is a forcing of twelve 30-day months.
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,8 +12,8 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP] [--check]\n");
+    std::fprintf(stderr, "usage: velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP|CM3] [--sst] "
+                         "[--soil] [--check]\n");
     return 2;
 }
 
@@ -26,8 +27,13 @@ int main(int argc, char** argv) {
             opt.check = true; // CHKout: the nested-grid check file
         } else if (arg == "--forcing" && a + 1 < argc) {
             opt.forcing = argv[++a];
-            if (opt.forcing != "ER5" && opt.forcing != "NCP")
+            if (opt.forcing != "ER5" && opt.forcing != "NCP" &&
+                opt.forcing != velkar::mkcase::FORCING_360_DAY)
                 return usage();
+        } else if (arg == "--sst") {
+            opt.sst = true;
+        } else if (arg == "--soil") {
+            opt.soil = true;
         } else if ((arg == "--mode" || arg == "--days") && a + 1 < argc) {
             const int v = std::atoi(argv[++a]);
             if (arg == "--mode") {

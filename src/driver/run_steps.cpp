@@ -11,6 +11,7 @@
 #include "driver/VELKAR.hpp"
 #include "forcing/GRAhgd.hpp"
 #include "forcing/LSCinp.hpp"
+#include "forcing/SVTpar.hpp"
 #include "forcing/VKRint.hpp"
 #include "fortio/fortio.hpp"
 #include "fortio/stop.hpp"
@@ -27,6 +28,7 @@
 #include "surface/GLOveg.hpp"
 #include "surface/GTOP30.hpp"
 #include "surface/ICEmsk.hpp"
+#include "surface/SSTint.hpp"
 #include "surface/TOPcor.hpp"
 
 namespace velkar {
@@ -60,9 +62,8 @@ void check_log_written(State& st) {
 }
 
 // Steps a run goes on without until they are built: those that every run, or every run of a mode,
-// passes through (their absence answers no switch the user set), and the soil initialisation, whose
-// switch SVTini also asks for ZEBsvt.DAT, which the nested-model writer already writes.
-constexpr std::string_view STEPS_WITHOUT_STOP[] = {"GSWPsl", "HWSDsl", "SOLdom", "SVTpar"};
+// passes through (their absence answers no switch the user set).
+constexpr std::string_view STEPS_WITHOUT_STOP[] = {"GSWPsl", "HWSDsl", "SOLdom"};
 
 // A run whose settings switch on a step that is not built yet would end as a success without it, or
 // fail later in another step: it stops before the first step of the grid, naming each such step.
@@ -222,7 +223,7 @@ constexpr RunStep RUN_STEPS[] = {
     {date, "VKRint", "the forcing on the nested grid",
      [](const State& st) { return nesting_forcing(st) || wind_gusts(st); }, VKRint},
     {date, "SSTint", "Reynolds sea-surface temperature",
-     [](const State& st) { return nesting_forcing(st) && st.SSTrey; }, nullptr},
+     [](const State& st) { return nesting_forcing(st) && st.SSTrey; }, SSTint},
     {date, "SNDweb", "single-sounding forcing", [](const State& st) { return nesting(st) && st.SNDing; },
      nullptr},
     {date, "PRCdes", "rain disaggregation", rain_disaggregation, PRCdes},
@@ -231,7 +232,7 @@ constexpr RunStep RUN_STEPS[] = {
     {date, "SL_cor", "surface-layer correction",
      [](const State& st) { return nesting(st) && st.SLcorr && !st.SNDing; }, nullptr},
     {date, "SVTpar", "soil temperature and wetness initialisation",
-     [](const State& st) { return nesting(st) && st.SVTini; }, nullptr},
+     [](const State& st) { return nesting(st) && st.SVTini; }, SVTpar},
     {date, "GLOglf", "green-leaf fraction and leaf area from NDVI", [](const State& st) { return st.NDV1km; },
      nullptr},
     {date, "MERlai", "MERRA2 leaf area", [](const State& st) { return st.LAIme2; }, nullptr},

@@ -160,4 +160,36 @@ int DatasetNc::read_pixel(int varid, std::size_t col, std::size_t row, std::int3
     return nc_get_vara_int(id_, varid, start, count, &out);
 }
 
+void DatasetNc::read_block(int varid, std::string_view name, std::span<const std::size_t> start,
+                           std::span<const std::size_t> count, std::span<float> out) {
+    std::size_t n = 1;
+    for (std::size_t c : count)
+        n *= c;
+    if (start.size() != count.size() || out.size() < n) {
+        std::fflush(stdout);
+        stop(error_unit(), {StopLine::text(failure_line("ncvarget", quoted_var(name), "buffer too small"))},
+             STOP_NETCDF_READER);
+    }
+    check(nc_get_vara_float(id_, varid, start.data(), count.data(), out.data()), "ncvarget",
+          quoted_var(name));
+}
+
+bool DatasetNc::float_attribute(int varid, std::string_view name, std::string_view att, float& value) {
+    const std::string a(att);
+    std::size_t len = 0;
+    const int status = nc_inq_attlen(id_, varid, a.c_str(), &len);
+    if (status == NC_ENOTATT)
+        return false;
+    check(status, "ncattinq", quoted_var(name) + " attribute " + a);
+    if (len != 1) {
+        std::fflush(stdout);
+        stop(
+            error_unit(),
+            {StopLine::text(failure_line("ncattget", quoted_var(name) + " attribute " + a, "not one value"))},
+            STOP_NETCDF_READER);
+    }
+    check(nc_get_att_float(id_, varid, a.c_str(), &value), "ncattget", quoted_var(name) + " attribute " + a);
+    return true;
+}
+
 } // namespace velkar

@@ -51,6 +51,13 @@ public:
     // without stopping, for a reader that reports a failed pixel before it stops (through check).
     int read_pixel(int varid, std::size_t col, std::size_t row, std::int32_t& out);
 
+    // The block of count values from start (one entry per dimension, the file's order, slowest first)
+    // as 4-byte floats, converted by netCDF from the variable's type.
+    void read_block(int varid, std::string_view name, std::span<const std::size_t> start,
+                    std::span<const std::size_t> count, std::span<float> out);
+    // The numeric attribute att of the variable as a 4-byte float; false when the variable has none.
+    bool float_attribute(int varid, std::string_view name, std::string_view att, float& value);
+
     void close();
     const std::string& path() const { return path_; }
 

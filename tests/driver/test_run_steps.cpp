@@ -319,7 +319,7 @@ TEST(RunSteps, UnbuiltStepsTheSettingsSelect) {
         {"nesting", {}, {"GSWPsl", "HWSDsl", "SOLdom"}},
         {"nesting with the surface switches",
          {.VKRmod = "CPL", .SSTrey = true, .SLcorr = true, .NDV1km = true, .CORdat = true, .CHKout = true},
-         {"GSWPsl", "HWSDsl", "SOLdom", "GLOfrc", "SSTint", "SL_cor", "GLOglf"}},
+         {"GSWPsl", "HWSDsl", "SOLdom", "GLOfrc", "SL_cor", "GLOglf"}},
         {"Antarctic sounding",
          {.REGpol = "ANT", .SNDing = true, .ITEmax = 1},
          {"USRant", "GSWPsl", "HWSDsl", "SOLdom", "SNDweb"}},
@@ -347,14 +347,14 @@ const RunStep& row_named(std::string_view name) {
 }
 
 // Start-up refuses a run whose switches ask for a step not built yet, naming every such step; the
-// steps every run passes through, and the soil initialisation, do not stop it.
+// steps every run passes through do not stop it, nor the Reynolds SST and the soil initialisation.
 TEST(RunSteps, StartUpRefusesSelectedUnbuiltSteps) {
     const RunStep& refuse = row_named("refuse_unbuilt_steps");
     ASSERT_TRUE(refuse.built());
     EXPECT_EQ(refuse.phase, Phase::start_up);
     for (const Settings& runs :
-         {Settings{}, Settings{.SVTini = true}, Settings{.RUNmod = 2}, Settings{.RUNmod = 3},
-          Settings{.VKRmod = "Z2D"}, Settings{.CHKout = true}}) {
+         {Settings{}, Settings{.SVTini = true}, Settings{.SSTrey = true}, Settings{.RUNmod = 2},
+          Settings{.RUNmod = 3}, Settings{.VKRmod = "Z2D"}, Settings{.CHKout = true}}) {
         auto st = state_with(runs);
         st->out.capture();
         EXPECT_NO_THROW(refuse.routine(*st));
@@ -367,10 +367,10 @@ TEST(RunSteps, StartUpRefusesSelectedUnbuiltSteps) {
         std::string log;
     };
     const std::vector<Case> cases = {
-        {"GlobCover and SST",
-         {.SSTrey = true, .GLCdat = true},
+        {"GlobCover and the surface-layer correction",
+         {.SLcorr = true, .GLCdat = true},
          " Step not built yet: GLOcov (GlobCover land cover)\n"
-         " Step not built yet: SSTint (Reynolds sea-surface temperature)\n"},
+         " Step not built yet: SL_cor (surface-layer correction)\n"},
         {"Antarctic", {.REGpol = "ANT"}, " Step not built yet: USRant (the Antarctic bedmap2 surface)\n"},
         {"single sounding",
          {.SNDing = true, .ITEmax = 1},

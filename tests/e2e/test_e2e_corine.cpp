@@ -130,7 +130,8 @@ TEST(CorineRun, ClassesAtPointsFollowTheRaster) {
             case Zone::sea:
                 EXPECT_TRUE(g.water_at(i, j));
                 EXPECT_EQ(s.svt(i, j, 2), 0);
-                EXPECT_EQ(s.srf(i, j, 2), 100.0f);
+                EXPECT_EQ(s.srf(i, j, 1), 100.0f); // the soil initialisation's non-land slots
+                EXPECT_EQ(s.srf(i, j, 2), 0.0f);
                 EXPECT_EQ(s.lai(i, j, 1), 0.0f);
                 EXPECT_EQ(s.lai(i, j, 2), 0.0f);
                 break;

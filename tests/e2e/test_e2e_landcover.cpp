@@ -182,9 +182,11 @@ TEST(LandCoverEurope, RunEndsWithTheClassesTheMapsGive) {
             const int c = deciding_class(g, i, j);
             const std::size_t p = static_cast<std::size_t>(i - 1) + NX * static_cast<std::size_t>(j - 1);
             if (c == 17 && g.water_at(i, j)) {
-                // Open water: the non-land values, and no roughness from the land cover.
+                // Open water: the non-land values (the soil initialisation gives the first slot all of
+                // the point), and no roughness from the land cover.
                 EXPECT_EQ(s.svt(i, j, 2), 0);
-                EXPECT_EQ(s.srf(i, j, 2), 100.0f);
+                EXPECT_EQ(s.srf(i, j, 1), 100.0f);
+                EXPECT_EQ(s.srf(i, j, 2), 0.0f);
                 EXPECT_EQ(s.lai(i, j, 1), 0.0f);
                 EXPECT_EQ(s.glf(i, j, 2), 0.0f);
                 EXPECT_EQ(z0_dom[p], 0.0);
@@ -283,10 +285,26 @@ TEST(LandCoverGreenland, SurfaceFileGivesTypeIceSlotsAndHeight) {
             const float ice = rad < 1.0 ? static_cast<float>(std::min(1.0, 1.25 * (1.0 - rad))) : 0.0f;
             EXPECT_EQ(g.sol[static_cast<std::size_t>(i - 1) + NX * static_cast<std::size_t>(j - 1)],
                       rad < 1.0 ? 4.0 : 1.0);
+            if (rad >= 1.0) {
+                // Sea: the soil initialisation's classes of non-land points.
+                EXPECT_EQ(s.svt(i, j, 1), 0);
+                EXPECT_EQ(s.svt(i, j, 2), 0);
+                EXPECT_EQ(s.srf(i, j, 1), 100.0f);
+                EXPECT_EQ(s.srf(i, j, 2), 0.0f);
+                continue;
+            }
             EXPECT_EQ(s.svt(i, j, 1), -1);
             EXPECT_EQ(s.svt(i, j, 2), 1); // the earlier class 0, then the hook's own ice, limited to 1 .. 4
-            EXPECT_EQ(s.srf(i, j, 1), 100.0f * ice);
-            EXPECT_EQ(s.srf(i, j, 2), std::min(100.0f, std::max(0.0f, 100.0f - 100.0f * ice)));
+            // The soil initialisation completes two coverages that miss 100 % on the first slot.
+            float f1 = 100.0f * ice, f2 = std::min(100.0f, std::max(0.0f, 100.0f - 100.0f * ice));
+            if (f1 + f2 != 100.0f) {
+                if (f1 != 0.0f)
+                    f1 = 100.0f - f2;
+                else
+                    f2 = 100.0f;
+            }
+            EXPECT_EQ(s.srf(i, j, 1), f1);
+            EXPECT_EQ(s.srf(i, j, 2), f2);
         }
     }
     // Heights: the file's, smoothed once by the boundary filtering's interior pass (72, 2, 1 over 84).

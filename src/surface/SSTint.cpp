@@ -1,0 +1,230 @@
+#include "surface/SSTint.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+#include "control/DATcnv.hpp"
+#include "fortio/stop.hpp"
+#include "surface/dataset_nc.hpp"
+#include "surface/surface_types.hpp"
+
+namespace velkar {
+
+namespace {
+
+constexpr const char* SST_FILE = "sst_1981-2001_hanning.nc";
+constexpr int SST_TITLE_TILDES = 35;
+constexpr int SST_HALF_TURN = 180;      // columns of the rotation, and degrees taken off the longitudes
+constexpr double SST_WEEK_MIDDLE = 3.5; // days from a record's time stamp to the middle of its week
+// Days from year 0, January 1 to year 1, January 1, and on to January 14.
+constexpr float SST_YEAR_0_DAYS = 366.0f;
+constexpr float SST_DAYS_TO_14 = 13.0f;
+constexpr float CENTI_TO_UNIT = 0.01f; // the file holds hundredths of degrees Celsius
+constexpr float KELVIN_0C = 273.15f;
+constexpr float SST_MARK = 1.0e21f;         // a missing value on its way through the neighbour fill
+constexpr float SST_FILLED_LIMIT = 1.0e20f; // a value still this large after the fill is missing
+// Interpolated values may pass the record's extremes by rounding; one hundredth of a degree (the file's
+// resolution) is allowed for it.
+constexpr float SST_RANGE_SLACK = 0.01f;
+
+bool sst_leap_year(int y) {
+    return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
+}
+
+// Days from year 0, January 1 to the first day of year y, Gregorian with year 0 a leap year.
+long sst_days_before_year(int y) {
+    if (y <= 0)
+        return 0;
+    const long p = y - 1;
+    return 366 + 365 * p + p / 4 - p / 100 + p / 400;
+}
+
+// A file whose variables do not have the data set's shape: the reader's failure line, status 3.
+[[noreturn]] void sst_shape_failure(const DatasetNc& nc, std::string_view item, std::string_view what) {
+    std::fflush(stdout);
+    stop(error_unit(), {StopLine::text(nc.failure_line("ncvarinq", item, what))}, STOP_NETCDF_READER);
+}
+
+struct SstRecordRange {
+    float lo = std::numeric_limits<float>::infinity();
+    float hi = -std::numeric_limits<float>::infinity();
+    bool holds(float v) const { return v >= lo - SST_RANGE_SLACK && v <= hi + SST_RANGE_SLACK; }
+};
+
+void sst_read_axes(DatasetNc& nc, SaveSST& s) {
+    const int vlon = nc.var("lon");
+    const int vlat = nc.var("lat");
+    const int vtime = nc.var("time");
+    const int vmask = nc.var("mask");
+    nc.axis_length(vlon, "lon", SST_NLON);
+    nc.axis_length(vlat, "lat", SST_NLAT);
+    const std::vector<double> lon = nc.read_doubles(vlon, "lon");
+    const std::vector<double> lat = nc.read_doubles(vlat, "lat");
+    if (lon.size() != SST_NLON || lat.size() != SST_NLAT)
+        sst_shape_failure(nc, "variables \"lon\", \"lat\"", "not of 360 and 180 values");
+    for (int i = 1; i <= SST_NLON; ++i)
+        s.lon(i) =
+            static_cast<float>(lon[static_cast<std::size_t>(i - 1)]) - static_cast<float>(SST_HALF_TURN);
+    for (int j = 1; j <= SST_NLAT; ++j)
+        s.lat(j) = static_cast<float>(lat[static_cast<std::size_t>(j - 1)]);
+    nc.axis_length(vtime, "time", SST_MOST_RECORDS);
+    s.time = nc.read_doubles(vtime, "time");
+    for (double& t : s.time)
+        t += SST_WEEK_MIDDLE;
+    // The mask is read as the data set has always been read, and not used.
+    nc.expect_grid(vmask, "mask", SST_NLON, SST_NLAT);
+    nc.read_doubles(vmask, "mask");
+}
+
+// Record rec (from 1) of "sst" in K into s.field, its columns rotated to start at 180 W; values the
+// file marks as missing are filled from their neighbours. Cells the fill does not reach (farther inland
+// than its six passes) are marked 1 in s.beyond and take the mean of the record's valid values, so that
+// no missing-value mark enters the interpolation (a spline would spread it along whole rows).
+SstRecordRange sst_read_record(DatasetNc& nc, int vsst, SaveSST& s, int rec) {
+    float fill = 0.0f, missing = 0.0f;
+    const bool has_fill = nc.float_attribute(vsst, "sst", "_FillValue", fill);
+    const bool has_missing = nc.float_attribute(vsst, "sst", "missing_value", missing);
+    s.raw.resize(static_cast<std::size_t>(SST_NLON) * SST_NLAT);
+    const std::array<std::size_t, 3> start{static_cast<std::size_t>(rec - 1), 0, 0};
+    const std::array<std::size_t, 3> count{1, SST_NLAT, SST_NLON};
+    nc.read_block(vsst, "sst", start, count, s.raw);
+
+    SstRecordRange r;
+    double sum = 0.0;
+    long valid = 0;
+    for (int j = 1; j <= SST_NLAT; ++j) {
+        for (int i = 1; i <= SST_NLON; ++i) {
+            const int from = i <= SST_HALF_TURN ? i + SST_HALF_TURN : i - SST_HALF_TURN;
+            const float v =
+                s.raw[static_cast<std::size_t>(j - 1) * SST_NLON + static_cast<std::size_t>(from - 1)];
+            if ((has_fill && v == fill) || (has_missing && v == missing) || std::isnan(v)) {
+                s.field(i, j) = SST_MARK;
+                continue;
+            }
+            const float k = v * CENTI_TO_UNIT + KELVIN_0C;
+            s.field(i, j) = k;
+            r.lo = std::min(r.lo, k);
+            r.hi = std::max(r.hi, k);
+            sum += k;
+            ++valid;
+        }
+    }
+    INTmsk(s.fill, SST_NLON, SST_NLAT, s.field);
+    const float neutral = valid > 0 ? static_cast<float>(sum / static_cast<double>(valid)) : KELVIN_0C;
+    s.any_beyond = false;
+    for (int j = 1; j <= SST_NLAT; ++j) {
+        for (int i = 1; i <= SST_NLON; ++i) {
+            const bool beyond = !(std::fabs(s.field(i, j)) < SST_FILLED_LIMIT);
+            s.beyond(i, j) = beyond ? 1.0f : 0.0f;
+            if (beyond) {
+                s.field(i, j) = neutral;
+                s.any_beyond = true;
+            }
+        }
+    }
+    return r;
+}
+
+// The field onto the nested points; an order other than 1 and 3 leaves the plane as it is. Points
+// whose bilinear neighbours include a cell the fill did not reach get a non-zero `near_beyond`.
+void sst_to_nested(State& st, SaveSST& s, Array2<float>& plane, Array2<float>& near_beyond) {
+    if (st.HORint == 1) {
+        INTbil(st, SST_NLON, SST_NLAT, s.lon, s.lat, s.field, true, mx, my, st.VKRlon, st.VKRlat, plane,
+               s.tmp);
+    } else if (st.HORint == 3) {
+        intbic(st, s.w1, s.w2, SST_NLON, SST_NLAT, s.lon, s.lat, s.field, mx, my, st.VKRlon, st.VKRlat,
+               plane);
+    }
+    if (s.any_beyond) {
+        INTbil(st, SST_NLON, SST_NLAT, s.lon, s.lat, s.beyond, true, mx, my, st.VKRlon, st.VKRlat,
+               near_beyond, s.tmp);
+    } else {
+        near_beyond.fill(0.0f);
+    }
+}
+
+// The weighted planes into VKRsst, and into VKR_st over open water. A point that either plane puts
+// outside its record's range, or that lies next to a cell the fill did not reach, keeps the forcing's
+// values.
+void sst_store(State& st, const SaveSST& s, double a, const SstRecordRange& r1, const SstRecordRange& r2) {
+    int kept = 0;
+    for (int j = 1; j <= my; ++j) {
+        for (int i = 1; i <= mx; ++i) {
+            const float v1 = s.SST__1(i, j), v2 = s.SST__2(i, j);
+            if (!r1.holds(v1) || !r2.holds(v2) || s.beyond_1(i, j) != 0.0f || s.beyond_2(i, j) != 0.0f) {
+                ++kept;
+                continue;
+            }
+            const float sst = static_cast<float>(a * v1 + (1.0 - a) * v2);
+            st.VKRsst(i, j) = sst;
+            if (sst >= KELVIN_0C && st.VKRsol(i, j) <= SOL_SEA_ICE)
+                st.VKR_st(i, j) = sst;
+        }
+    }
+    if (kept > 0)
+        st.out.list({"Note : SSTint: " + std::to_string(kept) +
+                     " points keep the forcing's SST, the Reynolds data set has no sea value near them"});
+}
+
+} // namespace
+
+float sst_time_of_date(int year, int month, int day, int hour) {
+    static constexpr int MONTH_DAYS[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    long days = sst_days_before_year(year);
+    for (int m = 1; m < month && m <= 12; ++m)
+        days += MONTH_DAYS[m - 1] + (m == 2 && sst_leap_year(year) ? 1 : 0);
+    days += day - 1;
+    const long hours = 24 * days + hour;
+    return static_cast<float>(hours) / 24.0f - SST_YEAR_0_DAYS - SST_DAYS_TO_14;
+}
+
+int sst_bracket(const std::vector<double>& time, double t) {
+    for (std::size_t c = 0; c + 1 < time.size(); ++c)
+        if (time[c] <= t && t < time[c + 1])
+            return static_cast<int>(c + 1);
+    return 0;
+}
+
+void SSTint(State& st) {
+    const std::string path = std::string(st.SSTdir.trimmed()) + SST_FILE;
+    DatasetNc nc(path);
+    st.out.list({"Sea surface temperature of Reynolds"});
+    st.out.list({std::string(SST_TITLE_TILDES, '~')});
+    SaveSST& s = st.saved.get<SaveSST>();
+    sst_read_axes(nc, s);
+    const int vsst = nc.var("sst");
+    const auto shape = nc.shape(vsst, "sst");
+    if (shape.size() != 3 || shape[0] != s.time.size() || shape[1] != SST_NLAT || shape[2] != SST_NLON)
+        sst_shape_failure(nc, "variable \"sst\"", "not dimensioned (360, 180, time) along the axes");
+
+    DATcnv(st, st.iyrDAT, st.mmaDAT, st.jdaDAT, st.jhuDAT, st.DAT_H, false);
+    const double t = sst_time_of_date(st.iyrDAT, st.mmaDAT, st.jdaDAT, st.jhuDAT);
+    const int c = sst_bracket(s.time, t);
+    if (c == 0) {
+        st.out.fmt("(A33,I6,3I4)",
+                   {" No SST available for the date : ", st.iyrDAT, st.mmaDAT, st.jdaDAT, st.jhuDAT});
+        nc.close();
+        st.out.list({});
+        return;
+    }
+    const int d = c + 1;
+    st.out.list({"Time steps : ", c, d});
+    st.out.list({"Data file  : ", path});
+
+    const SstRecordRange r1 = sst_read_record(nc, vsst, s, c);
+    sst_to_nested(st, s, s.SST__1, s.beyond_1);
+    const SstRecordRange r2 = sst_read_record(nc, vsst, s, d);
+    sst_to_nested(st, s, s.SST__2, s.beyond_2);
+
+    const double tc = s.time[static_cast<std::size_t>(c - 1)], td = s.time[static_cast<std::size_t>(d - 1)];
+    const double a = (td - t) / (td - tc);
+    sst_store(st, s, a, r1, r2);
+    nc.close();
+    st.out.list({});
+}
+
+} // namespace velkar

@@ -1,0 +1,59 @@
+#pragma once
+// The weekly Reynolds sea-surface temperature of the current date over open water.
+
+#include <vector>
+
+#include "blocks/state.hpp"
+#include "core/array.hpp"
+#include "core/sizes.hpp"
+#include "interp/INTbil.hpp"
+#include "interp/INTmsk.hpp"
+#include "interp/intbic.hpp"
+
+namespace velkar {
+
+// The data set's 1-degree grid.
+constexpr int SST_NLON = 360;
+constexpr int SST_NLAT = 180;
+constexpr int SST_MOST_RECORDS = 1010; // weekly fields of the climatological period
+
+// What SSTint keeps from call to call: the two interpolated planes (a plane the interpolation order
+// leaves alone keeps its contents). The rest is rewritten at every call: the axes and time vector of
+// the file, the current field in K (columns rotated to start at 180 W), its land mask, and the work
+// storage of the fill and of the two interpolation methods, the cells the fill did not reach (1, else
+// 0) and, for each plane, the nested points next to such cells (non-zero).
+struct SaveSST {
+    Array2<float> SST__1{{mx, my}}, SST__2{{mx, my}};
+
+    Array1<float> lon{{SST_NLON}}, lat{{SST_NLAT}};
+    std::vector<double> time;
+    Array2<float> field{{SST_NLON, SST_NLAT}};
+    Array2<float> beyond{{SST_NLON, SST_NLAT}};
+    bool any_beyond = false;
+    Array2<float> beyond_1{{mx, my}}, beyond_2{{mx, my}};
+    std::vector<float> raw;
+    MskScratch fill;
+    BilScratch bil;
+    BicScratch bic;
+    Array2<float> tmp, w1, w2;
+};
+
+// Replaces, at the date DAT_H, VKRsst everywhere and VKR_st over open water (VKRsol <= 2, where the
+// value is not below freezing) by the Reynolds SST of SSTdir's "sst_1981-2001_hanning.nc",
+// interpolated horizontally (HORint 1 bilinear, 3 bicubic) and linearly in time between the two weekly
+// fields around the date. The shared date iyrDAT .. jhuDAT is set to the date. Values the file marks as
+// missing (the "_FillValue" or "missing_value" of "sst", over land) are filled from their neighbours
+// before the interpolation; a nested point whose value still lies outside the range of a record's
+// valid values, or next to a cell the fill does not reach, keeps the values the forcing gave it. A date
+// outside the file's weeks changes nothing. A failure of the netCDF library stops the run with status 3.
+void SSTint(State& st);
+
+// The date's time in the file's units (days since day 14 of year 1, year 0 a leap year), from its
+// date counted in the Gregorian calendar whatever the run's calendar, so the season is right in 365-
+// and 360-day runs; single precision as the file's time axis was matched with.
+float sst_time_of_date(int year, int month, int day, int hour);
+
+// The record c (from 1) with time(c) <= t < time(c + 1), or 0 when no two records bracket t.
+int sst_bracket(const std::vector<double>& time, double t);
+
+} // namespace velkar

@@ -1,0 +1,242 @@
+// The soil initialisation: temperature and wetness of every layer and class, the class fields made
+// consistent, with imposed wetness, with the forcing's soil water and under a sounding.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "blocks/state.hpp"
+#include "forcing/SVTpar.hpp"
+#include "support/expect_stop.hpp"
+#include "support/nc_fixture.hpp"
+#include "support/tmpdir.hpp"
+
+namespace velkar {
+namespace {
+
+using test::NcFixture;
+
+// Dry and saturated soil water of the texture classes 0 .. 12, as the soil scheme defines them.
+constexpr double SVT_DRY[13] = {1.04e-5, 0.0138, 0.0172, 0.0307, 0.0532, 0.0468, 0.0708,
+                                0.0950,  0.1173, 0.1180, 0.1526, 0.1628, 0.0};
+constexpr double SVT_WET[13] = {1.0,   0.395, 0.410, 0.435, 0.485, 0.451, 0.420,
+                                0.477, 0.476, 0.426, 0.492, 0.482, 0.001};
+
+// Land at (1 .. 48, j); water (1), sea ice (2) and land ice (3) in the columns beyond.
+class SoilInit : public ::testing::Test {
+protected:
+    SoilInit() : st_(std::make_unique<State>()), st(*st_) {
+        st.out.capture();
+        for (int j = 1; j <= my; ++j) {
+            for (int i = 1; i <= mx; ++i) {
+                st.VKRsol(i, j) = i <= 48 ? 4 : 1 + (i % 3);
+                st.VKR_st(i, j) = 280.0f;
+                st.VKRst2(i, j) = 290.0f;
+                st.VKRsrf(i, j, 1) = 60.0f;
+                st.VKRsrf(i, j, 2) = 40.0f;
+                st.VKRsvt(i, j, 1) = 7;
+                st.VKRsvt(i, j, 2) = 3;
+                st.VKRtex(i, j) = 5;
+                st.VKRlon(i, j) = -5.0f + 0.1f * static_cast<float>(i - 1);
+                st.VKRlat(i, j) = 40.0f + 0.05f * static_cast<float>(j - 1);
+            }
+        }
+    }
+    std::unique_ptr<State> st_;
+    State& st;
+};
+
+double svt_expected_wetness(int tex, double w) {
+    const int t = tex == 0 ? 2 : tex;
+    const double c = std::fmin(1.0, std::fmax(0.0, w));
+    return SVT_DRY[t] + c * (SVT_WET[t] - SVT_DRY[t]);
+}
+
+// Imposed wetness at a land point of every texture class, inside and beyond 0 .. 100 %: every layer of
+// both classes between the class's dry and saturated values, clamped there.
+TEST_F(SoilInit, ImposedWetnessOfEveryTextureClampedToDryAndSaturated) {
+    for (double imposed : {50.0, 0.0, 100.0, 150.0, -20.0}) {
+        st.SWLimp = static_cast<float>(imposed);
+        for (int tex = 0; tex <= 12; ++tex)
+            st.VKRtex(tex + 1, 10) = tex;
+        SVTpar(st);
+        for (int tex = 0; tex <= 12; ++tex) {
+            const double want = svt_expected_wetness(tex, imposed / 100.0);
+            for (int n = 1; n <= nvx; ++n)
+                for (int l = 1; l <= llx; ++l)
+                    EXPECT_NEAR(st.VKR_sw(tex + 1, 10, n, l), want, 1e-6)
+                        << "texture " << tex << " imposed " << imposed << " class " << n << " layer " << l;
+        }
+    }
+    EXPECT_NEAR(st.VKR_sw(2, 10, 1, 1), 0.0138 + 0.0 * (0.395 - 0.0138), 1e-7); // sand, last case -20 %
+}
+
+// Land: the surface temperature in layer 1, the mean in layer 2, the deep one below; water and ice:
+// the surface temperature and saturated soil in every layer, whatever the texture; the class fields.
+TEST_F(SoilInit, TemperatureOfEveryLayerAndTheClassFields) {
+    st.SWLimp = 50.0f;
+    st.VKRtex(60, 5) = 9; // a water point with a texture
+    SVTpar(st);
+    for (int n = 1; n <= nvx; ++n) {
+        EXPECT_EQ(st.VKR_ts(10, 5, n, 1), 280.0f);
+        EXPECT_EQ(st.VKR_ts(10, 5, n, 2), 285.0f);
+        for (int l = 3; l <= llx; ++l)
+            EXPECT_EQ(st.VKR_ts(10, 5, n, l), 290.0f) << l;
+        for (int i : {49, 50, 51, 60}) {
+            for (int l = 1; l <= llx; ++l) {
+                EXPECT_EQ(st.VKR_ts(i, 5, n, l), 280.0f) << i << " " << l;
+                EXPECT_EQ(st.VKR_sw(i, 5, n, l), 1.0f) << i << " " << l;
+            }
+        }
+    }
+    EXPECT_EQ(st.VKRiwf(10, 5), 1);
+    EXPECT_EQ(st.VKRglf(10, 5, 1), 1.0f);
+    EXPECT_EQ(st.VKRglf(10, 5, 2), 1.0f);
+    EXPECT_EQ(st.VKRsvt(10, 5, 1), 7);
+    EXPECT_EQ(st.VKRsrf(10, 5, 1), 60.0f);
+    for (int i : {49, 50, 51}) {
+        EXPECT_EQ(st.VKRiwf(i, 5), 0) << i;
+        EXPECT_EQ(st.VKRglf(i, 5, 1), 0.0f) << i;
+        EXPECT_EQ(st.VKRsvt(i, 5, 1), 0) << i;
+        EXPECT_EQ(st.VKRsvt(i, 5, 2), 0) << i;
+        EXPECT_EQ(st.VKRsrf(i, 5, 1), 100.0f) << i;
+        EXPECT_EQ(st.VKRsrf(i, 5, 2), 0.0f) << i;
+    }
+    EXPECT_EQ(st.out.captured(), " Initialisation of soil prognostic variables\n " + std::string(43, '~') +
+                                     "\n Imposed soil wetness\n  \n");
+}
+
+// Two coverages that do not sum to 100 % are completed on the first slot, or the second when the first
+// is empty.
+TEST_F(SoilInit, CoveragesCompletedTo100Percent) {
+    struct Case {
+        float f1, f2, want1, want2;
+    };
+    const Case cases[] = {
+        {30, 30, 70, 30}, {0, 40, 0, 100}, {60, 40, 60, 40}, {0, 0, 0, 100}, {80, 50, 50, 50}};
+    for (int k = 0; k < 5; ++k) {
+        st.VKRsrf(k + 1, 1, 1) = cases[k].f1;
+        st.VKRsrf(k + 1, 1, 2) = cases[k].f2;
+    }
+    SVTpar(st);
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(st.VKRsrf(k + 1, 1, 1), cases[k].want1) << k;
+        EXPECT_EQ(st.VKRsrf(k + 1, 1, 2), cases[k].want2) << k;
+    }
+}
+
+// Under a sounding every point's soil is the lowest level's temperature at (1, 1) lowered 6 K per km.
+TEST_F(SoilInit, SoundingTemperatureFromHeightOnly) {
+    st.SNDing = true;
+    st.SWLimp = 50.0f;
+    st.VKR_tt(1, 1, mz) = 285.0f;
+    st.VKR_tt(10, 10, mz) = 250.0f; // not used
+    st.VKR_sh(10, 10) = 1000.0f;
+    st.VKR_sh(60, 10) = 500.0f;
+    SVTpar(st);
+    for (int n = 1; n <= nvx; ++n) {
+        for (int l = 1; l <= llx; ++l) {
+            EXPECT_FLOAT_EQ(st.VKR_ts(10, 10, n, l), 279.0f);
+            EXPECT_FLOAT_EQ(st.VKR_ts(60, 10, n, l), 282.0f);
+            EXPECT_FLOAT_EQ(st.VKR_ts(1, 1, n, l), 285.0f);
+        }
+    }
+    EXPECT_NEAR(st.VKR_sw(10, 10, 1, 1), svt_expected_wetness(5, 0.5), 1e-6);
+}
+
+// The forcing's soil water of the two layers, as relative wetness of the family's saturated value
+// (ECMWF 0.47, the others 0.032): layers 1 .. 4 the first, 5 the mean, 6 and 7 the second, each clamped.
+TEST_F(SoilInit, ForcingSoilWaterOfTheFamily) {
+    test::TmpDir dir;
+    struct Case {
+        const char* family;
+        const char* top;
+        const char* deep;
+        float sw1, sw2;
+        double w1, w2;
+    };
+    const Case cases[] = {
+        {"ECM", "SWVL1", "SWVL2", 0.235f, 0.94f, 0.5, 2.0},
+        {"NCP", "SWL1", "SWL2", 0.016f, -0.01f, 0.5, -0.3125},
+        {"GCM", "SWL1", "SWL2", 0.008f, 0.024f, 0.25, 0.75},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.file(std::string(c.family) + ".nc");
+        const int ni = 20, nj = 20;
+        NcFixture(path)
+            .axis("lon", test::ramp(-10.0f, 1.0f, ni), "degrees_east")
+            .axis("lat", test::ramp(55.0f, -1.0f, nj), "degrees_north")
+            .record_axis("time", {0.0f, 6.0f})
+            .var("SH", {"lon", "lat", "time"}, std::vector<float>(ni * nj * 2, 0.0f))
+            .units("m")
+            .var(c.top, {"lon", "lat", "time"}, std::vector<float>(ni * nj * 2, c.sw1))
+            .units("m3 m-3")
+            .var(c.deep, {"lon", "lat", "time"}, std::vector<float>(ni * nj * 2, c.sw2))
+            .units("m3 m-3")
+            .write();
+        st.LSCfil = path;
+        st.LSCtim = 2;
+        st.LSCcod = c.family;
+        st.LSCreg = true;
+        st.LSCni = ni;
+        st.LSCnj = nj;
+        st.HORint = 1;
+        st.SWLlsc = true;
+        st.out.clear_captured();
+        SVTpar(st);
+        const double w[7] = {c.w1, c.w1, c.w1, c.w1, (c.w1 + c.w2) / 2, c.w2, c.w2};
+        for (int n = 1; n <= nvx; ++n)
+            for (int l = 1; l <= llx; ++l)
+                EXPECT_NEAR(st.VKR_sw(20, 30, n, l), svt_expected_wetness(5, w[l - 1]), 1e-5)
+                    << c.family << " layer " << l;
+        EXPECT_NE(st.out.captured().find(std::string(" 2-D fields : ") + c.top + " - " + c.deep + "\n"),
+                  std::string::npos)
+            << st.out.captured();
+        EXPECT_EQ(st.out.captured().find("Imposed"), std::string::npos);
+    }
+}
+
+// Soil water that is not a number, or a land point of an unknown texture, stops the run naming it.
+TEST_F(SoilInit, NotANumberOrUnknownTextureStops) {
+    st.SWLimp = 50.0f;
+    st.VKRtex(3, 4) = 13;
+    test::StopSeen seen = test::run_expecting_stop(st.out, [&] { SVTpar(st); });
+    EXPECT_EQ(seen.status, 1);
+    EXPECT_NE(seen.log.find("Soil texture VKRtex ="), std::string::npos) << seen.log;
+    EXPECT_NE(seen.log.find(" STOP in SVTpar"), std::string::npos) << seen.log;
+
+    st.VKRtex(3, 4) = 5;
+    test::TmpDir dir;
+    const std::string path = dir.file("nan.nc");
+    std::vector<float> sw(20 * 15, 0.1f);
+    sw[3] = std::numeric_limits<float>::quiet_NaN();
+    NcFixture(path)
+        .axis("lon", test::ramp(-10.0f, 1.0f, 20), "degrees_east")
+        .axis("lat", test::ramp(55.0f, -1.0f, 15), "degrees_north")
+        .record_axis("time", {0.0f})
+        .var("SH", {"lon", "lat", "time"}, std::vector<float>(20 * 15, 0.0f))
+        .var("SWVL1", {"lon", "lat", "time"}, sw)
+        .var("SWVL2", {"lon", "lat", "time"}, std::vector<float>(20 * 15, 0.1f))
+        .write();
+    st.LSCfil = path;
+    st.LSCtim = 1;
+    st.LSCcod = "ECM";
+    st.LSCreg = true;
+    st.LSCni = 20;
+    st.LSCnj = 15;
+    st.HORint = 1;
+    st.SWLlsc = true;
+    // Longitudes -7 .. -6 near 55 N lie next to the NaN of column 4, row 1.
+    for (int j = 1; j <= my; ++j)
+        for (int i = 1; i <= mx; ++i)
+            st.VKRlon(i, j) = -6.5f, st.VKRlat(i, j) = 54.5f;
+    seen = test::run_expecting_stop(st.out, [&] { SVTpar(st); });
+    EXPECT_EQ(seen.status, 1);
+    EXPECT_NE(seen.log.find("is not a number at nested point"), std::string::npos) << seen.log;
+}
+
+} // namespace
+} // namespace velkar
