@@ -154,6 +154,19 @@ void DatasetNc::read_window(int varid, std::string_view name, std::size_t col0, 
     check(nc_get_vara_int(id_, varid, start, count, out.data()), "ncvarget", quoted_var(name));
 }
 
+void DatasetNc::read_block(int varid, std::string_view name, std::span<const std::size_t> start,
+                           std::span<const std::size_t> count, std::span<float> out) {
+    std::size_t n = 1;
+    for (std::size_t c : count)
+        n *= c;
+    if (start.size() != count.size() || out.size() < n) {
+        std::fflush(stdout);
+        stop(error_unit(), {StopLine::text(failure_line("ncvarget", quoted_var(name), "buffer too small"))},
+             STOP_NETCDF_READER);
+    }
+    check(nc_get_vara_float(id_, varid, start.data(), count.data(), out.data()), "ncvarget", quoted_var(name));
+}
+
 int DatasetNc::read_pixel(int varid, std::size_t col, std::size_t row, std::int32_t& out) {
     const std::size_t start[2] = {row, col};
     const std::size_t count[2] = {1, 1};

@@ -47,6 +47,11 @@ public:
     void read_window(int varid, std::string_view name, std::size_t col0, std::size_t ncols, std::size_t row0,
                      std::size_t nrows, std::span<std::int32_t> out);
 
+    // A block of float values of a variable of any rank: count[d] values from start[d] along each
+    // dimension (from 0, in the file's order, slowest first), the last dimension fastest.
+    void read_block(int varid, std::string_view name, std::span<const std::size_t> start,
+                    std::span<const std::size_t> count, std::span<float> out);
+
     // One value of a 2-D integer variable at column col, row row (from 0); returns the netCDF status
     // without stopping, for a reader that reports a failed pixel before it stops (through check).
     int read_pixel(int varid, std::size_t col, std::size_t row, std::int32_t& out);
