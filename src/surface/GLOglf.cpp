@@ -50,7 +50,9 @@ int glf_window_of(const State& st, int i, int j) {
 }
 
 std::string glf_file_name(const State& st, int window) {
-    const std::string month = (st.mmaDAT < 10 ? "0" : "") + std::to_string(st.mmaDAT);
+    std::string month = std::to_string(st.mmaDAT);
+    if (month.size() < 2)
+        month.insert(month.begin(), '0');
     const Text<60>& dir = window == NDVI_EUROPE_WINDOW ? st.EUNdir : st.AFNdir;
     return std::string(dir.trimmed()) + std::string(ndvi_map(window).region) + "n" + month + ".nc";
 }
