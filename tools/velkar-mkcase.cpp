@@ -1,5 +1,5 @@
-// velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP]: writes a complete synthetic VELKAR case
-// into DIR.
+// velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP] [--leaf ndvi|merra2]: writes a complete
+// synthetic VELKAR case into DIR.
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +11,8 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP]\n");
+    std::fprintf(stderr, "usage: velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP]"
+                         " [--leaf ndvi|merra2]\n");
     return 2;
 }
 
@@ -24,6 +25,10 @@ int main(int argc, char** argv) {
         if (arg == "--forcing" && a + 1 < argc) {
             opt.forcing = argv[++a];
             if (opt.forcing != "ER5" && opt.forcing != "NCP")
+                return usage();
+        } else if (arg == "--leaf" && a + 1 < argc) {
+            opt.leaf = argv[++a];
+            if (opt.leaf != "ndvi" && opt.leaf != "merra2")
                 return usage();
         } else if ((arg == "--mode" || arg == "--days") && a + 1 < argc) {
             const int v = std::atoi(argv[++a]);
