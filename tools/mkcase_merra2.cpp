@@ -60,13 +60,15 @@ void write_merra2(const CaseOptions& opt) {
             const double lat = r * 0.5 - 90.0;
             for (int k = MER_K0; k <= MER_K1; ++k) {
                 const double lon = k * 0.625 - 180.0;
-                const std::size_t n = static_cast<std::size_t>(r - MER_R0) * nk + static_cast<std::size_t>(k - MER_K0);
+                const std::size_t n =
+                    static_cast<std::size_t>(r - MER_R0) * nk + static_cast<std::size_t>(k - MER_K0);
                 const bool sea = mer_sea(lon, lat);
                 l[n] = sea ? -1.0f : static_cast<float>(1.0 + 0.05 * d + 0.04 * (lat - 30.0));
                 g[n] = sea ? 0.0f : static_cast<float>(0.2 + 0.01 * d);
             }
         }
-        const std::vector<std::size_t> start = {static_cast<std::size_t>(d - 1), static_cast<std::size_t>(MER_R0 - 1),
+        const std::vector<std::size_t> start = {static_cast<std::size_t>(d - 1),
+                                                static_cast<std::size_t>(MER_R0 - 1),
                                                 static_cast<std::size_t>(MER_K0 - 1)};
         nc.put(lai, start, {1, nr, nk}, l.data());
         nc.put(glf, start, {1, nr, nk}, g.data());

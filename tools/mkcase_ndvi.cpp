@@ -37,9 +37,9 @@ struct NdviMapFile {
     const char* region; // "EUR", "AFR"
     double lon1, lat1;
     int size_x, size_y;
-    int x0, y0;          // first pixel written (from 1); the rest of the map from there on is written
-    int min, max;        // the yearly extremes on land
-    int month_base;      // NDVI of month m: month_base + 5 m + 20 b
+    int x0, y0;     // first pixel written (from 1); the rest of the map from there on is written
+    int min, max;   // the yearly extremes on land
+    int month_base; // NDVI of month m: month_base + 5 m + 20 b
 };
 
 constexpr NdviMapFile NDVI_EUROPE_FILE{"EUR", -11.0, 12.0, 2000, 3800, 1, 1551, 120, 170, 115};

@@ -17,7 +17,7 @@ namespace {
 
 constexpr int GLF_TITLE_TILDES = 47;
 constexpr float GLF_COUNT_MAX = 256.0f; // extremes outside 0 .. 256 are not NDVI counts
-constexpr float GLF_X_MAX = 0.99f;           // keeps ln(1 - x) finite
+constexpr float GLF_X_MAX = 0.99f;      // keeps ln(1 - x) finite
 constexpr float GLF_LAI_DECAY = -0.15f;
 constexpr float GLF_LAI_MAX = 10.0f;
 constexpr float GLF_SLOT2_LAI = 1.0f;
@@ -78,8 +78,8 @@ void green_leaf_point(State& st, int i, int j, float NDV, float lo, float hi) {
     const float D1 = st.VKRdv1(i, j), D2 = st.VKRdv2(i, j);
     float g = 1.0f;
     // No span between the lower bound and the maximum (D2 = lo) gives g = 1, as equal extremes do.
-    const bool no_span = D1 < 0.0f || D1 > GLF_COUNT_MAX || D2 < 0.0f || D2 > GLF_COUNT_MAX || D1 == D2 ||
-                         D2 == lo;
+    const bool no_span =
+        D1 < 0.0f || D1 > GLF_COUNT_MAX || D2 < 0.0f || D2 > GLF_COUNT_MAX || D1 == D2 || D2 == lo;
     if (!no_span)
         g = std::max(0.0f, std::min(1.0f, (NDV - lo) / (D2 - lo)));
     if (st.REGcod == "AFW")

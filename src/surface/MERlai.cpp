@@ -21,7 +21,7 @@ constexpr float MER_PI = 3.141592f; // this routine's value of pi
 constexpr float MER_EARTH_RADIUS_KM = 6371.0f;
 constexpr float MER_MIN_DISTANCE_KM = 1.0f;
 constexpr float MER_LON_STEP = 0.625f, MER_LAT_STEP = 0.5f; // degrees
-constexpr float MER_SOUTH_LIMIT = -60.0f;               // points at or south of it get no leaves
+constexpr float MER_SOUTH_LIMIT = -60.0f;                   // points at or south of it get no leaves
 constexpr float MER_LAI_VALID_MAX = 20.0f;
 constexpr float MER_LAI_MAX = 10.0f;
 constexpr float MER_LAI_FACTOR_CAP = 1.25f; // times the class's maximum leaf area
@@ -143,8 +143,8 @@ void merra2_means(State& st, int i, int j, const Merra2Day& day, const Merra2Cel
     float sw = 0.0f, sl = 0.0f, sg = 0.0f;
     for (int n = 0; n < c.NN; ++n) {
         const auto s = static_cast<std::size_t>(n);
-        const std::size_t cell = static_cast<std::size_t>(c.JJ[s] - 1) * MERRA2_NLON +
-                                 static_cast<std::size_t>(c.II[s] - 1);
+        const std::size_t cell =
+            static_cast<std::size_t>(c.JJ[s] - 1) * MERRA2_NLON + static_cast<std::size_t>(c.II[s] - 1);
         const float w = 1.0f / c.DD[s];
         sw += w;
         sl += w * day.LAI[cell];

@@ -164,7 +164,8 @@ void DatasetNc::read_block(int varid, std::string_view name, std::span<const std
         stop(error_unit(), {StopLine::text(failure_line("ncvarget", quoted_var(name), "buffer too small"))},
              STOP_NETCDF_READER);
     }
-    check(nc_get_vara_float(id_, varid, start.data(), count.data(), out.data()), "ncvarget", quoted_var(name));
+    check(nc_get_vara_float(id_, varid, start.data(), count.data(), out.data()), "ncvarget",
+          quoted_var(name));
 }
 
 int DatasetNc::read_pixel(int varid, std::size_t col, std::size_t row, std::int32_t& out) {

@@ -43,8 +43,9 @@ NdviFile::NdviFile(const NdviMap& map, std::string path, std::initializer_list<s
                                            static_cast<int>(len[0]) == size_y_);
         if (!fits || !same) {
             std::fflush(stdout);
-            const std::string why = !fits ? "not dimensioned (x, y) with at most " + std::to_string(map.size_x) +
-                                                " x " + std::to_string(map.size_y) + " pixels"
+            const std::string why = !fits ? "not dimensioned (x, y) with at most " +
+                                                std::to_string(map.size_x) + " x " +
+                                                std::to_string(map.size_y) + " pixels"
                                           : "not of the size of variable \"" + names_.front() + "\"";
             stop(error_unit(),
                  {StopLine::text(nc_.failure_line("ncvarinq", "variable \"" + std::string(v) + "\"", why))},

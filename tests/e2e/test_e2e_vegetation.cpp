@@ -97,11 +97,12 @@ TEST(NdviRun, EndsNormallyWithTheNdviSteps) {
     const SharedRun r = ndvi_run();
     expect_normal_end(r, "VELKAR execution stopped normaly the 1/ 2/2000 at 12h.\n");
     const std::string missing = first_missing_in_order(
-        r.run.out, {" NDVI Min/Max index over Africa\n", " NDVI Min/Max index over Europe\n",
-                    " INPUT from EURndv.nc BEGIN\n", " INPUT from AFRndv.nc ENDED\n",
-                    " Green leaf fraction from NDVI index over Africa\n", " Open file : ./input/NDVI01/EURn01.nc ",
-                    " Open file : ./input/NDVI01/AFRn01.nc ", " Open file : ./input/NDVI01/EURn02.nc ",
-                    " Open file : ./input/NDVI01/EURn02.nc ", "END    OF    V  E  L  K  A  R"});
+        r.run.out,
+        {" NDVI Min/Max index over Africa\n", " NDVI Min/Max index over Europe\n",
+         " INPUT from EURndv.nc BEGIN\n", " INPUT from AFRndv.nc ENDED\n",
+         " Green leaf fraction from NDVI index over Africa\n", " Open file : ./input/NDVI01/EURn01.nc ",
+         " Open file : ./input/NDVI01/AFRn01.nc ", " Open file : ./input/NDVI01/EURn02.nc ",
+         " Open file : ./input/NDVI01/EURn02.nc ", "END    OF    V  E  L  K  A  R"});
     EXPECT_EQ(missing, "") << r.run.out;
     EXPECT_EQ(count_of(r.run.out, " Green leaf fraction from NDVI index over Europe\n"), 3u);
     EXPECT_EQ(count_of(r.run.out, "WARNING: no NDVImin data"), 0u);
@@ -123,7 +124,8 @@ TEST(NdviRun, GreenLeafFractionFollowsTheMonthOfTheDate) {
     ASSERT_GE(pts.size(), 50u);
     const double lo = 98.0f * 1.1f, d2 = 170.0;
     for (const Point& p : pts) {
-        SCOPED_TRACE(testing::Message() << "point " << p.i << ", " << p.j << " at " << p.lon << ", " << p.lat);
+        SCOPED_TRACE(testing::Message()
+                     << "point " << p.i << ", " << p.j << " at " << p.lon << ", " << p.lat);
         const int b = static_cast<int>(std::floor((p.lon + 20.0) / 2.0)) % 2;
         for (int date = 1; date <= DATES; ++date) {
             const double ndv = 115 + 5 * MONTH_OF_DATE[date - 1] + 20 * b;
@@ -155,7 +157,8 @@ TEST(NdviRun, PointsBeyondTheMapsEdgesHaveNoLeafArea) {
     const std::vector<Point> pts = land_points(g, beyond, 0.5);
     ASSERT_GE(pts.size(), 50u);
     for (const Point& p : pts) {
-        SCOPED_TRACE(testing::Message() << "point " << p.i << ", " << p.j << " at " << p.lon << ", " << p.lat);
+        SCOPED_TRACE(testing::Message()
+                     << "point " << p.i << ", " << p.j << " at " << p.lon << ", " << p.lat);
         for (int date = 1; date <= DATES; ++date) {
             EXPECT_EQ(s.lai(date, p.i, p.j, 1), 0.0f) << "date " << date;
             EXPECT_EQ(s.lai(date, p.i, p.j, 2), 1.0f) << "date " << date;
@@ -209,13 +212,15 @@ TEST(Merra2Run, LeafAreaAtPointsOfTheFirstDate) {
     ASSERT_GE(pts.size(), 100u);
     int checked = 0;
     for (const Point& p : pts) {
-        SCOPED_TRACE(testing::Message() << "point " << p.i << ", " << p.j << " at " << p.lon << ", " << p.lat);
+        SCOPED_TRACE(testing::Message()
+                     << "point " << p.i << ", " << p.j << " at " << p.lon << ", " << p.lat);
         const int ic = static_cast<int>(std::lround((p.lon + 180.0) / 0.625));
         const int jc = static_cast<int>(std::lround((p.lat + 90.0) * 2.0));
         double sw = 0, sl = 0;
         for (int k = ic - 1; k <= ic + 1; ++k)
             for (int r2 = jc - 1; r2 <= jc + 1; ++r2) {
-                const double w = 1.0 / std::pow(haversine(p.lon, p.lat, k * 0.625 - 180.0, r2 * 0.5 - 90.0), 2);
+                const double w =
+                    1.0 / std::pow(haversine(p.lon, p.lat, k * 0.625 - 180.0, r2 * 0.5 - 90.0), 2);
                 sw += w;
                 sl += w * (1.0 + 0.05 * 31 + 0.04 * (r2 * 0.5 - 120.0));
             }

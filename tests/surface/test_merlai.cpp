@@ -49,7 +49,11 @@ TEST(DistanceMerlai, GreatCircleOfAtLeastOneKilometre) {
         float lon1, lat1, lon2, lat2;
     };
     const Case cases[] = {
-        {0, 0, 1, 0}, {0, 0, 0, 90}, {10, 48, 10.625f, 48.5f}, {-179.5f, 10, 179.5f, 10}, {7.5f, 45, 7.5f, 45.005f},
+        {0, 0, 1, 0},
+        {0, 0, 0, 90},
+        {10, 48, 10.625f, 48.5f},
+        {-179.5f, 10, 179.5f, 10},
+        {7.5f, 45, 7.5f, 45.005f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.lon1 << ", " << c.lat1 << " to " << c.lon2 << ", " << c.lat2);
@@ -87,8 +91,13 @@ TEST(Merra2Day, ValidCellsHoldAFractionAndALeafAreaUpTo20) {
         float lai, glf;
         bool valid;
     } cases[] = {
-        {0, 0, true},      {20, 1, true},       {20.01f, 0.5f, false}, {-0.01f, 0.5f, false},
-        {1, 1.01f, false}, {1, -0.01f, false},  {std::numeric_limits<float>::quiet_NaN(), 0.5f, false},
+        {0, 0, true},
+        {20, 1, true},
+        {20.01f, 0.5f, false},
+        {-0.01f, 0.5f, false},
+        {1, 1.01f, false},
+        {1, -0.01f, false},
+        {std::numeric_limits<float>::quiet_NaN(), 0.5f, false},
         {9.96921e36f, 9.96921e36f, false},
     };
     for (const auto& c : cases) {
@@ -178,8 +187,8 @@ using CellValue = std::function<float(int, int)>; // of cell (k, r)
 struct DayFields {
     CellValue lai, glf;
 };
-void write_merra2(const std::map<int, DayFields>& days, int k0 = 280, int k1 = 320, int r0 = 250, int r1 = 290,
-                  std::size_t nlon = MERRA2_NLON) {
+void write_merra2(const std::map<int, DayFields>& days, int k0 = 280, int k1 = 320, int r0 = 250,
+                  int r1 = 290, std::size_t nlon = MERRA2_NLON) {
     std::filesystem::create_directories("input/VEGE");
     NcWriter nc("input/VEGE/MERRA2-lai-glf.nc", NC_NETCDF4);
     const int dx = nc.dim("lon", nlon);
@@ -199,7 +208,9 @@ void write_merra2(const std::map<int, DayFields>& days, int k0 = 280, int k1 = 3
             for (int r = r0; r <= r1; ++r)
                 for (int k = k0; k <= k1; ++k)
                     b.push_back((*value)(k, r));
-            nc.put(v, {static_cast<std::size_t>(day - 1), static_cast<std::size_t>(r0 - 1), static_cast<std::size_t>(k0 - 1)},
+            nc.put(v,
+                   {static_cast<std::size_t>(day - 1), static_cast<std::size_t>(r0 - 1),
+                    static_cast<std::size_t>(k0 - 1)},
                    {1, nr, nk}, b.data());
         }
     }
@@ -250,7 +261,8 @@ protected:
 };
 
 TEST_F(MerLai, ClassesAdaptTheLeafAreaOfTheDay) {
-    write_merra2({{59, {merra_constant(3.0f), merra_constant(0.2f)}}, {60, {merra_constant(2.0f), merra_constant(0.5f)}},
+    write_merra2({{59, {merra_constant(3.0f), merra_constant(0.2f)}},
+                  {60, {merra_constant(2.0f), merra_constant(0.5f)}},
                   {365, {merra_constant(1.6f), merra_constant(0.8f)}}});
     land(2, 2, 9, 1);   // maximum 6.0: 1.25 times the day's value; maximum 0.6: at most 0.75
     land(3, 2, 13, -1); // urban and ice: no leaves, their maximum kept
@@ -292,7 +304,9 @@ TEST_F(MerLai, ClassesAdaptTheLeafAreaOfTheDay) {
 }
 
 TEST_F(MerLai, InverseSquaredDistanceMeanOfTheNineCells) {
-    const CellValue lai = [](int k, int r) { return 0.01f * static_cast<float>(k) + 0.002f * static_cast<float>(r); };
+    const CellValue lai = [](int k, int r) {
+        return 0.01f * static_cast<float>(k) + 0.002f * static_cast<float>(r);
+    };
     const CellValue glf = [](int k, int r) { return 0.001f * static_cast<float>(k + r); };
     write_merra2({{100, {lai, glf}}});
     const float lon = 7.8f, lat = 45.2f; // nearest cell (300, 270)
@@ -314,7 +328,8 @@ TEST_F(MerLai, InverseSquaredDistanceMeanOfTheNineCells) {
 }
 
 TEST_F(MerLai, DayWithoutAnyValidValueEndsWithNoLeavesAndANote) {
-    write_merra2({{1, {merra_constant(2.0f), merra_constant(0.5f)}}, {2, {merra_constant(-1.0f), merra_constant(0.5f)}}});
+    write_merra2({{1, {merra_constant(2.0f), merra_constant(0.5f)}},
+                  {2, {merra_constant(-1.0f), merra_constant(0.5f)}}});
     land(2, 2, 9, 1);
     land(3, 2, 9, 1);
     land(4, 4, 9, 1, 3);
@@ -328,8 +343,9 @@ TEST_F(MerLai, DayWithoutAnyValidValueEndsWithNoLeavesAndANote) {
         std::string log = log_lines({{"MERRA2 LAI-GLF data set"}, {std::string(23, '~')}, {" "}});
         for (int j = 1; j <= my; ++j)
             log += format_values("(I4,$)", {j});
-        log += "\n" + log_lines({{"Note : MERlai: 3 land points without a valid MERRA2 cell get leaf area and "
-                                  "green-leaf fraction 0"}});
+        log +=
+            "\n" + log_lines({{"Note : MERlai: 3 land points without a valid MERRA2 cell get leaf area and "
+                               "green-leaf fraction 0"}});
         EXPECT_EQ(st_->out.captured(), log);
     }
     at(2000, 1, 1);
@@ -346,7 +362,8 @@ TEST_F(MerLai, MissingFileOrWrongShapeStopsWithTheReadersStatus) {
     write_merra2({}, 1, 10, 1, 10, 575);
     seen = run_to_stop(*st_, [&] { MERlai(*st_); });
     EXPECT_EQ(seen.status, 3);
-    EXPECT_NE(seen.err.find("variable \"LAI\": not dimensioned (576, 361, 365)"), std::string::npos) << seen.err;
+    EXPECT_NE(seen.err.find("variable \"LAI\": not dimensioned (576, 361, 365)"), std::string::npos)
+        << seen.err;
 }
 
 } // namespace

@@ -133,7 +133,8 @@ protected:
                 return want_max ? b->second.max(dx, dy) : b->second.min(dx, dy);
             };
         };
-        write_ndvi_map("EURndv.nc", 200, 200, 1, 1, 200, 200, {{"NDVImin", value(false)}, {"NDVImax", value(true)}});
+        write_ndvi_map("EURndv.nc", 200, 200, 1, 1, 200, 200,
+                       {{"NDVImin", value(false)}, {"NDVImax", value(true)}});
     }
     CoverFraction() {
         grid(-10.5f, 12.5f);
@@ -143,15 +144,17 @@ protected:
 };
 
 TEST_F(CoverFraction, PointsAgainstTheFormulas) {
-    const auto checker = [](int a, int b) { return [a, b](int dx, int dy) { return (dx + dy) % 2 == 0 ? a : b; }; };
+    const auto checker = [](int a, int b) {
+        return [a, b](int dx, int dy) { return (dx + dy) % 2 == 0 ? a : b; };
+    };
     write_europe({
         {{3, 3}, {constant(120), constant(170)}},
-        {{5, 3}, {constant(130), constant(190)}},            // above the upper bound: x = 1
-        {{7, 3}, {constant(104), constant(105)}},            // at or below the lower bound: x = 0
-        {{10, 3}, {constant(140), constant(160)}},           // beside (9, 3), whose own block has no data
-        {{4, 6}, {constant(130), constant(190)}},            // x = 1, scanned just before (5, 6)
-        {{5, 6}, {constant(130), constant(190)}},            // outside both masks
-        {{7, 6}, {constant(130), constant(190)}},            // water
+        {{5, 3}, {constant(130), constant(190)}},             // above the upper bound: x = 1
+        {{7, 3}, {constant(104), constant(105)}},             // at or below the lower bound: x = 0
+        {{10, 3}, {constant(140), constant(160)}},            // beside (9, 3), whose own block has no data
+        {{4, 6}, {constant(130), constant(190)}},             // x = 1, scanned just before (5, 6)
+        {{5, 6}, {constant(130), constant(190)}},             // outside both masks
+        {{7, 6}, {constant(130), constant(190)}},             // water
         {{9, 6}, {checker(NO_DATA, 150), checker(120, 180)}}, // only the values above 100 count
     });
     land(3, 3, 60, 40, 70, 30);
@@ -165,16 +168,15 @@ TEST_F(CoverFraction, PointsAgainstTheFormulas) {
     land(9, 6, 60, 40, 70, 30);
     GLOfrc(*st_);
 
-    EXPECT_EQ(st_->out.captured(),
-              log_lines({{"NDVI Min/Max index over Europe"},
-                         {std::string(30, '~')},
-                         {},
-                         {" "},
-                         {"INPUT from EURndv.nc BEGIN"},
-                         {"INPUT from EURndv.nc ENDED"},
-                         {" "},
-                         {"WARNING: no NDVImin data for (DOM,i,j):", 1, 9, 3},
-                         {"WARNING: no NDVImin data for (DOM,i,j):", 1, 12, 6}}));
+    EXPECT_EQ(st_->out.captured(), log_lines({{"NDVI Min/Max index over Europe"},
+                                              {std::string(30, '~')},
+                                              {},
+                                              {" "},
+                                              {"INPUT from EURndv.nc BEGIN"},
+                                              {"INPUT from EURndv.nc ENDED"},
+                                              {" "},
+                                              {"WARNING: no NDVImin data for (DOM,i,j):", 1, 9, 3},
+                                              {"WARNING: no NDVImin data for (DOM,i,j):", 1, 12, 6}}));
     EXPECT_EQ(st_->NDVbnd, (std::array<float, 4>{98.0f * 1.1f, 1000.0f * 1.1f, 185.0f, 0.0f}));
     EXPECT_EQ(st_->iyrDAT, 2000);
     EXPECT_EQ(st_->mmaDAT, 1);
@@ -266,7 +268,8 @@ TEST_F(CoverFraction, AfricaReplacesTheEuropeBoundsAndBothExtremesComeFromOneWin
 
 TEST_F(CoverFraction, OnlyAfricaPresentSetsTheAbsentEuropeBounds) {
     masks(false, true);
-    write_ndvi_map("AFRndv.nc", 10, 10, 1, 1, 10, 10, {{"NDVImin", constant(120)}, {"NDVImax", constant(170)}});
+    write_ndvi_map("AFRndv.nc", 10, 10, 1, 1, 10, 10,
+                   {{"NDVImin", constant(120)}, {"NDVImax", constant(170)}});
     GLOfrc(*st_);
     EXPECT_EQ(st_->NDVbnd, (std::array<float, 4>{1000.0f * 1.1f, 49.0f * 1.1f, 0.0f, 185.0f}));
 }
@@ -296,7 +299,8 @@ TEST_F(CoverFraction, MissingMapStopsWithTheReadersStatus) {
 }
 
 TEST_F(CoverFraction, MapLargerThanTheDataSetStops) {
-    write_ndvi_map("EURndv.nc", 8501, 10, 1, 1, 1, 1, {{"NDVImin", constant(120)}, {"NDVImax", constant(170)}});
+    write_ndvi_map("EURndv.nc", 8501, 10, 1, 1, 1, 1,
+                   {{"NDVImin", constant(120)}, {"NDVImax", constant(170)}});
     const auto seen = run_to_stop(*st_, [&] { GLOfrc(*st_); });
     EXPECT_EQ(seen.status, 3);
     EXPECT_NE(seen.err.find("variable \"NDVImin\": not dimensioned (x, y) with at most 8500 x 6000"),
@@ -362,23 +366,69 @@ TEST(GreenLeafPoint, AgainstTheFormulas) {
         double g, lai1, lai2;
     };
     const double lo = EUR_LO;
-    auto L = [&](double ndv) { return std::log(1.0 - std::clamp((ndv - lo) / (HI - lo), 0.0, 0.99)) / -0.15; };
+    auto L = [&](double ndv) {
+        return std::log(1.0 - std::clamp((ndv - lo) / (HI - lo), 0.0, 0.99)) / -0.15;
+    };
     const float LO = static_cast<float>(lo);
     const Case cases[] = {
-        {"two classes", 4, 140, LO, 185, 120, 170, 0.8f, {70, 30}, {4.5f, 0.7f},
-         (140 - lo) / (170 - lo), L(140) / (70 * 4.5 / 100 + 30 * 0.7 / 100) * 4.5 * (100 * 0.01 / 0.8), 1.0},
-        {"one class", 4, 130, LO, 185, 120, 170, 0.6f, {80, 0}, {2.0f, 0.0f},
-         (130 - lo) / (170 - lo), L(130) / 0.8 * (80 * 0.01 / 0.6), 1.0},
+        {"two classes",
+         4,
+         140,
+         LO,
+         185,
+         120,
+         170,
+         0.8f,
+         {70, 30},
+         {4.5f, 0.7f},
+         (140 - lo) / (170 - lo),
+         L(140) / (70 * 4.5 / 100 + 30 * 0.7 / 100) * 4.5 * (100 * 0.01 / 0.8),
+         1.0},
+        {"one class",
+         4,
+         130,
+         LO,
+         185,
+         120,
+         170,
+         0.6f,
+         {80, 0},
+         {2.0f, 0.0f},
+         (130 - lo) / (170 - lo),
+         L(130) / 0.8 * (80 * 0.01 / 0.6),
+         1.0},
         {"at the lower bound", 4, LO, LO, 185, 120, 170, 0.5f, {70, 30}, {4.5f, 0.7f}, 0.0, 0.0, 1.0},
-        {"at the upper bound, limited to 10", 4, 185, LO, 185, 120, 170, 0.5f, {100, 0}, {4.5f, 0.0f}, 1.0, 10.0,
+        {"at the upper bound, limited to 10",
+         4,
+         185,
+         LO,
+         185,
+         120,
+         170,
+         0.5f,
+         {100, 0},
+         {4.5f, 0.0f},
+         1.0,
+         10.0,
          1.0},
         {"equal extremes", 4, 130, LO, 185, 150, 150, 0.6f, {0, 100}, {0, 0}, 1.0, 0.0, 1.0},
         {"maximum at the lower bound", 4, 130, LO, 185, 120, LO, 0.6f, {0, 100}, {0, 0}, 1.0, 0.0, 1.0},
         {"extremes out of range", 4, 130, LO, 185, 300, 170, 0.6f, {0, 100}, {0, 0}, 1.0, 0.0, 1.0},
         {"negative maximum", 4, 130, LO, 185, 120, -1, 0.6f, {0, 100}, {0, 0}, 1.0, 0.0, 1.0},
         {"no cover fraction", 4, 140, LO, 185, 0, 0, 0.0f, {60, 40}, {4.5f, 0.7f}, 1.0, 0.0, 1.0},
-        {"two classes without leaves", 4, 140, LO, 185, 120, 170, 0.8f, {70, 30}, {0, 0}, (140 - lo) / (170 - lo),
-         0.0, 1.0},
+        {"two classes without leaves",
+         4,
+         140,
+         LO,
+         185,
+         120,
+         170,
+         0.8f,
+         {70, 30},
+         {0, 0},
+         (140 - lo) / (170 - lo),
+         0.0,
+         1.0},
         {"no bounds for the window", 4, 0, 0, 0, 0, 0, 0.5f, {70, 30}, {4.5f, 0.7f}, 1.0, 0.0, 1.0},
         {"land ice", 3, 140, LO, 185, 120, 170, 0.8f, {70, 30}, {4.5f, 0.7f}, 0.0, 0.0, 0.0},
         {"water", 1, 0, LO, 185, 120, 170, 0.0f, {70, 30}, {4.5f, 0.7f}, 0.0, 0.0, 0.0},
@@ -513,9 +563,9 @@ TEST_F(GreenLeaf, PartitionOfTheTwoMaps) {
         float lon, lat;
         bool europe;
     } cases[] = {
-        {25.0f, 35.0f, true},   {-20.0f, 40.0f, false}, {0.0f, 36.0f, false}, {-14.99f, 36.01f, true},
-        {-15.0f, 40.0f, false}, {22.0f, 34.0f, true},   {22.0f, 33.99f, false}, {27.01f, 34.0f, false},
-        {385.0f, 35.0f, true},
+        {25.0f, 35.0f, true},    {-20.0f, 40.0f, false}, {0.0f, 36.0f, false},
+        {-14.99f, 36.01f, true}, {-15.0f, 40.0f, false}, {22.0f, 34.0f, true},
+        {22.0f, 33.99f, false},  {27.01f, 34.0f, false}, {385.0f, 35.0f, true},
     };
     int i = 1;
     for (const auto& c : cases) {
