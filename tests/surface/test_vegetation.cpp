@@ -122,7 +122,9 @@ protected:
         return [v](int, int) { return v; };
     }
     // Maps whose block around point (i, j) holds blocks[{i, j}], no data elsewhere.
-    void write_europe(const std::map<std::pair<int, int>, Block>& blocks) {
+    // The map may be declared larger than the 200 x 200 pixels written (up to the data set's size).
+    void write_europe(const std::map<std::pair<int, int>, Block>& blocks, int size_x = 200,
+                      int size_y = 200) {
         auto value = [&](bool want_max) {
             return [&blocks, want_max](int x, int y) {
                 const int i = (x - 46) / 10 + 1, j = (y - 46) / 10 + 1;
@@ -133,7 +135,7 @@ protected:
                 return want_max ? b->second.max(dx, dy) : b->second.min(dx, dy);
             };
         };
-        write_ndvi_map("EURndv.nc", 200, 200, 1, 1, 200, 200,
+        write_ndvi_map("EURndv.nc", size_x, size_y, 1, 1, 200, 200,
                        {{"NDVImin", value(false)}, {"NDVImax", value(true)}});
     }
     CoverFraction() {
@@ -247,6 +249,49 @@ TEST_F(CoverFraction, PointNearAMapEdgeIsLeftAsItIs) {
         EXPECT_EQ(st_->VKRsvt(i, 4, 2), 11);
     }
     EXPECT_NEAR(st_->VKRfrc(15, 4), cover(1.0), 2e-6);
+}
+
+// A map of the data set's full size, of which only the same pixels are written, gives the same fields.
+TEST_F(CoverFraction, FullSizeMapGivesTheSameFields) {
+    const std::map<std::pair<int, int>, Block> blocks = {
+        {{3, 3}, {constant(120), constant(170)}},
+        {{6, 8}, {constant(110), constant(150)}},
+        {{9, 6}, {[](int dx, int) { return dx < 0 ? NO_DATA : 140; }, constant(180)}},
+    };
+    for (const auto& [p, b] : blocks)
+        land(p.first, p.second, 60, 40, 70, 30);
+    land(11, 3, 60, 40, 70, 30); // no data within reach
+    const Array3<float> vfr = st_->VKRvfr, srf = st_->VKRsrf;
+    const Array3<std::int32_t> veg = st_->VKRveg, svt = st_->VKRsvt;
+
+    write_europe(blocks);
+    GLOfrc(*st_);
+    const std::string log = st_->out.captured();
+    const Array2<float> frc = st_->VKRfrc, dv1 = st_->VKRdv1, dv2 = st_->VKRdv2;
+    const Array3<float> vfr_small = st_->VKRvfr, srf_small = st_->VKRsrf;
+    const Array3<std::int32_t> veg_small = st_->VKRveg;
+
+    st_->VKRvfr = vfr;
+    st_->VKRsrf = srf;
+    st_->VKRveg = veg;
+    st_->VKRsvt = svt;
+    st_->out.clear_captured();
+    write_europe(blocks, 8500, 6000);
+    GLOfrc(*st_);
+    EXPECT_EQ(st_->out.captured(), log);
+    int differ = 0;
+    for (int j = 1; j <= my; ++j)
+        for (int i = 1; i <= mx; ++i) {
+            differ += frc(i, j) != st_->VKRfrc(i, j) || dv1(i, j) != st_->VKRdv1(i, j) ||
+                      dv2(i, j) != st_->VKRdv2(i, j);
+            for (int k = 1; k <= 2; ++k)
+                differ += vfr_small(i, j, k) != st_->VKRvfr(i, j, k) ||
+                          srf_small(i, j, k) != st_->VKRsrf(i, j, k) ||
+                          veg_small(i, j, k) != st_->VKRveg(i, j, k);
+        }
+    EXPECT_EQ(differ, 0);
+    EXPECT_NEAR(st_->VKRdv1(9, 6), 140.0, 1e-4);
+    EXPECT_EQ(st_->VKRfrc(11, 3), 0.01f);
 }
 
 TEST_F(CoverFraction, AfricaReplacesTheEuropeBoundsAndBothExtremesComeFromOneWindow) {
