@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 using namespace test::e2e;
 using test::read_records;
 
-constexpr int DATES = 3;
-const int MONTH_OF_DATE[DATES] = {1, 2, 2};
+constexpr int LEAF_DATES = 3;
+const int LEAF_MONTH_OF_DATE[LEAF_DATES] = {1, 2, 2};
 
 // Three dates from 31 January 18h: the five records of the forcing file are relabelled from that
 // date on, 6-hourly (the time axis must keep increasing).
@@ -54,10 +54,10 @@ SharedRun merra2_run() {
     return shared_run("vegetation-MERRA2", "--forcing NCP --days 1 --leaf merra2", across_the_month_boundary);
 }
 
-constexpr std::size_t N2 = static_cast<std::size_t>(NX) * NY;
-std::size_t slot_index(int i, int j, int k) {
+constexpr std::size_t LEAF_N2 = static_cast<std::size_t>(NX) * NY;
+std::size_t leaf_slot_index(int i, int j, int k) {
     return static_cast<std::size_t>(i - 1) + NX * static_cast<std::size_t>(j - 1) +
-           N2 * static_cast<std::size_t>(k - 1);
+           LEAF_N2 * static_cast<std::size_t>(k - 1);
 }
 
 // ZEBglf.DAT: a date record, VKRglf and VKRlai (both class slots) for each date.
@@ -65,29 +65,29 @@ struct LeafSeries {
     std::vector<std::string> rec;
     explicit LeafSeries(const std::string& path) : rec(read_records(path)) {}
     float glf(int date, int i, int j, int k) const {
-        return word<float>(rec.at(3 * (date - 1) + 1), slot_index(i, j, k));
+        return word<float>(rec.at(3 * (date - 1) + 1), leaf_slot_index(i, j, k));
     }
     float lai(int date, int i, int j, int k) const {
-        return word<float>(rec.at(3 * (date - 1) + 2), slot_index(i, j, k));
+        return word<float>(rec.at(3 * (date - 1) + 2), leaf_slot_index(i, j, k));
     }
 };
 
-int svt_of(const std::vector<std::string>& svt_file, int i, int j, int k) {
-    return word<int>(svt_file.at(7), slot_index(i, j, k));
+int leaf_svt_of(const std::vector<std::string>& svt_file, int i, int j, int k) {
+    return word<int>(svt_file.at(7), leaf_slot_index(i, j, k));
 }
 
-double inland(double lon, double lat) {
+double leaf_inland(double lon, double lat) {
     return lon - 4.0 * std::sin((lat - 30.0) * std::numbers::pi / 18.0);
 }
 
 // Land points of the nested grid within the box, at least `margin` degrees inland.
-template <typename Keep> std::vector<Point> land_points(const NestedGrid& g, Keep keep, double margin) {
+template <typename Keep> std::vector<Point> leaf_land_points(const NestedGrid& g, Keep keep, double margin) {
     std::vector<Point> pts;
     for (int j = 2; j < NY; ++j)
         for (int i = 2; i < NX; ++i) {
             const double lon = g.lon_at(i, j), lat = g.lat_at(i, j);
-            if (g.sol[static_cast<std::size_t>(i - 1 + NX * (j - 1))] == 4.0 && inland(lon, lat) > margin &&
-                keep(lon, lat))
+            if (g.sol[static_cast<std::size_t>(i - 1 + NX * (j - 1))] == 4.0 &&
+                leaf_inland(lon, lat) > margin && keep(lon, lat))
                 pts.push_back({i, j, lon, lat});
         }
     return pts;
@@ -106,7 +106,7 @@ TEST(NdviRun, EndsNormallyWithTheNdviSteps) {
     EXPECT_EQ(missing, "") << r.run.out;
     EXPECT_EQ(count_of(r.run.out, " Green leaf fraction from NDVI index over Europe\n"), 3u);
     EXPECT_EQ(count_of(r.run.out, "WARNING: no NDVImin data"), 0u);
-    EXPECT_EQ(read_records(r.file("ZEBglf.DAT")).size(), 3u * DATES);
+    EXPECT_EQ(read_records(r.file("ZEBglf.DAT")).size(), 3u * LEAF_DATES);
 }
 
 // Inside the Europe map, north of the Africa mask: the window of a point holds only the stripe of its
@@ -120,15 +120,15 @@ TEST(NdviRun, GreenLeafFractionFollowsTheMonthOfTheDate) {
         const double to_edge = std::fabs(std::remainder(lon + 20.0, 2.0));
         return lat > 38.5 && lat < 49.5 && lon > -10.5 && lon < 8.5 && to_edge > 0.4;
     };
-    const std::vector<Point> pts = land_points(g, stripe_inside, 0.5);
+    const std::vector<Point> pts = leaf_land_points(g, stripe_inside, 0.5);
     ASSERT_GE(pts.size(), 50u);
     const double lo = 98.0f * 1.1f, d2 = 170.0;
     for (const Point& p : pts) {
         SCOPED_TRACE(testing::Message()
                      << "point " << p.i << ", " << p.j << " at " << p.lon << ", " << p.lat);
         const int b = static_cast<int>(std::floor((p.lon + 20.0) / 2.0)) % 2;
-        for (int date = 1; date <= DATES; ++date) {
-            const double ndv = 115 + 5 * MONTH_OF_DATE[date - 1] + 20 * b;
+        for (int date = 1; date <= LEAF_DATES; ++date) {
+            const double ndv = 115 + 5 * LEAF_MONTH_OF_DATE[date - 1] + 20 * b;
             const double glf = std::clamp((ndv - lo) / (d2 - lo), 0.0, 1.0);
             EXPECT_NEAR(s.glf(date, p.i, p.j, 1), glf, 1e-5) << "date " << date;
             EXPECT_NEAR(s.glf(date, p.i, p.j, 2), glf, 1e-5) << "date " << date;
@@ -154,12 +154,12 @@ TEST(NdviRun, PointsBeyondTheMapsEdgesHaveNoLeafArea) {
     const auto beyond = [](double lon, double lat) {
         return lat > 38.5 && lat < 71.5 && lon > -10.5 && lon < 73.5 && (lon > 9.5 || lat > 50.5);
     };
-    const std::vector<Point> pts = land_points(g, beyond, 0.5);
+    const std::vector<Point> pts = leaf_land_points(g, beyond, 0.5);
     ASSERT_GE(pts.size(), 50u);
     for (const Point& p : pts) {
         SCOPED_TRACE(testing::Message()
                      << "point " << p.i << ", " << p.j << " at " << p.lon << ", " << p.lat);
-        for (int date = 1; date <= DATES; ++date) {
+        for (int date = 1; date <= LEAF_DATES; ++date) {
             EXPECT_EQ(s.lai(date, p.i, p.j, 1), 0.0f) << "date " << date;
             EXPECT_EQ(s.lai(date, p.i, p.j, 2), 1.0f) << "date " << date;
             EXPECT_EQ(s.glf(date, p.i, p.j, 1), 1.0f) << "date " << date;
@@ -177,8 +177,8 @@ TEST(Merra2Run, EndsNormallyAlsoOnDaysWithoutValidValues) {
               2u);
     EXPECT_EQ(count_of(r.run.out, "Green leaf fraction from NDVI"), 0u);
     const LeafSeries s(r.file("ZEBglf.DAT"));
-    ASSERT_EQ(s.rec.size(), 3u * DATES);
-    for (int date = 2; date <= DATES; ++date)
+    ASSERT_EQ(s.rec.size(), 3u * LEAF_DATES);
+    for (int date = 2; date <= LEAF_DATES; ++date)
         for (int k = 1; k <= 2; ++k)
             for (int j = 1; j <= NY; ++j)
                 for (int i = 1; i <= NX; ++i) {
@@ -187,7 +187,7 @@ TEST(Merra2Run, EndsNormallyAlsoOnDaysWithoutValidValues) {
                 }
 }
 
-double haversine(double lon1, double lat1, double lon2, double lat2) {
+double leaf_haversine_km(double lon1, double lat1, double lon2, double lat2) {
     const double d = std::numbers::pi / 180.0;
     const double h = std::pow(std::sin((lat1 - lat2) * d / 2), 2) +
                      std::cos(lat1 * d) * std::cos(lat2 * d) * std::pow(std::sin((lon1 - lon2) * d / 2), 2);
@@ -208,7 +208,7 @@ TEST(Merra2Run, LeafAreaAtPointsOfTheFirstDate) {
         const double fk = (lon + 180.0) / 0.625, fr = (lat + 90.0) * 2.0;
         return std::fabs(fk - std::round(fk)) < 0.4 && std::fabs(fr - std::round(fr)) < 0.4 && lat > 30.0;
     };
-    const std::vector<Point> pts = land_points(g, clear, 2.0);
+    const std::vector<Point> pts = leaf_land_points(g, clear, 2.0);
     ASSERT_GE(pts.size(), 100u);
     int checked = 0;
     for (const Point& p : pts) {
@@ -220,13 +220,13 @@ TEST(Merra2Run, LeafAreaAtPointsOfTheFirstDate) {
         for (int k = ic - 1; k <= ic + 1; ++k)
             for (int r2 = jc - 1; r2 <= jc + 1; ++r2) {
                 const double w =
-                    1.0 / std::pow(haversine(p.lon, p.lat, k * 0.625 - 180.0, r2 * 0.5 - 90.0), 2);
+                    1.0 / std::pow(leaf_haversine_km(p.lon, p.lat, k * 0.625 - 180.0, r2 * 0.5 - 90.0), 2);
                 sw += w;
                 sl += w * (1.0 + 0.05 * 31 + 0.04 * (r2 * 0.5 - 120.0));
             }
         const double lai = std::clamp(sl / sw, 0.0, 10.0);
         for (int k = 1; k <= 2; ++k) {
-            const int c = svt_of(svt, p.i, p.j, k);
+            const int c = leaf_svt_of(svt, p.i, p.j, k);
             if (c < 1 || c > 12) {
                 EXPECT_EQ(s.lai(1, p.i, p.j, k), 0.0f);
                 EXPECT_EQ(s.glf(1, p.i, p.j, k), 0.0f);

@@ -28,19 +28,19 @@ using test::log_lines;
 using test::run_to_stop;
 using test::topo_state;
 
-constexpr std::size_t NCELL = static_cast<std::size_t>(MERRA2_NLON) * MERRA2_NLAT;
+constexpr std::size_t MERRA2_CELLS = static_cast<std::size_t>(MERRA2_NLON) * MERRA2_NLAT;
 
-double haversine_km(double lon1, double lat1, double lon2, double lat2) {
+double merra2_km(double lon1, double lat1, double lon2, double lat2) {
     const double d = std::numbers::pi / 180.0;
     const double h = std::pow(std::sin((lat1 - lat2) * d / 2), 2) +
                      std::cos(lat1 * d) * std::cos(lat2 * d) * std::pow(std::sin((lon1 - lon2) * d / 2), 2);
     return std::max(1.0, 2.0 * std::atan2(std::sqrt(h), std::sqrt(1.0 - h)) * 6371.0);
 }
 
-double cell_lon(int k) {
+double merra2_lon(int k) {
     return k * 0.625 - 180.0;
 }
-double cell_lat(int r) {
+double merra2_lat(int r) {
     return r * 0.5 - 90.0;
 }
 
@@ -57,7 +57,7 @@ TEST(DistanceMerlai, GreatCircleOfAtLeastOneKilometre) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.lon1 << ", " << c.lat1 << " to " << c.lon2 << ", " << c.lat2);
-        const double expect = haversine_km(c.lon1, c.lat1, c.lon2, c.lat2);
+        const double expect = merra2_km(c.lon1, c.lat1, c.lon2, c.lat2);
         EXPECT_NEAR(distance_merlai(c.lon1, c.lat1, c.lon2, c.lat2), expect, 1e-4 * expect + 2e-3);
     }
     EXPECT_EQ(distance_merlai(7.5f, 45, 7.5f, 45), 1.0f);
@@ -77,8 +77,8 @@ TEST(Merra2Day, OfTheYearWithFebruaryOf28Days) {
 // Fields of one day: every cell valid, then cells made invalid.
 Merra2Day day_of(float lai, float glf) {
     Merra2Day d;
-    d.LAI.assign(NCELL, lai);
-    d.GLF.assign(NCELL, glf);
+    d.LAI.assign(MERRA2_CELLS, lai);
+    d.GLF.assign(MERRA2_CELLS, glf);
     return d;
 }
 void invalidate(Merra2Day& d, int k, int r) {
@@ -137,7 +137,7 @@ TEST(Merra2Search, ThreeByThreeCellsAroundThePointWithoutWidening) {
     const Merra2Cells c = merra2_search(day_of(1, 0.5f), PLON, PLAT);
     EXPECT_EQ(cells_of(c), cell_block(299, 301, 269, 271));
     EXPECT_EQ(c.DD[4], 1.0f); // the point's own cell, at less than 1 km, weighs as at 1 km
-    EXPECT_NEAR(c.DD[0], std::pow(haversine_km(PLON, PLAT, cell_lon(299), cell_lat(269)), 2), 0.5);
+    EXPECT_NEAR(c.DD[0], std::pow(merra2_km(PLON, PLAT, merra2_lon(299), merra2_lat(269)), 2), 0.5);
 }
 
 TEST(Merra2Search, InvalidFirstCandidateWidensTheRowsOfTheLaterColumns) {
@@ -317,7 +317,7 @@ TEST_F(MerLai, InverseSquaredDistanceMeanOfTheNineCells) {
     MERlai(*st_);
     double sw = 0, sl = 0, sg = 0;
     for (const CellAt& c : cell_block(299, 301, 269, 271)) {
-        const double w = 1.0 / std::pow(haversine_km(lon, lat, cell_lon(c.k), cell_lat(c.r)), 2);
+        const double w = 1.0 / std::pow(merra2_km(lon, lat, merra2_lon(c.k), merra2_lat(c.r)), 2);
         sw += w;
         sl += w * lai(c.k, c.r);
         sg += w * glf(c.k, c.r);

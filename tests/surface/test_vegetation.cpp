@@ -28,12 +28,12 @@ using test::log_lines;
 using test::run_to_stop;
 using test::topo_state;
 
-constexpr short NO_DATA = 50; // an NDVI count of no data (100 or less)
+constexpr short NDVI_NONE = 50; // an NDVI count of no data (100 or less)
 
 // Bounds of a window present in the domain, raw counts.
-constexpr double EUR_LO = 98.0 * 1.1, AFR_LO = 49.0 * 1.1, HI = 185.0;
+constexpr double NDVI_EUR_LO = 98.0 * 1.1, NDVI_AFR_LO = 49.0 * 1.1, NDVI_HI = 185.0;
 
-double cover(double x) {
+double cover_of(double x) {
     return std::max(0.01, x * (2.0 - x - std::exp(-2.5 * x)));
 }
 
@@ -65,7 +65,7 @@ void write_ndvi_map(const std::string& file, int size_x, int size_y, int x0, int
     nc.close();
 }
 
-int hours_of(State& st, int year, int month, int day, int hour) {
+int ndvi_hours_of(State& st, int year, int month, int day, int hour) {
     int h = 0;
     DATcnv(st, year, month, day, hour, h, true);
     return h;
@@ -130,7 +130,7 @@ protected:
                 const int i = (x - 46) / 10 + 1, j = (y - 46) / 10 + 1;
                 const auto b = blocks.find({i, j});
                 if (x < 46 || y < 46 || b == blocks.end())
-                    return static_cast<int>(NO_DATA);
+                    return static_cast<int>(NDVI_NONE);
                 const int dx = x - (51 + 10 * (i - 1)), dy = y - (51 + 10 * (j - 1));
                 return want_max ? b->second.max(dx, dy) : b->second.min(dx, dy);
             };
@@ -141,7 +141,7 @@ protected:
     CoverFraction() {
         grid(-10.5f, 12.5f);
         masks(true, false);
-        st_->DAT_H = hours_of(*st_, 2000, 1, 1, 6);
+        st_->DAT_H = ndvi_hours_of(*st_, 2000, 1, 1, 6);
     }
 };
 
@@ -151,13 +151,13 @@ TEST_F(CoverFraction, PointsAgainstTheFormulas) {
     };
     write_europe({
         {{3, 3}, {constant(120), constant(170)}},
-        {{5, 3}, {constant(130), constant(190)}},             // above the upper bound: x = 1
-        {{7, 3}, {constant(104), constant(105)}},             // at or below the lower bound: x = 0
-        {{10, 3}, {constant(140), constant(160)}},            // beside (9, 3), whose own block has no data
-        {{4, 6}, {constant(130), constant(190)}},             // x = 1, scanned just before (5, 6)
-        {{5, 6}, {constant(130), constant(190)}},             // outside both masks
-        {{7, 6}, {constant(130), constant(190)}},             // water
-        {{9, 6}, {checker(NO_DATA, 150), checker(120, 180)}}, // only the values above 100 count
+        {{5, 3}, {constant(130), constant(190)}},               // above the upper bound: x = 1
+        {{7, 3}, {constant(104), constant(105)}},               // at or below the lower bound: x = 0
+        {{10, 3}, {constant(140), constant(160)}},              // beside (9, 3), whose own block has no data
+        {{4, 6}, {constant(130), constant(190)}},               // x = 1, scanned just before (5, 6)
+        {{5, 6}, {constant(130), constant(190)}},               // outside both masks
+        {{7, 6}, {constant(130), constant(190)}},               // water
+        {{9, 6}, {checker(NDVI_NONE, 150), checker(120, 180)}}, // only the values above 100 count
     });
     land(3, 3, 60, 40, 70, 30);
     land(5, 3, 60, 40, 70, 30);
@@ -190,21 +190,21 @@ TEST_F(CoverFraction, PointsAgainstTheFormulas) {
         double dv1, dv2, x;
     };
     const Expect cases[] = {
-        {3, 3, 120, 170, (170 - EUR_LO) / (HI - EUR_LO)},
+        {3, 3, 120, 170, (170 - NDVI_EUR_LO) / (NDVI_HI - NDVI_EUR_LO)},
         {5, 3, 130, 185, 1.0},
-        {7, 3, EUR_LO, EUR_LO, 0.0},
-        {9, 3, 140, 160, (160 - EUR_LO) / (HI - EUR_LO)}, // from the doubled window
-        {12, 6, EUR_LO, EUR_LO, 0.0},
+        {7, 3, NDVI_EUR_LO, NDVI_EUR_LO, 0.0},
+        {9, 3, 140, 160, (160 - NDVI_EUR_LO) / (NDVI_HI - NDVI_EUR_LO)}, // from the doubled window
+        {12, 6, NDVI_EUR_LO, NDVI_EUR_LO, 0.0},
         {4, 6, 130, 185, 1.0},
         {5, 6, 0, 0, 0.0}, // never the x of the point before it
         // 41 pixels of 120 and 40 of 180 in the maximum; only the 150s in the minimum.
-        {9, 6, 150, 12120.0 / 81, (12120.0 / 81 - EUR_LO) / (HI - EUR_LO)},
+        {9, 6, 150, 12120.0 / 81, (12120.0 / 81 - NDVI_EUR_LO) / (NDVI_HI - NDVI_EUR_LO)},
     };
     for (const Expect& c : cases) {
         SCOPED_TRACE(testing::Message() << "point " << c.i << ", " << c.j);
         EXPECT_NEAR(st_->VKRdv1(c.i, c.j), c.dv1, 1e-4);
         EXPECT_NEAR(st_->VKRdv2(c.i, c.j), c.dv2, 1e-4);
-        EXPECT_NEAR(st_->VKRfrc(c.i, c.j), cover(c.x), 2e-6);
+        EXPECT_NEAR(st_->VKRfrc(c.i, c.j), cover_of(c.x), 2e-6);
     }
     EXPECT_NEAR(st_->VKRfrc(5, 3), 0.918, 5e-4);
     EXPECT_EQ(st_->VKRfrc(7, 3), 0.01f);
@@ -220,7 +220,7 @@ TEST_F(CoverFraction, PointsAgainstTheFormulas) {
     EXPECT_EQ(st_->VKRveg(7, 3, 1), -1);
     EXPECT_EQ(st_->VKRvfr(7, 3, 1), 99.0f);
     EXPECT_EQ(st_->VKRvfr(7, 3, 2), 1.0f);
-    const double nv = std::round(100.0 * (1.0 - cover((170 - EUR_LO) / (HI - EUR_LO))));
+    const double nv = std::round(100.0 * (1.0 - cover_of((170 - NDVI_EUR_LO) / (NDVI_HI - NDVI_EUR_LO))));
     EXPECT_EQ(st_->VKRvfr(3, 3, 2), nv);
     EXPECT_EQ(st_->VKRvfr(3, 3, 1), 100.0 - nv);
     EXPECT_EQ(st_->VKRvfr(5, 6, 1), 99.0f); // nv = 99 in slot 2, which then becomes slot 1
@@ -248,7 +248,7 @@ TEST_F(CoverFraction, PointNearAMapEdgeIsLeftAsItIs) {
         EXPECT_EQ(st_->VKRvfr(i, 4, 2), 40.0f);
         EXPECT_EQ(st_->VKRsvt(i, 4, 2), 11);
     }
-    EXPECT_NEAR(st_->VKRfrc(15, 4), cover(1.0), 2e-6);
+    EXPECT_NEAR(st_->VKRfrc(15, 4), cover_of(1.0), 2e-6);
 }
 
 // A map of the data set's full size, of which only the same pixels are written, gives the same fields.
@@ -256,7 +256,7 @@ TEST_F(CoverFraction, FullSizeMapGivesTheSameFields) {
     const std::map<std::pair<int, int>, Block> blocks = {
         {{3, 3}, {constant(120), constant(170)}},
         {{6, 8}, {constant(110), constant(150)}},
-        {{9, 6}, {[](int dx, int) { return dx < 0 ? NO_DATA : 140; }, constant(180)}},
+        {{9, 6}, {[](int dx, int) { return dx < 0 ? NDVI_NONE : 140; }, constant(180)}},
     };
     for (const auto& [p, b] : blocks)
         land(p.first, p.second, 60, 40, 70, 30);
@@ -306,7 +306,7 @@ TEST_F(CoverFraction, AfricaReplacesTheEuropeBoundsAndBothExtremesComeFromOneWin
     // The Africa minimum is the smaller one: its maximum is not taken either.
     EXPECT_EQ(st_->VKRdv1(3, 3), 120.0f);
     EXPECT_EQ(st_->VKRdv2(3, 3), 150.0f);
-    EXPECT_NEAR(st_->VKRfrc(3, 3), cover((150 - AFR_LO) / (HI - AFR_LO)), 2e-6);
+    EXPECT_NEAR(st_->VKRfrc(3, 3), cover_of((150 - NDVI_AFR_LO) / (NDVI_HI - NDVI_AFR_LO)), 2e-6);
     EXPECT_EQ(st_->out.captured().substr(0, 64),
               log_lines({{"NDVI Min/Max index over Africa"}, {"NDVI Min/Max index over Europe"}}));
 }
@@ -393,7 +393,7 @@ TEST(FoldNonVegetated, SlotsAsTheSharesGo) {
 TEST(VegetationCover, RisesFromTheFloorToItsMaximum) {
     EXPECT_EQ(vegetation_cover(0.0f), 0.01f);
     EXPECT_EQ(vegetation_cover(0.003f), 0.01f);
-    EXPECT_NEAR(vegetation_cover(0.5f), cover(0.5), 1e-6);
+    EXPECT_NEAR(vegetation_cover(0.5f), cover_of(0.5), 1e-6);
     EXPECT_NEAR(vegetation_cover(1.0f), 1.0 - std::exp(-2.5), 1e-6);
 }
 
@@ -410,9 +410,9 @@ TEST(GreenLeafPoint, AgainstTheFormulas) {
         std::array<float, 2> srf, lmx;
         double g, lai1, lai2;
     };
-    const double lo = EUR_LO;
+    const double lo = NDVI_EUR_LO;
     auto L = [&](double ndv) {
-        return std::log(1.0 - std::clamp((ndv - lo) / (HI - lo), 0.0, 0.99)) / -0.15;
+        return std::log(1.0 - std::clamp((ndv - lo) / (NDVI_HI - lo), 0.0, 0.99)) / -0.15;
     };
     const float LO = static_cast<float>(lo);
     const Case cases[] = {
@@ -518,10 +518,10 @@ class GreenLeaf : public NdviTest {
 protected:
     GreenLeaf() {
         grid(-10.5f, 36.5f);
-        st_->NDVbnd = {static_cast<float>(EUR_LO), static_cast<float>(AFR_LO), 185.0f, 185.0f};
+        st_->NDVbnd = {static_cast<float>(NDVI_EUR_LO), static_cast<float>(NDVI_AFR_LO), 185.0f, 185.0f};
         for (int m : {1, 2})
             write_ndvi_map(month_file("EUR", m), 300, 2700, 1, 2401, 300, 300,
-                           {{"NDVI", [m](int x, int) { return x > 296 ? NO_DATA : 110 + 20 * m; }}});
+                           {{"NDVI", [m](int x, int) { return x > 296 ? NDVI_NONE : 110 + 20 * m; }}});
     }
     static std::string month_file(const std::string& region, int m) {
         return region + "n0" + std::to_string(m) + ".nc";
@@ -537,11 +537,13 @@ protected:
         st_->VKRlmx(i, j, 2) = 0.9f;
     }
     double expected_lai(double ndv, double frc) const {
-        const double x = std::clamp((ndv - EUR_LO) / (HI - EUR_LO), 0.0, 0.99);
+        const double x = std::clamp((ndv - NDVI_EUR_LO) / (NDVI_HI - NDVI_EUR_LO), 0.0, 0.99);
         const double L = std::log(1.0 - x) / -0.15;
         return std::clamp(L / (92 * 4.5 / 100 + 8 * 0.9 / 100) * 4.5 * (100 * 0.01 / frc), 0.0, 10.0);
     }
-    void at(int year, int month, int day, int hour) { st_->DAT_H = hours_of(*st_, year, month, day, hour); }
+    void at(int year, int month, int day, int hour) {
+        st_->DAT_H = ndvi_hours_of(*st_, year, month, day, hour);
+    }
 };
 
 TEST_F(GreenLeaf, FollowsTheMonthOfTheDate) {
@@ -559,7 +561,7 @@ TEST_F(GreenLeaf, FollowsTheMonthOfTheDate) {
     EXPECT_EQ(st_->mmaDAT, 1);
     EXPECT_TRUE(st_->GLFini);
     EXPECT_EQ(st_->VKRndv(3, 3), 130.0f);
-    EXPECT_NEAR(st_->VKRglf(3, 3, 1), (130 - EUR_LO) / (170 - EUR_LO), 2e-6);
+    EXPECT_NEAR(st_->VKRglf(3, 3, 1), (130 - NDVI_EUR_LO) / (170 - NDVI_EUR_LO), 2e-6);
     EXPECT_NEAR(st_->VKRlai(3, 3, 1), expected_lai(130, 0.8), 1e-4);
     EXPECT_EQ(st_->VKRlai(3, 3, 2), 1.0f);
     EXPECT_EQ(st_->VKRndv(5, 3), 0.0f);
@@ -570,7 +572,7 @@ TEST_F(GreenLeaf, FollowsTheMonthOfTheDate) {
     GLOglf(*st_);
     EXPECT_EQ(st_->mmaDAT, 2);
     EXPECT_EQ(st_->VKRndv(3, 3), 150.0f);
-    EXPECT_NEAR(st_->VKRglf(3, 3, 1), (150 - EUR_LO) / (170 - EUR_LO), 2e-6);
+    EXPECT_NEAR(st_->VKRglf(3, 3, 1), (150 - NDVI_EUR_LO) / (170 - NDVI_EUR_LO), 2e-6);
     EXPECT_NEAR(st_->VKRlai(3, 3, 1), expected_lai(150, 0.8), 1e-4);
 }
 
@@ -595,9 +597,9 @@ TEST_F(GreenLeaf, MapEdgeOnlyAtTheFirstCall) {
     at(2000, 2, 1, 6);
     GLOglf(*st_);
     EXPECT_EQ(st_->VKRndv(20, 4), 150.0f);
-    EXPECT_NEAR(st_->VKRglf(20, 4, 1), (150 - EUR_LO) / (170 - EUR_LO), 2e-6);
+    EXPECT_NEAR(st_->VKRglf(20, 4, 1), (150 - NDVI_EUR_LO) / (170 - NDVI_EUR_LO), 2e-6);
     EXPECT_EQ(st_->VKRlai(20, 4, 1), 0.0f);
-    EXPECT_FLOAT_EQ(st_->VKRndv(30, 4), static_cast<float>(EUR_LO));
+    EXPECT_FLOAT_EQ(st_->VKRndv(30, 4), static_cast<float>(NDVI_EUR_LO));
     EXPECT_EQ(st_->VKRglf(30, 4, 1), 0.0f);
     EXPECT_EQ(st_->VKRlai(30, 4, 1), 0.0f);
 }
