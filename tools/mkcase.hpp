@@ -17,6 +17,9 @@ struct CaseOptions {
     bool check = false; // CHKout: the nested-grid check file of run mode 1
     bool sst = false;  // SSTrey: the Reynolds SST over open water at every date
     bool soil = false; // SVTini with SWLlsc: the soil initialised from the forcing's soil water
+    // Leaf area at each date: "ndvi" (NDV1km, the 1-km NDVI maps), "merra2" (LAIme2, the MERRA2 file) or
+    // "" (neither; the data set is written only when asked for).
+    std::string leaf;
 };
 
 // The 360-day forcing code the generator writes ("CM3": hybrid levels, twelve 30-day months); its case
@@ -42,6 +45,9 @@ void write_check_list(const CaseOptions& opt); // VKRvou.dat, the variables of t
 
 // ./input/SST/sst_1981-2001_hanning.nc, the weeks around the run.
 void write_reynolds_sst(const CaseOptions& opt);
+    // Leaf area at each date: "ndvi" (NDV1km, the 1-km NDVI maps), "merra2" (LAIme2, the MERRA2 file) or
+    // "" (neither; the data set is written only when asked for).
+    std::string leaf;
 void write_rain_case(
     const CaseOptions& opt); // LSCfil.dat and the "ZEB" forcing with precipitation (run mode 2)
 

@@ -18,6 +18,10 @@ void write_case(const CaseOptions& opt) {
     write_corine(opt);
     write_check_list(opt);
     write_reynolds_sst(opt);
+    if (opt.leaf == "ndvi")
+        write_ndvi(opt);
+    if (opt.leaf == "merra2")
+        write_merra2(opt);
     if (opt.mode == 2) {
         write_rain_case(opt); // the nested model's own output carries the precipitation
     } else {

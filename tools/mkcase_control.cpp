@@ -61,10 +61,10 @@ void write_vkring(const CaseOptions& opt) {
         {56, logical(false) + "                                                         | CORdat : CORINE"},
         {57,
          logical(false) + "                                                         | GLCdat : GlobCover"},
-        {60,
-         logical(false) + "                                                         | NDV1km : 1-km NDVI"},
-        {61,
-         logical(false) + "                                                         | LAIme2 : MERRA2 LAI"},
+        {60, logical(opt.leaf == "ndvi") +
+                 "                                                         | NDV1km : 1-km NDVI"},
+        {61, logical(opt.leaf == "merra2") +
+                 "                                                         | LAIme2 : MERRA2 LAI"},
         {64, logical(opt.soil) + "                                                         | SVTini"},
         {65,
          "50.                                                          | SWLimp : imposed soil wetness (%)"},

@@ -1,6 +1,7 @@
-// velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP|CM3] [--sst] [--soil] [--check]: writes a
-// complete synthetic VELKAR case into DIR. --sst switches the Reynolds SST on, --soil the soil initialisation
-// from the forcing's soil water, --check the nested-grid check file; CM3 is a forcing of twelve 30-day months.
+// velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP|CM3] [--sst] [--soil] [--check]
+//              [--leaf ndvi|merra2]: writes a complete synthetic VELKAR case into DIR. --sst switches the
+// Reynolds SST on, --soil the soil initialisation from the forcing's soil water, --check the nested-grid check
+// file, --leaf the leaf area from NDVI maps or the MERRA2 file; CM3 is a forcing of twelve 30-day months.
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +14,7 @@ namespace {
 
 int usage() {
     std::fprintf(stderr, "usage: velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP|CM3] [--sst] "
-                         "[--soil] [--check]\n");
+                         "[--soil] [--check] [--leaf ndvi|merra2]\n");
     return 2;
 }
 
@@ -34,6 +35,10 @@ int main(int argc, char** argv) {
             opt.sst = true;
         } else if (arg == "--soil") {
             opt.soil = true;
+        } else if (arg == "--leaf" && a + 1 < argc) {
+            opt.leaf = argv[++a];
+            if (opt.leaf != "ndvi" && opt.leaf != "merra2")
+                return usage();
         } else if ((arg == "--mode" || arg == "--days") && a + 1 < argc) {
             const int v = std::atoi(argv[++a]);
             if (arg == "--mode") {

@@ -25,10 +25,13 @@
 #include "products/WGEout.hpp"
 #include "surface/CORveg.hpp"
 #include "surface/ETOPO1.hpp"
+#include "surface/GLOfrc.hpp"
+#include "surface/GLOglf.hpp"
 #include "surface/GLOveg.hpp"
 #include "surface/GTOP30.hpp"
 #include "surface/ICEmsk.hpp"
 #include "surface/SSTint.hpp"
+#include "surface/MERlai.hpp"
 #include "surface/TOPcor.hpp"
 
 namespace velkar {
@@ -214,7 +217,7 @@ constexpr RunStep RUN_STEPS[] = {
     {land_cover_and_soils, "HWSDsl", "HWSD soil texture", always, nullptr},
     {land_cover_and_soils, "SOLdom", SURFACE_PARAMETERS, always, nullptr},
     {land_cover_and_soils, "GLOfrc", "vegetation cover fraction from NDVI",
-     [](const State& st) { return st.NDV1km; }, nullptr},
+     [](const State& st) { return st.NDV1km; }, GLOfrc},
     {land_cover_and_soils, "USRann", RAMP, ramp_surface, nullptr},
     {land_cover_and_soils, "USRant", BEDMAP, bedmap_surface, nullptr},
 
@@ -234,8 +237,8 @@ constexpr RunStep RUN_STEPS[] = {
     {date, "SVTpar", "soil temperature and wetness initialisation",
      [](const State& st) { return nesting(st) && st.SVTini; }, SVTpar},
     {date, "GLOglf", "green-leaf fraction and leaf area from NDVI", [](const State& st) { return st.NDV1km; },
-     nullptr},
-    {date, "MERlai", "MERRA2 leaf area", [](const State& st) { return st.LAIme2; }, nullptr},
+     GLOglf},
+    {date, "MERlai", "MERRA2 leaf area", [](const State& st) { return st.LAIme2; }, MERlai},
     {date, "ZEBout", "the nested model's files", nested_model_writer, ZEBout},
     {date, "VKRout", "the nested-grid check file", [](const State& st) { return nesting(st) && st.CHKout; },
      VKRout},

@@ -154,12 +154,6 @@ void DatasetNc::read_window(int varid, std::string_view name, std::size_t col0, 
     check(nc_get_vara_int(id_, varid, start, count, out.data()), "ncvarget", quoted_var(name));
 }
 
-int DatasetNc::read_pixel(int varid, std::size_t col, std::size_t row, std::int32_t& out) {
-    const std::size_t start[2] = {row, col};
-    const std::size_t count[2] = {1, 1};
-    return nc_get_vara_int(id_, varid, start, count, &out);
-}
-
 void DatasetNc::read_block(int varid, std::string_view name, std::span<const std::size_t> start,
                            std::span<const std::size_t> count, std::span<float> out) {
     std::size_t n = 1;
@@ -172,6 +166,12 @@ void DatasetNc::read_block(int varid, std::string_view name, std::span<const std
     }
     check(nc_get_vara_float(id_, varid, start.data(), count.data(), out.data()), "ncvarget",
           quoted_var(name));
+}
+
+int DatasetNc::read_pixel(int varid, std::size_t col, std::size_t row, std::int32_t& out) {
+    const std::size_t start[2] = {row, col};
+    const std::size_t count[2] = {1, 1};
+    return nc_get_vara_int(id_, varid, start, count, &out);
 }
 
 bool DatasetNc::float_attribute(int varid, std::string_view name, std::string_view att, float& value) {

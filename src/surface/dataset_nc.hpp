@@ -47,14 +47,15 @@ public:
     void read_window(int varid, std::string_view name, std::size_t col0, std::size_t ncols, std::size_t row0,
                      std::size_t nrows, std::span<std::int32_t> out);
 
+    // A block of float values of a variable of any rank: count[d] values from start[d] along each
+    // dimension (from 0, in the file's order, slowest first), the last dimension fastest.
+    void read_block(int varid, std::string_view name, std::span<const std::size_t> start,
+                    std::span<const std::size_t> count, std::span<float> out);
+
     // One value of a 2-D integer variable at column col, row row (from 0); returns the netCDF status
     // without stopping, for a reader that reports a failed pixel before it stops (through check).
     int read_pixel(int varid, std::size_t col, std::size_t row, std::int32_t& out);
 
-    // The block of count values from start (one entry per dimension, the file's order, slowest first)
-    // as 4-byte floats, converted by netCDF from the variable's type.
-    void read_block(int varid, std::string_view name, std::span<const std::size_t> start,
-                    std::span<const std::size_t> count, std::span<float> out);
     // The numeric attribute att of the variable as a 4-byte float; false when the variable has none.
     bool float_attribute(int varid, std::string_view name, std::string_view att, float& value);
 

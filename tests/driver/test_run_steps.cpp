@@ -319,7 +319,7 @@ TEST(RunSteps, UnbuiltStepsTheSettingsSelect) {
         {"nesting", {}, {"GSWPsl", "HWSDsl", "SOLdom"}},
         {"nesting with the surface switches",
          {.VKRmod = "CPL", .SSTrey = true, .SLcorr = true, .NDV1km = true, .CORdat = true, .CHKout = true},
-         {"GSWPsl", "HWSDsl", "SOLdom", "GLOfrc", "SL_cor", "GLOglf"}},
+         {"GSWPsl", "HWSDsl", "SOLdom", "SL_cor"}},
         {"Antarctic sounding",
          {.REGpol = "ANT", .SNDing = true, .ITEmax = 1},
          {"USRant", "GSWPsl", "HWSDsl", "SOLdom", "SNDweb"}},
@@ -354,7 +354,8 @@ TEST(RunSteps, StartUpRefusesSelectedUnbuiltSteps) {
     EXPECT_EQ(refuse.phase, Phase::start_up);
     for (const Settings& runs :
          {Settings{}, Settings{.SVTini = true}, Settings{.SSTrey = true}, Settings{.RUNmod = 2},
-          Settings{.RUNmod = 3}, Settings{.VKRmod = "Z2D"}, Settings{.CHKout = true}}) {
+          Settings{.RUNmod = 3}, Settings{.VKRmod = "Z2D"}, Settings{.CHKout = true}, Settings{.NDV1km = true},
+          Settings{.RUNmod = 3, .LAIme2 = true}}) {
         auto st = state_with(runs);
         st->out.capture();
         EXPECT_NO_THROW(refuse.routine(*st));
@@ -375,9 +376,6 @@ TEST(RunSteps, StartUpRefusesSelectedUnbuiltSteps) {
         {"single sounding",
          {.SNDing = true, .ITEmax = 1},
          " Step not built yet: SNDweb (single-sounding forcing)\n"},
-        {"MERRA2 leaf area in run mode 3",
-         {.RUNmod = 3, .LAIme2 = true},
-         " Step not built yet: MERlai (MERRA2 leaf area)\n"},
     };
     for (const Case& c : cases) {
         auto st = state_with(c.settings);
