@@ -14,6 +14,7 @@ struct CaseOptions {
     int days = 2;    // run length in days
     std::string forcing =
         "ER5"; // forcing family of the files: "ER5" (hybrid levels) or "NCP" (pressure levels)
+    std::string region = "EUR"; // "EUR" Europe, "ANT" Antarctica (tools/mkcase_antarctic.cpp)
 };
 
 // The whole case: the directory, the control files and every data set of the run mode.

@@ -1,4 +1,4 @@
-// velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP]: writes a complete synthetic VELKAR case
+// velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP] [--region EUR|ANT]: writes a complete synthetic VELKAR case
 // into DIR.
 
 #include <cstdio>
@@ -11,7 +11,7 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP]\n");
+    std::fprintf(stderr, "usage: velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP] [--region EUR|ANT]\n");
     return 2;
 }
 
@@ -21,7 +21,11 @@ int main(int argc, char** argv) {
     velkar::mkcase::CaseOptions opt;
     for (int a = 1; a < argc; ++a) {
         const std::string arg = argv[a];
-        if (arg == "--forcing" && a + 1 < argc) {
+        if (arg == "--region" && a + 1 < argc) {
+            opt.region = argv[++a];
+            if (opt.region != "EUR" && opt.region != "ANT")
+                return usage();
+        } else if (arg == "--forcing" && a + 1 < argc) {
             opt.forcing = argv[++a];
             if (opt.forcing != "ER5" && opt.forcing != "NCP")
                 return usage();

@@ -322,7 +322,7 @@ TEST(RunSteps, UnbuiltStepsTheSettingsSelect) {
          {"GSWPsl", "HWSDsl", "SOLdom", "GLOfrc", "SSTint", "SL_cor", "GLOglf", "VKRout"}},
         {"Antarctic sounding",
          {.REGpol = "ANT", .SNDing = true, .ITEmax = 1},
-         {"USRant", "GSWPsl", "HWSDsl", "SOLdom", "SNDweb"}},
+         {"GSWPsl", "HWSDsl", "SOLdom", "SNDweb"}},
         {"wind gusts with GTOPO30",
          {.RUNmod = 3, .TOPet1 = false, .TOPgto = true},
          {"GSWPsl", "HWSDsl", "SOLdom"}},
@@ -353,7 +353,8 @@ TEST(RunSteps, StartUpRefusesSelectedUnbuiltSteps) {
     ASSERT_TRUE(refuse.built());
     EXPECT_EQ(refuse.phase, Phase::start_up);
     for (const Settings& runs : {Settings{}, Settings{.SVTini = true}, Settings{.RUNmod = 2},
-                                 Settings{.RUNmod = 3}, Settings{.VKRmod = "Z2D"}}) {
+                                 Settings{.RUNmod = 3}, Settings{.VKRmod = "Z2D"}, Settings{.REGpol = "ANT"},
+                                 Settings{.REGpol = "ANT", .TOPsrc = "NSID"}}) {
         auto st = state_with(runs);
         st->out.capture();
         EXPECT_NO_THROW(refuse.routine(*st));
@@ -371,7 +372,6 @@ TEST(RunSteps, StartUpRefusesSelectedUnbuiltSteps) {
          {.SSTrey = true, .GLCdat = true},
          " Step not built yet: GLOcov (GlobCover land cover)\n"
          " Step not built yet: SSTint (Reynolds sea-surface temperature)\n"},
-        {"Antarctic", {.REGpol = "ANT"}, " Step not built yet: USRant (the Antarctic bedmap2 surface)\n"},
         {"single sounding",
          {.SNDing = true, .ITEmax = 1},
          " Step not built yet: SNDweb (single-sounding forcing)\n"},
