@@ -79,36 +79,36 @@ void ant_write_lines(const fs::path& path, const std::vector<std::string>& lines
 
 void write_antarctic_zebgrd(const CaseOptions& opt) {
     ant_write_lines(fs::path(opt.dir) / "ZEBgrd.ctr",
-                     {
-                         "+------------------------------------------------------------------------+",
-                         "| ZEB grid control file             synthetic case: Antarctica, 5 km     |",
-                         "+------------------------------------------------------------------------+",
-                         "| Map projection: 0 polar stereographic, 1 oblique stereographic, 2 Lambert",
-                         "   0                    | map projection",
-                         "| Grid centre ---------------------------------------------------------- |",
-                         "   0.0                  | lon0 : longitude of the centre (deg E)",
-                         "  48                    | imez : column of the centre",
-                         " -75.0                  | lat0 : latitude of the centre (deg N)",
-                         "  83                    | jmez : row of the centre",
-                         "| Horizontal resolution ------------------------------------------------ |",
-                         "   5.                   | dx   : grid spacing (km)",
-                         "| Domain orientation --------------------------------------------------- |",
-                         "  90.                   | orientation (deg), 90: j axis away from the pole",
-                         "| Model top ------------------------------------------------------------ |",
-                         "   0.01                 | ptop : pressure at the model top (kPa)",
-                         "| Vertical grid -------------------------------------------------------- |",
-                         "   5.                   | zlev1: height of the first level (m)",
-                         "   2.                   | aavu",
-                         "   1.11                 | bbvu",
-                         " 900.                   | ccvu",
-                         "| Vertical grid type: T from heights, F polynomial in sigma ------------ |",
-                         " T                      | vertical grid type",
-                         "| Temperature of the vertical grid ------------------------------------- |",
-                         " 250.                   | T0 (K)",
-                         "| Filter selectivity (0: the filters' own) ----------------------------- |",
-                         "   0.                   | FILsel",
-                         "+------------------------------------------------------------------------+",
-                     });
+                    {
+                        "+------------------------------------------------------------------------+",
+                        "| ZEB grid control file             synthetic case: Antarctica, 5 km     |",
+                        "+------------------------------------------------------------------------+",
+                        "| Map projection: 0 polar stereographic, 1 oblique stereographic, 2 Lambert",
+                        "   0                    | map projection",
+                        "| Grid centre ---------------------------------------------------------- |",
+                        "   0.0                  | lon0 : longitude of the centre (deg E)",
+                        "  48                    | imez : column of the centre",
+                        " -75.0                  | lat0 : latitude of the centre (deg N)",
+                        "  83                    | jmez : row of the centre",
+                        "| Horizontal resolution ------------------------------------------------ |",
+                        "   5.                   | dx   : grid spacing (km)",
+                        "| Domain orientation --------------------------------------------------- |",
+                        "  90.                   | orientation (deg), 90: j axis away from the pole",
+                        "| Model top ------------------------------------------------------------ |",
+                        "   0.01                 | ptop : pressure at the model top (kPa)",
+                        "| Vertical grid -------------------------------------------------------- |",
+                        "   5.                   | zlev1: height of the first level (m)",
+                        "   2.                   | aavu",
+                        "   1.11                 | bbvu",
+                        " 900.                   | ccvu",
+                        "| Vertical grid type: T from heights, F polynomial in sigma ------------ |",
+                        " T                      | vertical grid type",
+                        "| Temperature of the vertical grid ------------------------------------- |",
+                        " 250.                   | T0 (K)",
+                        "| Filter selectivity (0: the filters' own) ----------------------------- |",
+                        "   0.                   | FILsel",
+                        "+------------------------------------------------------------------------+",
+                    });
 }
 
 // ---- ETOPO1 and the ice mask around the domain ----
@@ -172,8 +172,9 @@ void write_antarctic_topography(const CaseOptions& opt) {
                    ant_axis(-180.0, ANT_MINUTE, ANT_ETO_I0, ANT_ETO_NI),
                    ant_axis(-90.0, ANT_MINUTE, ANT_ETO_J0, ANT_ETO_NJ), ant_relief_geo);
     // The mask counts its longitudes from 180 W as 180 degrees.
-    write_geo_grid(input / "ICEmask" / "ICEmask.nc", "LON", "LAT", "ICE", NC_FLOAT, ant_axis(180.125, 0.25, 1, 1440),
-                   ant_axis(-89.875, 0.25, 1, 720), [](double lon, double lat) { return ant_ice_geo(lon - 360.0, lat); });
+    write_geo_grid(input / "ICEmask" / "ICEmask.nc", "LON", "LAT", "ICE", NC_FLOAT,
+                   ant_axis(180.125, 0.25, 1, 1440), ant_axis(-89.875, 0.25, 1, 720),
+                   [](double lon, double lat) { return ant_ice_geo(lon - 360.0, lat); });
 }
 
 // ---- RAMP points ----
@@ -196,7 +197,8 @@ void write_ramp_points(const CaseOptions& opt) {
                 continue;
             double lat = 0.0, lon = 0.0;
             ant_geo(x, y, lat, lon);
-            put_ramp_record(f, static_cast<float>(lat), static_cast<float>(lon), static_cast<float>(ant_height(x, y)));
+            put_ramp_record(f, static_cast<float>(lat), static_cast<float>(lon),
+                            static_cast<float>(ant_height(x, y)));
         }
     }
     for (float lon : {0.0f, 60.0f, 120.0f})
@@ -306,9 +308,11 @@ void write_station_table(const CaseOptions& opt) {
 
 void write_oro_list(const CaseOptions& opt) {
     ant_write_lines(fs::path(opt.dir) / "ZEBoro.dat",
-                     {"    ANTxkm   x        y        -        -        m           surface height",
-                      "    z0_oro   x        y        -        -        m           orographic roughness",
-                      "    SOL      x        y        -        -        -           surface type"});
+                    {"    LON      x        y        -        -        degrees     longitude",
+                     "    LAT      x        y        -        -        degrees     latitude",
+                     "    ANTxkm   x        y        -        -        m           surface height",
+                     "    z0_oro   x        y        -        -        m           orographic roughness",
+                     "    SOL      x        y        -        -        -           surface type"});
 }
 
 AntSite ant_site_near(int flag, int i, int j, const std::string& code, const std::string& name) {

@@ -85,8 +85,10 @@ struct Family {
 const Family ER5{"ER5", {-150.0f, 0.25f, 1200, 68.0f, -0.25f, 167}, "lev", "STL1", "SSTK", 40, true};
 const Family NCP{"NCP", {-40.0f, 1.0f, 100, 75.0f, -1.0f, 56}, "level", "SST1", "SST2", 17, false};
 // The windows of the Antarctic case: 48 S (30 S) down to 89.5 S (85 S).
-const Family ER5_SOUTH{"ER5", {-150.0f, 0.25f, 1200, -48.0f, -0.25f, 167}, "lev", "STL1", "SSTK", 40, true, true};
-const Family NCP_SOUTH{"NCP", {-40.0f, 1.0f, 100, -30.0f, -1.0f, 56}, "level", "SST1", "SST2", 17, false, true};
+const Family ER5_SOUTH{"ER5", {-150.0f, 0.25f, 1200, -48.0f, -0.25f, 167}, "lev", "STL1", "SSTK", 40, true,
+                       true};
+const Family NCP_SOUTH{"NCP", {-40.0f, 1.0f, 100, -30.0f, -1.0f, 56}, "level", "SST1", "SST2", 17, false,
+                       true};
 const float NCP_LEVELS_HPA[] = {10,  20,  30,  50,  70,  100, 150, 200, 250,
                                 300, 400, 500, 600, 700, 850, 925, 1000};
 

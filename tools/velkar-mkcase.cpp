@@ -1,5 +1,5 @@
-// velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP] [--region EUR|ANT]: writes a complete synthetic VELKAR case
-// into DIR.
+// velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP] [--region EUR|ANT]: writes a complete
+// synthetic VELKAR case into DIR.
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +11,9 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP] [--region EUR|ANT]\n");
+    std::fprintf(
+        stderr,
+        "usage: velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP] [--region EUR|ANT]\n");
     return 2;
 }
 

@@ -197,14 +197,14 @@ void AWSgeo(State& st, const Array2<float>& X_RAMP, const Array2<float>& Y_RAMP)
 
         const Text<6>& code = st.AWScod(k);
         if (st.AWSflg(k) == 2) {
-            st.out.fmt(AWS_TRACE, {code, lam, i, j, lonC, i, L.di, j, L.dj, lonL, x, phi, i, j, latC, i, P.di, j,
-                                   P.dj, latP, y});
+            st.out.fmt(AWS_TRACE, {code, lam, i, j,    lonC, i,    L.di, j,    L.dj, lonL, x,
+                                   phi,  i,   j, latC, i,    P.di, j,    P.dj, latP, y});
         }
         aws_label_lines(out.labels_1km, code, xs / 1000.0f, ys / 1000.0f, X(i), Y(j));
         aws_label_lines(out.labels_nested, code, x, y, X(i), Y(j));
-        out.table.fmt(AWS_TABLE_LINE, {code, st.AWSnam(k, 1), st.AWSnam(k, 2), phi, lam, x, y, st.AWSpos(k, 3),
-                                       i, j, X(i), Y(j), st.VKRlat(i, j), st.VKRlon(i, j), st.VKR_sh(i, j),
-                                       best / 1000.0f});
+        out.table.fmt(AWS_TABLE_LINE,
+                      {code, st.AWSnam(k, 1), st.AWSnam(k, 2), phi, lam, x, y, st.AWSpos(k, 3), i, j, X(i),
+                       Y(j), st.VKRlat(i, j), st.VKRlon(i, j), st.VKR_sh(i, j), best / 1000.0f});
     }
     out.table.fmt("(A)", {AWS_TABLE_SEPARATOR});
     out.labels_1km.close();
@@ -212,7 +212,7 @@ void AWSgeo(State& st, const Array2<float>& X_RAMP, const Array2<float>& Y_RAMP)
     out.table.close();
     if (unbracketed > 0)
         st.out.list({"Note : AWSgeo:", unbracketed,
-                     " sites without a bracketing neighbour or corner in the grid left out"});
+                     "sites without a bracketing neighbour or corner in the grid left out"});
     st.out.fmt("(A)", {" AWSgeo: OUTPUT File RAntMP/ZEBdom*km_DEM.JNL OUT"});
 }
 

@@ -56,8 +56,9 @@ void read_cache(State& st) {
     }
     const float rcl = in.read_values("(E15.6)", "relative colatitude")[0].r;
     if (rcl != st.VKRrcl) {
-        st.out.fmt("(' The relative colatitude',F6.1,' of this TOPO is NOT that (',F6.1,') what is requested')",
-                   {rcl, st.VKRrcl});
+        st.out.fmt(
+            "(' The relative colatitude',F6.1,' of this TOPO is NOT that (',F6.1,') what is requested')",
+            {rcl, st.VKRrcl});
         ramp_stop_text(st, "#\xB9@#&!! Relative Colatitude is inconsistent");
     }
     st.out.list({"A_TOPO: INPUT File rampxkmdem_wgsosu_v2.dat IN"});
@@ -73,8 +74,9 @@ public:
         if (f_ == nullptr) {
             const int err = errno;
             st_.out.flush();
-            stop(error_unit(), {StopLine::text(ramp_file_error(RAMP_POINT_FILE, std::string("cannot be opened (") +
-                                                                             std::strerror(err) + ")"))});
+            stop(error_unit(),
+                 {StopLine::text(ramp_file_error(RAMP_POINT_FILE, std::string("cannot be opened (") +
+                                                                      std::strerror(err) + ")"))});
         }
     }
     ~RampPointFile() { std::fclose(f_); }
@@ -153,7 +155,8 @@ void write_1km_check_file(State& st) {
     int id = -1;
     const std::string title =
         "Radarsat Antarctic Mapping Project 1 km DEM, version 2, NSIDC, " + std::string(RAMP_REFERENCE);
-    for2cdf(st, 1, 1, id, 2001, 12, 31, 0, 0, 0, "km", "km", "m", "-", RAMP_1KM_CHECK_FILE, title, "ANToro.dat");
+    for2cdf(st, 1, 1, id, 2001, 12, 31, 0, 0, 0, "km", "km", "m", "-", RAMP_1KM_CHECK_FILE, title,
+            "ANToro.dat");
 }
 
 // Every nested point must lie in the southern hemisphere, where the plane is defined.
@@ -209,7 +212,8 @@ void fill_bays(State& st) {
             for (int i = 2; i <= mx - 1; ++i) {
                 if (st.VKRsol(i, j) == RAMP_LAND_ICE)
                     continue;
-                const int sides = st.VKRsol(i - 1, j) + st.VKRsol(i + 1, j) + st.VKRsol(i, j - 1) + st.VKRsol(i, j + 1);
+                const int sides =
+                    st.VKRsol(i - 1, j) + st.VKRsol(i + 1, j) + st.VKRsol(i, j - 1) + st.VKRsol(i, j + 1);
                 if (sides > 8) {
                     st.VKRsol(i, j) = RAMP_LAND_ICE;
                     st.out.list({i, j, ":this bay is filled in-----------------"});
@@ -228,9 +232,10 @@ void smooth_roughness(State& st, SaveRamp& sv) {
                 continue;
             }
             const auto& z = st.VKRzor;
-            sv.AUX_Z0(i, j) = (4.0f * z(i, j) + 2.0f * (z(i - 1, j) + z(i + 1, j) + z(i, j - 1) + z(i, j + 1)) +
-                               (z(i - 1, j - 1) + z(i + 1, j - 1) + z(i - 1, j + 1) + z(i + 1, j + 1))) /
-                              16.0f;
+            sv.AUX_Z0(i, j) =
+                (4.0f * z(i, j) + 2.0f * (z(i - 1, j) + z(i + 1, j) + z(i, j - 1) + z(i, j + 1)) +
+                 (z(i - 1, j - 1) + z(i + 1, j - 1) + z(i - 1, j + 1) + z(i + 1, j + 1))) /
+                16.0f;
         }
     }
     for (int j = 1; j <= my; ++j)
@@ -243,8 +248,9 @@ void write_cache(State& st) {
     for (int j = 1; j <= my; ++j)
         for (int i = 1; i <= mx; ++i)
             cache.fmt(RAMP_CACHE_FORMAT, {st.VKR_sh(i, j), st.VKRsol(i, j), st.VKRzor(i, j)});
-    cache.fmt("(E15.6,' is the relative colatitude',' where the distances on the projection plane',' are true')",
-              {st.VKRrcl});
+    cache.fmt(
+        "(E15.6,' is the relative colatitude',' where the distances on the projection plane',' are true')",
+        {st.VKRrcl});
     cache.close();
 }
 
@@ -297,7 +303,7 @@ void build(State& st) {
     st.out.fmt("(A)", {std::string(17, ' ')});
     if (outside > 0)
         st.out.list({"Note : A_TOPO:", static_cast<int>(outside),
-                     " points of " + std::string(RAMP_POINT_FILE) + " outside the 1-km grid left out"});
+                     "points of " + std::string(RAMP_POINT_FILE) + " outside the 1-km grid left out"});
 
     place_nested_points(st, sv);
     window_means(st, sv, K);

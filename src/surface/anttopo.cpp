@@ -38,7 +38,8 @@ struct BedWindow {
     std::vector<float> sh, grounded, rock; // marks 1 or 0
     float at_sh(int c, int r) const { return sh[index(c, r)]; }
     std::size_t index(int c, int r) const {
-        return static_cast<std::size_t>(r - r0) * static_cast<std::size_t>(nc) + static_cast<std::size_t>(c - c0);
+        return static_cast<std::size_t>(r - r0) * static_cast<std::size_t>(nc) +
+               static_cast<std::size_t>(c - c0);
     }
     bool holds(int c, int r) const { return c >= c0 && c < c0 + nc && r >= r0 && r < r0 + nr; }
 };
@@ -49,7 +50,8 @@ bool precomputed_exists(const std::string& path) {
 }
 
 // One field of the precomputed file: it must lie on the nested grid and hold numbers only.
-void read_precomputed_field(State& st, int id, const std::string& path, const char* name, Array2<float>& var) {
+void read_precomputed_field(State& st, int id, const std::string& path, const char* name,
+                            Array2<float>& var) {
     int varid = -1;
     if (nc_inq_varid(id, name, &varid) == NC_NOERR) {
         int nd = 0;
@@ -330,8 +332,8 @@ void fill_pits(State& st) {
                 if (st.VKRsol(i, j) < 3 || st.VKRgro(i, j) > 50.0f)
                     continue;
                 const float h = st.VKR_sh(i, j);
-                const float lowest = std::min({st.VKR_sh(i - 1, j), st.VKR_sh(i + 1, j), st.VKR_sh(i, j - 1),
-                                               st.VKR_sh(i, j + 1)});
+                const float lowest = std::min(
+                    {st.VKR_sh(i - 1, j), st.VKR_sh(i + 1, j), st.VKR_sh(i, j - 1), st.VKR_sh(i, j + 1)});
                 if (lowest >= h - 1.0f && lowest > 0.0f) {
                     st.VKR_sh(i, j) = lowest + BED_PIT_RISE_M;
                     st.out.list({sweep, i, j, h});
