@@ -43,8 +43,8 @@ std::string ramp_file_error(std::string_view file, const std::string& what) {
 
 // ---- Cache path ----
 
-void read_cache(State& st) {
-    st.out.list({"A_TOPO: INPUT File rampxkmdem_wgsosu_v2.dat OPENING"});
+void read_cache(State& st, std::string_view routine) {
+    st.out.list({std::string(routine) + ": INPUT File rampxkmdem_wgsosu_v2.dat OPENING"});
     LineReader in{std::string(RAMP_CACHE_FILE), "Antarctic elevation cache"};
     for (int j = 1; j <= my; ++j) {
         for (int i = 1; i <= mx; ++i) {
@@ -61,7 +61,7 @@ void read_cache(State& st) {
             {rcl, st.VKRrcl});
         ramp_stop_text(st, "#\xB9@#&!! Relative Colatitude is inconsistent");
     }
-    st.out.list({"A_TOPO: INPUT File rampxkmdem_wgsosu_v2.dat IN"});
+    st.out.list({std::string(routine) + ": INPUT File rampxkmdem_wgsosu_v2.dat IN"});
 }
 
 // ---- Build path ----
@@ -347,6 +347,19 @@ std::string ramp_nested_check_name(int K) {
     return "ZEBdom_" + s + "km_DEM.cdf";
 }
 
+void ramp_read_cache(State& st, std::string_view routine) {
+    read_cache(st, routine);
+}
+
+long ramp_read_points(State& st, long& outside) {
+    PlaneExtent ext;
+    return read_points(st, ext, outside);
+}
+
+void ramp_write_cache(State& st) {
+    write_cache(st);
+}
+
 void USRann(State& st, std::string_view code) {
     if (code == "NSIDC ")
         A_TOPO(st);
@@ -354,7 +367,7 @@ void USRann(State& st, std::string_view code) {
 
 void A_TOPO(State& st) {
     if (st.TOPsrc == "nsid")
-        read_cache(st);
+        read_cache(st, "A_TOPO");
     else
         build(st);
 }

@@ -37,6 +37,13 @@ struct SaveRamp {
     Array2<float> AUX_Z0{{mx, my}};
 };
 
+// Pieces shared with the older variant ANTOPO: the cache read (the colatitude checked), the point file
+// put on the 1-km grid (returns the records read; `outside` counts those beyond the grid, which are
+// left out), and the cache written anew.
+void ramp_read_cache(State& st, std::string_view routine); // its lines name the routine
+long ramp_read_points(State& st, long& outside);
+void ramp_write_cache(State& st);
+
 // Name of the nested check file, "ZEBdom_NNkm_DEM.cdf" with NN = 2 K in (I2), a leading blank as "_".
 std::string ramp_nested_check_name(int K);
 

@@ -3,7 +3,10 @@
 #include <netcdf.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +16,8 @@
 #include "grids/ZEBhgd.hpp"
 #include "netcdf/ZNparam.hpp"
 #include "netcdf/ZNread.hpp"
+#include "surface/ANTOPO.hpp"
+#include "surface/antracmo.hpp"
 
 namespace velkar {
 
@@ -137,9 +142,17 @@ void area_factors(State& st, float D, float orient) {
     }
 }
 
-int nearest_cell(float v) {
-    return static_cast<int>(std::lround(v + BED_ORIGIN_KM)) + 1;
-}
+// A 1-km DEM on the polar stereographic plane: columns from -origin km eastwards, rows from -origin km
+// northwards, or from +origin km southwards (rows_down).
+struct DemGrid {
+    float origin;
+    bool rows_down;
+    int n; // cells per side at most
+    int col(float X) const { return static_cast<int>(std::lround(X + origin)) + 1; }
+    int row(float Y) const { return static_cast<int>(std::lround(rows_down ? origin - Y : Y + origin)) + 1; }
+};
+constexpr DemGrid BEDMAP_GRID{BED_ORIGIN_KM, false, BEDMAP_N};
+constexpr DemGrid BAMBER_GRID{BAMBER_ORIGIN_KM, true, BAMBER_N};
 
 bool treated(const State& st, int i, int j) {
     return st.VKRlat(i, j) < BED_SOUTH_OF;
@@ -150,14 +163,14 @@ bool inside_limits(float X, float Y, float lo, float hi) {
 }
 
 // The cells of the file that the boxes of the treated points take, clipped to the file.
-BedWindow box_window(const State& st, const BedmapPoints& p, int NB, int HALF, float lo, float hi, int fnx,
-                     int fny) {
+BedWindow box_window(const State& st, const BedmapPoints& p, const DemGrid& dg, int NB, int HALF, float lo,
+                     float hi, int fnx, int fny) {
     int c0 = fnx + 1, c1 = 0, r0 = fny + 1, r1 = 0;
     for (int j = 1; j <= my; ++j) {
         for (int i = 1; i <= mx; ++i) {
             if (!treated(st, i, j) || !inside_limits(p.X(i, j), p.Y(i, j), lo, hi))
                 continue;
-            const int c = nearest_cell(p.X(i, j)) - HALF, r = nearest_cell(p.Y(i, j)) - HALF;
+            const int c = dg.col(p.X(i, j)) - HALF, r = dg.row(p.Y(i, j)) - HALF;
             c0 = std::min(c0, c);
             c1 = std::max(c1, c + NB - 1);
             r0 = std::min(r0, r);
@@ -194,6 +207,51 @@ void bedmap_extent(State& st, int id, const std::string& path, const char* name,
     nx = static_cast<int>(lx);
     ny = static_cast<int>(ly);
 }
+
+// The Bamber DEM: one direct-access record of BAMBER_N x BAMBER_N 4-byte heights, columns fastest,
+// read window by window. A missing or short file stops the run naming it.
+class BamberFile {
+public:
+    BamberFile() = default;
+    ~BamberFile() {
+        if (f_ != nullptr)
+            std::fclose(f_);
+    }
+    BamberFile(const BamberFile&) = delete;
+    BamberFile& operator=(const BamberFile&) = delete;
+
+    void open(State& st, const std::string& path) {
+        path_ = path;
+        f_ = std::fopen(path.c_str(), "rb");
+        if (f_ == nullptr) {
+            const int err = errno;
+            fail(st, std::string("cannot be opened (") + std::strerror(err) + ")");
+        }
+        const long long need = 4LL * BAMBER_N * BAMBER_N;
+        if (std::fseek(f_, 0, SEEK_END) != 0 || std::ftell(f_) < need)
+            fail(st, "shorter than the " + std::to_string(BAMBER_N) + " x " + std::to_string(BAMBER_N) +
+                         " heights of the data set");
+    }
+
+    void read_window(State& st, BedWindow& w) {
+        w.sh.assign(static_cast<std::size_t>(w.nc) * static_cast<std::size_t>(w.nr), 0.0f);
+        for (int r = 0; r < w.nr; ++r) {
+            const long long at = 4LL * (static_cast<long long>(w.r0 - 1 + r) * BAMBER_N + (w.c0 - 1));
+            float* row = w.sh.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(w.nc);
+            if (std::fseek(f_, static_cast<long>(at), SEEK_SET) != 0 ||
+                std::fread(row, 4, static_cast<std::size_t>(w.nc), f_) != static_cast<std::size_t>(w.nc))
+                fail(st, "the heights cannot be read");
+        }
+    }
+
+private:
+    [[noreturn]] void fail(State& st, const std::string& what) {
+        st.out.flush();
+        stop(error_unit(), {StopLine::text("Error: file \"" + path_ + "\": " + what)});
+    }
+    std::FILE* f_ = nullptr;
+    std::string path_;
+};
 
 void read_window(State& st, int id, const char* name, const BedWindow& w, std::vector<float>& out) {
     out.assign(static_cast<std::size_t>(w.nc) * static_cast<std::size_t>(w.nr), 0.0f);
@@ -272,14 +330,24 @@ void box_point(State& st, const BedWindow& w, int i, int j, int col, int row, in
 }
 
 void from_dem(State& st, std::string_view code, float D) {
-    const std::string path = std::string(st.INPdir.trimmed()) + std::string(BEDMAP_FILE);
-    st.out.list({"Topography : bedmap2 Antarctic 1km DEM"});
-    st.out.list({std::string(38, '~')});
+    const bool bamber = code == "Bamber";
+    const DemGrid& dg = bamber ? BAMBER_GRID : BEDMAP_GRID;
+    const std::string path =
+        std::string(st.INPdir.trimmed()) + std::string(bamber ? BAMBER_FILE : BEDMAP_FILE);
+    const std::string title =
+        bamber ? "Topography : Bamber(2009) Antarctic 1km DEM" : "Topography : bedmap2 Antarctic 1km DEM";
+    st.out.list({title});
+    st.out.list({std::string(title.size(), '~')});
     st.out.list({"> Read " + path});
     st.out.list({});
-    (void)code;
-    zn_reset(st);
-    NcFile f(zn_open(st, path, false, "ZNropen"));
+    NcFile f;
+    BamberFile b;
+    if (bamber) {
+        b.open(st, path);
+    } else {
+        zn_reset(st);
+        f = NcFile(zn_open(st, path, false, "ZNropen"));
+    }
 
     const ZebGrdCtr g = read_zebgrd(14);
     if (g.map != 0)
@@ -291,18 +359,26 @@ void from_dem(State& st, std::string_view code, float D) {
     const float H = D / 2.0f;
     const int NB = bedmap_box_cells(D);
     const int HALF = static_cast<int>(0.5f * static_cast<float>(NB - 1));
-    const float XLO = -BED_ORIGIN_KM + H, XHI = BED_ORIGIN_KM - H;
+    const float XLO = -dg.origin + H, XHI = dg.origin - H;
     st.out.list({HALF, HALF, XLO, XHI});
 
-    int nx = 0, ny = 0;
-    bedmap_extent(st, f.id(), path, "sh", nx, ny);
-    BedWindow w = box_window(st, p, NB, HALF, XLO, XHI, nx, ny);
-    read_window(st, f.id(), "sh", w, w.sh);
-    read_window(st, f.id(), "icemask", w, w.grounded);
-    read_window(st, f.id(), "rockmask", w, w.rock);
-    f.close(st, "ZNclose");
-    recode(w.grounded);
-    recode(w.rock);
+    int nx = dg.n, ny = dg.n;
+    if (!bamber)
+        bedmap_extent(st, f.id(), path, "sh", nx, ny);
+    BedWindow w = box_window(st, p, dg, NB, HALF, XLO, XHI, nx, ny);
+    if (bamber) {
+        b.read_window(st, w);
+        // No ice or rock masks: every mark 0.
+        w.grounded.assign(w.sh.size(), 0.0f);
+        w.rock.assign(w.sh.size(), 0.0f);
+    } else {
+        read_window(st, f.id(), "sh", w, w.sh);
+        read_window(st, f.id(), "icemask", w, w.grounded);
+        read_window(st, f.id(), "rockmask", w, w.rock);
+        f.close(st, "ZNclose");
+        recode(w.grounded);
+        recode(w.rock);
+    }
 
     for (int j = 1; j <= my; ++j) {
         for (int i = 1; i <= mx; ++i) {
@@ -316,7 +392,7 @@ void from_dem(State& st, std::string_view code, float D) {
                 st.VKRroc(i, j) = 0.0f;
                 continue;
             }
-            box_point(st, w, i, j, nearest_cell(p.X(i, j)) - HALF, nearest_cell(p.Y(i, j)) - HALF, NB);
+            box_point(st, w, i, j, dg.col(p.X(i, j)) - HALF, dg.row(p.Y(i, j)) - HALF, NB);
         }
     }
 }
@@ -356,8 +432,12 @@ int bedmap_box_cells(float D_km) {
 }
 
 void USRant(State& st, std::string_view code) {
-    if (code == "bedmap")
+    if (code == "bedmap" || code == "Bamber")
         anttopo(st, code);
+    else if (code == "Racmo2")
+        antracmo(st);
+    else if (code == "VELKAR")
+        ANTOPO(st);
 }
 
 void anttopo(State& st, std::string_view code) {

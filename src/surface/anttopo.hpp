@@ -18,6 +18,13 @@ namespace velkar {
 inline constexpr std::string_view BEDMAP_FILE = "AntTOPO/bedmap2.nc";
 constexpr int BEDMAP_N = 6667;
 
+// The Bamber (2009) DEM of the code "Bamber" (not passed by the main driver), under INPdir: one
+// direct-access record of 5601 x 5601 4-byte heights (m, below -990 missing), columns fastest from
+// -2800 km in x, rows from +2800 km southwards; no ice or rock masks.
+inline constexpr std::string_view BAMBER_FILE = "AntTOPO/krigged_dem_nsidc.bin";
+constexpr int BAMBER_N = 5601;
+constexpr float BAMBER_ORIGIN_KM = 2800.0f;
+
 // The precomputed file of the grid, under INPdir: "AntTOPO/ZEBcst-AN" + whole km of the spacing +
 // "km-96x165.cdf".
 std::string bedmap_precomputed_name(float VKR_dx);
@@ -26,7 +33,8 @@ std::string bedmap_precomputed_name(float VKR_dx);
 // spacing under 0.5 km still takes its nearest cell), HALF = int((NB - 1) / 2).
 int bedmap_box_cells(float D_km);
 
-// Codes "bedmap": anttopo; any other code does nothing.
+// Codes "bedmap": anttopo on bedmap2; "Bamber": anttopo on the Bamber DEM; "Racmo2": antracmo;
+// "VELKAR": ANTOPO. The main driver passes only "bedmap". Any other code does nothing.
 void USRant(State& st, std::string_view code);
 
 // ZEBgrd.ctr's projection type must be 0 (polar stereographic), else the run stops. Reads the DEM only

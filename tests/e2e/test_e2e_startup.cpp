@@ -129,8 +129,7 @@ TEST(Startup, SwitchOfAStepNotBuiltYetStops) {
         const char* step;
     };
     for (const Case c : {Case{28, "  T", "VKRout (the nested-grid check file)"},
-                         Case{69, "  T", "SSTint (Reynolds sea-surface temperature)"},
-                         Case{19, "ANT", "USRant (the Antarctic bedmap2 surface)"}}) {
+                         Case{69, "  T", "SSTint (Reynolds sea-surface temperature)"}}) {
         ScratchDir dir;
         make_case(dir, [&](auto& lines) { lines[c.record - 1] = c.text; });
         write_lines(dir.file("VKR.OK"), {"VELKAR execution stopped normaly the 1/ 1/1999 at  0h."});

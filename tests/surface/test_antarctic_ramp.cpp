@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "support/tmpdir.hpp"
+#include "surface/ANTOPO.hpp"
 #include "surface/AWSgeo.hpp"
 #include "surface/A_TOPO.hpp"
+#include "surface/anttopo.hpp"
 #include "topo_test.hpp"
 
 namespace velkar {
@@ -254,6 +256,41 @@ TEST_F(RampPath, Stops) {
         EXPECT_NE(seen.err.find(c.err), std::string::npos) << seen.err;
         EXPECT_FALSE(std::filesystem::exists("ZEBdom__5km_DEM.txt"));
     }
+}
+
+// The older variant: one sub-point per km of the 3-km cell, each taking the inverse-distance mean of
+// its four nearest points within 1500 m; the cache written, then read back.
+TEST_F(RampPath, OlderVariantAveragesSubPointsAndWritesTheCache) {
+    State& st = *st_;
+    plane_grid(st, 3.0);
+    // Nested point (50, 90) lies at a cell centre; its sub-points at the centres of the 3 x 3 cells
+    // around, heights 100 a + 10 b (a, b = 1 .. 3): the mean is 220 m. (20, 20) has one point 1.2 km
+    // from its sub-point at the centre, (20, 21) none within 1.5 km.
+    std::vector<RampPoint> pts;
+    double x = 0.0, y = 0.0;
+    ramp_plane(st.VKRlat(50, 90), st.VKRlon(50, 90), x, y);
+    for (int b = 1; b <= 3; ++b)
+        for (int a = 1; a <= 3; ++a)
+            pts.push_back({std::floor(x / 1000.0) + a - 2 + 0.5, std::floor(y / 1000.0) + b - 2 + 0.5,
+                           static_cast<float>(100 * a + 10 * b)});
+    pts.push_back({axis_x_km(20, 3.0) + 1.2, axis_y_km(20, 3.0) - 5.0, 77.0f});
+    write_point_file(pts);
+    USRant(st, "VELKAR");
+    EXPECT_NEAR(st.VKR_sh(50, 90), 220.0f, 0.05f);
+    EXPECT_EQ(st.VKRsol(50, 90), 3);
+    EXPECT_EQ(st.VKR_sh(20, 21), 0.0f);
+    EXPECT_EQ(st.VKRsol(20, 21), 1);
+    EXPECT_EQ(st.VKRzor(50, 90), 0.0f);
+    const std::vector<std::string> cache = text_lines(std::string(RAMP_CACHE_FILE));
+    ASSERT_EQ(cache.size(), static_cast<std::size_t>(mx * my + 1));
+    EXPECT_NE(log().find(" ANTOPO: OUTPUT File rampxkmdem_wgsosu_v2.dat OUT\n"), std::string::npos) << log();
+
+    auto back = topo_state();
+    back->TOPsrc = "nsid";
+    USRant(*back, "VELKAR");
+    EXPECT_EQ(back->out.captured(), " ANTOPO: INPUT File rampxkmdem_wgsosu_v2.dat OPENING\n"
+                                    " ANTOPO: INPUT File rampxkmdem_wgsosu_v2.dat IN\n");
+    EXPECT_NEAR(back->VKR_sh(50, 90), 220.0f, 0.05f);
 }
 
 TEST(RampNames, CheckAndLabelFilesFollowTheSpacing) {
