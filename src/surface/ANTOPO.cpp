@@ -16,7 +16,7 @@ constexpr int ANTOPO_SEARCH =
     2; // cells of 1 km around a sub-point's cell that can hold a point within 1500 m
 constexpr float ANTOPO_SOUTH_OF = -60.0f;
 
-struct Neighbour {
+struct AntopoNeighbour {
     double d2 = 0.0; // squared distance, m2
     float h = 0.0f;
 };
@@ -24,7 +24,7 @@ struct Neighbour {
 // Inverse-distance mean of the heights of the nearest RAMP points within the radius of plane point
 // (x, y) m; 0 when there is none.
 float antopo_sub_point_height(const State& st, double x, double y) {
-    std::array<Neighbour, ANTOPO_NEAREST> best{};
+    std::array<AntopoNeighbour, ANTOPO_NEAREST> best{};
     int n = 0;
     const int cx = ramp_cell_x(x), cy = ramp_cell_y(y);
     for (int b = cy - ANTOPO_SEARCH; b <= cy + ANTOPO_SEARCH; ++b) {
@@ -38,13 +38,13 @@ float antopo_sub_point_height(const State& st, double x, double y) {
             const double d2 = (px - x) * (px - x) + (py - y) * (py - y);
             if (d2 > ANTOPO_RADIUS_M * ANTOPO_RADIUS_M)
                 continue;
-            const Neighbour c{d2, st.ANT1km(a, b)};
+            const AntopoNeighbour c{d2, st.ANT1km(a, b)};
             if (n < ANTOPO_NEAREST) {
                 best[static_cast<std::size_t>(n++)] = c;
             } else {
-                auto far =
-                    std::max_element(best.begin(), best.end(),
-                                     [](const Neighbour& l, const Neighbour& r) { return l.d2 < r.d2; });
+                auto far = std::max_element(
+                    best.begin(), best.end(),
+                    [](const AntopoNeighbour& l, const AntopoNeighbour& r) { return l.d2 < r.d2; });
                 if (c.d2 < far->d2)
                     *far = c;
             }
@@ -52,7 +52,7 @@ float antopo_sub_point_height(const State& st, double x, double y) {
     }
     double wsum = 0.0, hsum = 0.0;
     for (int k = 0; k < n; ++k) {
-        const Neighbour& c = best[static_cast<std::size_t>(k)];
+        const AntopoNeighbour& c = best[static_cast<std::size_t>(k)];
         if (c.d2 == 0.0)
             return c.h;
         const double w = 1.0 / std::sqrt(c.d2);

@@ -41,16 +41,16 @@ float aws_lon_diff(float a, float b) {
     return d;
 }
 
-struct Offset {
+struct AwsOffset {
     int di = 0, dj = 0;
     bool found = false;
 };
 
 // The point of the 3 x 3 block around (i, j) closest to the site on the other side of it, by the
 // signed differences diff(point) = site - point.
-template <class Diff> Offset aws_bracket(int i, int j, Diff diff) {
+template <class Diff> AwsOffset aws_bracket(int i, int j, Diff diff) {
     const float s = diff(i, j) > 0.0f ? 1.0f : -1.0f;
-    Offset o;
+    AwsOffset o;
     float best = AWS_NO_BRACKET;
     for (int dj = -1; dj <= 1; ++dj) {
         for (int di = -1; di <= 1; ++di) {
@@ -160,8 +160,9 @@ void AWSgeo(State& st, const Array2<float>& X_RAMP, const Array2<float>& Y_RAMP)
         if (i < 2 || i > mx - 1 || j < 2 || j > my - 1)
             continue;
 
-        const Offset L = aws_bracket(i, j, [&](int a, int b) { return aws_lon_diff(lam, st.VKRlon(a, b)); });
-        const Offset P = aws_bracket(i, j, [&](int a, int b) { return phi - st.VKRlat(a, b); });
+        const AwsOffset L =
+            aws_bracket(i, j, [&](int a, int b) { return aws_lon_diff(lam, st.VKRlon(a, b)); });
+        const AwsOffset P = aws_bracket(i, j, [&](int a, int b) { return phi - st.VKRlat(a, b); });
         const int iL = i + L.di, jL = j + L.dj, iP = i + P.di, jP = j + P.dj;
         const int iD = iL + P.di, jD = jL + P.dj;
         if (!L.found || !P.found || iD < 1 || iD > mx || jD < 1 || jD > my) {

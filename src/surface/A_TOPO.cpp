@@ -43,7 +43,7 @@ std::string ramp_file_error(std::string_view file, const std::string& what) {
 
 // ---- Cache path ----
 
-void read_cache(State& st, std::string_view routine) {
+void ramp_cache_in(State& st, std::string_view routine) {
     st.out.list({std::string(routine) + ": INPUT File rampxkmdem_wgsosu_v2.dat OPENING"});
     LineReader in{std::string(RAMP_CACHE_FILE), "Antarctic elevation cache"};
     for (int j = 1; j <= my; ++j) {
@@ -108,12 +108,12 @@ private:
     long n_ = 0;
 };
 
-struct PlaneExtent {
+struct RampExtent {
     double xmin = 0.0, xmax = 0.0, ymin = 0.0, ymax = 0.0;
 };
 
 // Points on the 1-km grid: longitude, latitude and height of the last point of each cell.
-long read_points(State& st, PlaneExtent& ext, long& outside) {
+long ramp_points_in(State& st, RampExtent& ext, long& outside) {
     if (st.ANT1km.empty()) {
         st.ANTlon = Array2<float>({RAMP_NX, RAMP_NY});
         st.ANTlat = Array2<float>({RAMP_NX, RAMP_NY});
@@ -147,7 +147,7 @@ long read_points(State& st, PlaneExtent& ext, long& outside) {
     return n;
 }
 
-void write_1km_check_file(State& st) {
+void ramp_write_1km_check(State& st) {
     for (int i = 1; i <= RAMP_NX; ++i)
         st.ANT__x(i) = static_cast<float>(i - RAMP_X0);
     for (int j = 1; j <= RAMP_NY; ++j)
@@ -160,7 +160,7 @@ void write_1km_check_file(State& st) {
 }
 
 // Every nested point must lie in the southern hemisphere, where the plane is defined.
-void place_nested_points(State& st, SaveRamp& sv) {
+void ramp_place_points(State& st, SaveRamp& sv) {
     for (int j = 1; j <= my; ++j) {
         for (int i = 1; i <= mx; ++i) {
             if (st.VKRlat(i, j) >= 0.0f) {
@@ -177,7 +177,7 @@ void place_nested_points(State& st, SaveRamp& sv) {
 
 // Window means, roughness and surface type of the points south of 60 S. Window cells outside the 1-km
 // grid and cells without data count as 0 m; the divisor is always the window's cell count.
-void window_means(State& st, SaveRamp& sv, int K) {
+void ramp_window_means(State& st, SaveRamp& sv, int K) {
     const int side = 2 * K + 1;
     const float cells = static_cast<float>(side * side);
     sv.z_orog_window.assign(static_cast<std::size_t>(GTOPO_WINDOW * GTOPO_WINDOW), 0.0f);
@@ -206,7 +206,7 @@ void window_means(State& st, SaveRamp& sv, int K) {
 
 // A point that is not land ice with at least three land-ice side neighbours becomes land ice; its
 // height stays. Two passes, in place.
-void fill_bays(State& st) {
+void ramp_fill_bays(State& st) {
     for (int pass = 1; pass <= 2; ++pass) {
         for (int j = 2; j <= my - 1; ++j) {
             for (int i = 2; i <= mx - 1; ++i) {
@@ -224,7 +224,7 @@ void fill_bays(State& st) {
 }
 
 // 1-2-1 smoothing of the roughness in both directions; the outermost ring becomes 0.
-void smooth_roughness(State& st, SaveRamp& sv) {
+void ramp_smooth_roughness(State& st, SaveRamp& sv) {
     for (int j = 1; j <= my; ++j) {
         for (int i = 1; i <= mx; ++i) {
             if (i == 1 || i == mx || j == 1 || j == my) {
@@ -243,7 +243,7 @@ void smooth_roughness(State& st, SaveRamp& sv) {
             st.VKRzor(i, j) = sv.AUX_Z0(i, j);
 }
 
-void write_cache(State& st) {
+void ramp_cache_out(State& st) {
     OutUnit cache{std::string(RAMP_CACHE_FILE)};
     for (int j = 1; j <= my; ++j)
         for (int i = 1; i <= mx; ++i)
@@ -254,7 +254,7 @@ void write_cache(State& st) {
     cache.close();
 }
 
-void write_nested_check_file(State& st, int K) {
+void ramp_write_nested_check(State& st, int K) {
     for (int i = 1; i <= mx; ++i)
         st.ORO__x(i) = st.VKR_xx(i) / 1000.0f;
     for (int j = 1; j <= my; ++j)
@@ -275,7 +275,7 @@ void write_nested_check_file(State& st, int K) {
            "ZEBoro.dat");
 }
 
-void build(State& st) {
+void ramp_build_path(State& st) {
     SaveRamp& sv = st.saved.get<SaveRamp>();
     const int K = static_cast<int>(0.0005f * st.VKR_dx);
     // The roughness window holds at most 99 x 99 cells.
@@ -290,10 +290,10 @@ void build(State& st) {
     st.out.list({"        VKR_dx = ", st.VKR_dx});
     st.out.fmt("(A)", {std::string(17, ' ')});
 
-    PlaneExtent ext;
+    RampExtent ext;
     long outside = 0;
-    const long n = read_points(st, ext, outside);
-    write_1km_check_file(st);
+    const long n = ramp_points_in(st, ext, outside);
+    ramp_write_1km_check(st);
     st.out.fmt("(' xx_min = ',F15.3)", {ext.xmin * 0.001});
     st.out.fmt("(' yy_min = ',F15.3)", {ext.ymin * 0.001});
     st.out.fmt("(' xx_max = ',F15.3)", {ext.xmax * 0.001});
@@ -305,16 +305,16 @@ void build(State& st) {
         st.out.list({"Note : A_TOPO:", static_cast<int>(outside),
                      "points of " + std::string(RAMP_POINT_FILE) + " outside the 1-km grid left out"});
 
-    place_nested_points(st, sv);
-    window_means(st, sv, K);
+    ramp_place_points(st, sv);
+    ramp_window_means(st, sv, K);
     st.out.list({"A_TOPO: OUTPUT File rampxkmdem_wgsosu_v2.dat OPENING"});
-    fill_bays(st);
-    smooth_roughness(st, sv);
-    write_cache(st);
+    ramp_fill_bays(st);
+    ramp_smooth_roughness(st, sv);
+    ramp_cache_out(st);
     st.out.list({"A_TOPO: OUTPUT File rampxkmdem_wgsosu_v2.dat OUT"});
     st.out.fmt("(A)", {" "});
     st.out.fmt("(A)", {" "});
-    write_nested_check_file(st, K);
+    ramp_write_nested_check(st, K);
     AWSgeo(st, sv.X_RAMP, sv.Y_RAMP);
 }
 
@@ -348,16 +348,16 @@ std::string ramp_nested_check_name(int K) {
 }
 
 void ramp_read_cache(State& st, std::string_view routine) {
-    read_cache(st, routine);
+    ramp_cache_in(st, routine);
 }
 
 long ramp_read_points(State& st, long& outside) {
-    PlaneExtent ext;
-    return read_points(st, ext, outside);
+    RampExtent ext;
+    return ramp_points_in(st, ext, outside);
 }
 
 void ramp_write_cache(State& st) {
-    write_cache(st);
+    ramp_cache_out(st);
 }
 
 void USRann(State& st, std::string_view code) {
@@ -367,9 +367,9 @@ void USRann(State& st, std::string_view code) {
 
 void A_TOPO(State& st) {
     if (st.TOPsrc == "nsid")
-        read_cache(st, "A_TOPO");
+        ramp_cache_in(st, "A_TOPO");
     else
-        build(st);
+        ramp_build_path(st);
 }
 
 } // namespace velkar

@@ -49,14 +49,14 @@ struct BedWindow {
     bool holds(int c, int r) const { return c >= c0 && c < c0 + nc && r >= r0 && r < r0 + nr; }
 };
 
-bool precomputed_exists(const std::string& path) {
+bool bed_precomputed_exists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::is_regular_file(path, ec);
 }
 
 // One field of the precomputed file: it must lie on the nested grid and hold numbers only.
-void read_precomputed_field(State& st, int id, const std::string& path, const char* name,
-                            Array2<float>& var) {
+void bed_read_precomputed_field(State& st, int id, const std::string& path, const char* name,
+                                Array2<float>& var) {
     int varid = -1;
     if (nc_inq_varid(id, name, &varid) == NC_NOERR) {
         int nd = 0;
@@ -86,7 +86,7 @@ void read_precomputed_field(State& st, int id, const std::string& path, const ch
     }
 }
 
-void read_precomputed(State& st, const std::string& path) {
+void bed_read_precomputed(State& st, const std::string& path) {
     st.out.list({"Reading topography and masks"});
     st.out.list({std::string(28, '~')});
     st.out.list({"> Read " + path});
@@ -94,19 +94,19 @@ void read_precomputed(State& st, const std::string& path) {
     zn_reset(st);
     NcFile f(zn_open(st, path, false, "ZNropen"));
     Array2<float> sol({mx, my});
-    read_precomputed_field(st, f.id(), path, "SH", st.VKR_sh);
-    read_precomputed_field(st, f.id(), path, "ICE", st.VKRice);
-    read_precomputed_field(st, f.id(), path, "SOL", sol);
-    read_precomputed_field(st, f.id(), path, "GROUND", st.VKRgro);
-    read_precomputed_field(st, f.id(), path, "AREA", st.VKRare);
-    read_precomputed_field(st, f.id(), path, "ROCK", st.VKRroc);
+    bed_read_precomputed_field(st, f.id(), path, "SH", st.VKR_sh);
+    bed_read_precomputed_field(st, f.id(), path, "ICE", st.VKRice);
+    bed_read_precomputed_field(st, f.id(), path, "SOL", sol);
+    bed_read_precomputed_field(st, f.id(), path, "GROUND", st.VKRgro);
+    bed_read_precomputed_field(st, f.id(), path, "AREA", st.VKRare);
+    bed_read_precomputed_field(st, f.id(), path, "ROCK", st.VKRroc);
     f.close(st, "ZNclose");
     for (int j = 1; j <= my; ++j)
         for (int i = 1; i <= mx; ++i)
             st.VKRsol(i, j) = static_cast<std::int32_t>(sol(i, j));
 }
 
-void refuse_projection(State& st) {
+void bed_refuse_projection(State& st) {
     stop(st.out, {{"++++++++++++++++++++++++++++++++++"},
                   {"Routine USRant ----> Warning !!!"},
                   {"For Antarctica,                   "},
@@ -116,7 +116,7 @@ void refuse_projection(State& st) {
                   {"++++++++++++++++++++++++++++++++++"}});
 }
 
-void plane_points(State& st, BedmapPoints& p, float orient) {
+void bed_plane_points(State& st, BedmapPoints& p, float orient) {
     for (int j = 1; j <= my; ++j) {
         for (int i = 1; i <= mx; ++i) {
             if (orient == 90.0f) {
@@ -129,7 +129,7 @@ void plane_points(State& st, BedmapPoints& p, float orient) {
     }
 }
 
-void area_factors(State& st, float D, float orient) {
+void bed_area_factors(State& st, float D, float orient) {
     const float H = D / 2.0f;
     float xr = 0.0f, yr = 0.0f;
     stereosouth_inverse(0.0f, -71.0f, orient, xr, yr);
@@ -154,21 +154,21 @@ struct DemGrid {
 constexpr DemGrid BEDMAP_GRID{BED_ORIGIN_KM, false, BEDMAP_N};
 constexpr DemGrid BAMBER_GRID{BAMBER_ORIGIN_KM, true, BAMBER_N};
 
-bool treated(const State& st, int i, int j) {
+bool bed_treated(const State& st, int i, int j) {
     return st.VKRlat(i, j) < BED_SOUTH_OF;
 }
 
-bool inside_limits(float X, float Y, float lo, float hi) {
+bool bed_inside_limits(float X, float Y, float lo, float hi) {
     return X >= lo && X <= hi && Y >= lo && Y <= hi;
 }
 
 // The cells of the file that the boxes of the treated points take, clipped to the file.
-BedWindow box_window(const State& st, const BedmapPoints& p, const DemGrid& dg, int NB, int HALF, float lo,
-                     float hi, int fnx, int fny) {
+BedWindow bed_box_window(const State& st, const BedmapPoints& p, const DemGrid& dg, int NB, int HALF,
+                         float lo, float hi, int fnx, int fny) {
     int c0 = fnx + 1, c1 = 0, r0 = fny + 1, r1 = 0;
     for (int j = 1; j <= my; ++j) {
         for (int i = 1; i <= mx; ++i) {
-            if (!treated(st, i, j) || !inside_limits(p.X(i, j), p.Y(i, j), lo, hi))
+            if (!bed_treated(st, i, j) || !bed_inside_limits(p.X(i, j), p.Y(i, j), lo, hi))
                 continue;
             const int c = dg.col(p.X(i, j)) - HALF, r = dg.row(p.Y(i, j)) - HALF;
             c0 = std::min(c0, c);
@@ -253,7 +253,7 @@ private:
     std::string path_;
 };
 
-void read_window(State& st, int id, const char* name, const BedWindow& w, std::vector<float>& out) {
+void bed_read_window(State& st, int id, const char* name, const BedWindow& w, std::vector<float>& out) {
     out.assign(static_cast<std::size_t>(w.nc) * static_cast<std::size_t>(w.nr), 0.0f);
     if (out.empty())
         return;
@@ -262,12 +262,12 @@ void read_window(State& st, int id, const char* name, const BedWindow& w, std::v
 }
 
 // 1 where the mask marks the property (value 0), else 0.
-void recode(std::vector<float>& mask) {
+void bed_recode(std::vector<float>& mask) {
     for (float& v : mask)
         v = v == 0.0f ? 1.0f : 0.0f;
 }
 
-void sea_point(State& st, int i, int j) {
+void bed_sea_point(State& st, int i, int j) {
     st.VKRsol(i, j) = BED_WATER;
     st.VKR_sh(i, j) = 0.0f;
     st.VKRtex(i, j) = 0;
@@ -283,7 +283,7 @@ void sea_point(State& st, int i, int j) {
     st.VKRvfr(i, j, 2) = 100.0f;
 }
 
-void box_point(State& st, const BedWindow& w, int i, int j, int col, int row, int NB) {
+void bed_box_point(State& st, const BedWindow& w, int i, int j, int col, int row, int NB) {
     const float A = static_cast<float>(NB * NB);
     float nvalid = 0.0f, sum = 0.0f, rock = 0.0f, grounded = 0.0f;
     for (int r = row; r < row + NB; ++r) {
@@ -304,7 +304,7 @@ void box_point(State& st, const BedWindow& w, int i, int j, int col, int row, in
     const float R = 100.0f * rock / A;
     float G = 100.0f * grounded / A;
     if (V + R < BED_LAND_PERCENT) {
-        sea_point(st, i, j);
+        bed_sea_point(st, i, j);
         return;
     }
     st.VKRsol(i, j) = BED_LAND;
@@ -329,7 +329,7 @@ void box_point(State& st, const BedWindow& w, int i, int j, int col, int row, in
     st.VKRice(i, j) = I;
 }
 
-void from_dem(State& st, std::string_view code, float D) {
+void bed_from_dem(State& st, std::string_view code, float D) {
     const bool bamber = code == "Bamber";
     const DemGrid& dg = bamber ? BAMBER_GRID : BEDMAP_GRID;
     const std::string path =
@@ -351,10 +351,10 @@ void from_dem(State& st, std::string_view code, float D) {
 
     const ZebGrdCtr g = read_zebgrd(14);
     if (g.map != 0)
-        refuse_projection(st);
+        bed_refuse_projection(st);
     BedmapPoints& p = st.saved.get<BedmapPoints>();
-    plane_points(st, p, g.orient);
-    area_factors(st, D, g.orient);
+    bed_plane_points(st, p, g.orient);
+    bed_area_factors(st, D, g.orient);
 
     const float H = D / 2.0f;
     const int NB = bedmap_box_cells(D);
@@ -365,26 +365,26 @@ void from_dem(State& st, std::string_view code, float D) {
     int nx = dg.n, ny = dg.n;
     if (!bamber)
         bedmap_extent(st, f.id(), path, "sh", nx, ny);
-    BedWindow w = box_window(st, p, dg, NB, HALF, XLO, XHI, nx, ny);
+    BedWindow w = bed_box_window(st, p, dg, NB, HALF, XLO, XHI, nx, ny);
     if (bamber) {
         b.read_window(st, w);
         // No ice or rock masks: every mark 0.
         w.grounded.assign(w.sh.size(), 0.0f);
         w.rock.assign(w.sh.size(), 0.0f);
     } else {
-        read_window(st, f.id(), "sh", w, w.sh);
-        read_window(st, f.id(), "icemask", w, w.grounded);
-        read_window(st, f.id(), "rockmask", w, w.rock);
+        bed_read_window(st, f.id(), "sh", w, w.sh);
+        bed_read_window(st, f.id(), "icemask", w, w.grounded);
+        bed_read_window(st, f.id(), "rockmask", w, w.rock);
         f.close(st, "ZNclose");
-        recode(w.grounded);
-        recode(w.rock);
+        bed_recode(w.grounded);
+        bed_recode(w.rock);
     }
 
     for (int j = 1; j <= my; ++j) {
         for (int i = 1; i <= mx; ++i) {
-            if (!treated(st, i, j))
+            if (!bed_treated(st, i, j))
                 continue;
-            if (!inside_limits(p.X(i, j), p.Y(i, j), XLO, XHI)) {
+            if (!bed_inside_limits(p.X(i, j), p.Y(i, j), XLO, XHI)) {
                 st.VKR_sh(i, j) = 0.0f;
                 st.VKRsol(i, j) = BED_WATER;
                 st.VKRgro(i, j) = 0.0f;
@@ -392,14 +392,14 @@ void from_dem(State& st, std::string_view code, float D) {
                 st.VKRroc(i, j) = 0.0f;
                 continue;
             }
-            box_point(st, w, i, j, dg.col(p.X(i, j)) - HALF, dg.row(p.Y(i, j)) - HALF, NB);
+            bed_box_point(st, w, i, j, dg.col(p.X(i, j)) - HALF, dg.row(p.Y(i, j)) - HALF, NB);
         }
     }
 }
 
 // A point of ice that is not firmly grounded, no side neighbour lower than itself by more than 1 m and
 // every side neighbour above sea level, is raised to 1.1 m above its lowest side neighbour.
-void fill_pits(State& st) {
+void bed_fill_pits(State& st) {
     st.out.list({});
     st.out.list({});
     for (int sweep = 1; sweep <= BED_PIT_SWEEPS; ++sweep) {
@@ -443,11 +443,11 @@ void USRant(State& st, std::string_view code) {
 void anttopo(State& st, std::string_view code) {
     const float D = st.VKR_dx / 1000.0f;
     const std::string pre = std::string(st.INPdir.trimmed()) + bedmap_precomputed_name(st.VKR_dx);
-    if (precomputed_exists(pre))
-        read_precomputed(st, pre);
+    if (bed_precomputed_exists(pre))
+        bed_read_precomputed(st, pre);
     else
-        from_dem(st, code, D);
-    fill_pits(st);
+        bed_from_dem(st, code, D);
+    bed_fill_pits(st);
 }
 
 } // namespace velkar

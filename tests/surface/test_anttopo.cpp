@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -265,6 +266,60 @@ TEST_F(Bedmap, PrecomputedFileAndPitFilling) {
     EXPECT_EQ(log, " Reading topography and masks\n " + std::string(28, '~') +
                        "\n > Read ./input/AntTOPO/ZEBcst-AN10km-96x165.cdf\n\n\n\n" +
                        list_directed({1, 10, 10, 5.0f}));
+}
+
+// The Bamber DEM: a sparse file of the full 5601 x 5601 heights (holes read 0 m), rows from +2800 km
+// southwards; point (1, 1) at (-2700, 2700) km takes columns and rows 97 .. 106 (boxes of 10 cells).
+void write_bamber(const std::function<float(int, int)>& cell, int last) {
+    std::filesystem::create_directories("input/AntTOPO");
+    const std::string path = "input/" + std::string(BAMBER_FILE);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    for (int r = 97; r <= last; ++r) {
+        std::vector<float> row;
+        for (int c = 97; c <= last; ++c)
+            row.push_back(cell(c, r));
+        std::fseek(f, 4L * ((r - 1) * BAMBER_N + 96), SEEK_SET);
+        std::fwrite(row.data(), 4, row.size(), f);
+    }
+    std::fclose(f);
+}
+
+TEST_F(Bedmap, BamberDemHasNoMasksAndRowsFromTheNorth) {
+    write_bamber(
+        [](int c, int r) {
+            const bool box1 = c >= 97 && c <= 106 && r >= 97 && r <= 106;
+            return box1 && (r - 97) * 10 + (c - 97) < 40 ? 800.0f : BED_TEST_FILL;
+        },
+        116);
+    std::filesystem::resize_file("input/" + std::string(BAMBER_FILE), 4ULL * BAMBER_N * BAMBER_N);
+    State& st = *st_;
+    for (int i = 1; i <= mx; ++i)
+        st.VKR_xx(i) = 1000.0f * (-2700.0f + 10.0f * static_cast<float>(i - 1));
+    for (int j = 1; j <= my; ++j)
+        st.VKR_yy(j) = 1000.0f * (2700.0f - 10.0f * static_cast<float>(j - 1));
+    USRant(st, "Bamber");
+    EXPECT_EQ(st.VKRsol(1, 1), 4);
+    EXPECT_FLOAT_EQ(st.VKR_sh(1, 1), 320.0f);
+    EXPECT_FLOAT_EQ(st.VKRice(1, 1), 100.0f);
+    EXPECT_FLOAT_EQ(st.VKRgro(1, 1), 0.0f);
+    EXPECT_FLOAT_EQ(st.VKRroc(1, 1), 0.0f);
+    EXPECT_EQ(st.VKRsol(2, 1), 1);
+    EXPECT_EQ(st.VKRsol(1, 2), 1);
+    const std::string log = st.out.captured();
+    EXPECT_NE(log.find(" Topography : Bamber(2009) Antarctic 1km DEM\n " + std::string(43, '~') +
+                       "\n > Read ./input/AntTOPO/krigged_dem_nsidc.bin\n\n" +
+                       list_directed({4, 4, -2795.0f, 2795.0f})),
+              std::string::npos)
+        << log;
+}
+
+TEST_F(Bedmap, ShortBamberFileStopsNamingIt) {
+    write_bamber([](int, int) { return 0.0f; }, 100);
+    const auto seen = run_to_stop(*st_, [&] { USRant(*st_, "Bamber"); });
+    EXPECT_EQ(seen.status, 1);
+    EXPECT_EQ(seen.err, "Error: file \"./input/AntTOPO/krigged_dem_nsidc.bin\": shorter than the 5601 x 5601 "
+                        "heights of the data set\n");
 }
 
 TEST_F(Bedmap, OtherCodesDoNothing) {
