@@ -20,6 +20,7 @@ struct CaseOptions {
     // Leaf area at each date: "ndvi" (NDV1km, the 1-km NDVI maps), "merra2" (LAIme2, the MERRA2 file) or
     // "" (neither; the data set is written only when asked for).
     std::string leaf;
+    std::string region = "EUR"; // "EUR" Europe, "ANT" Antarctica (tools/mkcase_antarctic.cpp)
 };
 
 // The 360-day forcing code the generator writes ("CM3": hybrid levels, twelve 30-day months); its case

@@ -3,10 +3,15 @@
 #include <filesystem>
 
 #include "mkcase.hpp"
+#include "mkcase_antarctic.hpp"
 
 namespace velkar::mkcase {
 
 void write_case(const CaseOptions& opt) {
+    if (opt.region == "ANT") {
+        write_antarctic_case(opt);
+        return;
+    }
     std::filesystem::create_directories(opt.dir);
     write_vkring(opt);
     write_zebgrd(opt);

@@ -21,6 +21,8 @@ std::string logical(bool v) {
 void write_vkring(const CaseOptions& opt) {
     // Only the nested model's own output carries precipitation for the rain disaggregation.
     const std::string forcing = opt.mode == 2 ? std::string("ZEB") : opt.forcing;
+    // An Antarctic case builds its surface from the RAMP points and has no IGBP maps.
+    const bool antarctic = opt.region == "ANT";
     // Values by record number; every other record is a label line.
     std::map<int, std::string> rec{
         {7, std::string("   ") + std::to_string(opt.mode) +
@@ -30,7 +32,7 @@ void write_vkring(const CaseOptions& opt) {
              "(blank: here)"},
         {15, forcing + "                                                          | LSCcod : forcing model"},
         {17, "ZEB                                                          | VKRmod : nested model"},
-        {19, "EUR                                                          | REGcod : region"},
+        {19, opt.region + "                                                          | REGcod : region"},
         {21, std::string(calendar_360(opt) ? "2000 02 29 00" : "2000 01 01 00") +
                  "                                                | start date: year month day hour"},
         {22, std::string(10 - std::to_string(opt.days).size(), ' ') + std::to_string(opt.days) +
@@ -45,7 +47,8 @@ void write_vkring(const CaseOptions& opt) {
         {34, "1                                                            | VERint : 1 linear, 3 spline"},
         {37, logical(true) +
                  "                                                         | TOPet1 : ETOPO1 topography"},
-        {38, "ETO1                                                         | TOPsrc : topography source"},
+        {38, std::string(antarctic ? "NSID" : "ETO1") +
+                 "                                                         | TOPsrc : topography source"},
         {41, logical(false) + "                                                         | TOPcr1"},
         {42, logical(false) + "                                                         | TOPcr2"},
         {43, logical(false) + "                                                         | TOPcr3"},
@@ -56,7 +59,7 @@ void write_vkring(const CaseOptions& opt) {
                  "                                                         | CORzz6 : 600 hPa correction"},
         {49, logical(false) + "                                                         | SLcorr"},
         {52, logical(false) + "                                                         | Z0_veg"},
-        {55, logical(true) +
+        {55, logical(!antarctic) +
                  "                                                         | VEGdat : IGBP land cover"},
         {56, logical(false) + "                                                         | CORdat : CORINE"},
         {57,

@@ -83,11 +83,19 @@ struct Family {
     std::string skin, sst; // names of the skin and sea-surface temperatures
     int nk;
     bool hybrid;
+    // The fields of the window's mirror image across the equator: a southern case's atmosphere is the
+    // northern one's.
+    bool mirrored = false;
 };
 
 const Family ER5{"ER5", {-150.0f, 0.25f, 1200, 68.0f, -0.25f, 167}, "lev", "STL1", "SSTK", 40, true};
 const Family NCP{"NCP", {-40.0f, 1.0f, 100, 75.0f, -1.0f, 56}, "level", "SST1", "SST2", 17, false};
 const Family CM3{"CM3", {-40.0f, 1.0f, 100, 75.0f, -1.0f, 56}, "lev", "SST1", "SST2", 40, true};
+// The windows of the Antarctic case: 48 S (30 S) down to 89.5 S (85 S).
+const Family ER5_SOUTH{"ER5", {-150.0f, 0.25f, 1200, -48.0f, -0.25f, 167}, "lev", "STL1", "SSTK", 40, true,
+                       true};
+const Family NCP_SOUTH{"NCP", {-40.0f, 1.0f, 100, -30.0f, -1.0f, 56}, "level", "SST1", "SST2", 17, false,
+                       true};
 const float NCP_LEVELS_HPA[] = {10,  20,  30,  50,  70,  100, 150, 200, 250,
                                 300, 400, 500, 600, 700, 850, 925, 1000};
 
@@ -360,7 +368,7 @@ void put_record(NcWriter& nc, const Family& f, const FileVars& v, std::size_t re
         for (int i = 0; i < g.ni; ++i) {
             const std::size_t p =
                 static_cast<std::size_t>(j) * static_cast<std::size_t>(g.ni) + static_cast<std::size_t>(i);
-            const Surface s = surface(g.lon(i), g.lat(j), d);
+            const Surface s = surface(g.lon(i), f.mirrored ? -g.lat(j) : g.lat(j), d);
             surf[p] = s;
             sh[p] = s.h;
             sp[p] = 1000.0f * s.ps;
@@ -394,8 +402,9 @@ void put_record(NcWriter& nc, const Family& f, const FileVars& v, std::size_t re
                 t[p] = temperature(s, pk);
                 const float rh = relative_humidity(s, pk);
                 q[p] = rh * qsat(t[p], pk);
-                u[p] = wind_u(s, pk, g.lat(j));
-                vv[p] = wind_v(pk, g.lon(i), g.lat(j), d);
+                const float lat = f.mirrored ? -g.lat(j) : g.lat(j);
+                u[p] = wind_u(s, pk, lat);
+                vv[p] = wind_v(pk, g.lon(i), lat, d);
                 const float cloud = rh > 0.75f ? 3.0e-5f * (rh - 0.75f) / 0.1f : 0.0f;
                 lw[p] = t[p] > 258.0f ? cloud : 0.0f;
                 iw[p] = t[p] > 258.0f ? 0.0f : cloud;
@@ -416,10 +425,11 @@ void put_record(NcWriter& nc, const Family& f, const FileVars& v, std::size_t re
 }
 
 const Family& family_of(const CaseOptions& opt) {
+    const bool south = opt.region == "ANT";
     if (opt.forcing == "ER5")
-        return ER5;
+        return south ? ER5_SOUTH : ER5;
     if (opt.forcing == "NCP")
-        return NCP;
+        return south ? NCP_SOUTH : NCP;
     if (opt.forcing == CM3.code)
         return CM3;
     throw std::runtime_error("forcing " + opt.forcing + " cannot be generated (ER5, NCP or CM3)");

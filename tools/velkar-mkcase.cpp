@@ -1,7 +1,7 @@
-// velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP|CM3] [--sst] [--soil] [--check]
-//              [--leaf ndvi|merra2]: writes a complete synthetic VELKAR case into DIR. --sst switches the
-// Reynolds SST on, --soil the soil initialisation from the forcing's soil water, --check the nested-grid check
-// file, --leaf the leaf area from NDVI maps or the MERRA2 file; CM3 is a forcing of twelve 30-day months.
+// velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP|CM3] [--region EUR|ANT] [--sst] [--soil]
+//              [--check] [--leaf ndvi|merra2]: writes a complete synthetic VELKAR case into DIR. --sst switches
+// the Reynolds SST on, --soil the soil initialisation from the forcing's soil water, --check the nested-grid
+// check file, --leaf the leaf area from NDVI maps or the MERRA2 file; CM3 is a forcing of twelve 30-day months.
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,8 +13,8 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP|CM3] [--sst] "
-                         "[--soil] [--check] [--leaf ndvi|merra2]\n");
+    std::fprintf(stderr, "usage: velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP|CM3] "
+                         "[--region EUR|ANT] [--sst] [--soil] [--check] [--leaf ndvi|merra2]\n");
     return 2;
 }
 
@@ -26,6 +26,10 @@ int main(int argc, char** argv) {
         const std::string arg = argv[a];
         if (arg == "--check") {
             opt.check = true; // CHKout: the nested-grid check file
+        } else if (arg == "--region" && a + 1 < argc) {
+            opt.region = argv[++a];
+            if (opt.region != "EUR" && opt.region != "ANT")
+                return usage();
         } else if (arg == "--forcing" && a + 1 < argc) {
             opt.forcing = argv[++a];
             if (opt.forcing != "ER5" && opt.forcing != "NCP" &&

@@ -23,6 +23,7 @@
 #include "products/PRCdes.hpp"
 #include "products/PRCout.hpp"
 #include "products/WGEout.hpp"
+#include "surface/A_TOPO.hpp"
 #include "surface/CORveg.hpp"
 #include "surface/ETOPO1.hpp"
 #include "surface/GLOfrc.hpp"
@@ -33,6 +34,7 @@
 #include "surface/SSTint.hpp"
 #include "surface/MERlai.hpp"
 #include "surface/TOPcor.hpp"
+#include "surface/anttopo.hpp"
 
 namespace velkar {
 
@@ -91,6 +93,15 @@ void topography_zero_relaxation(State& st) {
 void first_date_for_filter(State& st) {
     st.TOPmod = 5;
     LSCinp(st);
+}
+
+// The Antarctic hooks, with the code that selects their surface.
+void ramp_hook(State& st) {
+    USRann(st, "NSIDC ");
+}
+
+void bedmap_hook(State& st) {
+    USRant(st, "bedmap");
 }
 
 void write_end_marker(State& st) {
@@ -192,8 +203,8 @@ constexpr RunStep RUN_STEPS[] = {
 
     {topography_and_ice, "ETOPO1", "ETOPO1 topography", etopo1_topography, ETOPO1},
     {topography_and_ice, "ICEmsk", "the ice mask", etopo1_topography, ICEmsk},
-    {topography_and_ice, "USRann", RAMP, ramp_surface, nullptr},
-    {topography_and_ice, "USRant", BEDMAP, bedmap_surface, nullptr},
+    {topography_and_ice, "USRann", RAMP, ramp_surface, ramp_hook},
+    {topography_and_ice, "USRant", BEDMAP, bedmap_surface, bedmap_hook},
     {topography_and_ice, "GTOP30", "GTOPO30 topography", gtopo30_topography, GTOP30},
 
     {topography_corrections, "TOPcor mode 1", "a border of constant height",
@@ -218,8 +229,8 @@ constexpr RunStep RUN_STEPS[] = {
     {land_cover_and_soils, "SOLdom", SURFACE_PARAMETERS, always, nullptr},
     {land_cover_and_soils, "GLOfrc", "vegetation cover fraction from NDVI",
      [](const State& st) { return st.NDV1km; }, GLOfrc},
-    {land_cover_and_soils, "USRann", RAMP, ramp_surface, nullptr},
-    {land_cover_and_soils, "USRant", BEDMAP, bedmap_surface, nullptr},
+    {land_cover_and_soils, "USRann", RAMP, ramp_surface, ramp_hook},
+    {land_cover_and_soils, "USRant", BEDMAP, bedmap_surface, bedmap_hook},
 
     {date, "LSCinp", "the date's forcing file and record", [](const State& st) { return !sounding_only(st); },
      LSCinp},

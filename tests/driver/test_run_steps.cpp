@@ -322,7 +322,7 @@ TEST(RunSteps, UnbuiltStepsTheSettingsSelect) {
          {"GSWPsl", "HWSDsl", "SOLdom", "SL_cor"}},
         {"Antarctic sounding",
          {.REGpol = "ANT", .SNDing = true, .ITEmax = 1},
-         {"USRant", "GSWPsl", "HWSDsl", "SOLdom", "SNDweb"}},
+         {"GSWPsl", "HWSDsl", "SOLdom", "SNDweb"}},
         {"wind gusts with GTOPO30",
          {.RUNmod = 3, .TOPet1 = false, .TOPgto = true},
          {"GSWPsl", "HWSDsl", "SOLdom"}},
@@ -355,7 +355,8 @@ TEST(RunSteps, StartUpRefusesSelectedUnbuiltSteps) {
     for (const Settings& runs :
          {Settings{}, Settings{.SVTini = true}, Settings{.SSTrey = true}, Settings{.RUNmod = 2},
           Settings{.RUNmod = 3}, Settings{.VKRmod = "Z2D"}, Settings{.CHKout = true}, Settings{.NDV1km = true},
-          Settings{.RUNmod = 3, .LAIme2 = true}}) {
+          Settings{.RUNmod = 3, .LAIme2 = true}, Settings{.REGpol = "ANT"},
+          Settings{.REGpol = "ANT", .TOPsrc = "NSID"}}) {
         auto st = state_with(runs);
         st->out.capture();
         EXPECT_NO_THROW(refuse.routine(*st));
@@ -372,7 +373,6 @@ TEST(RunSteps, StartUpRefusesSelectedUnbuiltSteps) {
          {.SLcorr = true, .GLCdat = true},
          " Step not built yet: GLOcov (GlobCover land cover)\n"
          " Step not built yet: SL_cor (surface-layer correction)\n"},
-        {"Antarctic", {.REGpol = "ANT"}, " Step not built yet: USRant (the Antarctic bedmap2 surface)\n"},
         {"single sounding",
          {.SNDing = true, .ITEmax = 1},
          " Step not built yet: SNDweb (single-sounding forcing)\n"},

@@ -128,8 +128,7 @@ TEST(Startup, SwitchOfAStepNotBuiltYetStops) {
         const char* text;
         const char* step;
     };
-    for (const Case c : {Case{49, "  T", "SL_cor (surface-layer correction)"},
-                         Case{19, "ANT", "USRant (the Antarctic bedmap2 surface)"}}) {
+    for (const Case c : {Case{49, "  T", "SL_cor (surface-layer correction)"}}) {
         ScratchDir dir;
         make_case(dir, [&](auto& lines) { lines[c.record - 1] = c.text; });
         write_lines(dir.file("VKR.OK"), {"VELKAR execution stopped normaly the 1/ 1/1999 at  0h."});
