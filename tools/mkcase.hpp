@@ -46,9 +46,8 @@ void write_check_list(const CaseOptions& opt); // VKRvou.dat, the variables of t
 
 // ./input/SST/sst_1981-2001_hanning.nc, the weeks around the run.
 void write_reynolds_sst(const CaseOptions& opt);
-    // Leaf area at each date: "ndvi" (NDV1km, the 1-km NDVI maps), "merra2" (LAIme2, the MERRA2 file) or
-    // "" (neither; the data set is written only when asked for).
-    std::string leaf;
+void write_ndvi(const CaseOptions& opt);   // ./input/NDVI01/ yearly and monthly NDVI maps
+void write_merra2(const CaseOptions& opt); // ./input/VEGE/MERRA2-lai-glf.nc
 void write_rain_case(
     const CaseOptions& opt); // LSCfil.dat and the "ZEB" forcing with precipitation (run mode 2)
 

@@ -194,8 +194,9 @@ inline void expect_normal_end(const SharedRun& r, const std::string& ok_line = {
     EXPECT_EQ(r.run.err, "");
     EXPECT_NE(r.run.out.find("END    OF    V  E  L  K  A  R"), std::string::npos);
     ASSERT_TRUE(fs::exists(r.file("VKR.OK")));
-    if (!ok_line.empty())
+    if (!ok_line.empty()) {
         EXPECT_EQ(read_text_file(r.file("VKR.OK")), ok_line);
+    }
 }
 
 // --- Reading the run back ------------------------------------------------------------------------
