@@ -158,6 +158,17 @@ void RecordWriter::flush() {
         stop_after_failure(errno);
 }
 
+void RecordWriter::cut_back(std::size_t n) {
+    if (f_ == nullptr || n >= record_ends_.size())
+        return;
+    flush();
+    const std::uint64_t keep = n == 0 ? 0 : record_ends_[n - 1];
+    if (ftruncate(fileno(f_), static_cast<off_t>(keep)) != 0 ||
+        std::fseek(f_, static_cast<long>(keep), SEEK_SET) != 0)
+        stop_after_failure(errno);
+    record_ends_.resize(n);
+}
+
 void RecordWriter::close() {
     if (f_ == nullptr)
         return;

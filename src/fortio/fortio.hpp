@@ -189,6 +189,11 @@ public:
     bool is_open() const { return f_ != nullptr; }
     const std::string& path() const { return path_; }
 
+    std::size_t records() const { return record_ends_.size(); } // records written so far
+    // Drops every record after the first n, as when a group of records cannot be finished: flushes,
+    // then cuts the file back to the end of record n.
+    void cut_back(std::size_t n);
+
 private:
     // Closes the stream after a failed write and cuts the file back to the end of the last whole
     // record that reached it; returns the line that says so, empty when nothing was cut.

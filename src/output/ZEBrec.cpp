@@ -70,17 +70,23 @@ std::string place_of(std::size_t n, int rank, const std::array<int, 4>& extent, 
     return s + ", point (" + std::to_string(tag.i0 + idx[0]) + ", " + std::to_string(tag.j0 + idx[1]) + ")";
 }
 
-[[noreturn]] void stop_non_finite(const std::string& path, std::string_view field, const std::string& place,
-                                  float v) {
-    stop(output_unit(), {StopLine::text("Error: file \"" + path + "\", field " + std::string(field) + place +
+} // namespace
+
+void NestedFile::stop_non_finite(std::string_view field, const std::string& place, float v) {
+    if (bin_)
+        bin_->cut_back(group_start_);
+    stop(output_unit(), {StopLine::text("Error: file \"" + path_ + "\", field " + std::string(field) + place +
                                         ": " + non_finite_word(v) + " is not a finite value")});
 }
 
-} // namespace
+void NestedFile::begin_group() {
+    group_start_ = bin_ ? bin_->records() : 0;
+}
 
 void NestedFile::open(const std::string& path, bool text) {
     close();
     path_ = path;
+    group_start_ = 0;
     if (text)
         txt_ = std::make_unique<OutUnit>(path);
     else
@@ -117,7 +123,7 @@ NestedFile& NestedFile::add(std::int32_t v) {
 
 NestedFile& NestedFile::add(float v, std::string_view field) {
     if (!std::isfinite(v))
-        stop_non_finite(path_, field, "", v);
+        stop_non_finite(field, "", v);
     return add_values(std::span<const float>(&v, 1));
 }
 
@@ -138,7 +144,7 @@ NestedFile& NestedFile::add_field(std::span<const float> v, int rank, const std:
                                   const FieldTag& tag) {
     const auto bad = std::find_if(v.begin(), v.end(), [](float x) { return !std::isfinite(x); });
     if (bad != v.end())
-        stop_non_finite(path_, tag.name, place_of(static_cast<std::size_t>(bad - v.begin()), rank, extent, tag),
+        stop_non_finite(tag.name, place_of(static_cast<std::size_t>(bad - v.begin()), rank, extent, tag),
                         *bad);
     return add_values(v);
 }

@@ -33,7 +33,9 @@ struct FieldTag {
 // The items of one record are added in order, then end_record() writes it whole. The destructor flushes
 // and closes, so the records of a run that stops stay readable. Implemented in output/ZEBrec.cpp.
 // Reals go out only when finite: the first NaN or infinity of a field stops the run naming the file,
-// the field and its place, before the record that would hold it is written.
+// the field and its place, before the record that would hold it is written. A binary file is then cut
+// back to where its group of records began (its start, or the last begin_group), so a series file
+// ends with the last whole date.
 class NestedFile {
 public:
     NestedFile() = default;
@@ -43,6 +45,7 @@ public:
     void open(const std::string& path, bool text);
     bool is_open() const { return bin_ || txt_; }
     void close();
+    void begin_group(); // the records from here on belong together (one date of a series file)
 
     NestedFile& add_i64(std::int64_t v); // a 64-bit integer (8 bytes; 20 columns in the text form)
     NestedFile& add(std::int32_t v);
@@ -63,7 +66,9 @@ private:
     NestedFile& add_field(std::span<const float> v, int rank, const std::array<int, 4>& extent,
                           const FieldTag& tag);
     NestedFile& add_values(std::span<const float> v); // values known to be finite
+    [[noreturn]] void stop_non_finite(std::string_view field, const std::string& place, float v);
     std::string path_;
+    std::size_t group_start_ = 0; // records of the binary file before the group being written
     std::unique_ptr<RecordWriter> bin_;
     std::unique_ptr<OutUnit> txt_;
     std::string line_; // the text record being built
