@@ -45,7 +45,7 @@ std::uint64_t padded4(std::uint64_t n) {
 }
 
 // a * b, false when it overflows.
-bool times(std::uint64_t a, std::uint64_t b, std::uint64_t& out) {
+bool mul_checked(std::uint64_t a, std::uint64_t b, std::uint64_t& out) {
     if (a != 0 && b > ~std::uint64_t{0} / a)
         return false;
     out = a * b;
@@ -91,7 +91,7 @@ public:
             skip_name();
             const std::uint64_t size = type_size(static_cast<std::uint32_t>(u32()));
             std::uint64_t bytes = 0;
-            if (size == 0 || !times(non_neg(), size, bytes))
+            if (size == 0 || !mul_checked(non_neg(), size, bytes))
                 ok_ = false;
             skip(padded4(bytes));
         }
@@ -136,7 +136,7 @@ struct Required {
     bool header_cut = false;
 };
 
-struct Variable {
+struct ClassicVar {
     bool record = false;
     std::uint64_t bytes = 0; // of one record for a record variable, unpadded
     std::uint64_t begin = 0;
@@ -146,26 +146,26 @@ struct Variable {
 // record variable's values of the last record end at its begin plus numrecs - 1 record strides plus
 // its values. The stride is the sum of the padded record sizes, or, for exactly one record variable,
 // its unpadded size (the format's special case).
-bool data_end(const std::vector<Variable>& vars, std::uint64_t numrecs, std::uint64_t& end) {
+bool data_end(const std::vector<ClassicVar>& vars, std::uint64_t numrecs, std::uint64_t& end) {
     std::uint64_t stride = 0;
     int nrec = 0;
-    for (const Variable& v : vars) {
+    for (const ClassicVar& v : vars) {
         if (v.record) {
             stride += padded4(v.bytes);
             ++nrec;
         }
     }
     if (nrec == 1)
-        for (const Variable& v : vars)
+        for (const ClassicVar& v : vars)
             if (v.record)
                 stride = v.bytes;
-    for (const Variable& v : vars) {
+    for (const ClassicVar& v : vars) {
         std::uint64_t reach = v.begin;
         if (v.record) {
             if (numrecs == 0)
                 continue;
             std::uint64_t before = 0;
-            if (!times(numrecs - 1, stride, before))
+            if (!mul_checked(numrecs - 1, stride, before))
                 return false;
             reach += before;
         }
@@ -197,10 +197,10 @@ std::optional<Required> required_size(std::FILE* f, std::uint64_t have) {
     }
     r.skip_attributes();
 
-    std::vector<Variable> vars;
+    std::vector<ClassicVar> vars;
     const std::uint64_t nvars = r.list(NC_VARIABLE);
     for (std::uint64_t n = 0; n < nvars && r.ok(); ++n) {
-        Variable v;
+        ClassicVar v;
         r.skip_name();
         const std::uint64_t nd = r.non_neg();
         std::uint64_t values = 1;
@@ -212,7 +212,7 @@ std::optional<Required> required_size(std::FILE* f, std::uint64_t have) {
                 return std::nullopt;
             if (d == 0 && dims[id] == 0)
                 v.record = true;
-            else if (!times(values, dims[id], values))
+            else if (!mul_checked(values, dims[id], values))
                 return std::nullopt;
         }
         r.skip_attributes();
@@ -221,7 +221,7 @@ std::optional<Required> required_size(std::FILE* f, std::uint64_t have) {
         v.begin = r.offset();
         if (!r.ok())
             break;
-        if (size == 0 || !times(values, size, v.bytes))
+        if (size == 0 || !mul_checked(values, size, v.bytes))
             return std::nullopt;
         vars.push_back(v);
     }

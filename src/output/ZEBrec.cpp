@@ -193,10 +193,10 @@ template <int R> Named<R> named(std::string_view name, const Array<float, R>& a,
     return {a, tag};
 }
 
-template <int R> void put(NestedFile& f, const Named<R>& x) {
+template <int R> void put_field(NestedFile& f, const Named<R>& x) {
     f.add(x.a, x.tag);
 }
-template <int R> void put(NestedFile& f, const Array<std::int32_t, R>& a) {
+template <int R> void put_field(NestedFile& f, const Array<std::int32_t, R>& a) {
     f.add(a);
 }
 
@@ -205,29 +205,29 @@ void date_record(NestedFile& f, const ZebDate& z) {
 }
 
 void strips_record(NestedFile& f, const SaveOutput& o) {
-    put(f, named("vaxgLB", o.vaxgLB));
-    put(f, named("vaxdLB", o.vaxdLB, EAST_STRIP));
-    put(f, named("vayiLB", o.vayiLB));
-    put(f, named("vaysLB", o.vaysLB, NORTH_STRIP));
+    put_field(f, named("vaxgLB", o.vaxgLB));
+    put_field(f, named("vaxdLB", o.vaxdLB, EAST_STRIP));
+    put_field(f, named("vayiLB", o.vayiLB));
+    put_field(f, named("vaysLB", o.vaysLB, NORTH_STRIP));
     f.end_record();
 }
 
 void upper_record(NestedFile& f, const SaveOutput& o) {
-    put(f, named("uairUB", o.uairUB));
-    put(f, named("vairUB", o.vairUB));
-    put(f, named("pktaUB", o.pktaUB));
+    put_field(f, named("uairUB", o.uairUB));
+    put_field(f, named("vairUB", o.vairUB));
+    put_field(f, named("pktaUB", o.pktaUB));
     f.end_record();
 }
 
 // One record per field, in the order given.
 template <typename... Fields> void records(NestedFile& f, const Fields&... fields) {
-    ((put(f, fields), f.end_record()), ...);
+    ((put_field(f, fields), f.end_record()), ...);
 }
 
 // One record of two fields.
 template <typename A, typename B> void pair_record(NestedFile& f, const A& a, const B& b) {
-    put(f, a);
-    put(f, b);
+    put_field(f, a);
+    put_field(f, b);
     f.end_record();
 }
 
