@@ -38,7 +38,8 @@ std::string axes_number(float v) {
 }
 
 [[noreturn]] void axes_stop(State& st, int FILEid, const std::string& var, const std::string& problem) {
-    stop(st.out, {StopLine::text("Error: forcing file \"" + axes_path(FILEid) + "\", " + var + ": " + problem)});
+    stop(st.out,
+         {StopLine::text("Error: forcing file \"" + axes_path(FILEid) + "\", " + var + ": " + problem)});
 }
 
 std::string axes_var(std::string_view name) {
@@ -52,7 +53,8 @@ std::string axes_dim_name(int FILEid, std::string_view field, int d) {
     char name[NC_MAX_NAME + 1] = {};
     if (nc_inq_varid(FILEid, std::string(field).c_str(), &varid) != NC_NOERR ||
         nc_inq_varndims(FILEid, varid, &nd) != NC_NOERR || nd <= d || nd > NC_MAX_VAR_DIMS ||
-        nc_inq_vardimid(FILEid, varid, ids) != NC_NOERR || nc_inq_dimname(FILEid, ids[nd - 1 - d], name) != NC_NOERR)
+        nc_inq_vardimid(FILEid, varid, ids) != NC_NOERR ||
+        nc_inq_dimname(FILEid, ids[nd - 1 - d], name) != NC_NOERR)
         return std::string(d == 0 ? "x" : "y") + " axis of " + std::string(field);
     return name;
 }
@@ -71,8 +73,8 @@ std::string axis_fault(std::span<const float> v, float limit) {
     const bool up = v[1] > v[0];
     for (std::size_t k = 1; k < v.size(); ++k) {
         if (up ? !(v[k] > v[k - 1]) : !(v[k] < v[k - 1]))
-            return "values " + std::to_string(k) + " and " + std::to_string(k + 1) + " (" + axes_number(v[k - 1]) +
-                   " and " + axes_number(v[k]) + ") are not strictly monotonic";
+            return "values " + std::to_string(k) + " and " + std::to_string(k + 1) + " (" +
+                   axes_number(v[k - 1]) + " and " + axes_number(v[k]) + ") are not strictly monotonic";
     }
     return "";
 }
@@ -82,8 +84,9 @@ std::string field_fault(const Array2<float>& v, int ni, int nj, float limit) {
     for (int j = 1; j <= nj; ++j)
         for (int i = 1; i <= ni; ++i)
             if (!(std::fabs(v(i, j)) <= limit))
-                return "point (" + std::to_string(i) + ", " + std::to_string(j) + ") holds " + axes_number(v(i, j)) +
-                       ", outside " + axes_number(-limit) + " to " + axes_number(limit);
+                return "point (" + std::to_string(i) + ", " + std::to_string(j) + ") holds " +
+                       axes_number(v(i, j)) + ", outside " + axes_number(-limit) + " to " +
+                       axes_number(limit);
     return "";
 }
 
@@ -131,7 +134,8 @@ void check_level_pressures(State& st, int FILEid, std::string_view var, std::spa
         axes_stop(st, FILEid, axes_var(var), fault);
 }
 
-void check_hybrid_pressures(State& st, int FILEid, std::span<const float> CSTp_kPa, std::span<const float> SIGp) {
+void check_hybrid_pressures(State& st, int FILEid, std::span<const float> CSTp_kPa,
+                            std::span<const float> SIGp) {
     std::vector<float> p(CSTp_kPa.size());
     for (std::size_t k = 0; k < p.size() && k < SIGp.size(); ++k)
         p[k] = SIGp[k] * AXES_REFERENCE_PS + CSTp_kPa[k];

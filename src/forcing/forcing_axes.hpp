@@ -27,6 +27,7 @@ void check_level_pressures(State& st, int FILEid, std::string_view var, std::spa
 
 // The hybrid coefficients "CSTp" (kPa) and "SIGp": the level pressures SIGp ps + CSTp that they give
 // for the standard surface pressure of 100 kPa must be finite and strictly increasing downward.
-void check_hybrid_pressures(State& st, int FILEid, std::span<const float> CSTp_kPa, std::span<const float> SIGp);
+void check_hybrid_pressures(State& st, int FILEid, std::span<const float> CSTp_kPa,
+                            std::span<const float> SIGp);
 
 } // namespace velkar

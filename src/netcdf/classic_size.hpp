@@ -11,8 +11,8 @@
 namespace velkar {
 
 struct ClassicSize {
-    std::uint64_t need = 0; // bytes the header requires: its own, the fixed variables', numrecs records
-    std::uint64_t have = 0; // bytes on disk
+    std::uint64_t need = 0;  // bytes the header requires: its own, the fixed variables', numrecs records
+    std::uint64_t have = 0;  // bytes on disk
     bool header_cut = false; // the header itself runs past the end: need is what it takes at least
 };
 

@@ -284,9 +284,10 @@ void write_ZEBsvt(const State& st, const ZebDate& z) {
     f.add(std::span<const std::int32_t>(o.igrdIO)).end_record();
     f.add(std::span<const std::int32_t>(o.jgrdIO)).end_record();
     if (z.three_d)
-        records(f, o.isolTV, st.VKRiwf, named("VKRdsa", st.VKRdsa), st.VKRsvt, named("VKRsrf", st.VKRsrf, SLOTS),
-                named("VKRlai", st.VKRlai, SLOTS), named("VKRglf", st.VKRglf, SLOTS),
-                named("VKR_ts", st.VKR_ts, SLOTS), named("VKR_sw", st.VKR_sw, SLOTS));
+        records(f, o.isolTV, st.VKRiwf, named("VKRdsa", st.VKRdsa), st.VKRsvt,
+                named("VKRsrf", st.VKRsrf, SLOTS), named("VKRlai", st.VKRlai, SLOTS),
+                named("VKRglf", st.VKRglf, SLOTS), named("VKR_ts", st.VKR_ts, SLOTS),
+                named("VKR_sw", st.VKR_sw, SLOTS));
     else
         records(f, o.veg_1D, o.iwf_1D, named("dsa_1D", o.dsa_1D, PROFILE), o.svt_1D, o.sfr_1D,
                 named("lai_1D", o.lai_1D, PROFILE), named("glf_1D", o.glf_1D, PROFILE),

@@ -114,25 +114,29 @@ test::ProgramRun faults_run_with_limit(const ScratchDir& dir, rlim_t bytes) {
     return run;
 }
 
-// The initial state is the largest file of the first date (about 10.9 MB): the limit stops it within its last records.
+// The initial state is the largest file of the first date (about 10.9 MB): the limit stops it within its last
+// records.
 TEST(FaultsRun, FailedWriteLeavesTheFileAtItsLastWholeRecord) {
     ScratchDir dir;
     faults_prepare(dir);
     const test::ProgramRun run = faults_run_with_limit(dir, 10000000);
     faults_expect_failed(dir, run);
-    EXPECT_EQ(first_missing_in_order(run.out, {"Error: file \"ZEBdyn.DAT\": cannot be written (File too large)",
-                                               "Note : file \"ZEBdyn.DAT\" cut back to its last whole record ("}),
-              "")
+    EXPECT_EQ(
+        first_missing_in_order(run.out, {"Error: file \"ZEBdyn.DAT\": cannot be written (File too large)",
+                                         "Note : file \"ZEBdyn.DAT\" cut back to its last whole record ("}),
+        "")
         << run.out;
     const std::vector<std::size_t> kept = test::lengths(read_records(dir.file("ZEBdyn.DAT")));
     ASSERT_LT(kept.size(), DYN_LENGTHS.size());
-    EXPECT_EQ(kept, Lengths(DYN_LENGTHS.begin(), DYN_LENGTHS.begin() + static_cast<std::ptrdiff_t>(kept.size())));
+    EXPECT_EQ(kept,
+              Lengths(DYN_LENGTHS.begin(), DYN_LENGTHS.begin() + static_cast<std::ptrdiff_t>(kept.size())));
     std::size_t bytes = 0;
     for (std::size_t n : kept)
         bytes += n + 8;
     EXPECT_EQ(fs::file_size(dir.file("ZEBdyn.DAT")), bytes);
-    EXPECT_NE(run.out.find("(" + std::to_string(kept.size()) + " records, " + std::to_string(bytes) + " bytes)"),
-              std::string::npos);
+    EXPECT_NE(
+        run.out.find("(" + std::to_string(kept.size()) + " records, " + std::to_string(bytes) + " bytes)"),
+        std::string::npos);
     EXPECT_FALSE(test::read_lines(dir.file("ZEBdom.dat")).empty()); // written before, whole
 }
 

@@ -64,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "variable \"lon\": values 4 and 5 (-12.5 and -12.5) are not strictly monotonic"},
         AxisFault{"lat_turning", "lat", 2, 71.0f,
                   "variable \"lat\": values 2 and 3 (71 and 65) are not strictly monotonic"},
-        AxisFault{"lat_beyond_pole", "lat", 1, 95.0f, "variable \"lat\": value 1 (95) lies outside -90 to 90"},
+        AxisFault{"lat_beyond_pole", "lat", 1, 95.0f,
+                  "variable \"lat\": value 1 (95) lies outside -90 to 90"},
         AxisFault{"lon_beyond_a_turn", "lon", 25, 400.0f,
                   "variable \"lon\": value 25 (400) lies outside -360 to 360"}),
     [](const ::testing::TestParamInfo<AxisFault>& i) { return std::string(i.param.what); });
@@ -87,7 +88,8 @@ TEST_F(CoordinateChecks, CurvilinearLatitudeBeyondThePoleStops) {
     st.LSCcod = "ZEB";
     st.LSCreg = false;
     const std::string out = stop_log([&] { VKRint(st); });
-    EXPECT_NE(out.find(error_line("variable \"lat\": point (3, 4) holds 95, outside -90 to 90")), std::string::npos)
+    EXPECT_NE(out.find(error_line("variable \"lat\": point (3, 4) holds 95, outside -90 to 90")),
+              std::string::npos)
         << out;
 }
 
@@ -95,10 +97,11 @@ TEST_F(CoordinateChecks, HybridLevelsThatDoNotIncreaseDownwardStop) {
     ForcingFile f; // CSTp 1000, 5000, 2000, 0 Pa; SIGp 0, 0.3, 0.75, 0.99: 1, 35, 77, 99 kPa at 100 kPa
     f.SIGp[2] = 0.2f;
     std::string out = stop_log([&] { run(f); });
-    EXPECT_NE(out.find(error_line("variables \"CSTp\" and \"SIGp\": level 3 gives 22 kPa, level 2 above it 35 "
-                                  "kPa; the level pressures must increase downward (at a surface pressure of "
-                                  "100 kPa)")),
-              std::string::npos)
+    EXPECT_NE(
+        out.find(error_line("variables \"CSTp\" and \"SIGp\": level 3 gives 22 kPa, level 2 above it 35 "
+                            "kPa; the level pressures must increase downward (at a surface pressure of "
+                            "100 kPa)")),
+        std::string::npos)
         << out;
 }
 

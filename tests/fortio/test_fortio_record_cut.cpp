@@ -2,11 +2,11 @@
 // back to its last whole record before the run stops, so gfortran's reader never meets a partial one.
 // The writer runs in a child process that carries the limit.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -87,10 +87,10 @@ TEST_P(RecordCut, FailedWriteLeavesOnlyWholeRecords) {
         std::memcpy(&first, bytes.data() + at + 4, 4);
         EXPECT_EQ(first, static_cast<float>(n));
     }
-    EXPECT_EQ(test::read_text_file(log), "Error: file \"" + path + "\": cannot be written (File too large)\n" +
-                                             "Note : file \"" + path + "\" cut back to its last whole record (" +
-                                             std::to_string(whole) + " records, " +
-                                             std::to_string(whole * rec_bytes) + " bytes)\n");
+    EXPECT_EQ(test::read_text_file(log),
+              "Error: file \"" + path + "\": cannot be written (File too large)\n" + "Note : file \"" + path +
+                  "\" cut back to its last whole record (" + std::to_string(whole) + " records, " +
+                  std::to_string(whole * rec_bytes) + " bytes)\n");
 }
 
 // Small records fail when the stream's buffer goes out at the close; records larger than the buffer

@@ -24,7 +24,7 @@ void nc(int status) {
 struct Layout {
     const char* what;
     int mode;
-    int records;       // of the unlimited dimension; -1: the file has none
+    int records;         // of the unlimited dimension; -1: the file has none
     bool one_record_var; // only "t" is a record variable (the format's unpadded special case)
 };
 
@@ -103,13 +103,14 @@ TEST_P(ClassicSize, WholeFilePassesAndCutFileIsTruncated) {
                                             std::to_string(whole->need) + " bytes (truncated)");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, ClassicSize,
-    ::testing::Values(Layout{"cdf1_records", 0, 3, false}, Layout{"cdf2_records", NC_64BIT_OFFSET, 3, false},
-                      Layout{"cdf5_records", NC_64BIT_DATA, 3, false}, Layout{"cdf1_fixed_only", 0, -1, false},
-                      Layout{"cdf2_one_record_var", NC_64BIT_OFFSET, 2, true},
-                      Layout{"cdf1_one_record", 0, 1, false}),
-    [](const ::testing::TestParamInfo<Layout>& i) { return std::string(i.param.what); });
+INSTANTIATE_TEST_SUITE_P(Layouts, ClassicSize,
+                         ::testing::Values(Layout{"cdf1_records", 0, 3, false},
+                                           Layout{"cdf2_records", NC_64BIT_OFFSET, 3, false},
+                                           Layout{"cdf5_records", NC_64BIT_DATA, 3, false},
+                                           Layout{"cdf1_fixed_only", 0, -1, false},
+                                           Layout{"cdf2_one_record_var", NC_64BIT_OFFSET, 2, true},
+                                           Layout{"cdf1_one_record", 0, 1, false}),
+                         [](const ::testing::TestParamInfo<Layout>& i) { return std::string(i.param.what); });
 
 TEST(ClassicSizeEdge, UnlimitedDimensionWithoutRecordsPasses) {
     test::TmpDir dir;

@@ -71,32 +71,50 @@ TEST_P(NonFinite, StopsNamingFileFieldAndPlaceAndKeepsWholeGroups) {
 INSTANTIATE_TEST_SUITE_P(
     Fields, NonFinite,
     ::testing::Values(
-        BadValue{"wind_initial_state", 1, [](State& st) { st.VKR_uu(5, 7, 12) = NaN; },
-                 "Error: file \"ZEBdyn.DAT\", field VKR_uu, level 12, point (5, 7): NaN is not a finite value",
-                 {0, 0, 0, 0}},
-        BadValue{"theta_reduced", 1, [](State& st) { st.VKR_pt(50, 80, 30) = INF; },
-                 "Error: file \"ZEBdyn.DAT\", field VKRpkt, level 30, point (50, 80): Infinity is not a finite "
-                 "value",
-                 {0, 0, 0, 0}},
-        BadValue{"soil_temperature", 1, [](State& st) { st.VKR_ts(50, 60, 2, 3) = -INF; },
+        BadValue{
+            "wind_initial_state",
+            1,
+            [](State& st) { st.VKR_uu(5, 7, 12) = NaN; },
+            "Error: file \"ZEBdyn.DAT\", field VKR_uu, level 12, point (5, 7): NaN is not a finite value",
+            {0, 0, 0, 0}},
+        BadValue{
+            "theta_reduced",
+            1,
+            [](State& st) { st.VKR_pt(50, 80, 30) = INF; },
+            "Error: file \"ZEBdyn.DAT\", field VKRpkt, level 30, point (50, 80): Infinity is not a finite "
+            "value",
+            {0, 0, 0, 0}},
+        BadValue{"soil_temperature",
+                 1,
+                 [](State& st) { st.VKR_ts(50, 60, 2, 3) = -INF; },
                  "Error: file \"ZEBsvt.DAT\", field VKR_ts, soil layer 3, class slot 2, point (50, 60): "
                  "-Infinity is not a finite value",
                  {0, 0, 0, 0}},
-        BadValue{"east_strip", 2, [](State& st) { st.VKR_uu(92, 7, 3) = NaN; },
+        BadValue{"east_strip",
+                 2,
+                 [](State& st) { st.VKR_uu(92, 7, 3) = NaN; },
                  "Error: file \"ZEBlbc.DAT\", field vaxdLB, variable 1, level 3, point (92, 7): NaN is not a "
                  "finite value",
                  {2, 1, 1, 1}},
-        BadValue{"north_strip_surface", 3, [](State& st) { st.VKR_sp(40, 160) = NaN; },
-                 "Error: file \"ZEBlbc.DAT\", field vaysLB, variable 5, level 1, point (40, 160): NaN is not a "
-                 "finite value",
-                 {3, 2, 2, 2}},
-        BadValue{"sea_ice", 2, [](State& st) { st.VKRsic(40, 100) = INF; },
+        BadValue{
+            "north_strip_surface",
+            3,
+            [](State& st) { st.VKR_sp(40, 160) = NaN; },
+            "Error: file \"ZEBlbc.DAT\", field vaysLB, variable 5, level 1, point (40, 160): NaN is not a "
+            "finite value",
+            {3, 2, 2, 2}},
+        BadValue{"sea_ice",
+                 2,
+                 [](State& st) { st.VKRsic(40, 100) = INF; },
                  "Error: file \"ZEBsic.DAT\", field VKRsic, point (40, 100): Infinity is not a finite value",
                  {2, 2, 2, 1}},
-        BadValue{"leaf_area", 2, [](State& st) { st.VKRlai(10, 20, 1) = NaN; },
-                 "Error: file \"ZEBglf.DAT\", field VKRlai, class slot 1, point (10, 20): NaN is not a finite "
-                 "value",
-                 {1, 1, 1, 1}}),
+        BadValue{
+            "leaf_area",
+            2,
+            [](State& st) { st.VKRlai(10, 20, 1) = NaN; },
+            "Error: file \"ZEBglf.DAT\", field VKRlai, class slot 1, point (10, 20): NaN is not a finite "
+            "value",
+            {1, 1, 1, 1}}),
     [](const ::testing::TestParamInfo<BadValue>& i) { return std::string(i.param.what); });
 
 // The text form is guarded the same way.
@@ -107,8 +125,9 @@ TEST(NonFiniteText, TextFormStopsAlike) {
     st->DATasc = true;
     st->VKR_qq(1, 165, 30) = NaN;
     const test::StopSeen seen = test::run_expecting_stop([&] { ZEBout(*st); });
-    EXPECT_EQ(seen.log,
-              "Error: file \"ZEBdyn.DAT\", field VKR_qq, level 30, point (1, 165): NaN is not a finite value\n");
+    EXPECT_EQ(
+        seen.log,
+        "Error: file \"ZEBdyn.DAT\", field VKR_qq, level 30, point (1, 165): NaN is not a finite value\n");
 }
 
 } // namespace
