@@ -6,6 +6,7 @@
 #include <string>
 
 #include "forcing/LSCvar.hpp"
+#include "forcing/forcing_axes.hpp"
 #include "fortio/fortio.hpp"
 #include "fortio/stop.hpp"
 
@@ -103,6 +104,7 @@ void read_forcing_coordinates(State& st, int id) {
     if (st.LSCreg) {
         lsc_set_extent(st, id, names.sh, "GRAhgd");
         read_first_record(st, id, names.sh, st.LSC_sh);
+        check_forcing_axes(st, id, names.sh);
         for (int j = 1; j <= st.LSCnj; ++j) {
             for (int i = 1; i <= st.LSCni; ++i) {
                 st.LSC__x(i, j) = st.LSC1Dx(i);
@@ -116,6 +118,7 @@ void read_forcing_coordinates(State& st, int id) {
     valchk(st, Text<7>(names.lon), st.LSCni, st.LSCnj, st.LSC__x, RANGE_LON);
     read_first_record(st, id, names.lat, st.LSC__y);
     valchk(st, Text<7>(names.lat), st.LSCni, st.LSCnj, st.LSC__y, RANGE_LAT);
+    check_forcing_lonlat(st, id, names.lon, names.lat);
 }
 
 struct Range {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "forcing/LSCvar.hpp"
+#include "forcing/forcing_axes.hpp"
 #include "forcing/save_forcing.hpp"
 #include "fortio/stop.hpp"
 #include "grids/CPLhgd.hpp"
@@ -44,6 +45,7 @@ void read_hybrid(State& st, HybridLevels& h, int FILEid, int nlev, int start) {
     ZNsread(st, FILEid, "SIGp", start, start, start, start, nlev, 1, 1, units, b);
     for (float& v : a)
         v = v * KPA_PER_PA;
+    check_hybrid_pressures(st, FILEid, a, b);
     h.nlev = nlev;
 }
 
@@ -82,8 +84,10 @@ void hybrid_levels(State& st, HybridLevels& h, int start, int FILEid, int klev, 
     }
 }
 
-// The level values of the open file, read when the file's levels are due again.
-const PressureLevels& pressure_levels(State& st, std::string_view family, int FILEid, int nlev) {
+// The level values of the open file, read when the file's levels are due again. The surface-bound
+// family takes the surface pressure for its lowest level, so the file's value there is not checked.
+const PressureLevels& pressure_levels(State& st, std::string_view family, int FILEid, int nlev,
+                                      bool surface_bound = false) {
     PressureLevels& c = st.saved.get<SaveForcing>().plev;
     if (!st.VERnew[0] && c.FILEid == FILEid && c.nlev == nlev && c.family == family)
         return c;
@@ -99,6 +103,10 @@ const PressureLevels& pressure_levels(State& st, std::string_view family, int FI
         float cx = 0.0f, cy = 0.0f, cz = 0.0f;
         ZNread(st, FILEid, "level", 0, 0, 0, 0, nlev, 1, 1, {&cx, 1}, {&cy, 1}, {&cz, 1}, units, v);
     }
+    if (family == "LMD")
+        check_level_pressures(st, FILEid, "pres", v, "Pa");
+    else
+        check_level_pressures(st, FILEid, "level", v.first(v.size() - (surface_bound ? 1 : 0)), "hPa");
     c.family = family;
     c.FILEid = FILEid;
     c.nlev = nlev;
@@ -108,7 +116,7 @@ const PressureLevels& pressure_levels(State& st, std::string_view family, int FI
 
 void pressure_level_column(State& st, bool surface_bound, int FILEid, int klev, int nlev, float ps,
                            std::span<float> p, std::span<float> x, std::span<float> wk1) {
-    const PressureLevels& c = pressure_levels(st, "ECP", FILEid, nlev);
+    const PressureLevels& c = pressure_levels(st, "ECP", FILEid, nlev, surface_bound);
     std::copy_n(c.values.begin(), nlev, wk1.begin());
     const int kto = levels_to(klev, nlev);
     for (int k = 1; k <= kto; ++k)
@@ -205,7 +213,7 @@ ForcingLevel::ForcingLevel(State& st, std::string_view LSCcode, int FILEid, int 
                                  gcm ? 1 : 0, FILEid, nlev);
         kind_ = Kind::hybrid;
     } else if (is(LSCcode, "ECP") || is(LSCcode, "NCP")) {
-        const PressureLevels& c = pressure_levels(st, "ECP", FILEid, nlev);
+        const PressureLevels& c = pressure_levels(st, "ECP", FILEid, nlev, is(LSCcode, "NCP"));
         kind_ = (is(LSCcode, "NCP") && k == nlev) ? Kind::surface : Kind::fixed;
         a_ = c.values[k - 1] / HPA_PER_KPA;
     } else if (is(LSCcode, "LMD")) {

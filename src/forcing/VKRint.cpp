@@ -5,6 +5,7 @@
 
 #include "forcing/LSCvar.hpp"
 #include "forcing/VKRint_detail.hpp"
+#include "forcing/forcing_axes.hpp"
 #include "forcing/save_forcing.hpp"
 #include "interp/INTERp.hpp"
 #include "interp/INTmsk.hpp"
@@ -96,9 +97,11 @@ void forcing_coordinates(State& st, int FILEid) {
         });
         valchk(st, n.NAMLON, st.LSCni, st.LSCnj, st.LSC__x, RANGE_LON);
         read_checked(st, FILEid, n.NAMLAT, st.LSC__y, RANGE_LAT);
+        check_forcing_lonlat(st, FILEid, cut(n.NAMLON.view()), cut(n.NAMLAT.view()));
     } else {
         // The surface height brings the 1-D axes; it is the field of the next step too.
         read_checked(st, FILEid, n.NAM_SH, st.LSC_sh, RANGE_SH);
+        check_forcing_axes(st, FILEid, cut(n.NAM_SH.view()));
         for_forcing(st, [&](int i, int j) {
             st.LSC__x(i, j) = st.LSC1Dx(i);
             st.LSC__y(i, j) = st.LSC1Dy(j);

@@ -1,3 +1,8 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +36,43 @@ template <class T> void put_words(std::vector<unsigned char>& out, std::span<con
     }
 }
 
+constexpr std::size_t MARKER_BYTES = 4;
+
+// After a failed write the file holds a prefix of what was handed to the stream: cut it back to the
+// last record end within it. Devices and pipes cannot be cut and stay as they are. Returns the line
+// that tells the cut, empty when nothing was cut.
+std::string cut_to_last_record(int fd, const std::vector<std::uint64_t>& ends, const std::string& path) {
+    struct stat sb {};
+    if (fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode))
+        return "";
+    const auto size = static_cast<std::uint64_t>(sb.st_size);
+    const auto after = std::upper_bound(ends.begin(), ends.end(), size);
+    const std::uint64_t keep = after == ends.begin() ? 0 : *(after - 1);
+    const auto whole = static_cast<std::size_t>(after - ends.begin());
+    if (keep == size)
+        return "";
+    if (ftruncate(fd, static_cast<off_t>(keep)) != 0) {
+        return "Error: file \"" + path + "\": cannot be cut back to its last whole record (" +
+               std::strerror(errno) + ")";
+    }
+    return "Note : file \"" + path + "\" cut back to its last whole record (" + std::to_string(whole) +
+           " records, " + std::to_string(keep) + " bytes)";
+}
+
+// Closes f; returns 0 or the errno value of a failure, after which the file is cut back to its last
+// whole record and `note` tells so.
+int close_and_cut(std::FILE* f, const std::vector<std::uint64_t>& ends, const std::string& path,
+                  std::string& note) {
+    const int fd = fcntl(fileno(f), F_DUPFD_CLOEXEC, 0); // still open once the stream is closed
+    const int err = fortio_detail::close_stream(f);
+    if (fd < 0)
+        return err;
+    if (err != 0)
+        note = cut_to_last_record(fd, ends, path);
+    ::close(fd);
+    return err;
+}
+
 } // namespace
 
 RecordWriter::RecordWriter(const std::string& path) : path_(path) {
@@ -40,9 +82,30 @@ RecordWriter::RecordWriter(const std::string& path) : path_(path) {
 RecordWriter::~RecordWriter() {
     if (f_ == nullptr)
         return;
-    const int err = fortio_detail::close_stream(f_);
-    if (err != 0 && !failed_)
+    std::string note;
+    const int err = close_and_cut(f_, record_ends_, path_, note);
+    if (err != 0 && !failed_) {
         fortio_detail::report_write_failure(path_, err);
+        if (!note.empty())
+            std::fprintf(stderr, "%s\n", note.c_str());
+    }
+}
+
+std::string RecordWriter::close_after_failure() {
+    std::string note;
+    if (f_ != nullptr)
+        close_and_cut(f_, record_ends_, path_, note);
+    f_ = nullptr;
+    return note;
+}
+
+void RecordWriter::stop_after_failure(int err) {
+    failed_ = true;
+    const std::string note = close_after_failure();
+    const std::string line = fortio_detail::write_failure(path_, err);
+    if (note.empty())
+        stop(output_unit(), {StopLine::text(line)});
+    stop(output_unit(), {StopLine::text(line), StopLine::text(note)});
 }
 
 RecordWriter& RecordWriter::add(std::span<const float> v) {
@@ -80,23 +143,30 @@ void RecordWriter::end_record() {
     const unsigned char marker[4] = {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
                                      static_cast<unsigned char>(n >> 16),
                                      static_cast<unsigned char>(n >> 24)};
-    const bool ok = std::fwrite(marker, 1, 4, f_) == 4 &&
+    const bool ok = std::fwrite(marker, 1, MARKER_BYTES, f_) == MARKER_BYTES &&
                     std::fwrite(rec_.data(), 1, rec_.size(), f_) == rec_.size() &&
-                    std::fwrite(marker, 1, 4, f_) == 4;
-    if (!ok) {
-        const int err = errno;
-        failed_ = true;
-        stop(output_unit(), {StopLine::text(fortio_detail::write_failure(path_, err))});
-    }
+                    std::fwrite(marker, 1, MARKER_BYTES, f_) == MARKER_BYTES;
+    if (!ok)
+        stop_after_failure(errno);
+    const std::uint64_t before = record_ends_.empty() ? 0 : record_ends_.back();
+    record_ends_.push_back(before + 2 * MARKER_BYTES + rec_.size());
     rec_.clear();
 }
 
 void RecordWriter::flush() {
-    if (f_ != nullptr && std::fflush(f_) != 0) {
-        const int err = errno;
-        failed_ = true;
-        stop(output_unit(), {StopLine::text(fortio_detail::write_failure(path_, err))});
-    }
+    if (f_ != nullptr && std::fflush(f_) != 0)
+        stop_after_failure(errno);
+}
+
+void RecordWriter::cut_back(std::size_t n) {
+    if (f_ == nullptr || n >= record_ends_.size())
+        return;
+    flush();
+    const std::uint64_t keep = n == 0 ? 0 : record_ends_[n - 1];
+    if (ftruncate(fileno(f_), static_cast<off_t>(keep)) != 0 ||
+        std::fseek(f_, static_cast<long>(keep), SEEK_SET) != 0)
+        stop_after_failure(errno);
+    record_ends_.resize(n);
 }
 
 void RecordWriter::close() {
@@ -104,9 +174,15 @@ void RecordWriter::close() {
         return;
     std::FILE* f = f_;
     f_ = nullptr;
-    const int err = fortio_detail::close_stream(f);
-    if (err != 0)
-        stop(output_unit(), {StopLine::text(fortio_detail::write_failure(path_, err))});
+    std::string note;
+    const int err = close_and_cut(f, record_ends_, path_, note);
+    if (err == 0)
+        return;
+    failed_ = true;
+    const std::string line = fortio_detail::write_failure(path_, err);
+    if (note.empty())
+        stop(output_unit(), {StopLine::text(line)});
+    stop(output_unit(), {StopLine::text(line), StopLine::text(note)});
 }
 
 } // namespace velkar

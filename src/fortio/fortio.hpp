@@ -166,7 +166,9 @@ std::vector<std::string> list_items(std::string_view line);
 
 // A Fortran sequential unformatted file: each record framed by its length in bytes as a 4-byte
 // little-endian integer before and after the data, as gfortran writes and reads it. The destructor
-// flushes and closes, so records written before a stop of the run stay readable.
+// flushes and closes, so records written before a stop of the run stay readable. When a write fails
+// (a full disk, a file-size limit), a regular file is cut back to the end of its last whole record
+// before the run stops, so a reader never meets a partial record at its end.
 class RecordWriter {
 public:
     explicit RecordWriter(const std::string& path); // creates or replaces; stops the run naming it on failure
@@ -187,10 +189,22 @@ public:
     bool is_open() const { return f_ != nullptr; }
     const std::string& path() const { return path_; }
 
+    std::size_t records() const { return record_ends_.size(); } // records written so far
+    // Drops every record after the first n, as when a group of records cannot be finished: flushes,
+    // then cuts the file back to the end of record n.
+    void cut_back(std::size_t n);
+
 private:
+    // Closes the stream after a failed write and cuts the file back to the end of the last whole
+    // record that reached it; returns the line that says so, empty when nothing was cut.
+    std::string close_after_failure();
+    [[noreturn]] void stop_after_failure(int err);
+
     std::FILE* f_ = nullptr;
     std::string path_;
     std::vector<unsigned char> rec_;
+    // Bytes after each record handed to the stream, in order: the places where the file may end.
+    std::vector<std::uint64_t> record_ends_;
     bool failed_ = false; // a write failure was reported: the close at unwinding stays quiet
 };
 

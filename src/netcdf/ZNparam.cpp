@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fortio/stop.hpp"
+#include "netcdf/classic_size.hpp"
 #include "netcdf/save_netcdf.hpp"
 
 namespace velkar {
@@ -133,8 +134,14 @@ void znversion(Text<80>& libvers, Text<80>& ncvers) {
 }
 
 int zn_open(State& st, TextArg FILEnc, bool write, std::string_view label) {
+    const std::string path = file_name(FILEnc.view());
+    const std::string truncated = classic_truncation(path);
+    if (!truncated.empty()) {
+        st.out.list({"Error opening file: ", FILEnc.view()});
+        stop(st.out, {StopLine::text("Error: file \"" + path + "\": " + truncated)});
+    }
     int id = -1;
-    const int status = nc_open(file_name(FILEnc.view()).c_str(), write ? NC_WRITE : NC_NOWRITE, &id);
+    const int status = nc_open(path.c_str(), write ? NC_WRITE : NC_NOWRITE, &id);
     if (status != NC_NOERR) {
         st.out.list({"Error opening file: ", FILEnc.view()});
         handle_err(st, label, status);

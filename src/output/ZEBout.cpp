@@ -206,6 +206,7 @@ void series(State& st, const ZebDate& z, NestedFile& f, const std::string& name,
         f.open(z.prefix + name, st.DATasc);
         log_line(st, title + name + " created");
     }
+    f.begin_group();
     write(f, st, z);
     log_line(st, title + name + " appended");
     if (z.last)

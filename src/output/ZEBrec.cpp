@@ -1,11 +1,14 @@
 #include "output/ZEBrec.hpp"
 
+#include <algorithm>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
 
 #include "blocks/state.hpp"
+#include "fortio/stop.hpp"
 #include "output/save_output.hpp"
 
 namespace velkar {
@@ -39,10 +42,51 @@ template <typename T> void append_list_span(std::string& line, std::span<const T
     }
 }
 
+const char* non_finite_word(float v) {
+    return std::isnan(v) ? "NaN" : v > 0.0f ? "Infinity" : "-Infinity";
+}
+
+// The place of element n (from 0) of a field of the given rank and extents, i fastest.
+std::string place_of(std::size_t n, int rank, const std::array<int, 4>& extent, const FieldTag& tag) {
+    std::array<int, 4> idx{};
+    for (int d = 0; d < rank; ++d) {
+        const auto e = static_cast<std::size_t>(extent[static_cast<std::size_t>(d)]);
+        idx[static_cast<std::size_t>(d)] = static_cast<int>(n % e) + 1;
+        n /= e;
+    }
+    std::string s;
+    if (rank == 1 && tag.on_grid)
+        return ", " + std::string(tag.third) + " " + std::to_string(idx[0]);
+    if (!tag.on_grid) {
+        s = ", index (";
+        for (int d = 0; d < rank; ++d)
+            s += (d > 0 ? ", " : "") + std::to_string(idx[static_cast<std::size_t>(d)]);
+        return s + ")";
+    }
+    if (rank == 4)
+        s += ", " + std::string(tag.fourth) + " " + std::to_string(idx[3]);
+    if (rank >= 3)
+        s += ", " + std::string(tag.third) + " " + std::to_string(idx[2]);
+    return s + ", point (" + std::to_string(tag.i0 + idx[0]) + ", " + std::to_string(tag.j0 + idx[1]) + ")";
+}
+
 } // namespace
+
+void NestedFile::stop_non_finite(std::string_view field, const std::string& place, float v) {
+    if (bin_)
+        bin_->cut_back(group_start_);
+    stop(output_unit(), {StopLine::text("Error: file \"" + path_ + "\", field " + std::string(field) + place +
+                                        ": " + non_finite_word(v) + " is not a finite value")});
+}
+
+void NestedFile::begin_group() {
+    group_start_ = bin_ ? bin_->records() : 0;
+}
 
 void NestedFile::open(const std::string& path, bool text) {
     close();
+    path_ = path;
+    group_start_ = 0;
     if (text)
         txt_ = std::make_unique<OutUnit>(path);
     else
@@ -77,8 +121,10 @@ NestedFile& NestedFile::add(std::int32_t v) {
     return add(std::span<const std::int32_t>(&v, 1));
 }
 
-NestedFile& NestedFile::add(float v) {
-    return add(std::span<const float>(&v, 1));
+NestedFile& NestedFile::add(float v, std::string_view field) {
+    if (!std::isfinite(v))
+        stop_non_finite(field, "", v);
+    return add_values(std::span<const float>(&v, 1));
 }
 
 NestedFile& NestedFile::add(std::span<const std::int32_t> v) {
@@ -89,7 +135,21 @@ NestedFile& NestedFile::add(std::span<const std::int32_t> v) {
     return *this;
 }
 
-NestedFile& NestedFile::add(std::span<const float> v) {
+NestedFile& NestedFile::add(std::span<const float> v, std::string_view field) {
+    return add_field(v, 1, {static_cast<int>(v.size()), 1, 1, 1}, FieldTag{.name = field});
+}
+
+// One pass over the values finds the first that is not finite; only then do they go out.
+NestedFile& NestedFile::add_field(std::span<const float> v, int rank, const std::array<int, 4>& extent,
+                                  const FieldTag& tag) {
+    const auto bad = std::find_if(v.begin(), v.end(), [](float x) { return !std::isfinite(x); });
+    if (bad != v.end())
+        stop_non_finite(tag.name, place_of(static_cast<std::size_t>(bad - v.begin()), rank, extent, tag),
+                        *bad);
+    return add_values(v);
+}
+
+NestedFile& NestedFile::add_values(std::span<const float> v) {
     if (bin_)
         bin_->add(v);
     else
@@ -115,21 +175,60 @@ namespace {
 
 constexpr std::int64_t ITEstp = 0; // iteration count of the nested model at its start
 
+// The places of the surface scheme's tiles and of the 2-D version's column profiles.
+constexpr FieldTag MOSAIC{.name = "", .third = "mosaic"};
+constexpr FieldTag SLOTS{.name = "", .third = "class slot", .fourth = "soil layer"};
+constexpr FieldTag PROFILE{.name = "", .on_grid = false};
+// The east and north strips start inside the grid.
+constexpr FieldTag EAST_STRIP{.name = "", .i0 = mx - LB_WIDTH};
+constexpr FieldTag NORTH_STRIP{.name = "", .j0 = my - LB_WIDTH};
+
+// A real field with the name its messages give it.
+template <int R> struct Named {
+    const Array<float, R>& a;
+    FieldTag tag;
+};
+template <int R> Named<R> named(std::string_view name, const Array<float, R>& a, FieldTag tag = {}) {
+    tag.name = name;
+    return {a, tag};
+}
+
+template <int R> void put_field(NestedFile& f, const Named<R>& x) {
+    f.add(x.a, x.tag);
+}
+template <int R> void put_field(NestedFile& f, const Array<std::int32_t, R>& a) {
+    f.add(a);
+}
+
 void date_record(NestedFile& f, const ZebDate& z) {
     f.add(std::span<const std::int32_t>(z.D)).add(z.jdh_LB).end_record();
 }
 
 void strips_record(NestedFile& f, const SaveOutput& o) {
-    f.add(o.vaxgLB).add(o.vaxdLB).add(o.vayiLB).add(o.vaysLB).end_record();
+    put_field(f, named("vaxgLB", o.vaxgLB));
+    put_field(f, named("vaxdLB", o.vaxdLB, EAST_STRIP));
+    put_field(f, named("vayiLB", o.vayiLB));
+    put_field(f, named("vaysLB", o.vaysLB, NORTH_STRIP));
+    f.end_record();
 }
 
 void upper_record(NestedFile& f, const SaveOutput& o) {
-    f.add(o.uairUB).add(o.vairUB).add(o.pktaUB).end_record();
+    put_field(f, named("uairUB", o.uairUB));
+    put_field(f, named("vairUB", o.vairUB));
+    put_field(f, named("pktaUB", o.pktaUB));
+    f.end_record();
 }
 
 // One record per field, in the order given.
 template <typename... Fields> void records(NestedFile& f, const Fields&... fields) {
-    (f.add(fields).end_record(), ...);
+    ((put_field(f, fields), f.end_record()), ...);
+}
+
+// One record of two fields.
+template <typename A, typename B> void pair_record(NestedFile& f, const A& a, const B& b) {
+    put_field(f, a);
+    put_field(f, b);
+    f.end_record();
 }
 
 void start_records(NestedFile& f, const ZebDate& z) {
@@ -145,12 +244,18 @@ void write_ZEBdyn(const State& st, const ZebDate& z) {
     f.add_i64(ITEstp).add(z.jdh_LB).end_record();
     f.add(std::span<const std::int32_t>(z.D)).end_record();
     f.add(z.imez).add(z.jmez).end_record();
-    f.add(z.grid.lat0).add(z.grid.lon0).end_record();
-    f.add(std::span<const float>(o.sigma)).add(z.grid.ptop).add(z.dx).add(z.dy).end_record();
-    records(f, st.VKR_uu, st.VKR_vv, st.VKRpkt, o.pstDY, st.VKR_qq, st.VKR_sh, o.pstDY);
+    f.add(z.grid.lat0, "lat0").add(z.grid.lon0, "lon0").end_record();
+    f.add(std::span<const float>(o.sigma), "sigma")
+        .add(z.grid.ptop, "ptop")
+        .add(z.dx, "dx")
+        .add(z.dy, "dy")
+        .end_record();
+    records(f, named("VKR_uu", st.VKR_uu), named("VKR_vv", st.VKR_vv), named("VKRpkt", st.VKRpkt),
+            named("pstDY", o.pstDY), named("VKR_qq", st.VKR_qq), named("VKR_sh", st.VKR_sh),
+            named("pstDY", o.pstDY));
     date_record(f, z);
     strips_record(f, o);
-    f.add(st.VKR_st).end_record(); // sst_LB: the surface temperature, the SST over open water
+    records(f, named("VKR_st", st.VKR_st)); // sst_LB: the surface temperature, the SST over open water
     upper_record(f, o);
     f.close();
 }
@@ -159,13 +264,16 @@ void write_ZEBsol(const State& st, const ZebDate& z) {
     const SaveOutput& o = st.saved.get<SaveOutput>();
     NestedFile f(z.prefix + "ZEBsol.DAT", st.DATasc);
     start_records(f, z);
-    records(f, o.nSLsrf, o.SLsrfl, o.tairSL, o.tsrfSL);
-    f.add(o.alb0SL).add(o.eps0SL).end_record();
-    records(f, o.SaltSL, o.ro_SL, o.ro_SL, o.D1_SL, o.t2_SL);
-    f.add(o.w2_SL).add(o.wg_SL).end_record();
-    records(f, o.roseSL, o.qvapSL, o.hsnoSL, o.hmelSL);
-    f.add(o.SLuusl).add(o.SL_z0).end_record();
-    f.add(o.SLutsl).add(o.SL_r0).end_record();
+    records(f, o.nSLsrf, named("SLsrfl", o.SLsrfl, MOSAIC), named("tairSL", o.tairSL),
+            named("tsrfSL", o.tsrfSL, MOSAIC));
+    pair_record(f, named("alb0SL", o.alb0SL), named("eps0SL", o.eps0SL));
+    records(f, named("SaltSL", o.SaltSL), named("ro_SL", o.ro_SL), named("ro_SL", o.ro_SL),
+            named("D1_SL", o.D1_SL), named("t2_SL", o.t2_SL));
+    pair_record(f, named("w2_SL", o.w2_SL), named("wg_SL", o.wg_SL));
+    records(f, named("roseSL", o.roseSL), named("qvapSL", o.qvapSL), named("hsnoSL", o.hsnoSL),
+            named("hmelSL", o.hmelSL));
+    pair_record(f, named("SLuusl", o.SLuusl, MOSAIC), named("SL_z0", o.SL_z0, MOSAIC));
+    pair_record(f, named("SLutsl", o.SLutsl, MOSAIC), named("SL_r0", o.SL_r0, MOSAIC));
     f.close();
 }
 
@@ -176,25 +284,30 @@ void write_ZEBsvt(const State& st, const ZebDate& z) {
     f.add(std::span<const std::int32_t>(o.igrdIO)).end_record();
     f.add(std::span<const std::int32_t>(o.jgrdIO)).end_record();
     if (z.three_d)
-        records(f, o.isolTV, st.VKRiwf, st.VKRdsa, st.VKRsvt, st.VKRsrf, st.VKRlai, st.VKRglf, st.VKR_ts,
-                st.VKR_sw);
+        records(f, o.isolTV, st.VKRiwf, named("VKRdsa", st.VKRdsa), st.VKRsvt,
+                named("VKRsrf", st.VKRsrf, SLOTS), named("VKRlai", st.VKRlai, SLOTS),
+                named("VKRglf", st.VKRglf, SLOTS), named("VKR_ts", st.VKR_ts, SLOTS),
+                named("VKR_sw", st.VKR_sw, SLOTS));
     else
-        records(f, o.veg_1D, o.iwf_1D, o.dsa_1D, o.svt_1D, o.sfr_1D, o.lai_1D, o.glf_1D, o.ts__1D, o.sw__1D);
+        records(f, o.veg_1D, o.iwf_1D, named("dsa_1D", o.dsa_1D, PROFILE), o.svt_1D, o.sfr_1D,
+                named("lai_1D", o.lai_1D, PROFILE), named("glf_1D", o.glf_1D, PROFILE),
+                named("ts__1D", o.ts__1D, PROFILE), named("sw__1D", o.sw__1D, PROFILE));
     f.close();
 }
 
 void write_glf_group(NestedFile& f, const State& st, const ZebDate& z) {
     date_record(f, z);
+    const SaveOutput& o = st.saved.get<SaveOutput>();
     if (z.three_d)
-        records(f, st.VKRglf, st.VKRlai);
+        records(f, named("VKRglf", st.VKRglf, SLOTS), named("VKRlai", st.VKRlai, SLOTS));
     else
-        records(f, st.saved.get<SaveOutput>().glf_1D, st.saved.get<SaveOutput>().lai_1D);
+        records(f, named("glf_1D", o.glf_1D, PROFILE), named("lai_1D", o.lai_1D, PROFILE));
 }
 
 void write_lbc_group(NestedFile& f, const State& st, const ZebDate& z) {
     date_record(f, z);
     strips_record(f, st.saved.get<SaveOutput>());
-    f.add(st.VKR_st).end_record();
+    records(f, named("VKR_st", st.VKR_st));
 }
 
 void write_ubc_group(NestedFile& f, const State& st, const ZebDate& z) {
@@ -204,7 +317,7 @@ void write_ubc_group(NestedFile& f, const State& st, const ZebDate& z) {
 
 void write_sic_group(NestedFile& f, const State& st, const ZebDate& z) {
     date_record(f, z);
-    f.add(st.VKRsic).end_record();
+    records(f, named("VKRsic", st.VKRsic));
 }
 
 } // namespace velkar

@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "core/array.hpp"
 #include "core/sizes.hpp"
@@ -14,10 +15,27 @@
 
 namespace velkar {
 
+// How the message of a non-finite value names its place in a real field: the field's name, the words
+// for its third and fourth index ("level" and "variable" for the atmosphere and its lateral strips,
+// "mosaic", "class slot", "soil layer" for the surface scheme) and, for the strips, where the array's
+// first column and row lie on the nested grid. Fields not laid on the grid (the column profiles of the
+// 2-D version) give their indices as they stand.
+struct FieldTag {
+    std::string_view name;
+    std::string_view third = "level";
+    std::string_view fourth = "variable";
+    int i0 = 0, j0 = 0;  // grid point (i0 + i, j0 + j) of array element (i, j)
+    bool on_grid = true; // false: "index (a, b, ...)"
+};
+
 // One file of the nested model, in one of its two forms: sequential unformatted records (4-byte
 // little-endian length before and after each record), or text with one list-directed line per record.
 // The items of one record are added in order, then end_record() writes it whole. The destructor flushes
 // and closes, so the records of a run that stops stay readable. Implemented in output/ZEBrec.cpp.
+// Reals go out only when finite: the first NaN or infinity of a field stops the run naming the file,
+// the field and its place, before the record that would hold it is written. A binary file is then cut
+// back to where its group of records began (its start, or the last begin_group), so a series file
+// ends with the last whole date.
 class NestedFile {
 public:
     NestedFile() = default;
@@ -27,16 +45,30 @@ public:
     void open(const std::string& path, bool text);
     bool is_open() const { return bin_ || txt_; }
     void close();
+    void begin_group(); // the records from here on belong together (one date of a series file)
 
     NestedFile& add_i64(std::int64_t v); // a 64-bit integer (8 bytes; 20 columns in the text form)
     NestedFile& add(std::int32_t v);
-    NestedFile& add(float v);
+    NestedFile& add(float v, std::string_view field);
     NestedFile& add(std::span<const std::int32_t> v);
-    NestedFile& add(std::span<const float> v);
-    template <typename T, int R> NestedFile& add(const Array<T, R>& a) { return add(a.span()); }
+    NestedFile& add(std::span<const float> v, std::string_view field); // a list of levels
+    template <int R> NestedFile& add(const Array<std::int32_t, R>& a) { return add(a.span()); }
+    template <int R> NestedFile& add(const Array<float, R>& a, FieldTag tag) {
+        std::array<int, 4> extent{1, 1, 1, 1};
+        for (int d = 1; d <= R; ++d)
+            extent[static_cast<std::size_t>(d - 1)] = a.extent(d);
+        return add_field(a.span(), R, extent, tag);
+    }
     void end_record();
+    const std::string& path() const { return path_; }
 
 private:
+    NestedFile& add_field(std::span<const float> v, int rank, const std::array<int, 4>& extent,
+                          const FieldTag& tag);
+    NestedFile& add_values(std::span<const float> v); // values known to be finite
+    [[noreturn]] void stop_non_finite(std::string_view field, const std::string& place, float v);
+    std::string path_;
+    std::size_t group_start_ = 0; // records of the binary file before the group being written
     std::unique_ptr<RecordWriter> bin_;
     std::unique_ptr<OutUnit> txt_;
     std::string line_; // the text record being built

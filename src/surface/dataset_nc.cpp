@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "fortio/stop.hpp"
+#include "netcdf/classic_size.hpp"
 
 namespace velkar {
 
@@ -19,6 +20,11 @@ std::string quoted_var(std::string_view name) {
 } // namespace
 
 DatasetNc::DatasetNc(std::string path) : path_(std::move(path)) {
+    const std::string truncated = classic_truncation(path_);
+    if (!truncated.empty()) {
+        std::fflush(stdout);
+        stop(error_unit(), {StopLine::text(failure_line("ncopen", "", truncated))}, STOP_NETCDF_READER);
+    }
     check(nc_open(path_.c_str(), NC_NOWRITE, &id_), "ncopen", "");
 }
 

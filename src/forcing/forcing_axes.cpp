@@ -1,0 +1,148 @@
+#include "forcing/forcing_axes.hpp"
+
+#include <netcdf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "fortio/stop.hpp"
+
+namespace velkar {
+
+namespace {
+
+constexpr float AXES_LON_LIMIT = 360.0f; // degrees either way: 0 .. 360 and -180 .. 180 grids alike
+constexpr float AXES_LAT_LIMIT = 90.0f;
+constexpr float AXES_REFERENCE_PS = 100.0f; // kPa: where the hybrid levels are judged
+
+std::string axes_path(int FILEid) {
+    std::size_t n = 0;
+    if (nc_inq_path(FILEid, &n, nullptr) != NC_NOERR)
+        return "?";
+    std::string path(n, '\0');
+    nc_inq_path(FILEid, &n, path.data());
+    return path;
+}
+
+std::string axes_number(float v) {
+    if (std::isnan(v))
+        return "NaN";
+    if (std::isinf(v))
+        return v > 0.0f ? "Infinity" : "-Infinity";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
+    return buf;
+}
+
+[[noreturn]] void axes_stop(State& st, int FILEid, const std::string& var, const std::string& problem) {
+    stop(st.out,
+         {StopLine::text("Error: forcing file \"" + axes_path(FILEid) + "\", " + var + ": " + problem)});
+}
+
+std::string axes_var(std::string_view name) {
+    return "variable \"" + std::string(name) + "\"";
+}
+
+// The name of dimension d (0 the fastest) of `field`, which is the name of its coordinate variable.
+std::string axes_dim_name(int FILEid, std::string_view field, int d) {
+    int varid = -1, nd = 0;
+    int ids[NC_MAX_VAR_DIMS] = {};
+    char name[NC_MAX_NAME + 1] = {};
+    if (nc_inq_varid(FILEid, std::string(field).c_str(), &varid) != NC_NOERR ||
+        nc_inq_varndims(FILEid, varid, &nd) != NC_NOERR || nd <= d || nd > NC_MAX_VAR_DIMS ||
+        nc_inq_vardimid(FILEid, varid, ids) != NC_NOERR ||
+        nc_inq_dimname(FILEid, ids[nd - 1 - d], name) != NC_NOERR)
+        return std::string(d == 0 ? "x" : "y") + " axis of " + std::string(field);
+    return name;
+}
+
+// Values 1..n of an axis: the first fault, or an empty text.
+std::string axis_fault(std::span<const float> v, float limit) {
+    for (std::size_t k = 0; k < v.size(); ++k) {
+        if (!std::isfinite(v[k]))
+            return "value " + std::to_string(k + 1) + " is " + axes_number(v[k]) + "; an axis must be finite";
+        if (std::fabs(v[k]) > limit)
+            return "value " + std::to_string(k + 1) + " (" + axes_number(v[k]) + ") lies outside " +
+                   axes_number(-limit) + " to " + axes_number(limit);
+    }
+    if (v.size() < 2)
+        return "";
+    const bool up = v[1] > v[0];
+    for (std::size_t k = 1; k < v.size(); ++k) {
+        if (up ? !(v[k] > v[k - 1]) : !(v[k] < v[k - 1]))
+            return "values " + std::to_string(k) + " and " + std::to_string(k + 1) + " (" +
+                   axes_number(v[k - 1]) + " and " + axes_number(v[k]) + ") are not strictly monotonic";
+    }
+    return "";
+}
+
+// The first point of a 2-D coordinate outside -limit .. limit, or an empty text.
+std::string field_fault(const Array2<float>& v, int ni, int nj, float limit) {
+    for (int j = 1; j <= nj; ++j)
+        for (int i = 1; i <= ni; ++i)
+            if (!(std::fabs(v(i, j)) <= limit))
+                return "point (" + std::to_string(i) + ", " + std::to_string(j) + ") holds " +
+                       axes_number(v(i, j)) + ", outside " + axes_number(-limit) + " to " +
+                       axes_number(limit);
+    return "";
+}
+
+// The first level whose pressure is not finite or not above the level over it, or an empty text.
+std::string pressure_fault(std::span<const float> p, std::string_view units) {
+    const std::string u(units);
+    for (std::size_t k = 0; k < p.size(); ++k) {
+        if (!std::isfinite(p[k]))
+            return "level " + std::to_string(k + 1) + " gives " + axes_number(p[k]) +
+                   "; the level pressures must be finite";
+        if (k > 0 && !(p[k] > p[k - 1]))
+            return "level " + std::to_string(k + 1) + " gives " + axes_number(p[k]) + " " + u + ", level " +
+                   std::to_string(k) + " above it " + axes_number(p[k - 1]) + " " + u +
+                   "; the level pressures must increase downward";
+    }
+    return "";
+}
+
+} // namespace
+
+void check_forcing_axes(State& st, int FILEid, std::string_view field) {
+    const auto ni = static_cast<std::size_t>(std::max(st.LSCni, 0));
+    const auto nj = static_cast<std::size_t>(std::max(st.LSCnj, 0));
+    std::string fault = axis_fault(st.LSC1Dx.span().first(ni), AXES_LON_LIMIT);
+    if (!fault.empty())
+        axes_stop(st, FILEid, axes_var(axes_dim_name(FILEid, field, 0)), fault);
+    fault = axis_fault(st.LSC1Dy.span().first(nj), AXES_LAT_LIMIT);
+    if (!fault.empty())
+        axes_stop(st, FILEid, axes_var(axes_dim_name(FILEid, field, 1)), fault);
+}
+
+void check_forcing_lonlat(State& st, int FILEid, std::string_view lon, std::string_view lat) {
+    std::string fault = field_fault(st.LSC__x, st.LSCni, st.LSCnj, AXES_LON_LIMIT);
+    if (!fault.empty())
+        axes_stop(st, FILEid, axes_var(lon), fault);
+    fault = field_fault(st.LSC__y, st.LSCni, st.LSCnj, AXES_LAT_LIMIT);
+    if (!fault.empty())
+        axes_stop(st, FILEid, axes_var(lat), fault);
+}
+
+void check_level_pressures(State& st, int FILEid, std::string_view var, std::span<const float> p,
+                           std::string_view units) {
+    const std::string fault = pressure_fault(p, units);
+    if (!fault.empty())
+        axes_stop(st, FILEid, axes_var(var), fault);
+}
+
+void check_hybrid_pressures(State& st, int FILEid, std::span<const float> CSTp_kPa,
+                            std::span<const float> SIGp) {
+    std::vector<float> p(CSTp_kPa.size());
+    for (std::size_t k = 0; k < p.size() && k < SIGp.size(); ++k)
+        p[k] = SIGp[k] * AXES_REFERENCE_PS + CSTp_kPa[k];
+    const std::string fault = pressure_fault(p, "kPa");
+    if (!fault.empty())
+        axes_stop(st, FILEid, "variables \"CSTp\" and \"SIGp\"",
+                  fault + " (at a surface pressure of " + axes_number(AXES_REFERENCE_PS) + " kPa)");
+}
+
+} // namespace velkar

@@ -1,0 +1,33 @@
+#pragma once
+// Checks of a forcing file's coordinates, made once per file read, before any field is interpolated:
+// one bad value in an axis or a vertical coefficient would otherwise move every interpolated value
+// without a trace. Each failure stops the run (status 1) with one line naming the file and the
+// variable, after "Error: forcing file".
+
+#include <span>
+#include <string_view>
+
+#include "blocks/state.hpp"
+
+namespace velkar {
+
+// The 1-D axes that the read of `field` returned into LSC1Dx (LSCni values, longitudes) and LSC1Dy
+// (LSCnj values, latitudes): finite, strictly monotonic (either way), longitudes within -360 to 360
+// degrees and latitudes within -90 to 90. The axes are named by the field's dimensions.
+void check_forcing_axes(State& st, int FILEid, std::string_view field);
+
+// The 2-D coordinates of a non-regular forcing grid in LSC__x and LSC__y over the forcing window:
+// longitudes within -360 to 360, latitudes within -90 to 90 (both already checked as numbers).
+void check_forcing_lonlat(State& st, int FILEid, std::string_view lon, std::string_view lat);
+
+// Pressures of the forcing levels as the file gives them (variable `var`, in `units`), top first:
+// finite and strictly increasing downward.
+void check_level_pressures(State& st, int FILEid, std::string_view var, std::span<const float> p,
+                           std::string_view units);
+
+// The hybrid coefficients "CSTp" (kPa) and "SIGp": the level pressures SIGp ps + CSTp that they give
+// for the standard surface pressure of 100 kPa must be finite and strictly increasing downward.
+void check_hybrid_pressures(State& st, int FILEid, std::span<const float> CSTp_kPa,
+                            std::span<const float> SIGp);
+
+} // namespace velkar

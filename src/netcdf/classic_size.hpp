@@ -1,0 +1,29 @@
+#pragma once
+// The size a classic-format netCDF file (CDF-1, CDF-2 with 64-bit offsets, CDF-5) must have on disk, from
+// its header. The library reads a truncated classic file as zeros (or fill values) past its end without
+// an error, so every opener of input files compares the two sizes before it reads. netCDF-4 (HDF5)
+// files are not classic: the library reports their damage itself.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace velkar {
+
+struct ClassicSize {
+    std::uint64_t need = 0;  // bytes the header requires: its own, the fixed variables', numrecs records
+    std::uint64_t have = 0;  // bytes on disk
+    bool header_cut = false; // the header itself runs past the end: need is what it takes at least
+};
+
+// The sizes of a classic-format file; nothing for a file that is not classic (netCDF-4, unreadable,
+// a header the parser does not understand, or a streamed file whose record count is not yet written),
+// which the library's own open then judges.
+std::optional<ClassicSize> classic_size(const std::string& path);
+
+// The problem of a classic file shorter than its header requires, e.g. "the file holds 1200 bytes but
+// its netCDF header requires 1600 bytes (truncated)" ("requires at least" when the header itself is
+// cut); empty when the file is whole or not classic.
+std::string classic_truncation(const std::string& path);
+
+} // namespace velkar
