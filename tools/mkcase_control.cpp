@@ -61,7 +61,7 @@ void write_vkring(const CaseOptions& opt) {
                  "                                                         | VEGdat : IGBP land cover"},
         {56, logical(false) + "                                                         | CORdat : CORINE"},
         {57,
-         logical(false) + "                                                         | GLCdat : GlobCover"},
+         logical(opt.globcover) + "                                                         | GLCdat : GlobCover"},
         {60,
          logical(false) + "                                                         | NDV1km : 1-km NDVI"},
         {61,

@@ -1,5 +1,5 @@
-// velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP]: writes a complete synthetic VELKAR case
-// into DIR.
+// velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP] [--globcover]: writes a complete
+// synthetic VELKAR case into DIR; --globcover switches the GlobCover land cover on (GLCdat).
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +11,7 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP]\n");
+    std::fprintf(stderr, "usage: velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP] [--globcover]\n");
     return 2;
 }
 
@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
             opt.forcing = argv[++a];
             if (opt.forcing != "ER5" && opt.forcing != "NCP")
                 return usage();
+        } else if (arg == "--globcover") {
+            opt.globcover = true;
         } else if ((arg == "--mode" || arg == "--days") && a + 1 < argc) {
             const int v = std::atoi(argv[++a]);
             if (arg == "--mode") {

@@ -154,6 +154,18 @@ void DatasetNc::read_window(int varid, std::string_view name, std::size_t col0, 
     check(nc_get_vara_int(id_, varid, start, count, out.data()), "ncvarget", quoted_var(name));
 }
 
+void DatasetNc::read_window(int varid, std::string_view name, std::size_t col0, std::size_t ncols,
+                            std::size_t row0, std::size_t nrows, std::span<float> out) {
+    const std::size_t start[2] = {row0, col0};
+    const std::size_t count[2] = {nrows, ncols};
+    if (out.size() < nrows * ncols) {
+        std::fflush(stdout);
+        stop(error_unit(), {StopLine::text(failure_line("ncvarget", quoted_var(name), "buffer too small"))},
+             STOP_NETCDF_READER);
+    }
+    check(nc_get_vara_float(id_, varid, start, count, out.data()), "ncvarget", quoted_var(name));
+}
+
 int DatasetNc::read_pixel(int varid, std::size_t col, std::size_t row, std::int32_t& out) {
     const std::size_t start[2] = {row, col};
     const std::size_t count[2] = {1, 1};

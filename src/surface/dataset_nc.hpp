@@ -46,6 +46,8 @@ public:
     // columns fastest.
     void read_window(int varid, std::string_view name, std::size_t col0, std::size_t ncols, std::size_t row0,
                      std::size_t nrows, std::span<std::int32_t> out);
+    void read_window(int varid, std::string_view name, std::size_t col0, std::size_t ncols, std::size_t row0,
+                     std::size_t nrows, std::span<float> out);
 
     // One value of a 2-D integer variable at column col, row row (from 0); returns the netCDF status
     // without stopping, for a reader that reports a failed pixel before it stops (through check).

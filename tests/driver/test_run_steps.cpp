@@ -367,9 +367,8 @@ TEST(RunSteps, StartUpRefusesSelectedUnbuiltSteps) {
     };
     const std::vector<Case> cases = {
         {"check file", {.CHKout = true}, " Step not built yet: VKRout (the nested-grid check file)\n"},
-        {"GlobCover and SST",
+        {"SST beside the GlobCover land cover, which is built",
          {.SSTrey = true, .GLCdat = true},
-         " Step not built yet: GLOcov (GlobCover land cover)\n"
          " Step not built yet: SSTint (Reynolds sea-surface temperature)\n"},
         {"Antarctic", {.REGpol = "ANT"}, " Step not built yet: USRant (the Antarctic bedmap2 surface)\n"},
         {"single sounding",
