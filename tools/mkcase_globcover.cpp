@@ -10,7 +10,7 @@
 // Map: the GlobCover code of a pixel at lon, lat (degrees), with s = lon - 4 sin((lat - 30) pi / 18) the
 // distance inland from the relief's coast (tools/mkcase_topo.cpp; negative at sea):
 //   s < 0: 210 water bodies;
-//   else 24 <= lon <= 26 and 51 <= lat <= 52 (a lake the relief does not have): 210;
+//   else 23 <= lon <= 27 and 51 <= lat <= 52 (a lake the relief does not have): 210;
 //   else 8 <= lon <= 12 and 46 <= lat <= 46.6 (the crest of the relief's Alpine ridge): 220 permanent snow
 //   and ice (class 0);
 //   else 13 <= lon <= 14 and 52 <= lat <= 52.8 (a city): 190 urban (class 13);
@@ -55,7 +55,7 @@ bool gc_inside(double lon, double lat, const GcRegion& r) {
 
 int globcover_code(int c, double lon, double lat) {
     const double s = lon - 4.0 * std::sin((lat - 30.0) * PI / 18.0);
-    if (s < 0.0 || gc_inside(lon, lat, {24.0, 26.0, 51.0, 52.0}))
+    if (s < 0.0 || gc_inside(lon, lat, {23.0, 27.0, 51.0, 52.0}))
         return 210;
     if (gc_inside(lon, lat, {8.0, 12.0, 46.0, 46.6}))
         return 220;
