@@ -30,6 +30,7 @@ void write_gtopo30(const CaseOptions& opt);    // ./input/GTOPO/File_List and th
 void write_land_cover(const CaseOptions& opt); // ./input/VEGE/ IGBP maps, ./input/TOPO/ Greenland surface
 void write_corine(const CaseOptions& opt);     // ./input/CORINE/ raster CORINE250.nc and CORINEtab.txt
 void write_globcover(const CaseOptions& opt);  // ./input/VEGE/glcesa3a.nc, ./input/ICEmask/ICEmask_full.nc
+void write_belgian_map(const CaseOptions& opt); // ./input/VEGE/BELveg_KBW.asc, the Belgian land-use map
 void write_rain_case(
     const CaseOptions& opt); // LSCfil.dat and the "ZEB" forcing with precipitation (run mode 2)
 
