@@ -14,7 +14,8 @@ struct CaseOptions {
     int days = 2;    // run length in days
     std::string forcing =
         "ER5"; // forcing family of the files: "ER5" (hybrid levels) or "NCP" (pressure levels)
-    bool globcover = false; // GLCdat on: the GlobCover land cover
+    // GLCdat on: the GlobCover land cover.
+    bool globcover = false;
 };
 
 // The whole case: the directory, the control files and every data set of the run mode.
@@ -30,7 +31,7 @@ void write_gtopo30(const CaseOptions& opt);    // ./input/GTOPO/File_List and th
 void write_land_cover(const CaseOptions& opt); // ./input/VEGE/ IGBP maps, ./input/TOPO/ Greenland surface
 void write_corine(const CaseOptions& opt);     // ./input/CORINE/ raster CORINE250.nc and CORINEtab.txt
 void write_globcover(const CaseOptions& opt);  // ./input/VEGE/glcesa3a.nc, ./input/ICEmask/ICEmask_full.nc
-void write_belgian_map(const CaseOptions& opt); // ./input/VEGE/BELveg_KBW.asc, the Belgian land-use map
+void write_belgian(const CaseOptions& opt);    // ./input/VEGE/BELveg_KBW.asc, the Belgian land-use map
 void write_rain_case(
     const CaseOptions& opt); // LSCfil.dat and the "ZEB" forcing with precipitation (run mode 2)
 

@@ -63,7 +63,7 @@ struct ListedCell {
 
 } // namespace
 
-void write_belgian_map(const CaseOptions& opt) {
+void write_belgian(const CaseOptions& opt) {
     const std::filesystem::path dir = std::filesystem::path(opt.dir) / "input" / "VEGE";
     std::filesystem::create_directories(dir);
     std::vector<ListedCell> cells;
@@ -71,7 +71,8 @@ void write_belgian_map(const CaseOptions& opt) {
     for (int r = 1; r <= BEL_NR; ++r)
         for (int c = 1; c <= BEL_NC; ++c)
             cells.push_back({std::pow((c - 155.5) / 155.0, 2) + std::pow((r - 130.5) / 130.0, 2), c, r});
-    std::stable_sort(cells.begin(), cells.end(), [](const ListedCell& a, const ListedCell& b) { return a.e < b.e; });
+    std::stable_sort(cells.begin(), cells.end(),
+                     [](const ListedCell& a, const ListedCell& b) { return a.e < b.e; });
     cells.resize(BEL_CELLS_LISTED);
     std::sort(cells.begin(), cells.end(),
               [](const ListedCell& a, const ListedCell& b) { return a.r != b.r ? a.r < b.r : a.c < b.c; });
@@ -83,8 +84,8 @@ void write_belgian_map(const CaseOptions& opt) {
         const int region = k.r < 90 ? 1 : k.r < 170 ? 2 : 3;
         char line[80];
         std::snprintf(line, sizeof line, "%6d%6d%3d%3d%4d%4d     %c%8.5f%9.5f%2d", 22000 + 1000 * k.c,
-                      20000 + 1000 * k.r, k.c % 1000, k.r % 1000, k.c, k.r, belgian_letter(k.c, k.r), lon, lat,
-                      region);
+                      20000 + 1000 * k.r, k.c % 1000, k.r % 1000, k.c, k.r, belgian_letter(k.c, k.r), lon,
+                      lat, region);
         f << line << '\n';
     }
     if (!f.flush())

@@ -17,7 +17,7 @@ void write_case(const CaseOptions& opt) {
     write_land_cover(opt);
     write_corine(opt);
     write_globcover(opt);
-    write_belgian_map(opt);
+    write_belgian(opt);
     if (opt.mode == 2) {
         write_rain_case(opt); // the nested model's own output carries the precipitation
     } else {

@@ -60,8 +60,8 @@ void write_vkring(const CaseOptions& opt) {
         {55, logical(true) +
                  "                                                         | VEGdat : IGBP land cover"},
         {56, logical(false) + "                                                         | CORdat : CORINE"},
-        {57,
-         logical(opt.globcover) + "                                                         | GLCdat : GlobCover"},
+        {57, logical(opt.globcover) +
+                 "                                                         | GLCdat : GlobCover"},
         {60,
          logical(false) + "                                                         | NDV1km : 1-km NDVI"},
         {61,

@@ -11,7 +11,8 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP] [--globcover]\n");
+    std::fprintf(stderr,
+                 "usage: velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP] [--globcover]\n");
     return 2;
 }
 

@@ -17,8 +17,8 @@ namespace velkar {
 namespace {
 
 constexpr float METRES_PER_DEGREE = 111111.0f; // this routine's length of a degree of latitude
-constexpr float CELL_M = 1000.0f;               // the map's cells
-constexpr int IGBP_URBAN = 13;                  // urban and built-up: never a class of the map's slots
+constexpr float CELL_M = 1000.0f;              // the map's cells
+constexpr int IGBP_URBAN = 13;                 // urban and built-up: never a class of the map's slots
 
 void index_belgian_rows(BelgianMap& m) {
     for (int r = 1; r <= BEL_ROWS; ++r) {
@@ -132,9 +132,9 @@ BelgianMap read_belgian_map(const std::string& path) {
     index_belgian_rows(m);
     if (!in.at_end()) {
         in.skip();
-        stop(error_unit(), {StopLine::text("Error: file \"" + path + "\", line " + std::to_string(in.line()) +
-                                           ": more than " + std::to_string(BEL_RECORDS) +
-                                           " records of map cells")});
+        stop(error_unit(),
+             {StopLine::text("Error: file \"" + path + "\", line " + std::to_string(in.line()) +
+                             ": more than " + std::to_string(BEL_RECORDS) + " records of map cells")});
     }
     return m;
 }
@@ -143,7 +143,8 @@ std::optional<BelgianClasses> belgian_point(const State& st, const BelgianMap& m
     // Spacing from the diagonal neighbour, which the first row and column take one point further in.
     const int ip = std::max(2, i), jp = std::max(2, j);
     const float latP = st.VKRlat(ip, jp);
-    const float dx = std::cos(latP * DEGRAD) * METRES_PER_DEGREE * std::abs(st.VKRlon(ip, jp) - st.VKRlon(ip - 1, jp - 1));
+    const float dx =
+        std::cos(latP * DEGRAD) * METRES_PER_DEGREE * std::abs(st.VKRlon(ip, jp) - st.VKRlon(ip - 1, jp - 1));
     const float dy = METRES_PER_DEGREE * std::abs(latP - st.VKRlat(ip - 1, jp - 1));
     const float d = std::sqrt(dx * dx + dy * dy);
     const std::optional<BelgianCell> near = belgian_nearest_cell(map, st.VKRlon(i, j), st.VKRlat(i, j), d);

@@ -36,10 +36,10 @@ constexpr std::array<int, 256> globcover_table() {
     std::array<int, 256> t{};
     for (int& c : t)
         c = NOT_COUNTED;
-    constexpr std::pair<int, int> LEGEND[] = {
-        {11, 0},   {14, 1},   {20, 2},   {30, 3},   {40, 9},   {50, 9},   {60, 8},
-        {70, 12},  {90, 11},  {100, 7},  {110, 6},  {120, 5},  {130, 10}, {140, 5},
-        {150, 4},  {160, 7},  {170, 9},  {180, 5},  {190, 13}, {200, 0},  {220, 0}};
+    constexpr std::pair<int, int> LEGEND[] = {{11, 0},   {14, 1},  {20, 2},  {30, 3},  {40, 9},  {50, 9},
+                                              {60, 8},   {70, 12}, {90, 11}, {100, 7}, {110, 6}, {120, 5},
+                                              {130, 10}, {140, 5}, {150, 4}, {160, 7}, {170, 9}, {180, 5},
+                                              {190, 13}, {200, 0}, {220, 0}};
     for (const auto& [code, cls] : LEGEND)
         t[static_cast<std::size_t>(code)] = cls;
     return t;
@@ -126,7 +126,8 @@ public:
 
 private:
     // Columns cols[a .. b) (consecutive) over all rows, in blocks of whole rows.
-    void count_run(const Taken& cols, std::size_t a, std::size_t b, const Taken& rows, GlobCoverCounts& counts) {
+    void count_run(const Taken& cols, std::size_t a, std::size_t b, const Taken& rows,
+                   GlobCoverCounts& counts) {
         const std::size_t width = b - a;
         const std::size_t strip = std::max<std::size_t>(1, BLOCK_VALUES / width);
         const auto col0 = static_cast<std::size_t>(cols[a].first - 1);
@@ -306,8 +307,8 @@ void GLOcov(State& st) {
     if (without_pixels > 0) {
         st.out.list({});
         st.out.list({"Note : GLOcov: " + std::to_string(without_pixels) +
-                     " points without a counted GlobCover pixel within " + std::to_string(GLOBCOVER_MAX_HALF) +
-                     " pixels keep their earlier land cover"});
+                     " points without a counted GlobCover pixel within " +
+                     std::to_string(GLOBCOVER_MAX_HALF) + " pixels keep their earlier land cover"});
     }
     if (st.REGpol == "GRD")
         USRgrd(st, "GLOcov");

@@ -14,7 +14,7 @@
 namespace velkar {
 
 // The map and the ice mask, relative to the working directory.
-inline constexpr std::string_view GLOBCOVER_FILE = "input/VEGE/glcesa3a.nc"; // variable "Band1"
+inline constexpr std::string_view GLOBCOVER_FILE = "input/VEGE/glcesa3a.nc";            // variable "Band1"
 inline constexpr std::string_view GLOBCOVER_ICE_FILE = "input/ICEmask/ICEmask_full.nc"; // "MASK"
 
 // Both are global: column c (1 .. 43200) lies at longitude c 0.00833333 - 180 and row r (1 .. 21600)

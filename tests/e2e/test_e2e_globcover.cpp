@@ -82,7 +82,8 @@ int code(int c, double lon, double lat) {
 bool ice(double lon, double lat) {
     return in(lon, lat, 7.0, 13.0, 45.5, 47.0);
 }
-const std::map<int, int> CLASS_OF{{14, 1}, {30, 3}, {50, 9}, {70, 12}, {140, 5}, {190, 13}, {200, 0}, {220, 0}};
+const std::map<int, int> CLASS_OF{{14, 1},  {30, 3},   {50, 9},  {70, 12},
+                                  {140, 5}, {190, 13}, {200, 0}, {220, 0}};
 
 // What the box of a point holds: its counted classes, whether some pixel is not counted (water), and
 // whether every, or no, pixel is ice.
@@ -122,15 +123,16 @@ Box box_of(const NestedGrid& g, int i, int j) {
 
 } // namespace gcmap
 
-const std::vector<std::string> GLOBCOVER_TITLE = {" GlobCover V.2.2 Land Cover\n", " " + std::string(26, '~') + "\n",
-                                                  "  \n", "   1   2   3"};
+const std::vector<std::string> GLOBCOVER_TITLE = {" GlobCover V.2.2 Land Cover\n",
+                                                  " " + std::string(26, '~') + "\n", "  \n", "   1   2   3"};
 
 TEST(GlobCoverEurope, RunEndsWithTheClassesOfTheMap) {
     const SharedRun r = globcover_europe();
     expect_normal_end(r, "VELKAR execution stopped normaly the 1/ 1/2000 at 12h.\n");
     std::vector<std::string> log = {" Global land cover (IGBP) over Europe\n"};
     log.insert(log.end(), GLOBCOVER_TITLE.begin(), GLOBCOVER_TITLE.end());
-    log.insert(log.end(), {" 164 165", " Initialization   file ZEBsvt.DAT created\n", "END    OF    V  E  L  K  A  R"});
+    log.insert(log.end(),
+               {" 164 165", " Initialization   file ZEBsvt.DAT created\n", "END    OF    V  E  L  K  A  R"});
     EXPECT_EQ(first_missing_in_order(r.run.out, log), "") << r.run.out;
     EXPECT_EQ(r.run.out.find("Ice mask ESA CCI"), std::string::npos);
     EXPECT_EQ(r.run.out.find("Note : GLOcov"), std::string::npos);
@@ -142,8 +144,8 @@ TEST(GlobCoverEurope, RunEndsWithTheClassesOfTheMap) {
     int water = 0, stripes = 0, lake = 0;
     for (int j = 1; j <= NY; ++j) {
         for (int i = 1; i <= NX; ++i) {
-            SCOPED_TRACE(testing::Message() << "point " << i << ", " << j << " at " << g.lon_at(i, j) << " E, "
-                                            << g.lat_at(i, j) << " N");
+            SCOPED_TRACE(testing::Message() << "point " << i << ", " << j << " at " << g.lon_at(i, j)
+                                            << " E, " << g.lat_at(i, j) << " N");
             if (g.water_at(i, j)) {
                 EXPECT_EQ(s.svt(i, j, 2), 0);
                 EXPECT_EQ(s.srf(i, j, 2), 100.0f);
@@ -199,8 +201,8 @@ TEST(GlobCoverGreenland, IceMaskAndSurfaceFileHaveTheirSay) {
     const SharedRun r = globcover_greenland();
     expect_normal_end(r, "VELKAR execution stopped normaly the 1/ 1/2000 at 12h.\n");
     std::vector<std::string> log = GLOBCOVER_TITLE;
-    log.insert(log.begin() + 3, {" Ice mask ESA CCI Land Cover User Tool (v.3.10)\n", " " + std::string(46, '~') + "\n",
-                                 "  \n"});
+    log.insert(log.begin() + 3, {" Ice mask ESA CCI Land Cover User Tool (v.3.10)\n",
+                                 " " + std::string(46, '~') + "\n", "  \n"});
     log.insert(log.end(), {" 165 Special topo for Greenland Simulation\n", "END    OF    V  E  L  K  A  R"});
     EXPECT_EQ(first_missing_in_order(r.run.out, log), "") << r.run.out;
     // ETOPO1, ICEmsk and GLOcov each end with the Greenland file.
@@ -214,8 +216,8 @@ TEST(GlobCoverGreenland, IceMaskAndSurfaceFileHaveTheirSay) {
     std::map<int, int> seen; // points per GlobCover class
     for (int j = 1; j <= NY; ++j) {
         for (int i = 1; i <= NX; ++i) {
-            SCOPED_TRACE(testing::Message() << "point " << i << ", " << j << " at " << g.lon_at(i, j) << " E, "
-                                            << g.lat_at(i, j) << " N");
+            SCOPED_TRACE(testing::Message() << "point " << i << ", " << j << " at " << g.lon_at(i, j)
+                                            << " E, " << g.lat_at(i, j) << " N");
             const double rad = radius(i, j);
             EXPECT_EQ(g.water_at(i, j), rad >= 1.0);
             // The Greenland file's slot 1 is ice with its share; slot 2 GlobCover's class limited to 1 .. 4.
@@ -240,8 +242,9 @@ TEST(GlobCoverGreenland, IceMaskAndSurfaceFileHaveTheirSay) {
             if (!c)
                 continue;
             // GlobCover's class c1 shows in slot 2 (limited to 1 .. 4) and in slot 1's leaf area.
-            const std::map<int, std::pair<int, float>> shows{{-1, {1, 0.0f}}, {0, {1, 0.0f}}, {3, {3, 1.2f}},
-                                                              {9, {4, 6.0f}}, {12, {4, 6.0f}}, {13, {4, 0.0f}}};
+            const std::map<int, std::pair<int, float>> shows{{-1, {1, 0.0f}}, {0, {1, 0.0f}},
+                                                             {3, {3, 1.2f}},  {9, {4, 6.0f}},
+                                                             {12, {4, 6.0f}}, {13, {4, 0.0f}}};
             const auto e = shows.find(*c);
             ASSERT_NE(e, shows.end()) << "class " << *c;
             EXPECT_EQ(s.svt(i, j, 2), e->second.first) << "class " << *c;

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "support/tmpdir.hpp"
 #include "core/sizes.hpp"
+#include "support/tmpdir.hpp"
 #include "surface/BELveg.hpp"
 #include "topo_test.hpp"
 
@@ -58,8 +58,8 @@ char cell_letter(int c, int r) {
 
 std::string record(int c, int r, char letter, float lon, float lat) {
     char line[80];
-    std::snprintf(line, sizeof line, "%6d%6d%3d%3d%4d%4d     %c%8.5f%9.5f%2d", 150000 + c, 160000 + r, c % 1000,
-                  r % 1000, c, r, letter, lon, lat, 1);
+    std::snprintf(line, sizeof line, "%6d%6d%3d%3d%4d%4d     %c%8.5f%9.5f%2d", 150000 + c, 160000 + r,
+                  c % 1000, r % 1000, c, r, letter, lon, lat, 1);
     return line;
 }
 
@@ -147,7 +147,8 @@ Expected expected_point(const State& st, const BelgianMap& m, int i, int j) {
     auto largest = [&](int skip) {
         int k1 = 0;
         for (int k = 1; k <= 16; ++k)
-            if (k != 13 && k != skip && (k1 == 0 || count[static_cast<std::size_t>(k)] > count[static_cast<std::size_t>(k1)]))
+            if (k != 13 && k != skip &&
+                (k1 == 0 || count[static_cast<std::size_t>(k)] > count[static_cast<std::size_t>(k1)]))
                 k1 = k;
         return k1;
     };
@@ -243,7 +244,8 @@ TEST_F(BelgianRun, MissingMapOrUnreadableRecordStopsNamingIt) {
 
     {
         std::ofstream f("BELveg_KBW.asc");
-        f << record(1, 1, 'A', 4.0f, 50.5f) << "\n" << "    xx" << record(1, 2, 'A', 4.0f, 50.5f).substr(6) << "\n";
+        f << record(1, 1, 'A', 4.0f, 50.5f) << "\n"
+          << "    xx" << record(1, 2, 'A', 4.0f, 50.5f).substr(6) << "\n";
     }
     seen = run_to_stop(*st_, [&] { BELveg(*st_); });
     EXPECT_EQ(seen.status, 1);

@@ -33,9 +33,9 @@ constexpr int GC_NO_DATA = 230, GC_WATER = 210;
 // Legend and classification of counts
 
 TEST(GlobCoverLegend, CodesGiveTheirClassesAndSignedBytesWrap) {
-    const std::pair<int, int> legend[] = {{11, 0},  {14, 1},  {20, 2},   {30, 3},   {40, 9},   {50, 9},
-                                          {60, 8},  {70, 12}, {90, 11},  {100, 7},  {110, 6},  {120, 5},
-                                          {130, 10}, {140, 5}, {150, 4}, {160, 7},  {170, 9},  {180, 5},
+    const std::pair<int, int> legend[] = {{11, 0},   {14, 1},  {20, 2},  {30, 3},  {40, 9},  {50, 9},
+                                          {60, 8},   {70, 12}, {90, 11}, {100, 7}, {110, 6}, {120, 5},
+                                          {130, 10}, {140, 5}, {150, 4}, {160, 7}, {170, 9}, {180, 5},
                                           {190, 13}, {200, 0}, {220, 0}};
     for (const auto& [code, cls] : legend) {
         EXPECT_EQ(globcover_class(code), cls) << code;
@@ -158,7 +158,8 @@ void write_global(const std::string& path, const char* name, nc_type type, float
                 else
                     floats.push_back(value(c, r));
             }
-        const std::vector<std::size_t> start{static_cast<std::size_t>(b.r0 - 1), static_cast<std::size_t>(b.c0 - 1)};
+        const std::vector<std::size_t> start{static_cast<std::size_t>(b.r0 - 1),
+                                             static_cast<std::size_t>(b.c0 - 1)};
         const std::vector<std::size_t> count{static_cast<std::size_t>(b.nr), static_cast<std::size_t>(b.nc)};
         if (type == NC_BYTE)
             nc.put_raw(v, start, count, bytes.data());
@@ -278,10 +279,11 @@ void expect_same_land_cover(const State& st, const State& ref) {
         for (int i = 1; i <= mx; ++i) {
             bool same = st.VKRsol(i, j) == ref.VKRsol(i, j) && st.VKRice(i, j) == ref.VKRice(i, j);
             for (int k = 1; k <= 2; ++k)
-                same = same && st.VKRsvt(i, j, k) == ref.VKRsvt(i, j, k) &&
-                       st.VKRsrf(i, j, k) == ref.VKRsrf(i, j, k) && st.VKRvfr(i, j, k) == ref.VKRvfr(i, j, k) &&
-                       st.VKRveg(i, j, k) == ref.VKRveg(i, j, k) && st.VKRlai(i, j, k) == ref.VKRlai(i, j, k) &&
-                       st.VKRglf(i, j, k) == ref.VKRglf(i, j, k) && st.VKRlmx(i, j, k) == ref.VKRlmx(i, j, k);
+                same =
+                    same && st.VKRsvt(i, j, k) == ref.VKRsvt(i, j, k) &&
+                    st.VKRsrf(i, j, k) == ref.VKRsrf(i, j, k) && st.VKRvfr(i, j, k) == ref.VKRvfr(i, j, k) &&
+                    st.VKRveg(i, j, k) == ref.VKRveg(i, j, k) && st.VKRlai(i, j, k) == ref.VKRlai(i, j, k) &&
+                    st.VKRglf(i, j, k) == ref.VKRglf(i, j, k) && st.VKRlmx(i, j, k) == ref.VKRlmx(i, j, k);
             if (!same && ++differ <= 5)
                 ADD_FAILURE() << "point " << i << ", " << j << ": class " << st.VKRsvt(i, j, 1) << " "
                               << st.VKRsrf(i, j, 1) << " %, expected " << ref.VKRsvt(i, j, 1) << " "
@@ -292,8 +294,8 @@ void expect_same_land_cover(const State& st, const State& ref) {
 
 // Codes of the test maps: patches of every kind of code, mixed within a box, with patches of water
 // 40 pixels wide that boxes must grow out of.
-constexpr int MIXED_CODES[] = {11, 14, 20, 30, 40, 50, 60, 70, 90, 100, 110, 120, 130,
-                               140, 150, 160, 170, 180, 190, 200, 220, 230, 12, 14};
+constexpr int MIXED_CODES[] = {11,  14,  20,  30,  40,  50,  60,  70,  90,  100, 110, 120,
+                               130, 140, 150, 160, 170, 180, 190, 200, 220, 230, 12,  14};
 float mixed_code(int c, int r) {
     if ((c / 40 + r / 40) % 6 == 0)
         return static_cast<float>(GC_WATER);
@@ -335,7 +337,8 @@ protected:
     static std::string titles_and_rows(bool ice) {
         std::string s = log_lines({{"GlobCover V.2.2 Land Cover"}, {std::string(26, '~')}, {" "}});
         if (ice)
-            s += log_lines({{"Ice mask ESA CCI Land Cover User Tool (v.3.10)"}, {std::string(46, '~')}, {" "}});
+            s += log_lines(
+                {{"Ice mask ESA CCI Land Cover User Tool (v.3.10)"}, {std::string(46, '~')}, {" "}});
         for (int j = 1; j <= my; ++j)
             s += format_values("(I4,$)", {j});
         return s;
@@ -369,8 +372,8 @@ TEST_F(GlobCoverRun, MidLatitudePointsTakeTheClassesOfTheirBoxes) {
 // Near the pole at the date line: boxes wrap round the globe (longitudes past 180 as well as folded
 // ones, whose jump of 360 degrees takes the carried default) and stop at the map's last row.
 TEST_F(GlobCoverRun, BoxesWrapAtTheDateLineAndStopAtThePole) {
-    const GlobalField map{{block_of(-180.0, 6.0, 80.0, 90.0), block_of(174.0, 180.0, 80.0, 90.0)},
-                          mixed_code, GC_NO_DATA};
+    const GlobalField map{
+        {block_of(-180.0, 6.0, 80.0, 90.0), block_of(174.0, 180.0, 80.0, 90.0)}, mixed_code, GC_NO_DATA};
     write_map(map);
     for (const bool fold : {false, true}) {
         SCOPED_TRACE(fold ? "folded longitudes" : "longitudes past 180");
@@ -399,7 +402,8 @@ TEST_F(GlobCoverRun, IceMaskPixelsCountAsIce) {
     // Ice in patches of 30 columns by 20 rows, one in four, and values from 0.25 to 1.
     const GlobalField mask{{block_of(9.0, 20.5, 44.0, 54.5)},
                            [](int c, int r) {
-                               return (c / 30 + r / 20) % 4 == 0 ? 0.25f * static_cast<float>(1 + c % 4) : 0.0f;
+                               return (c / 30 + r / 20) % 4 == 0 ? 0.25f * static_cast<float>(1 + c % 4)
+                                                                 : 0.0f;
                            },
                            0.0f};
     write_map(map);
@@ -479,7 +483,8 @@ TEST_F(GlobCoverRun, PointsWithoutPixelsKeepTheirLandCoverAndAreCounted) {
     earlier([](int i, int j) { return (i == 30 && j == 30) ? 3 : (i == 60 && j == 100) ? 4 : 1; });
     // Pixels only far away (40 E), the rest no data; the point at 60, 100 has water nearer than that.
     const std::vector<Block> far{block_of(40.0, 41.0, 44.0, 45.0), block_of(15.0, 16.0, 49.8, 50.2)};
-    write_map({far, [](int c, int) { return static_cast<float>(c < column_of(20.0) ? GC_WATER : 40); }, GC_NO_DATA});
+    write_map({far, [](int c, int) { return static_cast<float>(c < column_of(20.0) ? GC_WATER : 40); },
+               GC_NO_DATA});
 
     GLOcov(*st_);
     for (const auto& [i, j, sol] : {std::tuple{30, 30, 3}, std::tuple{60, 100, 4}}) {
@@ -551,8 +556,9 @@ TEST_F(GlobCoverRun, MissingOrMisshapenFilesStopWithStatusThree) {
     }
     seen = run_to_stop(*st_, [&] { GLOcov(*st_); });
     EXPECT_EQ(seen.status, 3);
-    EXPECT_EQ(seen.err, "ncvarinq: input/VEGE/glcesa3a.nc: variable \"Band1\": not dimensioned (43200, 21600) "
-                        "along its axes\n");
+    EXPECT_EQ(seen.err,
+              "ncvarinq: input/VEGE/glcesa3a.nc: variable \"Band1\": not dimensioned (43200, 21600) "
+              "along its axes\n");
 
     write_map({{}, [](int, int) { return 40.0f; }, 40.0f});
     st_->REGcod = "GRD";

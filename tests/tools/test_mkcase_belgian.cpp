@@ -21,7 +21,7 @@ TEST(MkcaseBelgianMap, FullRecordCountOfDistinctCellsInTheLayout) {
     test::ScratchDir dir;
     mkcase::CaseOptions opt;
     opt.dir = dir.path().string();
-    mkcase::write_belgian_map(opt);
+    mkcase::write_belgian(opt);
     std::vector<std::string> lines;
     std::istringstream text(test::read_text_file(dir.file("input/VEGE/BELveg_KBW.asc")));
     for (std::string l; std::getline(text, l);)
