@@ -514,6 +514,24 @@ TEST_F(GlobCoverRun, BoxesGrowUntilTheyFindPixelsFarAway) {
     EXPECT_EQ(st_->out.captured().find("Note"), std::string::npos);
 }
 
+// Neighbours at the same place give half-widths of 0, which would never grow by half (the box would
+// be read again for ever): they grow to 1, then on by half (1.5 rounds to 2, 2.25 to 2, 3.375 to 3),
+// so the box of 7 x 7 pixels is the first to reach past the water within 2 pixels of the point.
+TEST_F(GlobCoverRun, HalfWidthsOfZeroGrowToOne) {
+    grid(10.0f, 0.0f, 45.0f, 0.0f);
+    earlier([](int i, int j) { return i == 1 && j == 1 ? 4 : 1; });
+    const int ic = static_cast<int>(std::lround((st_->VKRlon(1, 1) + 180.0f) / 0.00833333f));
+    const int jc = static_cast<int>(std::lround((st_->VKRlat(1, 1) + 90.0f) / 0.00833333f));
+    write_map({{{ic - 10, jc - 10, 21, 21}},
+               [&](int c, int r) {
+                   return static_cast<float>(std::abs(c - ic) <= 2 && std::abs(r - jc) <= 2 ? GC_WATER : 70);
+               },
+               GC_NO_DATA});
+    GLOcov(*st_);
+    EXPECT_EQ(st_->VKRsvt(1, 1, 1), 12);
+    EXPECT_EQ(st_->VKRsrf(1, 1, 1), 100.0f);
+}
+
 // In Greenland runs the hook's surface file has the last word on the surface type, ice and slot 1.
 TEST_F(GlobCoverRun, GreenlandRunsEndWithTheGreenlandSurfaceFile) {
     grid(10.0f, 0.1f, 45.0f, 0.05f);
