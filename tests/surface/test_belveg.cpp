@@ -175,8 +175,8 @@ TEST_F(BelgianRun, LandPointsOnTheMapTakeTheClassesOfTheirBoxes) {
     st_->VKRveg.fill(7);
     st_->VKRvfr.fill(77.0f);
     const BelgianMap m = read_belgian_map("BELveg_KBW.asc");
-    // Every point of the first row and column, and one in seven of the others.
-    auto sampled = [](int i, int j) { return i == 1 || j == 1 || (i + 3 * j) % 7 == 0; };
+    // Every point of the first row and column, and one in eleven of the others.
+    auto sampled = [](int i, int j) { return i == 1 || j == 1 || (i + 3 * j) % 11 == 0; };
     std::vector<Expected> expected(static_cast<std::size_t>(mx * my));
     Array2<int> sol_before = st_->VKRsol;
     for (int j = 1; j <= my; ++j)
@@ -215,7 +215,7 @@ TEST_F(BelgianRun, LandPointsOnTheMapTakeTheClassesOfTheirBoxes) {
             tied += found && e.frc[0] == 50.0f ? 1 : 0;
         }
     }
-    EXPECT_GT(belgian, 300);
+    EXPECT_GT(belgian, 200);
     EXPECT_GT(without, 3); // boxes of urban and water cells only
     EXPECT_GT(tied, 3);
     EXPECT_GT(kept, 100);

@@ -385,7 +385,8 @@ TEST_F(GlobCoverRun, BoxesWrapAtTheDateLineAndStopAtThePole) {
                 for (float& lon : s->VKRlon)
                     if (lon >= 180.0f)
                         lon -= 360.0f;
-        earlier([](int i, int j) { return (i + 2 * j) % 9 == 0 ? 1 : 4; });
+        // Land in the columns about the date line (column 51 is the first past it), some water among it.
+        earlier([](int i, int j) { return i < 40 || i > 62 || (i + 2 * j) % 9 == 0 ? 1 : 4; });
         GLOcov(*st_);
         reference_land_cover(*ref_, map, nullptr);
         expect_same_land_cover(*st_, *ref_);
