@@ -21,6 +21,7 @@ struct CaseOptions {
     // "" (neither; the data set is written only when asked for).
     std::string leaf;
     std::string region = "EUR"; // "EUR" Europe, "ANT" Antarctica (tools/mkcase_antarctic.cpp)
+    bool globcover = false; // GLCdat: the GlobCover land cover
 };
 
 // The 360-day forcing code the generator writes ("CM3": hybrid levels, twelve 30-day months); its case
@@ -48,6 +49,8 @@ void write_check_list(const CaseOptions& opt); // VKRvou.dat, the variables of t
 void write_reynolds_sst(const CaseOptions& opt);
 void write_ndvi(const CaseOptions& opt);   // ./input/NDVI01/ yearly and monthly NDVI maps
 void write_merra2(const CaseOptions& opt); // ./input/VEGE/MERRA2-lai-glf.nc
+void write_globcover(const CaseOptions& opt); // ./input/VEGE/glcesa3a.nc, ./input/ICEmask/ICEmask_full.nc
+void write_belgian(const CaseOptions& opt);   // ./input/VEGE/BELveg_KBW.asc, the Belgian land-use map
 void write_rain_case(
     const CaseOptions& opt); // LSCfil.dat and the "ZEB" forcing with precipitation (run mode 2)
 

@@ -27,6 +27,8 @@ void write_case(const CaseOptions& opt) {
         write_ndvi(opt);
     if (opt.leaf == "merra2")
         write_merra2(opt);
+    write_globcover(opt);
+    write_belgian(opt);
     if (opt.mode == 2) {
         write_rain_case(opt); // the nested model's own output carries the precipitation
     } else {

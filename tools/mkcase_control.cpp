@@ -62,8 +62,8 @@ void write_vkring(const CaseOptions& opt) {
         {55, logical(!antarctic) +
                  "                                                         | VEGdat : IGBP land cover"},
         {56, logical(false) + "                                                         | CORdat : CORINE"},
-        {57,
-         logical(false) + "                                                         | GLCdat : GlobCover"},
+        {57, logical(opt.globcover) +
+                 "                                                         | GLCdat : GlobCover"},
         {60, logical(opt.leaf == "ndvi") +
                  "                                                         | NDV1km : 1-km NDVI"},
         {61, logical(opt.leaf == "merra2") +

@@ -30,11 +30,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "mkcase.hpp"
+#include "nc_writer.hpp"
 
 namespace velkar::mkcase {
 
@@ -48,11 +48,6 @@ constexpr double WRITE_WEST = -15.5, WRITE_EAST = 36.0, WRITE_SOUTH = 28.0, WRIT
 constexpr std::size_t CHUNK_ROWS = 64, CHUNK_COLS = 256;
 
 constexpr int NX = 96, NY = 165; // the nested grid
-
-void ok(int status, const std::string& path, const char* what) {
-    if (status != NC_NOERR)
-        throw std::runtime_error(path + ": " + what + ": " + nc_strerror(status));
-}
 
 double inland(double lon, double lat) {
     return lon - 4.0 * std::sin((lat - 30.0) * PI / 18.0);
@@ -96,18 +91,14 @@ int pixel_of(double v, double first, int size) {
 }
 
 void write_igbp_map(const std::string& path, const IgbpMapFile& m) {
-    int nc = -1, dx = -1, dy = -1, var = -1;
-    ok(nc_create(path.c_str(), NC_NETCDF4 | NC_CLOBBER, &nc), path, "create");
-    ok(nc_def_dim(nc, "x", static_cast<std::size_t>(m.size_x), &dx), path, "x");
-    ok(nc_def_dim(nc, "y", static_cast<std::size_t>(m.size_y), &dy), path, "y");
-    const int dims[2] = {dy, dx};
-    ok(nc_def_var(nc, "IGBP", NC_SHORT, 2, dims, &var), path, "IGBP");
-    const std::size_t chunk[2] = {CHUNK_ROWS, CHUNK_COLS};
-    ok(nc_def_var_chunking(nc, var, NC_CHUNKED, chunk), path, "chunking");
-    ok(nc_def_var_deflate(nc, var, 0, 1, 1), path, "deflate");
-    const std::string legend = "IGBP land-cover class, 1 to 17";
-    ok(nc_put_att_text(nc, var, "long_name", legend.size(), legend.c_str()), path, "long_name");
-    ok(nc_enddef(nc), path, "enddef");
+    NcWriter nc(path, NC_NETCDF4);
+    const int dx = nc.dim("x", static_cast<std::size_t>(m.size_x));
+    const int dy = nc.dim("y", static_cast<std::size_t>(m.size_y));
+    const int var = nc.var("IGBP", NC_SHORT, {dy, dx});
+    nc.chunking(var, {CHUNK_ROWS, CHUNK_COLS});
+    nc.deflate(var, false, 1);
+    nc.text(var, "long_name", "IGBP land-cover class, 1 to 17");
+    nc.end_definitions();
 
     const int x0 = pixel_of(WRITE_WEST, m.lon1, m.size_x), x1 = pixel_of(WRITE_EAST, m.lon1, m.size_x);
     const int y0 = pixel_of(WRITE_SOUTH, m.lat1, m.size_y), y1 = pixel_of(WRITE_NORTH, m.lat1, m.size_y);
@@ -123,11 +114,10 @@ void write_igbp_map(const std::string& path, const IgbpMapFile& m) {
                     m.cls(x, lon, lat);
             }
         }
-        const std::size_t start[2] = {static_cast<std::size_t>(y - 1), static_cast<std::size_t>(x0 - 1)};
-        const std::size_t count[2] = {static_cast<std::size_t>(n), ncols};
-        ok(nc_put_vara_short(nc, var, start, count, rows.data()), path, "IGBP values");
+        nc.put_raw(var, {static_cast<std::size_t>(y - 1), static_cast<std::size_t>(x0 - 1)},
+                   {static_cast<std::size_t>(n), ncols}, rows.data());
     }
-    ok(nc_close(nc), path, "close");
+    nc.close();
 }
 
 struct GreenlandPoint {
@@ -142,23 +132,17 @@ GreenlandPoint greenland_point(int i, int j) {
             static_cast<float>(3000.0 * std::sqrt(1.0 - r * r))};
 }
 
-void put_text(int nc, int var, const char* att, const std::string& value, const std::string& path) {
-    ok(nc_put_att_text(nc, var, att, value.size(), value.c_str()), path, att);
-}
-
 void write_greenland_file(const std::string& path) {
-    int nc = -1, dx = -1, dy = -1, dt = -1, vx = -1, vy = -1, vt = -1;
-    ok(nc_create(path.c_str(), NC_CLOBBER, &nc), path, "create");
-    ok(nc_def_dim(nc, "x", NX, &dx), path, "x");
-    ok(nc_def_dim(nc, "y", NY, &dy), path, "y");
-    ok(nc_def_dim(nc, "time", NC_UNLIMITED, &dt), path, "time");
-    ok(nc_def_var(nc, "x", NC_FLOAT, 1, &dx, &vx), path, "x");
-    put_text(nc, vx, "units", "grid column", path);
-    ok(nc_def_var(nc, "y", NC_FLOAT, 1, &dy, &vy), path, "y");
-    put_text(nc, vy, "units", "grid row", path);
-    ok(nc_def_var(nc, "time", NC_FLOAT, 1, &dt, &vt), path, "time");
-    put_text(nc, vt, "units", "HOURS since 1901-01-15 00:00:00", path);
-    const int dims[3] = {dt, dy, dx};
+    NcWriter nc(path, 0);
+    const int dx = nc.dim("x", NX);
+    const int dy = nc.dim("y", NY);
+    const int dt = nc.dim("time", NC_UNLIMITED);
+    const int vx = nc.var("x", NC_FLOAT, {dx});
+    nc.text(vx, "units", "grid column");
+    const int vy = nc.var("y", NC_FLOAT, {dy});
+    nc.text(vy, "units", "grid row");
+    const int vt = nc.var("time", NC_FLOAT, {dt});
+    nc.text(vt, "units", "HOURS since 1901-01-15 00:00:00");
     struct Field {
         const char* name;
         const char* units;
@@ -169,29 +153,28 @@ void write_greenland_file(const std::string& path) {
                       {"ICE", "fraction", &GreenlandPoint::ice},
                       {"SRF", "m", &GreenlandPoint::srf}};
     for (Field& f : fields) {
-        ok(nc_def_var(nc, f.name, NC_FLOAT, 3, dims, &f.var), path, f.name);
-        put_text(nc, f.var, "units", f.units, path);
+        f.var = nc.var(f.name, NC_FLOAT, {dt, dy, dx});
+        nc.text(f.var, "units", f.units);
     }
-    put_text(nc, NC_GLOBAL, "title", "Greenland surface, synthetic case", path);
-    ok(nc_enddef(nc), path, "enddef");
+    nc.text(NC_GLOBAL, "title", "Greenland surface, synthetic case");
+    nc.end_definitions();
 
+    // Both axes count from 1: the x axis takes the first NX values.
     std::vector<float> axis(NY);
     for (int k = 0; k < NY; ++k)
         axis[static_cast<std::size_t>(k)] = static_cast<float>(k + 1);
-    ok(nc_put_var_float(nc, vx, axis.data()), path, "x values");
-    ok(nc_put_var_float(nc, vy, axis.data()), path, "y values");
-    const std::size_t t0 = 0, t1 = 1;
+    nc.put(vx, axis.data());
+    nc.put(vy, axis.data());
     const float hour = 0.0f;
-    ok(nc_put_vara_float(nc, vt, &t0, &t1, &hour), path, "time values");
+    nc.put(vt, {0}, {1}, &hour);
     std::vector<float> v(static_cast<std::size_t>(NX * NY));
     for (const Field& f : fields) {
         for (int j = 1; j <= NY; ++j)
             for (int i = 1; i <= NX; ++i)
                 v[static_cast<std::size_t>((i - 1) + NX * (j - 1))] = greenland_point(i, j).*f.value;
-        const std::size_t start[3] = {0, 0, 0}, count[3] = {1, NY, NX};
-        ok(nc_put_vara_float(nc, f.var, start, count, v.data()), path, f.name);
+        nc.put(f.var, {0, 0, 0}, {1, NY, NX}, v.data());
     }
-    ok(nc_close(nc), path, "close");
+    nc.close();
 }
 
 } // namespace

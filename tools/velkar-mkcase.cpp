@@ -1,7 +1,8 @@
 // velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP|CM3] [--region EUR|ANT] [--sst] [--soil]
-//              [--check] [--leaf ndvi|merra2]: writes a complete synthetic VELKAR case into DIR. --sst switches
-// the Reynolds SST on, --soil the soil initialisation from the forcing's soil water, --check the nested-grid
-// check file, --leaf the leaf area from NDVI maps or the MERRA2 file; CM3 is a forcing of twelve 30-day months.
+//              [--check] [--leaf ndvi|merra2] [--globcover]: writes a complete synthetic VELKAR case into
+// DIR. --sst switches the Reynolds SST on, --soil the soil initialisation from the forcing's soil water,
+// --check the nested-grid check file, --leaf the leaf area from NDVI maps or the MERRA2 file, --globcover the
+// GlobCover land cover; CM3 is a forcing of twelve 30-day months.
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +15,7 @@ namespace {
 
 int usage() {
     std::fprintf(stderr, "usage: velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP|CM3] "
-                         "[--region EUR|ANT] [--sst] [--soil] [--check] [--leaf ndvi|merra2]\n");
+                         "[--region EUR|ANT] [--sst] [--soil] [--check] [--leaf ndvi|merra2] [--globcover]\n");
     return 2;
 }
 
@@ -43,6 +44,8 @@ int main(int argc, char** argv) {
             opt.leaf = argv[++a];
             if (opt.leaf != "ndvi" && opt.leaf != "merra2")
                 return usage();
+        } else if (arg == "--globcover") {
+            opt.globcover = true;
         } else if ((arg == "--mode" || arg == "--days") && a + 1 < argc) {
             const int v = std::atoi(argv[++a]);
             if (arg == "--mode") {

@@ -26,6 +26,7 @@
 #include "surface/A_TOPO.hpp"
 #include "surface/CORveg.hpp"
 #include "surface/ETOPO1.hpp"
+#include "surface/GLOcov.hpp"
 #include "surface/GLOfrc.hpp"
 #include "surface/GLOglf.hpp"
 #include "surface/GLOveg.hpp"
@@ -223,7 +224,7 @@ constexpr RunStep RUN_STEPS[] = {
      [](const State& st) { return st.VEGdat || st.NDV1km; }, GLOveg},
     {land_cover_and_soils, "CORveg", "CORINE land cover", [](const State& st) { return st.CORdat; }, CORveg},
     {land_cover_and_soils, "GLOcov", "GlobCover land cover", [](const State& st) { return st.GLCdat; },
-     nullptr},
+     GLOcov},
     {land_cover_and_soils, "GSWPsl", "GSWP soil texture and dry-soil albedo", always, nullptr},
     {land_cover_and_soils, "HWSDsl", "HWSD soil texture", always, nullptr},
     {land_cover_and_soils, "SOLdom", SURFACE_PARAMETERS, always, nullptr},

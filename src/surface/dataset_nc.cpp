@@ -174,6 +174,13 @@ void DatasetNc::read_block(int varid, std::string_view name, std::span<const std
           quoted_var(name));
 }
 
+void DatasetNc::read_window(int varid, std::string_view name, std::size_t col0, std::size_t ncols,
+                            std::size_t row0, std::size_t nrows, std::span<float> out) {
+    const std::size_t start[2] = {row0, col0};
+    const std::size_t count[2] = {nrows, ncols};
+    read_block(varid, name, start, count, out.first(std::min(out.size(), nrows * ncols)));
+}
+
 int DatasetNc::read_pixel(int varid, std::size_t col, std::size_t row, std::int32_t& out) {
     const std::size_t start[2] = {row, col};
     const std::size_t count[2] = {1, 1};

@@ -46,6 +46,8 @@ public:
     // columns fastest.
     void read_window(int varid, std::string_view name, std::size_t col0, std::size_t ncols, std::size_t row0,
                      std::size_t nrows, std::span<std::int32_t> out);
+    void read_window(int varid, std::string_view name, std::size_t col0, std::size_t ncols, std::size_t row0,
+                     std::size_t nrows, std::span<float> out);
 
     // A block of float values of a variable of any rank: count[d] values from start[d] along each
     // dimension (from 0, in the file's order, slowest first), the last dimension fastest.

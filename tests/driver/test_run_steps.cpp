@@ -369,9 +369,8 @@ TEST(RunSteps, StartUpRefusesSelectedUnbuiltSteps) {
         std::string log;
     };
     const std::vector<Case> cases = {
-        {"GlobCover and the surface-layer correction",
+        {"surface-layer correction beside the GlobCover land cover, which is built",
          {.SLcorr = true, .GLCdat = true},
-         " Step not built yet: GLOcov (GlobCover land cover)\n"
          " Step not built yet: SL_cor (surface-layer correction)\n"},
         {"single sounding",
          {.SNDing = true, .ITEmax = 1},
