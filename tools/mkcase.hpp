@@ -28,6 +28,7 @@ void write_topography(const CaseOptions& opt); // ./input/ETOPO1/etopo1.nc and .
 void write_gtopo30(const CaseOptions& opt);    // ./input/GTOPO/File_List and the tiles around the domain
 void write_land_cover(const CaseOptions& opt); // ./input/VEGE/ IGBP maps, ./input/TOPO/ Greenland surface
 void write_corine(const CaseOptions& opt);     // ./input/CORINE/ raster CORINE250.nc and CORINEtab.txt
+void write_soils(const CaseOptions& opt);      // ./input/SOIL/ GSWP soils, Africa albedo, HWSD raster
 void write_rain_case(
     const CaseOptions& opt); // LSCfil.dat and the "ZEB" forcing with precipitation (run mode 2)
 

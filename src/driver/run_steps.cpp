@@ -24,8 +24,11 @@
 #include "surface/CORveg.hpp"
 #include "surface/ETOPO1.hpp"
 #include "surface/GLOveg.hpp"
+#include "surface/GSWPsl.hpp"
 #include "surface/GTOP30.hpp"
+#include "surface/HWSDsl.hpp"
 #include "surface/ICEmsk.hpp"
+#include "surface/SOLdom.hpp"
 #include "surface/TOPcor.hpp"
 
 namespace velkar {
@@ -58,10 +61,9 @@ void check_log_written(State& st) {
     }
 }
 
-// Steps a run goes on without until they are built: those that every run, or every run of a mode,
-// passes through (their absence answers no switch the user set), and the soil initialisation, whose
-// switch SVTini also asks for ZEBsvt.DAT, which the nested-model writer already writes.
-constexpr std::string_view STEPS_WITHOUT_STOP[] = {"GSWPsl", "HWSDsl", "SOLdom", "SVTpar"};
+// Steps a run goes on without until they are built: the soil initialisation, whose switch SVTini also
+// asks for ZEBsvt.DAT, which the nested-model writer already writes.
+constexpr std::string_view STEPS_WITHOUT_STOP[] = {"SVTpar"};
 
 // A run whose settings switch on a step that is not built yet would end as a success without it, or
 // fail later in another step: it stops before the first step of the grid, naming each such step.
@@ -208,9 +210,9 @@ constexpr RunStep RUN_STEPS[] = {
     {land_cover_and_soils, "CORveg", "CORINE land cover", [](const State& st) { return st.CORdat; }, CORveg},
     {land_cover_and_soils, "GLOcov", "GlobCover land cover", [](const State& st) { return st.GLCdat; },
      nullptr},
-    {land_cover_and_soils, "GSWPsl", "GSWP soil texture and dry-soil albedo", always, nullptr},
-    {land_cover_and_soils, "HWSDsl", "HWSD soil texture", always, nullptr},
-    {land_cover_and_soils, "SOLdom", SURFACE_PARAMETERS, always, nullptr},
+    {land_cover_and_soils, "GSWPsl", "GSWP soil texture and dry-soil albedo", always, GSWPsl},
+    {land_cover_and_soils, "HWSDsl", "HWSD soil texture", always, HWSDsl},
+    {land_cover_and_soils, "SOLdom", SURFACE_PARAMETERS, always, SOLdom},
     {land_cover_and_soils, "GLOfrc", "vegetation cover fraction from NDVI",
      [](const State& st) { return st.NDV1km; }, nullptr},
     {land_cover_and_soils, "USRann", RAMP, ramp_surface, nullptr},
@@ -226,7 +228,7 @@ constexpr RunStep RUN_STEPS[] = {
      nullptr},
     {date, "PRCdes", "rain disaggregation", rain_disaggregation, PRCdes},
     {date, "SOLdom", SURFACE_PARAMETERS, [](const State& st) { return nesting(st) && st.ITEnum == 1; },
-     nullptr},
+     SOLdom},
     {date, "SL_cor", "surface-layer correction",
      [](const State& st) { return nesting(st) && st.SLcorr && !st.SNDing; }, nullptr},
     {date, "SVTpar", "soil temperature and wetness initialisation",
