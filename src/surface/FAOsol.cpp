@@ -49,9 +49,12 @@ FaoWindow fao_window(State& st, const FaoMap& m, int i, int j) {
     const int ix = static_cast<int>(std::lround((p.lon - m.lon1) / m.dlon)) + 1;
     const int iy = static_cast<int>(std::lround((p.lat - m.lat1) / m.dlat)) + 1;
     if (ix < 1 || ix > m.ni || iy < 1 || iy > m.nj)
-        stop(st.out, {{"VKR grid point (i,j)= ", i, j, " out of global"}, {"FAO domain."}, {"STOP in FAOsol."}});
-    const int nx = static_cast<int>(std::lround(fao_largest_difference(st.VKRlon, i, j) / std::fabs(m.dlon) / 2.0f));
-    const int ny = static_cast<int>(std::lround(fao_largest_difference(st.VKRlat, i, j) / std::fabs(m.dlat) / 2.0f));
+        stop(st.out,
+             {{"VKR grid point (i,j)= ", i, j, " out of global"}, {"FAO domain."}, {"STOP in FAOsol."}});
+    const int nx =
+        static_cast<int>(std::lround(fao_largest_difference(st.VKRlon, i, j) / std::fabs(m.dlon) / 2.0f));
+    const int ny =
+        static_cast<int>(std::lround(fao_largest_difference(st.VKRlat, i, j) / std::fabs(m.dlat) / 2.0f));
     return {std::max(1, ix - nx), std::min(m.ni, ix + nx), std::max(1, iy - ny), std::min(m.nj, iy + ny)};
 }
 
@@ -97,8 +100,9 @@ void FAOsol(State& st) {
     DatasetNc nc(dir + "FAO_SOIL.nc");
     const DatasetNc::Grid g = nc.grid("lon", "lat", "SOIL", FAO_NX, FAO_NY);
     const std::vector<double> lon = nc.read_doubles(g.x, "lon"), lat = nc.read_doubles(g.y, "lat");
-    const FaoMap m{g.ni, g.nj, static_cast<float>(lon.front()), fao_step(lon), static_cast<float>(lat.front()),
-                   fao_step(lat)};
+    const FaoMap m{
+        g.ni,         g.nj, static_cast<float>(lon.front()), fao_step(lon), static_cast<float>(lat.front()),
+        fao_step(lat)};
     for (const auto& [name, step] : {std::pair{"lon", m.dlon}, std::pair{"lat", m.dlat}}) {
         if (!(std::fabs(step) > 0.0f)) {
             std::fflush(stdout);
@@ -128,8 +132,8 @@ void FAOsol(State& st) {
     std::vector<std::int32_t> band;
     if (row1 >= row0) {
         band.resize(static_cast<std::size_t>(row1 - row0 + 1) * static_cast<std::size_t>(m.ni));
-        nc.read_rows(g.field, "SOIL", static_cast<std::size_t>(row0 - 1), static_cast<std::size_t>(row1 - row0 + 1),
-                     static_cast<std::size_t>(m.ni), band);
+        nc.read_rows(g.field, "SOIL", static_cast<std::size_t>(row0 - 1),
+                     static_cast<std::size_t>(row1 - row0 + 1), static_cast<std::size_t>(m.ni), band);
     }
     nc.close();
 
@@ -144,7 +148,8 @@ void FAOsol(State& st) {
             for (int r = w.r0; r <= w.r1; ++r) {
                 for (int c = w.c0; c <= w.c1; ++c) {
                     const std::size_t at =
-                        static_cast<std::size_t>(r - row0) * static_cast<std::size_t>(m.ni) + static_cast<std::size_t>(c - 1);
+                        static_cast<std::size_t>(r - row0) * static_cast<std::size_t>(m.ni) +
+                        static_cast<std::size_t>(c - 1);
                     if (const int k = table.class_of(band[at]); k > 0)
                         ++count[static_cast<std::size_t>(k - 1)];
                 }

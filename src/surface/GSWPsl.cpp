@@ -15,9 +15,9 @@ namespace velkar {
 
 namespace {
 
-constexpr float GSWP_NEAR_DEG = 0.6f;      // land cells this close in both directions give the mean albedo
-constexpr float GSWP_FAR_DEG = 10000.0f;   // distance of "no cell found yet"
-constexpr int GSWP_TEXTURE_NO_LAND = 5;    // loam, when the data set has no land at all
+constexpr float GSWP_NEAR_DEG = 0.6f;    // land cells this close in both directions give the mean albedo
+constexpr float GSWP_FAR_DEG = 10000.0f; // distance of "no cell found yet"
+constexpr int GSWP_TEXTURE_NO_LAND = 5;  // loam, when the data set has no land at all
 constexpr float GSWP_ALBEDO_NO_LAND = 0.2f;
 constexpr int TEXTURE_WATER = 0;
 constexpr int TEXTURE_LAND_ICE = 3;

@@ -34,9 +34,9 @@ std::vector<HwsdRun> column_runs(std::int64_t a, std::int64_t b) {
     std::vector<HwsdRun> runs;
     add_run(runs, std::max<std::int64_t>(a, 1), std::min(b, N), 1);
     add_run(runs, std::max(a, 1 - N) + N, std::min<std::int64_t>(b, 0) + N, 1);
-    add_run(runs, 1, 1, std::min(b, -N) - a + 1);           // still below 1 after the wrap
+    add_run(runs, 1, 1, std::min(b, -N) - a + 1); // still below 1 after the wrap
     add_run(runs, std::max(a, N + 1) - N, std::min(b, 2 * N) - N, 1);
-    add_run(runs, N, N, b - std::max(a, 2 * N + 1) + 1);   // still beyond the raster
+    add_run(runs, N, N, b - std::max(a, 2 * N + 1) + 1); // still beyond the raster
     return runs;
 }
 
@@ -69,8 +69,9 @@ std::int64_t nint(float v) {
 
 float largest_difference(const Array2<float>& a, int i, int j) {
     const float v = a(i, j);
-    const float d = std::max({std::fabs(a(std::max(i - 1, 1), j) - v), std::fabs(a(std::min(i + 1, mx), j) - v),
-                              std::fabs(a(i, std::max(j - 1, 1)) - v), std::fabs(a(i, std::min(j + 1, my)) - v)});
+    const float d =
+        std::max({std::fabs(a(std::max(i - 1, 1), j) - v), std::fabs(a(std::min(i + 1, mx), j) - v),
+                  std::fabs(a(i, std::max(j - 1, 1)) - v), std::fabs(a(i, std::min(j + 1, my)) - v)});
     return d;
 }
 
@@ -78,21 +79,34 @@ float largest_difference(const Array2<float>& a, int i, int j) {
 
 int hwsd_class(int code) {
     switch (code) {
-    case 13: return 1;
-    case 12: return 2;
-    case 11: return 3;
+    case 13:
+        return 1;
+    case 12:
+        return 2;
+    case 11:
+        return 3;
     case 6:
-    case 7: return 4;
-    case 9: return 5;
-    case 10: return 6;
-    case 4: return 7;
-    case 5: return 8;
-    case 8: return 9;
-    case 2: return 10;
+    case 7:
+        return 4;
+    case 9:
+        return 5;
+    case 10:
+        return 6;
+    case 4:
+        return 7;
+    case 5:
+        return 8;
+    case 8:
+        return 9;
+    case 2:
+        return 10;
     case 1:
-    case 3: return 11;
-    case -1: return 0;
-    default: return -1;
+    case 3:
+        return 11;
+    case -1:
+        return 0;
+    default:
+        return -1;
     }
 }
 
@@ -134,8 +148,8 @@ void hwsd_count(DatasetNc& nc, int var, std::int64_t px, std::int64_t py, std::i
         const std::size_t band = std::max<std::size_t>(1, HWSD_BLOCK_VALUES / ncols);
         for (const HwsdRun& r : row_runs(py - ny, py + ny)) {
             for (std::int64_t r0 = r.first; r0 <= r.last; r0 += static_cast<std::int64_t>(band)) {
-                const auto nrows = static_cast<std::size_t>(std::min<std::int64_t>(
-                    static_cast<std::int64_t>(band), r.last - r0 + 1));
+                const auto nrows = static_cast<std::size_t>(
+                    std::min<std::int64_t>(static_cast<std::int64_t>(band), r.last - r0 + 1));
                 block.resize(ncols * nrows);
                 nc.read_window(var, "HWS", static_cast<std::size_t>(c.first - 1), ncols,
                                static_cast<std::size_t>(r0 - 1), nrows, block);

@@ -27,7 +27,7 @@ inline constexpr std::string_view HWSD_FILE = "input/SOIL/HWSDglob.nc";
 constexpr int HWSD_NX = 43200, HWSD_NY = 17760;
 constexpr float HWSD_PIXEL_DEG = 0.00833333f;
 constexpr float HWSD_SOUTH = -58.0f;
-constexpr int HWSD_CLASSES = 12;            // 0 no data, 1 .. 11 textures
+constexpr int HWSD_CLASSES = 12;              // 0 no data, 1 .. 11 textures
 constexpr float HWSD_LAST_WINDOW_PX = 600.0f; // the window stops growing past this half-width
 
 // The class of a code (0 .. 11), or -1 for a code that is not counted.

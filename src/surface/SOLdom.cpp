@@ -29,9 +29,9 @@ constexpr float LAND_CHQ = 0.0025f, LAND_GRC_POLAR = 174000.0f, LAND_ALB_POLAR =
 constexpr float LAND_GRC_SAND = 165000.0f, LAND_GRC_SANDY_LOAM = 755000.0f, LAND_GRC_OTHER = 288000.0f;
 constexpr int TEXTURE_SAND = 1, TEXTURE_SANDY_LOAM = 3;
 constexpr float LAND_Z0_PER_R0 = 10.0f;
-constexpr float SEASON_PER_DEG = 0.0628f; // sin(0.0628 lat) peaks at 25 N
-constexpr float RES_LEAST = 200.0f, RES_MOUNTAIN = 900.0f;      // s/m
-constexpr float RES_LOW_M = 1500.0f, RES_HIGH_M = 2000.0f;      // heights of the mountain rise, m
+constexpr float SEASON_PER_DEG = 0.0628f;                  // sin(0.0628 lat) peaks at 25 N
+constexpr float RES_LEAST = 200.0f, RES_MOUNTAIN = 900.0f; // s/m
+constexpr float RES_LOW_M = 1500.0f, RES_HIGH_M = 2000.0f; // heights of the mountain rise, m
 
 constexpr int SOLDOM_TITLE_TILDES = 40;
 

@@ -320,16 +320,10 @@ TEST(RunSteps, UnbuiltStepsTheSettingsSelect) {
         {"nesting with the surface switches",
          {.VKRmod = "CPL", .SSTrey = true, .SLcorr = true, .NDV1km = true, .CORdat = true, .CHKout = true},
          {"GLOfrc", "SSTint", "SL_cor", "GLOglf", "VKRout"}},
-        {"Antarctic sounding",
-         {.REGpol = "ANT", .SNDing = true, .ITEmax = 1},
-         {"USRant", "SNDweb"}},
-        {"wind gusts with GTOPO30",
-         {.RUNmod = 3, .TOPet1 = false, .TOPgto = true},
-         {}},
+        {"Antarctic sounding", {.REGpol = "ANT", .SNDing = true, .ITEmax = 1}, {"USRant", "SNDweb"}},
+        {"wind gusts with GTOPO30", {.RUNmod = 3, .TOPet1 = false, .TOPgto = true}, {}},
         // No date at all: the date steps are not selected.
-        {"rain disaggregation without dates",
-         {.RUNmod = 2, .LAIme2 = true, .ITEmax = 0},
-         {}},
+        {"rain disaggregation without dates", {.RUNmod = 2, .LAIme2 = true, .ITEmax = 0}, {}},
     };
     for (const Case& c : cases) {
         auto st = state_with(c.settings);

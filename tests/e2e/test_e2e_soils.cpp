@@ -128,9 +128,8 @@ TEST(SoilsRun, TextureAndAlbedoFollowTheSoilDataSets) {
                     EXPECT_NEAR(f.dsa(p), want, 1e-4f);
                 }
             }
-            const bool near_edge =
-                std::any_of(std::begin(BAND_EDGES), std::end(BAND_EDGES),
-                            [&](double e) { return std::fabs(lat - e) < 0.3; });
+            const bool near_edge = std::any_of(std::begin(BAND_EDGES), std::end(BAND_EDGES),
+                                               [&](double e) { return std::fabs(lat - e) < 0.3; });
             if (near_edge)
                 continue;
             if (const int c = hwsd_band_class(lat); c > 0) {
@@ -202,8 +201,12 @@ std::ostream& operator<<(std::ostream& os, const SoilFailure& f) {
 
 std::vector<std::string> warning_block(const std::string& file) {
     const std::string border = " " + std::string(33, '+') + "\n";
-    return {border, " Routine GSWPsl -----> Warning !!!\n", " File " + file + " not provided\n",
-            " Check the directory input/SOIL/\n", " VELKAR stopped NOW !!!\n", border};
+    return {border,
+            " Routine GSWPsl -----> Warning !!!\n",
+            " File " + file + " not provided\n",
+            " Check the directory input/SOIL/\n",
+            " VELKAR stopped NOW !!!\n",
+            border};
 }
 
 const SoilFailure SOIL_FAILURES[] = {
@@ -239,7 +242,9 @@ TEST_P(SoilFailedRun, StopsWithItsMessageBeforeTheDates) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Soils, SoilFailedRun, ::testing::ValuesIn(SOIL_FAILURES),
-                         [](const ::testing::TestParamInfo<SoilFailure>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<SoilFailure>& p) {
+                             return std::string(p.param.name);
+                         });
 
 } // namespace
 } // namespace velkar

@@ -27,8 +27,8 @@ using test::topo_state;
 // The table's record of unit u with its three percentages, in its columns.
 std::string fao_record(int u, float coarse, float medium, float fine) {
     char line[96];
-    std::snprintf(line, sizeof line, "%5d %-20.20s%7.1f%7.1f%7.1f%7.1f  x", u, ("unit " + std::to_string(u)).c_str(),
-                  coarse, medium, fine, 99.0f);
+    std::snprintf(line, sizeof line, "%5d %-20.20s%7.1f%7.1f%7.1f%7.1f  x", u,
+                  ("unit " + std::to_string(u)).c_str(), coarse, medium, fine, 99.0f);
     return line;
 }
 
@@ -38,7 +38,8 @@ void write_fao_table(int records = FAO_UNITS) {
     std::vector<std::string> lines;
     for (int u = 1; u <= records; ++u) {
         const int c = (u - 1) % 3;
-        lines.push_back(fao_record(u, c == 0 ? 60.0f : 20.0f, c == 1 ? 60.0f : 20.0f, c == 2 ? 60.0f : 20.0f));
+        lines.push_back(
+            fao_record(u, c == 0 ? 60.0f : 20.0f, c == 1 ? 60.0f : 20.0f, c == 2 ? 60.0f : 20.0f));
     }
     test::write_lines("input/FAO/TEXUNIT.ASC", lines);
 }
@@ -119,7 +120,9 @@ TEST_F(FaoSol, LandTakesTheDominantClassOfItsWindow) {
     write_fao_table();
     // Units by column: x < 40 unit 1 (coarse), x < 60 unit 2 (medium), x < 80 unit 3 (fine), beyond
     // unit 9999, which the table does not hold.
-    write_fao_map(0.0f, 120, 40.0f, 120, [](int x, int) { return x < 40 ? 1 : x < 60 ? 2 : x < 80 ? 3 : 9999; });
+    write_fao_map(0.0f, 120, 40.0f, 120, [](int x, int) {
+        return x < 40 ? 1 : x < 60 ? 2 : x < 80 ? 3 : 9999;
+    });
     // Point (1, 5) at 2 E: pixel 25, coarse; (40, 5) at 3.95 E: pixel 48, medium; (60, 5) at 4.95 E:
     // pixel 60, fine; (96, 5) at 6.75 E: pixel 82, no unit.
     // Point (20, 20) at 3.42 E (pixel 42) with neighbours a degree away east and west: a window of 13
@@ -135,7 +138,7 @@ TEST_F(FaoSol, LandTakesTheDominantClassOfItsWindow) {
     const struct {
         int i, j, tex;
         float dsa;
-    } cases[] = {{1, 5, 1, 0.4f},   {40, 5, 2, 0.25f}, {60, 5, 3, 0.15f}, {96, 5, 2, 0.25f},
+    } cases[] = {{1, 5, 1, 0.4f},    {40, 5, 2, 0.25f}, {60, 5, 3, 0.15f}, {96, 5, 2, 0.25f},
                  {20, 20, 2, 0.25f}, {3, 3, 0, 0.15f},  {4, 3, 0, 0.15f},  {5, 3, 3, 0.85f}};
     for (const auto& c : cases) {
         EXPECT_EQ(st_->VKRtex(c.i, c.j), c.tex) << c.i << ", " << c.j;
@@ -163,14 +166,16 @@ TEST_F(FaoSol, StopsForAPointOutsideTheMapAndForATallDomain) {
     st_->VKRlon(7, 9) = 20.0f;
     auto seen = run_to_stop(*st_, [&] { FAOsol(*st_); });
     EXPECT_EQ(seen.status, STOP_FATAL);
-    EXPECT_EQ(seen.log,
-              title() + log_lines({{"VKR grid point (i,j)= ", 7, 9, " out of global"}, {"FAO domain."}, {"STOP in FAOsol."}}));
+    EXPECT_EQ(seen.log, title() + log_lines({{"VKR grid point (i,j)= ", 7, 9, " out of global"},
+                                             {"FAO domain."},
+                                             {"STOP in FAOsol."}}));
     // Water is not looked up on the map.
     st_->VKRsol(7, 9) = 1;
     EXPECT_NO_THROW(FAOsol(*st_));
 
     // 60 S to 60 N is 1440 rows of the map, more than the band holds.
-    write_fao_map(0.0f, 10, -89.9583f, FAO_NY, [](int, int) { return 1; }, false);
+    write_fao_map(
+        0.0f, 10, -89.9583f, FAO_NY, [](int, int) { return 1; }, false);
     test::regular_nested_grid(*st_, 0.3f, 0.0f, -60.0f, 120.0f / 164.0f);
     st_->out.clear_captured();
     seen = run_to_stop(*st_, [&] { FAOsol(*st_); });

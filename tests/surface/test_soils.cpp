@@ -66,9 +66,11 @@ void write_africa_file(int n = 4) {
     test::NcFixture("input/SOIL/AFRmax-alb.nc")
         .axis("lon", ramp(-20.0f, 0.25f, n))
         .axis("lat", ramp(-40.0f, 0.25f, n))
-        .var("alb", {"lon", "lat"}, test::field({n, n, 1, 1}, [](int i, int j, int, int) {
-                 return 0.01f * static_cast<float>(i) + 0.1f * static_cast<float>(j);
-             }))
+        .var("alb", {"lon", "lat"},
+             test::field({n, n, 1, 1},
+                         [](int i, int j, int, int) {
+                             return 0.01f * static_cast<float>(i) + 0.1f * static_cast<float>(j);
+                         }))
         .write();
 }
 
@@ -168,7 +170,9 @@ TEST_F(Gswp, LandPointsTakeTheNearestCellAndTheMeanAlbedoWithinSixTenths) {
     GswpFile g;
     // Land cells all but column 8 (7.5 E); albedo 0.2 + 0.01 x + 0.001 y.
     g.land = [](int x, int) { return x != 8; };
-    g.albedo = [](int x, int y) { return 0.2f + 0.01f * static_cast<float>(x) + 0.001f * static_cast<float>(y); };
+    g.albedo = [](int x, int y) {
+        return 0.2f + 0.01f * static_cast<float>(x) + 0.001f * static_cast<float>(y);
+    };
     g.soilclass = [](int x, int y) { return static_cast<float>(x) + 0.1f * static_cast<float>(y); };
     write_gswp_file(g);
     // 0.5 degree from the four cells around (3, 45): their mean; of the four at distance 1 the first
@@ -217,13 +221,13 @@ TEST_F(Gswp, AlbedoAndTextureLimitsByRegion) {
         int tex;
     };
     const Case cases[] = {
-        {"AFW", 0.6f, 5.0f, 0.45f, 5},   // the Africa limit, then the land limit holds it
-        {"AFW", 0.12f, 5.0f, 0.15f, 5},  // kept by the Africa limit, raised by the land limit
-        {"AFW", 0.05f, 5.0f, 0.15f, 5},  // raised to 0.1, then to 0.15
-        {"EUR", 0.6f, 5.0f, 0.5f, 5},    // the land limit alone
-        {"EUR", 0.3f, 0.0f, 0.3f, 1},    // texture 0 of land is raised to sand
-        {"EUR", 0.3f, 14.7f, 0.3f, 12},  // a class beyond the table is "other"
-        {"EUR", 0.3f, 7.9f, 0.3f, 7},    // truncated
+        {"AFW", 0.6f, 5.0f, 0.45f, 5},  // the Africa limit, then the land limit holds it
+        {"AFW", 0.12f, 5.0f, 0.15f, 5}, // kept by the Africa limit, raised by the land limit
+        {"AFW", 0.05f, 5.0f, 0.15f, 5}, // raised to 0.1, then to 0.15
+        {"EUR", 0.6f, 5.0f, 0.5f, 5},   // the land limit alone
+        {"EUR", 0.3f, 0.0f, 0.3f, 1},   // texture 0 of land is raised to sand
+        {"EUR", 0.3f, 14.7f, 0.3f, 12}, // a class beyond the table is "other"
+        {"EUR", 0.3f, 7.9f, 0.3f, 7},   // truncated
         {"GRD", 0.3f, 4.0f, 0.3f, 4},
     };
     write_africa_file();
@@ -319,7 +323,8 @@ TEST_F(Gswp, BrokenDataSetsStopAsTheSurfaceReadersDo) {
         .write();
     auto seen = run_to_stop(*st_, [&] { GSWPsl(*st_); });
     EXPECT_EQ(seen.status, STOP_NETCDF_READER);
-    EXPECT_EQ(seen.err, "ncvarid: input/SOIL/GSWP-SOIL.nc: variable \"LANDMASK\": NetCDF: Variable not found\n");
+    EXPECT_EQ(seen.err,
+              "ncvarid: input/SOIL/GSWP-SOIL.nc: variable \"LANDMASK\": NetCDF: Variable not found\n");
     // More longitudes than the data set has.
     g.ni = 361;
     g.lon0 = -180.0f;
@@ -366,8 +371,8 @@ HwsdBlock constant_block(int x0, int y0, int nx, int ny, int code) {
 }
 
 TEST(HwsdClasses, CodesAndTheTieRule) {
-    const std::vector<std::pair<int, int>> table = {{13, 1}, {12, 2}, {11, 3}, {6, 4}, {7, 4}, {9, 5},
-                                                    {10, 6}, {4, 7},  {5, 8},  {8, 9}, {2, 10}, {1, 11},
+    const std::vector<std::pair<int, int>> table = {{13, 1}, {12, 2}, {11, 3}, {6, 4},   {7, 4},      {9, 5},
+                                                    {10, 6}, {4, 7},  {5, 8},  {8, 9},   {2, 10},     {1, 11},
                                                     {3, 11}, {-1, 0}, {0, -1}, {14, -1}, {-32767, -1}};
     for (const auto& [code, cls] : table)
         EXPECT_EQ(hwsd_class(code), cls) << code;
@@ -443,7 +448,7 @@ TEST_F(Hwsd, ColumnsWrapAcrossTheDateLineAndRowsAreHeldAtTheEdges) {
     EXPECT_EQ(LC[5], 3 * 3);
     // Columns 43202 and beyond wrap to 2, 3 ...; rows beyond 17760 are row 17760.
     LC = counts(43201, 17760, 2, 2);
-    EXPECT_EQ(LC[1], 0);         // columns 43199 .. 43200 hold sand only in rows 1 .. 3
+    EXPECT_EQ(LC[1], 0);           // columns 43199 .. 43200 hold sand only in rows 1 .. 3
     EXPECT_EQ(LC[7], 3 * (1 + 3)); // columns 1, 2, 3 of row 17759 once and of row 17760 three times
     // A window wider than the raster, columns -43201 .. 43203 of row 2: 1 .. 43200 once, again from
     // the wrap of -43199 .. 0, then -43201 and -43200 held at column 1, then 43201 .. 43203 as 1 .. 3.
@@ -504,7 +509,10 @@ TEST_F(Hwsd, WindowOfAPointFromItsNeighbours) {
     const struct {
         int i, j;
         float lon, lat;
-    } around[] = {{5, 5, 10.0f, 45.0f}, {4, 5, 9.7f, 45.0f}, {6, 5, 10.5f, 45.0f}, {5, 4, 10.0f, 44.8f},
+    } around[] = {{5, 5, 10.0f, 45.0f},
+                  {4, 5, 9.7f, 45.0f},
+                  {6, 5, 10.5f, 45.0f},
+                  {5, 4, 10.0f, 44.8f},
                   {5, 6, 10.0f, 45.1f}};
     for (const auto& p : around) {
         st_->VKRlon(p.i, p.j) = p.lon;
@@ -532,8 +540,9 @@ TEST_F(Hwsd, HwsdslSetsTheDominantClassAndCountsThePointsLeftAlone) {
         st_->VKRlon(61 + di, 81 + dj) = 110.0f + 0.1f * static_cast<float>(di);
         st_->VKRlat(61 + di, 81 + dj) = 40.0f + 0.05f * static_cast<float>(dj);
     }
-    write_hwsd_raster({constant_block(static_cast<int>(w22.px) - 6, static_cast<int>(w22.py) - 3, 13, 7, 4),
-                       constant_block(static_cast<int>(w30.px) - 6, static_cast<int>(w30.py) - 3, 13, 7, -1)});
+    write_hwsd_raster(
+        {constant_block(static_cast<int>(w22.px) - 6, static_cast<int>(w22.py) - 3, 13, 7, 4),
+         constant_block(static_cast<int>(w30.px) - 6, static_cast<int>(w30.py) - 3, 13, 7, -1)});
     for (const auto& [i, j] : std::vector<std::pair<int, int>>{{2, 2}, {30, 30}, {61, 81}}) {
         st_->VKRsol(i, j) = 4;
         st_->VKRtex(i, j) = 9;

@@ -39,19 +39,60 @@ const SolCase SOL_CASES[] = {
     {"land ice", "EUR", 3, 3, 46.0f, 3000.0f, 0.5f, {0.5f, 1e-5f, 0.0021f, 0.0f, 105000.0f, 0.85f}},
     {"land ice, polar", "GRD", 3, 3, 75.0f, 3000.0f, 0.0f, {1e-4f, 1e-5f, 0.0021f, 0.0f, 105000.0f, 0.85f}},
     {"sand at 10 S", "EUR", 4, 1, -10.0f, 100.0f, 0.0f, {0.1f, 0.01f, 0.0025f, 200.0f, 165000.0f, 0.1f}},
-    {"sandy loam at 10 S", "EUR", 4, 3, -10.0f, 100.0f, 0.0f, {0.1f, 0.01f, 0.0025f, 200.0f, 755000.0f, 0.1f}},
+    {"sandy loam at 10 S",
+     "EUR",
+     4,
+     3,
+     -10.0f,
+     100.0f,
+     0.0f,
+     {0.1f, 0.01f, 0.0025f, 200.0f, 755000.0f, 0.1f}},
     {"clay at 10 S", "EUR", 4, 11, -10.0f, 100.0f, 0.0f, {0.1f, 0.01f, 0.0025f, 200.0f, 288000.0f, 0.1f}},
     {"Belgian land", "EUR", 5, 5, -10.0f, 100.0f, 0.3f, {0.3f, 0.01f, 0.0025f, 200.0f, 288000.0f, 0.1f}},
     {"land, polar", "GRD", 4, 1, -10.0f, 100.0f, 0.0f, {0.1f, 0.01f, 0.0025f, 200.0f, 174000.0f, 0.2f}},
     // s = sin(0.0628 x 25) = 1 to 6 digits: r0 0.001, floor 0.01, resistance 3400, albedo 0.35.
     {"land at 25 N", "EUR", 4, 5, 25.0f, 100.0f, 0.0f, {0.01f, 0.001f, 0.0025f, 3400.0f, 288000.0f, 0.35f}},
-    {"land at 25 N, 1750 m", "EUR", 4, 5, 25.0f, 1750.0f, 0.0f,
+    {"land at 25 N, 1750 m",
+     "EUR",
+     4,
+     5,
+     25.0f,
+     1750.0f,
+     0.0f,
      {0.01f, 0.001f, 0.0025f, 3400.0f, 288000.0f, 0.35f}},
     // North of 50 N s = 0 again: the mountain resistance shows.
-    {"land at 55 N, 1500 m", "EUR", 4, 5, 55.0f, 1500.0f, 0.0f, {0.1f, 0.01f, 0.0025f, 200.0f, 288000.0f, 0.1f}},
-    {"land at 55 N, 1750 m", "EUR", 4, 5, 55.0f, 1750.0f, 0.0f, {0.1f, 0.01f, 0.0025f, 550.0f, 288000.0f, 0.1f}},
-    {"land at 55 N, 2000 m", "EUR", 4, 5, 55.0f, 2000.0f, 0.0f, {0.1f, 0.01f, 0.0025f, 900.0f, 288000.0f, 0.1f}},
-    {"land at 55 N, 3000 m", "EUR", 4, 5, 55.0f, 3000.0f, 0.0f, {0.1f, 0.01f, 0.0025f, 900.0f, 288000.0f, 0.1f}},
+    {"land at 55 N, 1500 m",
+     "EUR",
+     4,
+     5,
+     55.0f,
+     1500.0f,
+     0.0f,
+     {0.1f, 0.01f, 0.0025f, 200.0f, 288000.0f, 0.1f}},
+    {"land at 55 N, 1750 m",
+     "EUR",
+     4,
+     5,
+     55.0f,
+     1750.0f,
+     0.0f,
+     {0.1f, 0.01f, 0.0025f, 550.0f, 288000.0f, 0.1f}},
+    {"land at 55 N, 2000 m",
+     "EUR",
+     4,
+     5,
+     55.0f,
+     2000.0f,
+     0.0f,
+     {0.1f, 0.01f, 0.0025f, 900.0f, 288000.0f, 0.1f}},
+    {"land at 55 N, 3000 m",
+     "EUR",
+     4,
+     5,
+     55.0f,
+     3000.0f,
+     0.0f,
+     {0.1f, 0.01f, 0.0025f, 900.0f, 288000.0f, 0.1f}},
 };
 
 class SolDom : public ::testing::TestWithParam<SolCase> {};
@@ -75,8 +116,8 @@ TEST_P(SolDom, ParametersOfTheSurfaceType) {
     EXPECT_NEAR(st->VKRalb(7, 9), c.want.alb, 1e-6f);
     EXPECT_EQ(st->VKReps(7, 9), 0.97f);
     EXPECT_EQ(st->VKRsol(7, 9), c.sol);
-    EXPECT_EQ(st->out.captured(), log_lines({{"Specification of surface characteristics"}, {std::string(40, '~')}}) +
-                                      "\n");
+    EXPECT_EQ(st->out.captured(),
+              log_lines({{"Specification of surface characteristics"}, {std::string(40, '~')}}) + "\n");
 }
 
 std::string sol_case_name(const ::testing::TestParamInfo<SolCase>& param) {
@@ -106,18 +147,15 @@ TEST(SolDomShelves, AreasWithStrictBounds) {
         float lon, lat;
         bool in;
     } cases[] = {
-        {-40.0f, -78.0f, true},    // area 1: below (lon + 30) / 10 - 76.5 = -77.5
-        {-40.0f, -77.5f, false},   // on the bound
-        {-30.0f, -80.0f, false},   // lon bound
-        {-60.0f, -79.1f, true},    // area 2: below -77 - 2 (-15) / 15 = -75
-        {-60.0f, -74.9f, false},
-        {-80.0f, -75.1f, true},    // area 3
-        {-80.0f, -75.0f, false},
-        {-90.0f, -80.0f, false},
-        {170.0f, -77.1f, true},    // area 4, both sides of the date line
-        {-170.0f, -78.0f, true},
-        {120.0f, -80.0f, false},
-        {0.0f, -85.0f, false},     // elsewhere on the continent
+        {-40.0f, -78.0f, true},                          // area 1: below (lon + 30) / 10 - 76.5 = -77.5
+        {-40.0f, -77.5f, false},                         // on the bound
+        {-30.0f, -80.0f, false},                         // lon bound
+        {-60.0f, -79.1f, true},                          // area 2: below -77 - 2 (-15) / 15 = -75
+        {-60.0f, -74.9f, false}, {-80.0f, -75.1f, true}, // area 3
+        {-80.0f, -75.0f, false}, {-90.0f, -80.0f, false},
+        {170.0f, -77.1f, true}, // area 4, both sides of the date line
+        {-170.0f, -78.0f, true}, {120.0f, -80.0f, false},
+        {0.0f, -85.0f, false}, // elsewhere on the continent
     };
     for (const auto& c : cases)
         EXPECT_EQ(in_ice_shelf(c.lon, c.lat), c.in) << c.lon << " " << c.lat;
