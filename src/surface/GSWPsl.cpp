@@ -19,14 +19,14 @@ constexpr float GSWP_NEAR_DEG = 0.6f;    // land cells this close in both direct
 constexpr float GSWP_FAR_DEG = 10000.0f; // distance of "no cell found yet"
 constexpr int GSWP_TEXTURE_NO_LAND = 5;  // loam, when the data set has no land at all
 constexpr float GSWP_ALBEDO_NO_LAND = 0.2f;
-constexpr int TEXTURE_WATER = 0;
-constexpr int TEXTURE_LAND_ICE = 3;
-constexpr int TEXTURE_FIRST = 1, TEXTURE_LAST = 12;
-constexpr float ALBEDO_WATER = 0.15f, ALBEDO_WATER_POLAR = 0.2f;
-constexpr float ALBEDO_LAND_ICE = 0.85f;
-constexpr float ALBEDO_AFRICA_MIN = 0.1f, ALBEDO_AFRICA_MAX = 0.45f;
-constexpr float ALBEDO_LAND_MIN = 0.15f, ALBEDO_LAND_MAX = 0.5f;
-constexpr float ALBEDO_URBAN = 0.1f;
+constexpr int GSWP_TEXTURE_WATER = 0;
+constexpr int GSWP_TEXTURE_LAND_ICE = 3;
+constexpr int GSWP_TEXTURE_FIRST = 1, GSWP_TEXTURE_LAST = 12;
+constexpr float GSWP_ALBEDO_WATER = 0.15f, GSWP_ALBEDO_WATER_POLAR = 0.2f;
+constexpr float GSWP_ALBEDO_LAND_ICE = 0.85f;
+constexpr float GSWP_ALBEDO_AFRICA_MIN = 0.1f, GSWP_ALBEDO_AFRICA_MAX = 0.45f;
+constexpr float GSWP_ALBEDO_LAND_MIN = 0.15f, GSWP_ALBEDO_LAND_MAX = 0.5f;
+constexpr float GSWP_ALBEDO_URBAN = 0.1f;
 
 // The one distance of the search, computed alike wherever two cells are compared.
 float gswp_distance(float dlon_abs, float cell_lat, float lat) {
@@ -74,7 +74,7 @@ GswpSoil read_gswp(State& st) {
 }
 
 // The Africa albedo file: required in region "AFW", read whenever it is there.
-void read_africa_albedo(State& st) {
+void gswp_read_africa_albedo(State& st) {
     const std::string path(AFRICA_ALBEDO_FILE);
     if (!DatasetNc::opens(path)) {
         if (st.REGcod == "AFW")
@@ -98,26 +98,26 @@ void read_africa_albedo(State& st) {
 
 // Texture limited to the soil classes; the class is truncated from a real, so values far outside the
 // classes (a fill value) end at a bound rather than overflowing the integer.
-int land_texture(float soilclass) {
+int gswp_land_texture(float soilclass) {
     const float t = std::trunc(soilclass);
-    if (!(t >= static_cast<float>(TEXTURE_FIRST)))
-        return TEXTURE_FIRST;
-    if (t > static_cast<float>(TEXTURE_LAST))
-        return TEXTURE_LAST;
+    if (!(t >= static_cast<float>(GSWP_TEXTURE_FIRST)))
+        return GSWP_TEXTURE_FIRST;
+    if (t > static_cast<float>(GSWP_TEXTURE_LAST))
+        return GSWP_TEXTURE_LAST;
     return static_cast<int>(t);
 }
 
-void base_values(State& st, const GswpSoil& d) {
+void gswp_base_values(State& st, const GswpSoil& d) {
     const bool polar = st.REGcod == "GRD";
     for (int j = 1; j <= my; ++j) {
         for (int i = 1; i <= mx; ++i) {
             const int sol = st.VKRsol(i, j);
             if (sol <= SOL_SEA_ICE) {
-                st.VKRtex(i, j) = TEXTURE_WATER;
-                st.VKRdsa(i, j) = polar ? ALBEDO_WATER_POLAR : ALBEDO_WATER;
+                st.VKRtex(i, j) = GSWP_TEXTURE_WATER;
+                st.VKRdsa(i, j) = polar ? GSWP_ALBEDO_WATER_POLAR : GSWP_ALBEDO_WATER;
             } else if (sol == SOL_LAND_ICE) {
-                st.VKRtex(i, j) = TEXTURE_LAND_ICE;
-                st.VKRdsa(i, j) = ALBEDO_LAND_ICE;
+                st.VKRtex(i, j) = GSWP_TEXTURE_LAND_ICE;
+                st.VKRdsa(i, j) = GSWP_ALBEDO_LAND_ICE;
             } else {
                 const GswpLandPoint p = gswp_land_point(d, st.VKRlon(i, j), st.VKRlat(i, j));
                 st.VKRtex(i, j) = p.any_land ? p.texture : GSWP_TEXTURE_NO_LAND;
@@ -127,27 +127,27 @@ void base_values(State& st, const GswpSoil& d) {
     }
 }
 
-void africa_limits(State& st) {
+void gswp_africa_limits(State& st) {
     for (int j = 1; j <= my; ++j)
         for (int i = 1; i <= mx; ++i)
             if (st.VKRsol(i, j) >= SOL_LAND)
-                st.VKRdsa(i, j) = std::clamp(st.VKRdsa(i, j), ALBEDO_AFRICA_MIN, ALBEDO_AFRICA_MAX);
+                st.VKRdsa(i, j) = std::clamp(st.VKRdsa(i, j), GSWP_ALBEDO_AFRICA_MIN, GSWP_ALBEDO_AFRICA_MAX);
 }
 
-void land_limits(State& st) {
+void gswp_land_limits(State& st) {
     for (int j = 1; j <= my; ++j) {
         for (int i = 1; i <= mx; ++i) {
             if (st.VKRsol(i, j) < SOL_LAND)
                 continue;
-            st.VKRdsa(i, j) = std::clamp(st.VKRdsa(i, j), ALBEDO_LAND_MIN, ALBEDO_LAND_MAX);
+            st.VKRdsa(i, j) = std::clamp(st.VKRdsa(i, j), GSWP_ALBEDO_LAND_MIN, GSWP_ALBEDO_LAND_MAX);
             st.VKRalb(i, j) = st.VKRdsa(i, j);
-            st.VKRtex(i, j) = std::clamp(st.VKRtex(i, j), TEXTURE_FIRST, TEXTURE_LAST);
+            st.VKRtex(i, j) = std::clamp(st.VKRtex(i, j), GSWP_TEXTURE_FIRST, GSWP_TEXTURE_LAST);
         }
     }
 }
 
 // A point of urban slot 1 without any cover would divide by zero: it keeps its soil albedo.
-void urban_albedo(State& st) {
+void gswp_urban_albedo(State& st) {
     for (int j = 1; j <= my; ++j) {
         for (int i = 1; i <= mx; ++i) {
             if (st.VKRsvt(i, j, 1) != SVT_URBAN)
@@ -156,7 +156,7 @@ void urban_albedo(State& st) {
             const float cover = f1 + f2;
             if (!(cover > 0.0f))
                 continue;
-            st.VKRdsa(i, j) = (ALBEDO_URBAN * f1 + st.VKRdsa(i, j) * f2) / cover;
+            st.VKRdsa(i, j) = (GSWP_ALBEDO_URBAN * f1 + st.VKRdsa(i, j) * f2) / cover;
             st.VKRalb(i, j) = st.VKRdsa(i, j);
         }
     }
@@ -213,19 +213,19 @@ GswpLandPoint gswp_land_point(const GswpSoil& d, float lon, float lat) {
     }
     if (!p.any_land)
         return p;
-    p.texture = land_texture(d.at(d.soilclass, near_x, near_y));
+    p.texture = gswp_land_texture(d.at(d.soilclass, near_x, near_y));
     p.albedo = n > 0 ? sum / static_cast<float>(n) : d.at(d.albedo, near_x, near_y);
     return p;
 }
 
 void GSWPsl(State& st) {
     const GswpSoil d = read_gswp(st);
-    read_africa_albedo(st);
-    base_values(st, d);
+    gswp_read_africa_albedo(st);
+    gswp_base_values(st, d);
     if (st.REGcod == "AFW")
-        africa_limits(st);
-    land_limits(st);
-    urban_albedo(st);
+        gswp_africa_limits(st);
+    gswp_land_limits(st);
+    gswp_urban_albedo(st);
 }
 
 } // namespace velkar

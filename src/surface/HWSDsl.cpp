@@ -23,51 +23,51 @@ struct HwsdRun {
     std::int64_t first, last, times;
 };
 
-void add_run(std::vector<HwsdRun>& runs, std::int64_t first, std::int64_t last, std::int64_t times) {
+void hwsd_add_run(std::vector<HwsdRun>& runs, std::int64_t first, std::int64_t last, std::int64_t times) {
     if (first <= last && times > 0)
         runs.push_back({first, last, times});
 }
 
 // Columns a .. b after the wrap by one raster width and the clamp.
-std::vector<HwsdRun> column_runs(std::int64_t a, std::int64_t b) {
+std::vector<HwsdRun> hwsd_column_runs(std::int64_t a, std::int64_t b) {
     constexpr std::int64_t N = HWSD_NX;
     std::vector<HwsdRun> runs;
-    add_run(runs, std::max<std::int64_t>(a, 1), std::min(b, N), 1);
-    add_run(runs, std::max(a, 1 - N) + N, std::min<std::int64_t>(b, 0) + N, 1);
-    add_run(runs, 1, 1, std::min(b, -N) - a + 1); // still below 1 after the wrap
-    add_run(runs, std::max(a, N + 1) - N, std::min(b, 2 * N) - N, 1);
-    add_run(runs, N, N, b - std::max(a, 2 * N + 1) + 1); // still beyond the raster
+    hwsd_add_run(runs, std::max<std::int64_t>(a, 1), std::min(b, N), 1);
+    hwsd_add_run(runs, std::max(a, 1 - N) + N, std::min<std::int64_t>(b, 0) + N, 1);
+    hwsd_add_run(runs, 1, 1, std::min(b, -N) - a + 1); // still below 1 after the wrap
+    hwsd_add_run(runs, std::max(a, N + 1) - N, std::min(b, 2 * N) - N, 1);
+    hwsd_add_run(runs, N, N, b - std::max(a, 2 * N + 1) + 1); // still beyond the raster
     return runs;
 }
 
 // Rows a .. b after the clamp.
-std::vector<HwsdRun> row_runs(std::int64_t a, std::int64_t b) {
+std::vector<HwsdRun> hwsd_row_runs(std::int64_t a, std::int64_t b) {
     constexpr std::int64_t N = HWSD_NY;
     std::vector<HwsdRun> runs;
-    add_run(runs, 1, 1, std::min<std::int64_t>(b, 0) - a + 1);
-    add_run(runs, std::max<std::int64_t>(a, 1), std::min(b, N), 1);
-    add_run(runs, N, N, b - std::max(a, N + 1) + 1);
+    hwsd_add_run(runs, 1, 1, std::min<std::int64_t>(b, 0) - a + 1);
+    hwsd_add_run(runs, std::max<std::int64_t>(a, 1), std::min(b, N), 1);
+    hwsd_add_run(runs, N, N, b - std::max(a, N + 1) + 1);
     return runs;
 }
 
-bool any_counted(const HwsdCounts& LC) {
+bool hwsd_any_counted(const HwsdCounts& LC) {
     return std::any_of(LC.begin(), LC.end(), [](std::int64_t n) { return n != 0; });
 }
 
 // An axis whose window covers the raster only repeats its edge pixels when it grows further, and one
 // of half-width 0 cannot grow: neither needs to grow for the window to be the last.
-bool columns_cover(std::int64_t nx) {
+bool hwsd_columns_cover(std::int64_t nx) {
     return 2 * nx + 1 >= HWSD_NX;
 }
-bool rows_cover(std::int64_t py, std::int64_t ny) {
+bool hwsd_rows_cover(std::int64_t py, std::int64_t ny) {
     return py - ny <= 1 && py + ny >= HWSD_NY;
 }
 
-std::int64_t nint(float v) {
+std::int64_t hwsd_nint(float v) {
     return static_cast<std::int64_t>(std::llround(v));
 }
 
-float largest_difference(const Array2<float>& a, int i, int j) {
+float hwsd_largest_difference(const Array2<float>& a, int i, int j) {
     const float v = a(i, j);
     const float d =
         std::max({std::fabs(a(std::max(i - 1, 1), j) - v), std::fabs(a(std::min(i + 1, mx), j) - v),
@@ -130,23 +130,23 @@ bool hwsd_treated(const State& st, int i, int j) {
 }
 
 HwsdWindow hwsd_window(const State& st, int i, int j) {
-    const float dlon = largest_difference(st.VKRlon, i, j);
-    const float dlat = largest_difference(st.VKRlat, i, j);
+    const float dlon = hwsd_largest_difference(st.VKRlon, i, j);
+    const float dlat = hwsd_largest_difference(st.VKRlat, i, j);
     HwsdWindow w;
     w.hx = dlon >= HWSD_DATE_LINE_DEG ? HWSD_DATE_LINE_PX : dlon * HWSD_PX_PER_DEG_HALF;
     w.hy = dlat * HWSD_PX_PER_DEG_HALF;
-    w.px = nint((st.VKRlon(i, j) + 180.0f) / HWSD_PIXEL_DEG);
-    w.py = nint((st.VKRlat(i, j) - HWSD_SOUTH) / HWSD_PIXEL_DEG);
+    w.px = hwsd_nint((st.VKRlon(i, j) + 180.0f) / HWSD_PIXEL_DEG);
+    w.py = hwsd_nint((st.VKRlat(i, j) - HWSD_SOUTH) / HWSD_PIXEL_DEG);
     return w;
 }
 
 void hwsd_count(DatasetNc& nc, int var, std::int64_t px, std::int64_t py, std::int64_t nx, std::int64_t ny,
                 HwsdCounts& LC) {
     std::vector<std::int32_t> block;
-    for (const HwsdRun& c : column_runs(px - nx, px + nx)) {
+    for (const HwsdRun& c : hwsd_column_runs(px - nx, px + nx)) {
         const auto ncols = static_cast<std::size_t>(c.last - c.first + 1);
         const std::size_t band = std::max<std::size_t>(1, HWSD_BLOCK_VALUES / ncols);
-        for (const HwsdRun& r : row_runs(py - ny, py + ny)) {
+        for (const HwsdRun& r : hwsd_row_runs(py - ny, py + ny)) {
             for (std::int64_t r0 = r.first; r0 <= r.last; r0 += static_cast<std::int64_t>(band)) {
                 const auto nrows = static_cast<std::size_t>(
                     std::min<std::int64_t>(static_cast<std::int64_t>(band), r.last - r0 + 1));
@@ -168,17 +168,17 @@ HwsdResult hwsd_point(DatasetNc& nc, int var, const HwsdWindow& w) {
     float hx = w.hx, hy = w.hy;
     for (;;) {
         HwsdCounts LC{};
-        const std::int64_t nx = nint(hx), ny = nint(hy);
+        const std::int64_t nx = hwsd_nint(hx), ny = hwsd_nint(hy);
         hwsd_count(nc, var, w.px, w.py, nx, ny, LC);
-        if (any_counted(LC))
+        if (hwsd_any_counted(LC))
             return {true, hwsd_dominant(LC)};
-        const bool x_last = hx > HWSD_LAST_WINDOW_PX || columns_cover(nx) || hx == 0.0f;
-        const bool y_last = hy > HWSD_LAST_WINDOW_PX || rows_cover(w.py, ny) || hy == 0.0f;
+        const bool x_last = hx > HWSD_LAST_WINDOW_PX || hwsd_columns_cover(nx) || hx == 0.0f;
+        const bool y_last = hy > HWSD_LAST_WINDOW_PX || hwsd_rows_cover(w.py, ny) || hy == 0.0f;
         if (x_last && y_last)
             return {};
-        if (!columns_cover(nx))
+        if (!hwsd_columns_cover(nx))
             hx *= HWSD_GROWTH;
-        if (!rows_cover(w.py, ny))
+        if (!hwsd_rows_cover(w.py, ny))
             hy *= HWSD_GROWTH;
     }
 }
