@@ -141,8 +141,7 @@ HwsdWindow hwsd_window(const State& st, int i, int j) {
 }
 
 void hwsd_count(DatasetNc& nc, int var, std::int64_t px, std::int64_t py, std::int64_t nx, std::int64_t ny,
-                HwsdCounts& LC) {
-    std::vector<std::int32_t> block;
+                HwsdCounts& LC, std::vector<std::int32_t>& block) {
     for (const HwsdRun& c : hwsd_column_runs(px - nx, px + nx)) {
         const auto ncols = static_cast<std::size_t>(c.last - c.first + 1);
         const std::size_t band = std::max<std::size_t>(1, HWSD_BLOCK_VALUES / ncols);
@@ -164,12 +163,12 @@ void hwsd_count(DatasetNc& nc, int var, std::int64_t px, std::int64_t py, std::i
     }
 }
 
-HwsdResult hwsd_point(DatasetNc& nc, int var, const HwsdWindow& w) {
+HwsdResult hwsd_point(DatasetNc& nc, int var, const HwsdWindow& w, std::vector<std::int32_t>& block) {
     float hx = w.hx, hy = w.hy;
     for (;;) {
         HwsdCounts LC{};
         const std::int64_t nx = hwsd_nint(hx), ny = hwsd_nint(hy);
-        hwsd_count(nc, var, w.px, w.py, nx, ny, LC);
+        hwsd_count(nc, var, w.px, w.py, nx, ny, LC, block);
         if (hwsd_any_counted(LC))
             return {true, hwsd_dominant(LC)};
         const bool x_last = hx > HWSD_LAST_WINDOW_PX || hwsd_columns_cover(nx) || hx == 0.0f;
@@ -195,12 +194,13 @@ void HWSDsl(State& st) {
     nc.expect_grid(var, "HWS", HWSD_NX, HWSD_NY);
 
     int kept = 0;
+    std::vector<std::int32_t> block;
     for (int j = 1; j <= my; ++j) {
         st.out.fmt("(I4,$)", {j});
         for (int i = 1; i <= mx; ++i) {
             if (!hwsd_treated(st, i, j))
                 continue;
-            const HwsdResult r = hwsd_point(nc, var, hwsd_window(st, i, j));
+            const HwsdResult r = hwsd_point(nc, var, hwsd_window(st, i, j), block);
             if (!r.found)
                 ++kept;
             else if (r.cls != 0)

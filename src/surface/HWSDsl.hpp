@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "blocks/state.hpp"
 #include "surface/dataset_nc.hpp"
@@ -57,8 +58,9 @@ HwsdWindow hwsd_window(const State& st, int i, int j);
 // column below 1 is taken 43200 further east and one beyond 43200 as far west, then kept within the
 // raster, and a row is kept within it, so edge pixels may count more than once. The window is read in
 // blocks; the counts are those of reading it pixel by pixel.
+// `block` is scratch space, kept by the caller from point to point.
 void hwsd_count(DatasetNc& nc, int var, std::int64_t px, std::int64_t py, std::int64_t nx, std::int64_t ny,
-                HwsdCounts& LC);
+                HwsdCounts& LC, std::vector<std::int32_t>& block);
 
 // The texture class of the point's window, growing it while it holds no counted code; none when the
 // window stopped growing without one.
@@ -66,7 +68,7 @@ struct HwsdResult {
     bool found = false;
     int cls = 0;
 };
-HwsdResult hwsd_point(DatasetNc& nc, int var, const HwsdWindow& w);
+HwsdResult hwsd_point(DatasetNc& nc, int var, const HwsdWindow& w, std::vector<std::int32_t>& block);
 
 struct SaveHwsd {
     std::unique_ptr<DatasetNc> raster; // open from the first call to the end of the run

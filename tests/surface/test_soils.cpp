@@ -400,12 +400,14 @@ protected:
     }
     HwsdResult point(std::int64_t px, std::int64_t py, float hx, float hy) {
         DatasetNc nc{std::string(HWSD_FILE)};
-        return hwsd_point(nc, nc.var("HWS"), HwsdWindow{px, py, hx, hy});
+        std::vector<std::int32_t> block;
+        return hwsd_point(nc, nc.var("HWS"), HwsdWindow{px, py, hx, hy}, block);
     }
     HwsdCounts counts(std::int64_t px, std::int64_t py, std::int64_t nx, std::int64_t ny) {
         DatasetNc nc{std::string(HWSD_FILE)};
         HwsdCounts LC{};
-        hwsd_count(nc, nc.var("HWS"), px, py, nx, ny, LC);
+        std::vector<std::int32_t> block;
+        hwsd_count(nc, nc.var("HWS"), px, py, nx, ny, LC, block);
         return LC;
     }
     static std::string title() {
