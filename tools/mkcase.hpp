@@ -51,6 +51,7 @@ void write_ndvi(const CaseOptions& opt);   // ./input/NDVI01/ yearly and monthly
 void write_merra2(const CaseOptions& opt); // ./input/VEGE/MERRA2-lai-glf.nc
 void write_globcover(const CaseOptions& opt); // ./input/VEGE/glcesa3a.nc, ./input/ICEmask/ICEmask_full.nc
 void write_belgian(const CaseOptions& opt);   // ./input/VEGE/BELveg_KBW.asc, the Belgian land-use map
+void write_soils(const CaseOptions& opt);      // ./input/SOIL/ GSWP soils, Africa albedo, HWSD raster
 void write_rain_case(
     const CaseOptions& opt); // LSCfil.dat and the "ZEB" forcing with precipitation (run mode 2)
 

@@ -29,6 +29,7 @@ void write_case(const CaseOptions& opt) {
         write_merra2(opt);
     write_globcover(opt);
     write_belgian(opt);
+    write_soils(opt);
     if (opt.mode == 2) {
         write_rain_case(opt); // the nested model's own output carries the precipitation
     } else {

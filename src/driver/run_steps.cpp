@@ -30,10 +30,13 @@
 #include "surface/GLOfrc.hpp"
 #include "surface/GLOglf.hpp"
 #include "surface/GLOveg.hpp"
+#include "surface/GSWPsl.hpp"
 #include "surface/GTOP30.hpp"
+#include "surface/HWSDsl.hpp"
 #include "surface/ICEmsk.hpp"
 #include "surface/SSTint.hpp"
 #include "surface/MERlai.hpp"
+#include "surface/SOLdom.hpp"
 #include "surface/TOPcor.hpp"
 #include "surface/anttopo.hpp"
 
@@ -67,9 +70,6 @@ void check_log_written(State& st) {
     }
 }
 
-// Steps a run goes on without until they are built: those that every run, or every run of a mode,
-// passes through (their absence answers no switch the user set).
-constexpr std::string_view STEPS_WITHOUT_STOP[] = {"GSWPsl", "HWSDsl", "SOLdom"};
 
 // A run whose settings switch on a step that is not built yet would end as a success without it, or
 // fail later in another step: it stops before the first step of the grid, naming each such step.
@@ -225,9 +225,9 @@ constexpr RunStep RUN_STEPS[] = {
     {land_cover_and_soils, "CORveg", "CORINE land cover", [](const State& st) { return st.CORdat; }, CORveg},
     {land_cover_and_soils, "GLOcov", "GlobCover land cover", [](const State& st) { return st.GLCdat; },
      GLOcov},
-    {land_cover_and_soils, "GSWPsl", "GSWP soil texture and dry-soil albedo", always, nullptr},
-    {land_cover_and_soils, "HWSDsl", "HWSD soil texture", always, nullptr},
-    {land_cover_and_soils, "SOLdom", SURFACE_PARAMETERS, always, nullptr},
+    {land_cover_and_soils, "GSWPsl", "GSWP soil texture and dry-soil albedo", always, GSWPsl},
+    {land_cover_and_soils, "HWSDsl", "HWSD soil texture", always, HWSDsl},
+    {land_cover_and_soils, "SOLdom", SURFACE_PARAMETERS, always, SOLdom},
     {land_cover_and_soils, "GLOfrc", "vegetation cover fraction from NDVI",
      [](const State& st) { return st.NDV1km; }, GLOfrc},
     {land_cover_and_soils, "USRann", RAMP, ramp_surface, ramp_hook},
@@ -243,7 +243,7 @@ constexpr RunStep RUN_STEPS[] = {
      nullptr},
     {date, "PRCdes", "rain disaggregation", rain_disaggregation, PRCdes},
     {date, "SOLdom", SURFACE_PARAMETERS, [](const State& st) { return nesting(st) && st.ITEnum == 1; },
-     nullptr},
+     SOLdom},
     {date, "SL_cor", "surface-layer correction",
      [](const State& st) { return nesting(st) && st.SLcorr && !st.SNDing; }, nullptr},
     {date, "SVTpar", "soil temperature and wetness initialisation",
@@ -274,9 +274,6 @@ static_assert(rows_in_phase_order());
 void refuse_unbuilt_steps(State& st) {
     std::vector<const RunStep*> asked;
     for (std::string_view name : selected_unbuilt_steps(st)) {
-        if (std::find(std::begin(STEPS_WITHOUT_STOP), std::end(STEPS_WITHOUT_STOP), name) !=
-            std::end(STEPS_WITHOUT_STOP))
-            continue;
         const auto row = std::find_if(std::begin(RUN_STEPS), std::end(RUN_STEPS),
                                       [&](const RunStep& r) { return r.name == name; });
         asked.push_back(row);

@@ -28,6 +28,14 @@ DatasetNc::DatasetNc(std::string path) : path_(std::move(path)) {
     check(nc_open(path_.c_str(), NC_NOWRITE, &id_), "ncopen", "");
 }
 
+bool DatasetNc::opens(const std::string& path) {
+    int id = -1;
+    if (nc_open(path.c_str(), NC_NOWRITE, &id) != NC_NOERR)
+        return false;
+    nc_close(id);
+    return true;
+}
+
 DatasetNc::~DatasetNc() {
     if (id_ >= 0)
         nc_close(id_);

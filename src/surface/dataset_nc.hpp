@@ -16,6 +16,9 @@ namespace velkar {
 class DatasetNc {
 public:
     explicit DatasetNc(std::string path); // opens read-only
+    // Whether netCDF opens the file read-only (it is closed again at once): for readers that answer a
+    // missing data set with a message of their own.
+    static bool opens(const std::string& path);
     ~DatasetNc();
     DatasetNc(const DatasetNc&) = delete;
     DatasetNc& operator=(const DatasetNc&) = delete;

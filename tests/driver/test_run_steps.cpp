@@ -316,20 +316,14 @@ TEST(RunSteps, UnbuiltStepsTheSettingsSelect) {
         Names selected;
     };
     const std::vector<Case> cases = {
-        {"nesting", {}, {"GSWPsl", "HWSDsl", "SOLdom"}},
+        {"nesting", {}, {}},
         {"nesting with the surface switches",
          {.VKRmod = "CPL", .SSTrey = true, .SLcorr = true, .NDV1km = true, .CORdat = true, .CHKout = true},
-         {"GSWPsl", "HWSDsl", "SOLdom", "SL_cor"}},
-        {"Antarctic sounding",
-         {.REGpol = "ANT", .SNDing = true, .ITEmax = 1},
-         {"GSWPsl", "HWSDsl", "SOLdom", "SNDweb"}},
-        {"wind gusts with GTOPO30",
-         {.RUNmod = 3, .TOPet1 = false, .TOPgto = true},
-         {"GSWPsl", "HWSDsl", "SOLdom"}},
+         {"SL_cor"}},
+        {"Antarctic sounding", {.REGpol = "ANT", .SNDing = true, .ITEmax = 1}, {"SNDweb"}},
+        {"wind gusts with GTOPO30", {.RUNmod = 3, .TOPet1 = false, .TOPgto = true}, {}},
         // No date at all: the date steps are not selected.
-        {"rain disaggregation without dates",
-         {.RUNmod = 2, .LAIme2 = true, .ITEmax = 0},
-         {"GSWPsl", "HWSDsl", "SOLdom"}},
+        {"rain disaggregation without dates", {.RUNmod = 2, .LAIme2 = true, .ITEmax = 0}, {}},
     };
     for (const Case& c : cases) {
         auto st = state_with(c.settings);
@@ -347,7 +341,7 @@ const RunStep& row_named(std::string_view name) {
 }
 
 // Start-up refuses a run whose switches ask for a step not built yet, naming every such step; the
-// steps every run passes through do not stop it, nor the Reynolds SST and the soil initialisation.
+// soil initialisation does not stop it, nor the Reynolds SST.
 TEST(RunSteps, StartUpRefusesSelectedUnbuiltSteps) {
     const RunStep& refuse = row_named("refuse_unbuilt_steps");
     ASSERT_TRUE(refuse.built());

@@ -183,13 +183,14 @@ TEST(LandCoverEurope, RunEndsWithTheClassesTheMapsGive) {
             const std::size_t p = static_cast<std::size_t>(i - 1) + NX * static_cast<std::size_t>(j - 1);
             if (c == 17 && g.water_at(i, j)) {
                 // Open water: the non-land values (the soil initialisation gives the first slot all of
-                // the point), and no roughness from the land cover.
+                // the point), and no roughness from the land cover: the water's floor of the surface
+                // parameters, 0.001 m.
                 EXPECT_EQ(s.svt(i, j, 2), 0);
                 EXPECT_EQ(s.srf(i, j, 1), 100.0f);
                 EXPECT_EQ(s.srf(i, j, 2), 0.0f);
                 EXPECT_EQ(s.lai(i, j, 1), 0.0f);
                 EXPECT_EQ(s.glf(i, j, 2), 0.0f);
-                EXPECT_EQ(z0_dom[p], 0.0);
+                EXPECT_NEAR(z0_dom[p], 0.001, 1e-9);
                 ++water;
             } else if (const auto u = UNIFORM.find(c); u != UNIFORM.end()) {
                 Uniform e = u->second;
