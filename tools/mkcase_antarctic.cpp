@@ -412,6 +412,7 @@ void write_antarctic_case(const CaseOptions& opt) {
     write_precomputed(opt);
     write_station_table(opt);
     write_oro_list(opt);
+    write_soils(opt); // every run reads the soil data sets
     write_forcing(opt);
 }
 

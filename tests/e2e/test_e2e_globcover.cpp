@@ -147,8 +147,10 @@ TEST(GlobCoverEurope, RunEndsWithTheClassesOfTheMap) {
             SCOPED_TRACE(testing::Message() << "point " << i << ", " << j << " at " << g.lon_at(i, j)
                                             << " E, " << g.lat_at(i, j) << " N");
             if (g.water_at(i, j)) {
+                // The soil initialisation's classes of non-land points: the first slot all of the point.
                 EXPECT_EQ(s.svt(i, j, 2), 0);
-                EXPECT_EQ(s.srf(i, j, 2), 100.0f);
+                EXPECT_EQ(s.srf(i, j, 1), 100.0f);
+                EXPECT_EQ(s.srf(i, j, 2), 0.0f);
                 EXPECT_EQ(s.lai(i, j, 1), 0.0f);
                 EXPECT_EQ(s.glf(i, j, 2), 0.0f);
                 ++water;
@@ -220,15 +222,24 @@ TEST(GlobCoverGreenland, IceMaskAndSurfaceFileHaveTheirSay) {
                                             << " E, " << g.lat_at(i, j) << " N");
             const double rad = radius(i, j);
             EXPECT_EQ(g.water_at(i, j), rad >= 1.0);
-            // The Greenland file's slot 1 is ice with its share; slot 2 GlobCover's class limited to 1 .. 4.
-            EXPECT_EQ(s.svt(i, j, 1), -1);
-            const float ice = rad < 1.0 ? static_cast<float>(std::min(1.0, 1.25 * (1.0 - rad))) : 0.0f;
-            EXPECT_EQ(s.srf(i, j, 1), 100.0f * ice);
             if (rad >= 1.0) {
+                // Sea: the soil initialisation's classes of non-land points.
+                EXPECT_EQ(s.svt(i, j, 1), 0);
+                EXPECT_EQ(s.srf(i, j, 1), 100.0f);
+                EXPECT_EQ(s.srf(i, j, 2), 0.0f);
                 EXPECT_EQ(s.lai(i, j, 1), 0.0f);
                 EXPECT_EQ(s.glf(i, j, 1), 0.0f);
                 continue;
             }
+            // The Greenland file's slot 1 is ice with its share, which the soil initialisation completes
+            // to 100 % with slot 2 where the two miss it; slot 2 GlobCover's class limited to 1 .. 4.
+            EXPECT_EQ(s.svt(i, j, 1), -1);
+            const float ice = static_cast<float>(std::min(1.0, 1.25 * (1.0 - rad)));
+            float f1 = 100.0f * ice;
+            const float f2 = std::min(100.0f, std::max(0.0f, 100.0f - 100.0f * ice));
+            if (f1 + f2 != 100.0f && f1 != 0.0f)
+                f1 = 100.0f - f2;
+            EXPECT_EQ(s.srf(i, j, 1), f1);
             EXPECT_FLOAT_EQ(s.lai(i, j, 2), 0.6f);
             EXPECT_EQ(s.glf(i, j, 1), 1.0f);
             const gcmap::Box b = gcmap::box_of(g, i, j);
