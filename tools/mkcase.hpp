@@ -3,6 +3,7 @@
 // case directory and throws std::runtime_error when it cannot.
 
 #include <string>
+#include <vector>
 
 namespace velkar::mkcase {
 
@@ -14,6 +15,8 @@ struct CaseOptions {
     int days = 2;    // run length in days
     std::string forcing =
         "ER5"; // forcing family of the files: "ER5" (hybrid levels) or "NCP" (pressure levels)
+    bool sounding = false;     // a single sounding (sounding.txt) replaces the forcing of the run
+    std::string model = "ZEB"; // nested model code: "ZEB", or "Z2D" for the 2-D version
 };
 
 // The whole case: the directory, the control files and every data set of the run mode.
@@ -28,6 +31,11 @@ void write_topography(const CaseOptions& opt); // ./input/ETOPO1/etopo1.nc and .
 void write_gtopo30(const CaseOptions& opt);    // ./input/GTOPO/File_List and the tiles around the domain
 void write_land_cover(const CaseOptions& opt); // ./input/VEGE/ IGBP maps, ./input/TOPO/ Greenland surface
 void write_corine(const CaseOptions& opt);     // ./input/CORINE/ raster CORINE250.nc and CORINEtab.txt
+// The sounding file and the switches of a sounding case, and the nested model code of the 2-D case
+// (after write_vkring and write_zebgrd).
+void write_sounding_case(const CaseOptions& opt);
+// The lines of the sounding file sounding.txt.
+std::vector<std::string> sounding_lines();
 void write_rain_case(
     const CaseOptions& opt); // LSCfil.dat and the "ZEB" forcing with precipitation (run mode 2)
 

@@ -1,5 +1,5 @@
-// velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP]: writes a complete synthetic VELKAR case
-// into DIR.
+// velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP] [--sounding] [--model ZEB|Z2D]: writes a
+// complete synthetic VELKAR case into DIR.
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +11,8 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP]\n");
+    std::fprintf(stderr, "usage: velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP] [--sounding] "
+                         "[--model ZEB|Z2D]\n");
     return 2;
 }
 
@@ -24,6 +25,12 @@ int main(int argc, char** argv) {
         if (arg == "--forcing" && a + 1 < argc) {
             opt.forcing = argv[++a];
             if (opt.forcing != "ER5" && opt.forcing != "NCP")
+                return usage();
+        } else if (arg == "--sounding") {
+            opt.sounding = true;
+        } else if (arg == "--model" && a + 1 < argc) {
+            opt.model = argv[++a];
+            if (opt.model != "ZEB" && opt.model != "Z2D")
                 return usage();
         } else if ((arg == "--mode" || arg == "--days") && a + 1 < argc) {
             const int v = std::atoi(argv[++a]);

@@ -319,10 +319,10 @@ TEST(RunSteps, UnbuiltStepsTheSettingsSelect) {
         {"nesting", {}, {"GSWPsl", "HWSDsl", "SOLdom"}},
         {"nesting with the surface switches",
          {.VKRmod = "CPL", .SSTrey = true, .SLcorr = true, .NDV1km = true, .CORdat = true, .CHKout = true},
-         {"GSWPsl", "HWSDsl", "SOLdom", "GLOfrc", "SSTint", "SL_cor", "GLOglf", "VKRout"}},
+         {"GSWPsl", "HWSDsl", "SOLdom", "GLOfrc", "SSTint", "GLOglf", "VKRout"}},
         {"Antarctic sounding",
          {.REGpol = "ANT", .SNDing = true, .ITEmax = 1},
-         {"USRant", "GSWPsl", "HWSDsl", "SOLdom", "SNDweb"}},
+         {"USRant", "GSWPsl", "HWSDsl", "SOLdom"}},
         {"wind gusts with GTOPO30",
          {.RUNmod = 3, .TOPet1 = false, .TOPgto = true},
          {"GSWPsl", "HWSDsl", "SOLdom"}},
@@ -352,8 +352,10 @@ TEST(RunSteps, StartUpRefusesSelectedUnbuiltSteps) {
     const RunStep& refuse = row_named("refuse_unbuilt_steps");
     ASSERT_TRUE(refuse.built());
     EXPECT_EQ(refuse.phase, Phase::start_up);
-    for (const Settings& runs : {Settings{}, Settings{.SVTini = true}, Settings{.RUNmod = 2},
-                                 Settings{.RUNmod = 3}, Settings{.VKRmod = "Z2D"}}) {
+    for (const Settings& runs :
+         {Settings{}, Settings{.SVTini = true}, Settings{.RUNmod = 2}, Settings{.RUNmod = 3},
+          Settings{.VKRmod = "Z2D"}, Settings{.SNDing = true, .SLcorr = true, .ITEmax = 1},
+          Settings{.SLcorr = true}}) {
         auto st = state_with(runs);
         st->out.capture();
         EXPECT_NO_THROW(refuse.routine(*st));
@@ -372,9 +374,6 @@ TEST(RunSteps, StartUpRefusesSelectedUnbuiltSteps) {
          " Step not built yet: GLOcov (GlobCover land cover)\n"
          " Step not built yet: SSTint (Reynolds sea-surface temperature)\n"},
         {"Antarctic", {.REGpol = "ANT"}, " Step not built yet: USRant (the Antarctic bedmap2 surface)\n"},
-        {"single sounding",
-         {.SNDing = true, .ITEmax = 1},
-         " Step not built yet: SNDweb (single-sounding forcing)\n"},
         {"MERRA2 leaf area in run mode 3",
          {.RUNmod = 3, .LAIme2 = true},
          " Step not built yet: MERlai (MERRA2 leaf area)\n"},
