@@ -4,9 +4,10 @@
 // station name, four header lines, data lines (F7.1,F7.0,2F7.1,F7.0,F7.2,2F7.0), a line of pressure 0,
 // two lines, the date (45X,3I2,1X,I2) and three position lines (45X,F7.2). The column is the standard
 // atmosphere at the station's pressure levels p (hPa, SOUNDING_LEVELS): height
-// z = 44330.8 (1 - (p / 1013.25)^0.190263) m, temperature 15 - 6.5 z / 1000 C (at least -56.5 C), dew
-// point 2 + (1013 - p) / 50 K below it (at most 30 K), relative humidity from the Magnus formula of
-// the two, mixing ratio 622 e / (p - e) g/kg of the dew point's vapour pressure e, wind from
+// z = 44330.8 (1 - (p / 1013.25)^0.190263) m, at pressures below 226.32 hPa (the isothermal layer)
+// 11000 + 6341.6 ln(226.32 / p) m, temperature 15 - 6.5 z / 1000 C (at least -56.5 C), dew point
+// 2 + (1013 - p) / 50 K below it (at most 30 K), relative humidity from the Magnus formula of the two,
+// mixing ratio 622 e / (p - e) g/kg of the dew point's vapour pressure e, wind from
 // 240 + 60 (1 - p / 1013) degrees at 10 + 60 exp(-((p - 250) / 100)^2) knots. Observed on
 // 2000-01-01 at 12h, at 48.00 N, 10.00 E.
 //
@@ -43,7 +44,11 @@ constexpr int ZEBGRD_LON0_LINE = 7;
 constexpr const char* Z2D_CENTRE = "  -5.0                  | lon0 : longitude of the centre (deg E)";
 constexpr const char* Z2D_SPACING = "  15.                   | dx   : grid spacing (km)";
 
+constexpr double SND_TROPOPAUSE_HPA = 226.32;
+
 double snd_height_m(double p) {
+    if (p < SND_TROPOPAUSE_HPA) // isothermal at 216.65 K above 11 km
+        return 11000.0 + 6341.6 * std::log(SND_TROPOPAUSE_HPA / p);
     return 44330.8 * (1.0 - std::pow(p / 1013.25, 0.190263));
 }
 
