@@ -15,8 +15,10 @@ struct CaseOptions {
     int days = 2;    // run length in days
     std::string forcing =
         "ER5"; // forcing family of the files: "ER5" (hybrid levels) or "NCP" (pressure levels)
-    bool sounding = false;     // a single sounding (sounding.txt) replaces the forcing of the run
-    std::string model = "ZEB"; // nested model code: "ZEB", or "Z2D" for the 2-D version
+
+    // A single sounding (sounding.txt) in place of the forcing; the nested model code, "ZEB" or "Z2D".
+    bool sounding = false;
+    std::string model = "ZEB";
 };
 
 // The whole case: the directory, the control files and every data set of the run mode.

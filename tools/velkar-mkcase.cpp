@@ -11,8 +11,9 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP] [--sounding] "
-                         "[--model ZEB|Z2D]\n");
+    std::fprintf(stderr,
+                 "usage: velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP] [--sounding] "
+                 "[--model ZEB|Z2D]\n");
     return 2;
 }
 

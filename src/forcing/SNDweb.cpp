@@ -16,19 +16,19 @@ namespace velkar {
 
 namespace {
 
-constexpr float KAPPA_SND = 0.28586f;  // R/cp of the sounding's potential temperature
-constexpr float CP_SND = 1004.0f;      // J/(kg K), the dry-adiabatic lapse of level 0
-constexpr float T_ZERO_C = 273.15f;    // K at 0 C
+constexpr float KAPPA_SND = 0.28586f; // R/cp of the sounding's potential temperature
+constexpr float CP_SND = 1004.0f;     // J/(kg K), the dry-adiabatic lapse of level 0
+constexpr float T_ZERO_C = 273.15f;   // K at 0 C
 constexpr float KNOTS_PER_MS = 1.92308f;
-constexpr float QV_MIN = 3.0e-6f;      // kg/kg
-constexpr float RH_MIN = 1.0f;         // %, levels above the first
-constexpr float KG_PER_G = 0.001f;     // mixing ratio g/kg to kg/kg
+constexpr float QV_MIN = 3.0e-6f;  // kg/kg
+constexpr float RH_MIN = 1.0f;     // %, levels above the first
+constexpr float KG_PER_G = 0.001f; // mixing ratio g/kg to kg/kg
 constexpr float HPA_PER_KPA_SND = 10.0f;
 constexpr float BELOW_STATION_M = 500.0f; // level 0 lies this far below the station
 constexpr float TOP_SPAN_DIVISOR = 5.0f;  // the filled levels span max(p/5, p - 1) above the top level
 constexpr float TOP_SPAN_LEFT = 1.0f;     // hPa (kPa in the 40-level version) left at the top
 
-constexpr int SND_TOP = SNDnz - 1;  // level 100, the top of the completed profile
+constexpr int SND_TOP = SNDnz - 1; // level 100, the top of the completed profile
 constexpr int MAX_DATA_LINES = 96; // 95 levels and the line that ends them
 constexpr int SHORT_TOP = 40;      // the top level of the sounding file's version
 constexpr int SHORT_BASE = 30;     // levels up to this one stay as observed in the 40-level version
@@ -49,9 +49,8 @@ std::string line_problem(const LineReader& in, std::string_view field, const std
 void require_finite(const LineReader& in, std::string_view field, const std::vector<FIn>& v) {
     for (std::size_t n = 0; n < v.size(); ++n)
         if (!std::isfinite(v[n].r))
-            stop(error_unit(), {StopLine::text(line_problem(in, field,
-                                                            "item " + std::to_string(n + 1) +
-                                                                " is not a finite real"))});
+            stop(error_unit(), {StopLine::text(line_problem(
+                                   in, field, "item " + std::to_string(n + 1) + " is not a finite real"))});
 }
 
 void print_title(State& st) {
@@ -79,7 +78,8 @@ void check_level(State& st, const LineReader& in, std::string_view field, int k)
     if (!(p > 0.0f))
         problem = "pressure " + std::to_string(p) + " hPa is not positive";
     else if (k > 1 && !(p < st.SND_pp(k - 1)))
-        problem = "pressure " + std::to_string(p) + " hPa is not below the " + std::to_string(st.SND_pp(k - 1)) +
+        problem = "pressure " + std::to_string(p) + " hPa is not below the " +
+                  std::to_string(st.SND_pp(k - 1)) +
                   " hPa of the level before: the pressures must fall upwards";
     else if (!(st.SND_tt(k) > -T_ZERO_C))
         problem = "temperature " + std::to_string(st.SND_tt(k)) + " C is below absolute zero";
@@ -105,8 +105,9 @@ void read_data_line(State& st, LineReader& in, int k) {
 int read_data_lines(State& st, LineReader& in) {
     read_data_line(st, in, 1);
     if (st.SND_pp(1) == 0.0f)
-        stop(error_unit(), {StopLine::text(line_problem(
-                               in, "sounding level", "the first data line has pressure 0: the sounding has no level"))});
+        stop(error_unit(),
+             {StopLine::text(line_problem(in, "sounding level",
+                                          "the first data line has pressure 0: the sounding has no level"))});
     check_level(st, in, "sounding level", 1);
     print_level(st, 1);
     int n = 1;
@@ -117,9 +118,10 @@ int read_data_lines(State& st, LineReader& in) {
         if (st.SND_pp(n) == 0.0f)
             break;
         if (n == MAX_DATA_LINES)
-            stop(error_unit(), {StopLine::text(line_problem(
-                                   in, "sounding level",
-                                   "a 96th level: a sounding holds at most 95 levels, then a line of pressure 0"))});
+            stop(error_unit(),
+                 {StopLine::text(line_problem(
+                     in, "sounding level",
+                     "a 96th level: a sounding holds at most 95 levels, then a line of pressure 0"))});
         check_level(st, in, "sounding level", n);
         // A calm level keeps the wind of the level below it.
         if (st.SND_ff(n) == 0.0f) {
@@ -216,8 +218,7 @@ void wind_components_and_floor(State& st) {
 // temperature linear in pressure: isothermal when the layer's lapse rate is 0.
 float layer_thickness(const State& st, int a, int b) {
     const float pa = st.SND_pp(a), pb = st.SND_pp(b), Ta = st.SND_tt(a), Tb = st.SND_tt(b);
-    const float gamma =
-        G_EARTH * 0.5f * (pa + pb) * ((Tb - Ta) / (pb - pa)) / (R_AIR * 0.5f * (Ta + Tb));
+    const float gamma = G_EARTH * 0.5f * (pa + pb) * ((Tb - Ta) / (pb - pa)) / (R_AIR * 0.5f * (Ta + Tb));
     if (gamma == 0.0f)
         return -(R_AIR * Ta / G_EARTH) * std::log(pb / pa);
     return -(Ta / gamma) * (std::pow(pb / pa, R_AIR * gamma / G_EARTH) - 1.0f);
@@ -314,7 +315,8 @@ void forty_levels(State& st, int n) {
     }
     const int t = n - 1;
     const float top = st.SND_pp(t);
-    const float dp = std::max(top / TOP_SPAN_DIVISOR, top - TOP_SPAN_LEFT) / static_cast<float>(SHORT_TOP + 1 - n);
+    const float dp =
+        std::max(top / TOP_SPAN_DIVISOR, top - TOP_SPAN_LEFT) / static_cast<float>(SHORT_TOP + 1 - n);
     for (Array1<float>* row : prof.rows)
         for (int k = n; k <= SHORT_TOP; ++k)
             (*row)(k) = (*row)(t);

@@ -18,11 +18,13 @@ constexpr float HPA_PER_KPA_SND = 10.0f;
 void write_ZEBsnd(const State& st, const ZebDate& z) {
     const SaveOutput& o = st.saved.get<SaveOutput>();
     OutUnit f(z.prefix + "ZEBsnd.dat");
-    f.fmt("(4I4,37X,' Month:Day:Hour of Sounding')", {st.SNDdat[0], st.SNDdat[1], st.SNDdat[2], st.SNDdat[3]});
+    f.fmt("(4I4,37X,' Month:Day:Hour of Sounding')",
+          {st.SNDdat[0], st.SNDdat[1], st.SNDdat[2], st.SNDdat[3]});
     f.fmt("(3E13.6,14X,' Phi,Lam / x-Axis Direction')", {z.grid.lat0, z.grid.lon0, st.zeb_ge2});
     f.fmt("(2I4,45X,' Sounding Coordinate in ZEB')", {1, 1});
-    f.fmt("(' SOUNDING',/,'  Temperature Spec. Humid.     Altitude     Pressure','  Large Scale Wind (ff,dd)')",
-          {});
+    f.fmt(
+        "(' SOUNDING',/,'  Temperature Spec. Humid.     Altitude     Pressure','  Large Scale Wind (ff,dd)')",
+        {});
     std::vector<FValue> levels;
     levels.reserve(6 * (SND_FILE_TOP + 1));
     for (int k = SND_FILE_TOP; k >= 0; --k) {

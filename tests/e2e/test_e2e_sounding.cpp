@@ -56,13 +56,12 @@ std::vector<Observed> observed_levels(const std::string& path) {
 TEST(Sounding, RunEndsNormallyWithOneDateAndTheSoundingFile) {
     const SharedRun& r = sounding_case();
     expect_normal_end(r, "VELKAR execution stopped normaly the 1/ 1/2000 at  6h.\n");
-    EXPECT_EQ(first_missing_in_order(r.run.out, {"Vertical sounding (used instead 3-D fields)",
-                                                 " Sounding station: 10868 Synthetic station",
-                                                 " Date:  1/ 1/2000 at 12h.",
-                                                 " Latitude:  48.00 - Longitude:  10.00",
-                                                 " Write  files :",
-                                                 " Surface charact. file ZEBdom.dat created",
-                                                 " Sounding file         ZEBsnd.dat created"}),
+    EXPECT_EQ(first_missing_in_order(r.run.out,
+                                     {"Vertical sounding (used instead 3-D fields)",
+                                      " Sounding station: 10868 Synthetic station",
+                                      " Date:  1/ 1/2000 at 12h.", " Latitude:  48.00 - Longitude:  10.00",
+                                      " Write  files :", " Surface charact. file ZEBdom.dat created",
+                                      " Sounding file         ZEBsnd.dat created"}),
               "");
     EXPECT_EQ(count_of(r.run.out, "Vertical sounding"), 1u);
     // No atmosphere from the forcing: no initial state, no boundary series.
@@ -81,7 +80,8 @@ TEST(Sounding, SoundingFileHoldsTheSoundingAtItsOwnLevels) {
     const std::vector<std::string> l = read_lines(r.file("ZEBsnd.dat"));
     ASSERT_EQ(l.size(), 48u);
     EXPECT_EQ(l[0], "2000   1   1  12" + std::string(37, ' ') + " Month:Day:Hour of Sounding");
-    EXPECT_EQ(l[1], " 0.480000E+02 0.100000E+02 0.900000E+02" + std::string(14, ' ') + " Phi,Lam / x-Axis Direction");
+    EXPECT_EQ(l[1], " 0.480000E+02 0.100000E+02 0.900000E+02" + std::string(14, ' ') +
+                        " Phi,Lam / x-Axis Direction");
     EXPECT_EQ(l[2], "   1   1" + std::string(45, ' ') + " Sounding Coordinate in ZEB");
     EXPECT_EQ(l[3], " SOUNDING");
     EXPECT_EQ(l[4], "  Temperature Spec. Humid.     Altitude     Pressure  Large Scale Wind (ff,dd)");
@@ -198,9 +198,11 @@ TEST(Sounding, BadSoundingFilesStopTheRun) {
         {"first data line with pressure 0", empty,
          "Error: file \"sounding.txt\", line 6, field sounding level: the first data line has pressure 0"},
         {"pressure not below the one before", folded,
-         "Error: file \"sounding.txt\", line 11, field sounding level: pressure 925.000000 hPa is not below the "
+         "Error: file \"sounding.txt\", line 11, field sounding level: pressure 925.000000 hPa is not below "
+         "the "
          "925.000000 hPa of the level before"},
-        {"more than 95 levels", too_long, "Error: file \"sounding.txt\", line 101, field sounding level: a 96th level"},
+        {"more than 95 levels", too_long,
+         "Error: file \"sounding.txt\", line 101, field sounding level: a 96th level"},
     };
     for (const Case& c : cases) {
         ScratchDir dir;

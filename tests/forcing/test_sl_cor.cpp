@@ -35,7 +35,8 @@ std::unique_ptr<State> column_state(const std::vector<double>& z, double z0, dou
         // p from z with the temperature at p: a few fixed-point steps of the hypsometric relation.
         double p = SP;
         for (int n = 0; n < 20; ++n)
-            p = SP * std::exp(-G * z[static_cast<std::size_t>(k - 1)] / (R * THETA * std::pow(p / 100.0, KAPPA)));
+            p = SP *
+                std::exp(-G * z[static_cast<std::size_t>(k - 1)] / (R * THETA * std::pow(p / 100.0, KAPPA)));
         s.VKR_pp(I, J, k) = static_cast<float>(p);
         s.VKR_pt(I, J, k) = static_cast<float>(THETA + 0.5 * (mz - k));
         s.VKR_uu(I, J, k) = static_cast<float>(10.0 + k);
@@ -49,8 +50,8 @@ std::vector<double> heights(std::vector<double> lowest) {
     std::vector<double> z(mz);
     const int n = static_cast<int>(lowest.size());
     for (int k = 1; k <= mz; ++k)
-        z[static_cast<std::size_t>(k - 1)] =
-            k > mz - n ? lowest[static_cast<std::size_t>(k - (mz - n) - 1)] : lowest[0] + 100.0 * (mz - n + 1 - k);
+        z[static_cast<std::size_t>(k - 1)] = k > mz - n ? lowest[static_cast<std::size_t>(k - (mz - n) - 1)]
+                                                        : lowest[0] + 100.0 * (mz - n + 1 - k);
     return z;
 }
 
@@ -108,8 +109,8 @@ struct ColumnCase {
     const char* label;
     std::vector<double> lowest; // heights of the lowest levels, m
     double z0, surface_T;
-    int kr;                  // reference level
-    std::vector<int> winds;  // levels whose wind changes
+    int kr;                 // reference level
+    std::vector<int> winds; // levels whose wind changes
     bool theta_changes;
 };
 
@@ -203,7 +204,8 @@ TEST(SlCor, SkippedColumnsAndLevelsBelowTheGround) {
         EXPECT_EQ(s.VKR_pt(I, J, k), s.VKR_pt(I, J, 27)) << k; // unstable: still the reference's theta
         EXPECT_TRUE(std::isfinite(s.VKR_uu(I, J, k)));
     }
-    EXPECT_EQ(s.out.captured(), OTHER_COLUMNS + " Note : SL_cor: 2 levels at or below the ground given zero wind\n");
+    EXPECT_EQ(s.out.captured(),
+              OTHER_COLUMNS + " Note : SL_cor: 2 levels at or below the ground given zero wind\n");
 }
 
 } // namespace

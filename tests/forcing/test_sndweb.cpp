@@ -28,7 +28,8 @@ std::string fixed7(const char* fmt, double v) {
 
 std::string data_line(const ObsLevel& l) {
     return fixed7("%7.1f", l.p) + "    100" + fixed7("%7.1f", l.T) + fixed7("%7.1f", l.T - 3.0) +
-           fixed7("%7.0f", l.rh) + fixed7("%7.2f", l.mixr) + fixed7("%7.0f", l.dir) + fixed7("%7.0f", l.speed);
+           fixed7("%7.0f", l.rh) + fixed7("%7.2f", l.mixr) + fixed7("%7.0f", l.dir) +
+           fixed7("%7.0f", l.speed);
 }
 
 std::string at_col46(const std::string& label, const std::string& value) {
@@ -36,8 +37,8 @@ std::string at_col46(const std::string& label, const std::string& value) {
 }
 
 // A sounding file of the given levels, ended by a line of pressure 0 unless `end` is false.
-std::vector<std::string> sounding_file(const std::vector<ObsLevel>& levels, const std::string& date = "000101/1200",
-                                       bool end = true) {
+std::vector<std::string> sounding_file(const std::vector<ObsLevel>& levels,
+                                       const std::string& date = "000101/1200", bool end = true) {
     std::vector<std::string> l{"Test station", "---", "PRES HGHT", "hPa m", "---"};
     for (const ObsLevel& o : levels)
         l.push_back(data_line(o));
@@ -81,8 +82,9 @@ double coordinate(double p, double ps) {
 }
 
 TEST_F(SndwebTest, ReadsTheLevelsTheDateAndThePosition) {
-    const std::vector<ObsLevel> obs = {
-        {1000.0, 15.0, 80.0, 9.0, 270.0, 20.0}, {900.0, 8.0, 0.0, 6.0, 30.0, 0.0}, {800.0, 1.0, 60.0, 4.0, 45.0, 30.0}};
+    const std::vector<ObsLevel> obs = {{1000.0, 15.0, 80.0, 9.0, 270.0, 20.0},
+                                       {900.0, 8.0, 0.0, 6.0, 30.0, 0.0},
+                                       {800.0, 1.0, 60.0, 4.0, 45.0, 30.0}};
     run(sounding_file(obs));
     EXPECT_EQ(st.SNDdat, (std::array<std::int32_t, 4>{2000, 1, 1, 12}));
     EXPECT_FLOAT_EQ(st.SNDlat, 48.25f);
@@ -102,7 +104,8 @@ TEST_F(SndwebTest, ReadsTheLevelsTheDateAndThePosition) {
     EXPECT_EQ(log.substr(0, head.size()), head);
     // The calm level 2 is shown with the wind of level 1; its humidity raised to 1 %.
     EXPECT_NE(log.find(format_values("(1X,5F8.0)", {900.0f, 8.0f, 1.0f, 20.0f, 270.0f})), std::string::npos);
-    EXPECT_NE(log.find(" Date:  1/ 1/2000 at 12h.\n Latitude:  48.25 - Longitude:  11.50\n\n"), std::string::npos);
+    EXPECT_NE(log.find(" Date:  1/ 1/2000 at 12h.\n Latitude:  48.25 - Longitude:  11.50\n\n"),
+              std::string::npos);
 
     // Level 1 as observed, in the units of the block.
     EXPECT_FLOAT_EQ(st.SND_pp(1), 100.0f);
@@ -285,7 +288,9 @@ TEST_F(SndwebTest, BadSoundingFilesStopNamingTheLine) {
         std::vector<std::string> lines;
         std::string message;
     };
-    auto with = [](std::vector<ObsLevel> obs, bool end = true) { return sounding_file(obs, "000101/1200", end); };
+    auto with = [](std::vector<ObsLevel> obs, bool end = true) {
+        return sounding_file(obs, "000101/1200", end);
+    };
     std::vector<ObsLevel> rising = numbered_levels(5);
     rising[3].p = rising[2].p;
     std::vector<ObsLevel> negative = numbered_levels(5);
@@ -297,14 +302,19 @@ TEST_F(SndwebTest, BadSoundingFilesStopNamingTheLine) {
     std::vector<std::string> long_levels = with(numbered_levels(96));
     const std::vector<Case> cases = {
         {"no level", with({}), "line 6, field sounding level: the first data line has pressure 0"},
-        {"equal pressures", with(rising), "line 9, field sounding level: pressure 980.000000 hPa is not below"},
-        {"negative pressure", with(negative), "line 10, field sounding level: pressure -10.000000 hPa is not positive"},
-        {"below absolute zero", with(cold), "line 7, field sounding level: temperature -300.000000 C is below absolute"},
+        {"equal pressures", with(rising),
+         "line 9, field sounding level: pressure 980.000000 hPa is not below"},
+        {"negative pressure", with(negative),
+         "line 10, field sounding level: pressure -10.000000 hPa is not positive"},
+        {"below absolute zero", with(cold),
+         "line 7, field sounding level: temperature -300.000000 C is below absolute"},
         {"96 levels", long_levels, "line 101, field sounding level: a 96th level"},
         {"not a number", bad_value, "line 7, field sounding level: item 3 is not a finite real"},
-        {"a word in a data line", {"Test station", "-", "-", "-", "-", data_line({1000, 10, 50, 1, 270, 10}), "Station"},
+        {"a word in a data line",
+         {"Test station", "-", "-", "-", "-", data_line({1000, 10, 50, 1, 270, 10}), "Station"},
          "line 7, field sounding level: item 1: \"Station\" is not a real"},
-        {"no date", {"Test station", "-", "-", "-", "-", data_line({1000, 10, 50, 1, 270, 10}), "    0.0"},
+        {"no date",
+         {"Test station", "-", "-", "-", "-", data_line({1000, 10, 50, 1, 270, 10}), "    0.0"},
          "line 8, field line after the sounding levels: end of file"},
     };
     for (const Case& c : cases) {
@@ -337,9 +347,9 @@ TEST_F(SndwebTest, AMissingFileStops) {
 
 // The older layout: header with position and date, the first level, the count of further levels.
 TEST_F(SndwebTest, OlderLayoutReadsIntoTheSameProfiles) {
-    write_lines("snd.txt", {" 50.8" + std::string(4, ' ') + "  4.4" + std::string(11, ' ') + " 15  7 12",
-                            " 1010  15  80  10 270", "    2",
-                            "  900   8  70  20 180", "  800   1  60   0  90"});
+    write_lines("snd.txt",
+                {" 50.8" + std::string(4, ' ') + "  4.4" + std::string(11, ' ') + " 15  7 12",
+                 " 1010  15  80  10 270", "    2", "  900   8  70  20 180", "  800   1  60   0  90"});
     st.SNDdat = {1987, 0, 0, 0};
     SOUNDg(st);
     EXPECT_EQ(st.SNDdat, (std::array<std::int32_t, 4>{1987, 7, 15, 12}));

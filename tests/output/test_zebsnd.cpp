@@ -65,7 +65,8 @@ TEST_F(SoundingFile, LinesOfTheLayout) {
     ASSERT_EQ(l.size(), 48u);
     EXPECT_EQ(l[0], "1999   7  15  12" + std::string(37, ' ') + " Month:Day:Hour of Sounding");
     // lat0, lon0 and the orientation of ZEBgrd.ctr, in E13.6 without a scale factor.
-    EXPECT_EQ(l[1], " 0.480000E+02 0.100000E+02 0.900000E+02" + std::string(14, ' ') + " Phi,Lam / x-Axis Direction");
+    EXPECT_EQ(l[1], " 0.480000E+02 0.100000E+02 0.900000E+02" + std::string(14, ' ') +
+                        " Phi,Lam / x-Axis Direction");
     EXPECT_EQ(l[2], "   1   1" + std::string(45, ' ') + " Sounding Coordinate in ZEB");
     EXPECT_EQ(l[3], " SOUNDING");
     EXPECT_EQ(l[4], "  Temperature Spec. Humid.     Altitude     Pressure  Large Scale Wind (ff,dd)");
@@ -137,7 +138,8 @@ TEST_F(SoundingFile, SeaSurfaceTemperatureSeriesOfTheTwoDimensionalModel) {
             const std::string& line = l[static_cast<std::size_t>((date - 1) * mx + i - 1)];
             const std::vector<double> v = line_values(line);
             ASSERT_EQ(v.size(), 1u) << line;
-            EXPECT_NEAR(v[0], expected[static_cast<std::size_t>(date - 1)][static_cast<std::size_t>(i - 1)], 2e-4)
+            EXPECT_NEAR(v[0], expected[static_cast<std::size_t>(date - 1)][static_cast<std::size_t>(i - 1)],
+                        2e-4)
                 << "date " << date << " column " << i;
         }
     // gfortran's list-directed real: a blank, then the value in 15 columns and trailing blanks.
