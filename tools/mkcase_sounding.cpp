@@ -69,7 +69,7 @@ std::string snd_labelled(const std::string& label, const std::string& value) {
 }
 
 // Line r (from 1) of the case's control file `name` replaced by text.
-void set_control_line(const CaseOptions& opt, const std::string& name, int r, const std::string& text) {
+void snd_set_control_line(const CaseOptions& opt, const std::string& name, int r, const std::string& text) {
     const std::string path = opt.dir + "/" + name;
     std::ifstream in(path);
     if (!in)
@@ -123,16 +123,16 @@ std::vector<std::string> sounding_lines() {
 
 void write_sounding_case(const CaseOptions& opt) {
     if (opt.model == "Z2D") {
-        set_control_line(
+        snd_set_control_line(
             opt, "VKRing.ctr", VKRMOD_RECORD,
             "Z2D                                                          | VKRmod : nested model");
-        set_control_line(opt, "ZEBgrd.ctr", ZEBGRD_LON0_LINE, Z2D_CENTRE);
-        set_control_line(opt, "ZEBgrd.ctr", ZEBGRD_DX_LINE, Z2D_SPACING);
+        snd_set_control_line(opt, "ZEBgrd.ctr", ZEBGRD_LON0_LINE, Z2D_CENTRE);
+        snd_set_control_line(opt, "ZEBgrd.ctr", ZEBGRD_DX_LINE, Z2D_SPACING);
     }
     if (!opt.sounding)
         return;
-    set_control_line(opt, "VKRing.ctr", SNDING_RECORD,
-                     "  T                                                          | SNDing : sounding");
+    snd_set_control_line(opt, "VKRing.ctr", SNDING_RECORD,
+                         "  T                                                          | SNDing : sounding");
     const std::string path = opt.dir + "/" + SOUNDING_FILE;
     std::ofstream f(path);
     for (const std::string& l : sounding_lines())

@@ -16,63 +16,63 @@ namespace velkar {
 
 namespace {
 
-constexpr float KAPPA_SND = 0.28586f; // R/cp of the sounding's potential temperature
-constexpr float CP_SND = 1004.0f;     // J/(kg K), the dry-adiabatic lapse of level 0
-constexpr float T_ZERO_C = 273.15f;   // K at 0 C
-constexpr float KNOTS_PER_MS = 1.92308f;
-constexpr float QV_MIN = 3.0e-6f;  // kg/kg
-constexpr float RH_MIN = 1.0f;     // %, levels above the first
-constexpr float KG_PER_G = 0.001f; // mixing ratio g/kg to kg/kg
+constexpr float KAPPA_SND = 0.28586f;   // R/cp of the sounding's potential temperature
+constexpr float CP_SND = 1004.0f;       // J/(kg K), the dry-adiabatic lapse of level 0
+constexpr float SND_T_ZERO_C = 273.15f; // K at 0 C
+constexpr float SND_KNOTS_PER_MS = 1.92308f;
+constexpr float SND_QV_MIN = 3.0e-6f;  // kg/kg
+constexpr float SND_RH_MIN = 1.0f;     // %, levels above the first
+constexpr float SND_KG_PER_G = 0.001f; // mixing ratio g/kg to kg/kg
 constexpr float HPA_PER_KPA_SND = 10.0f;
 constexpr float BELOW_STATION_M = 500.0f; // level 0 lies this far below the station
 constexpr float TOP_SPAN_DIVISOR = 5.0f;  // the filled levels span max(p/5, p - 1) above the top level
 constexpr float TOP_SPAN_LEFT = 1.0f;     // hPa (kPa in the 40-level version) left at the top
 
-constexpr int SND_TOP = SNDnz - 1; // level 100, the top of the completed profile
-constexpr int MAX_DATA_LINES = 96; // 95 levels and the line that ends them
-constexpr int SHORT_TOP = 40;      // the top level of the sounding file's version
-constexpr int SHORT_BASE = 30;     // levels up to this one stay as observed in the 40-level version
+constexpr int SND_TOP = SNDnz - 1;     // level 100, the top of the completed profile
+constexpr int SND_MAX_DATA_LINES = 96; // 95 levels and the line that ends them
+constexpr int SND_SHORT_TOP = 40;      // the top level of the sounding file's version
+constexpr int SND_SHORT_BASE = 30;     // levels up to this one stay as observed in the 40-level version
 
-constexpr const char* DATA_FORMAT = "(F7.1,F7.0,2F7.1,F7.0,F7.2,2F7.0)";
-constexpr const char* DATE_FORMAT = "(45X,3I2,1X,I2)";
-constexpr const char* POSITION_FORMAT = "(45X,F7.2)";
-constexpr const char* LEVEL_PRINT = "(1X,5F8.0)";
-constexpr int CENTURY_SPLIT = 50; // two-digit years below it are 20yy, the others 19yy
+constexpr const char* SND_DATA_FORMAT = "(F7.1,F7.0,2F7.1,F7.0,F7.2,2F7.0)";
+constexpr const char* SND_DATE_FORMAT = "(45X,3I2,1X,I2)";
+constexpr const char* SND_POSITION_FORMAT = "(45X,F7.2)";
+constexpr const char* SND_LEVEL_PRINT = "(1X,5F8.0)";
+constexpr int SND_CENTURY_SPLIT = 50; // two-digit years below it are 20yy, the others 19yy
 
-std::string line_problem(const LineReader& in, std::string_view field, const std::string& problem) {
+std::string snd_line_problem(const LineReader& in, std::string_view field, const std::string& problem) {
     return "Error: file \"" + in.path() + "\", line " + std::to_string(in.line()) + ", field " +
            std::string(field) + ": " + problem;
 }
 
 // Every value of a line the sounding keeps must be a number: a NaN or an infinity would spread through
 // every level derived from it.
-void require_finite(const LineReader& in, std::string_view field, const std::vector<FIn>& v) {
+void snd_require_finite(const LineReader& in, std::string_view field, const std::vector<FIn>& v) {
     for (std::size_t n = 0; n < v.size(); ++n)
         if (!std::isfinite(v[n].r))
-            stop(error_unit(), {StopLine::text(line_problem(
+            stop(error_unit(), {StopLine::text(snd_line_problem(
                                    in, field, "item " + std::to_string(n + 1) + " is not a finite real"))});
 }
 
-void print_title(State& st) {
+void snd_print_title(State& st) {
     const std::string title = "Vertical sounding (used instead 3-D fields)";
     st.out.list({title});
     st.out.list({std::string(title.size(), '~')});
     st.out.list({" "});
 }
 
-void print_table_head(State& st) {
+void snd_print_table_head(State& st) {
     st.out.list({});
     st.out.list({"Pressure   Temp.  Rel.H.   Wind  Direct."});
     st.out.list({"--------   -----  ------   ----  -------"});
 }
 
-void print_level(State& st, int k) {
-    st.out.fmt(LEVEL_PRINT, {st.SND_pp(k), st.SND_tt(k), st.SND_rh(k), st.SND_ff(k), st.SND_dd(k)});
+void snd_print_level(State& st, int k) {
+    st.out.fmt(SND_LEVEL_PRINT, {st.SND_pp(k), st.SND_tt(k), st.SND_rh(k), st.SND_ff(k), st.SND_dd(k)});
 }
 
 // The checks of an observed level k (pressure not 0) that keep the profile one that can be completed:
 // pressures positive and falling upwards, temperatures above absolute zero.
-void check_level(State& st, const LineReader& in, std::string_view field, int k) {
+void snd_check_level(State& st, const LineReader& in, std::string_view field, int k) {
     const float p = st.SND_pp(k);
     std::string problem;
     if (!(p > 0.0f))
@@ -81,21 +81,21 @@ void check_level(State& st, const LineReader& in, std::string_view field, int k)
         problem = "pressure " + std::to_string(p) + " hPa is not below the " +
                   std::to_string(st.SND_pp(k - 1)) +
                   " hPa of the level before: the pressures must fall upwards";
-    else if (!(st.SND_tt(k) > -T_ZERO_C))
+    else if (!(st.SND_tt(k) > -SND_T_ZERO_C))
         problem = "temperature " + std::to_string(st.SND_tt(k)) + " C is below absolute zero";
     if (!problem.empty())
-        stop(error_unit(), {StopLine::text(line_problem(in, field, problem))});
+        stop(error_unit(), {StopLine::text(snd_line_problem(in, field, problem))});
 }
 
 // One data line into level k: pressure hPa, temperature C, relative humidity %, mixing ratio kg/kg,
 // direction degrees, speed knots.
 void read_data_line(State& st, LineReader& in, int k) {
-    const std::vector<FIn> v = in.read_values(DATA_FORMAT, "sounding level");
-    require_finite(in, "sounding level", v);
+    const std::vector<FIn> v = in.read_values(SND_DATA_FORMAT, "sounding level");
+    snd_require_finite(in, "sounding level", v);
     st.SND_pp(k) = v[0].r;
     st.SND_tt(k) = v[2].r;
     st.SND_rh(k) = v[4].r;
-    st.SND_qv(k) = v[5].r * KG_PER_G;
+    st.SND_qv(k) = v[5].r * SND_KG_PER_G;
     st.SND_dd(k) = v[6].r;
     st.SND_ff(k) = v[7].r;
 }
@@ -106,48 +106,48 @@ int read_data_lines(State& st, LineReader& in) {
     read_data_line(st, in, 1);
     if (st.SND_pp(1) == 0.0f)
         stop(error_unit(),
-             {StopLine::text(line_problem(in, "sounding level",
-                                          "the first data line has pressure 0: the sounding has no level"))});
-    check_level(st, in, "sounding level", 1);
-    print_level(st, 1);
+             {StopLine::text(snd_line_problem(
+                 in, "sounding level", "the first data line has pressure 0: the sounding has no level"))});
+    snd_check_level(st, in, "sounding level", 1);
+    snd_print_level(st, 1);
     int n = 1;
-    while (st.SND_pp(n) != 0.0f && n < MAX_DATA_LINES) {
+    while (st.SND_pp(n) != 0.0f && n < SND_MAX_DATA_LINES) {
         ++n;
         read_data_line(st, in, n);
-        st.SND_rh(n) = std::max(st.SND_rh(n), RH_MIN);
+        st.SND_rh(n) = std::max(st.SND_rh(n), SND_RH_MIN);
         if (st.SND_pp(n) == 0.0f)
             break;
-        if (n == MAX_DATA_LINES)
+        if (n == SND_MAX_DATA_LINES)
             stop(error_unit(),
-                 {StopLine::text(line_problem(
+                 {StopLine::text(snd_line_problem(
                      in, "sounding level",
                      "a 96th level: a sounding holds at most 95 levels, then a line of pressure 0"))});
-        check_level(st, in, "sounding level", n);
+        snd_check_level(st, in, "sounding level", n);
         // A calm level keeps the wind of the level below it.
         if (st.SND_ff(n) == 0.0f) {
             st.SND_ff(n) = st.SND_ff(n - 1);
             st.SND_dd(n) = st.SND_dd(n - 1);
         }
-        print_level(st, n);
+        snd_print_level(st, n);
     }
     return n;
 }
 
-int full_year(int yy) {
-    return yy < CENTURY_SPLIT ? 2000 + yy : 1900 + yy;
+int snd_full_year(int yy) {
+    return yy < SND_CENTURY_SPLIT ? 2000 + yy : 1900 + yy;
 }
 
 void read_date_and_position(State& st, LineReader& in) {
     in.skip("line after the sounding levels");
     in.skip("line after the sounding levels");
-    const std::vector<FIn> d = in.read_values(DATE_FORMAT, "sounding date (yymmdd hh)");
-    st.SNDdat = {full_year(d[0].i), d[1].i, d[2].i, d[3].i};
+    const std::vector<FIn> d = in.read_values(SND_DATE_FORMAT, "sounding date (yymmdd hh)");
+    st.SNDdat = {snd_full_year(d[0].i), d[1].i, d[2].i, d[3].i};
     st.out.fmt("(' Date: ',I2,'/',I2,'/',I4,' at ',I2,'h.')",
                {st.SNDdat[2], st.SNDdat[1], st.SNDdat[0], st.SNDdat[3]});
     std::array<float, 3> pos{};
     for (float& v : pos) {
-        const std::vector<FIn> p = in.read_values(POSITION_FORMAT, "sounding position");
-        require_finite(in, "sounding position", p);
+        const std::vector<FIn> p = in.read_values(SND_POSITION_FORMAT, "sounding position");
+        snd_require_finite(in, "sounding position", p);
         v = p[0].r;
     }
     st.SNDlat = pos[0];
@@ -161,7 +161,7 @@ void read_date_and_position(State& st, LineReader& in) {
 void level_below_station(State& st) {
     const float T1 = st.SND_tt(1);
     st.SND_tt(0) = T1 + BELOW_STATION_M * G_EARTH / CP_SND;
-    st.SND_pp(0) = st.SND_pp(1) * std::exp(G_EARTH * BELOW_STATION_M / (R_AIR * (T1 + T_ZERO_C)));
+    st.SND_pp(0) = st.SND_pp(1) * std::exp(G_EARTH * BELOW_STATION_M / (R_AIR * (T1 + SND_T_ZERO_C)));
     st.SND_rh(0) = st.SND_rh(1);
     st.SND_qv(0) = st.SND_qv(1);
 }
@@ -184,16 +184,16 @@ void fill_levels_above(State& st, int n) {
 
 // Speeds in m/s, temperatures in K, directions turned into the mathematical angle of the direction the
 // wind blows to.
-void convert_units(State& st) {
+void snd_convert_units(State& st) {
     for (int k = 0; k <= SND_TOP; ++k) {
-        st.SND_ff(k) = st.SND_ff(k) / KNOTS_PER_MS;
-        st.SND_tt(k) = st.SND_tt(k) + T_ZERO_C;
+        st.SND_ff(k) = st.SND_ff(k) / SND_KNOTS_PER_MS;
+        st.SND_tt(k) = st.SND_tt(k) + SND_T_ZERO_C;
         const float a = 90.0f - st.SND_dd(k);
         st.SND_dd(k) = a < 180.0f ? a + 180.0f : a - 180.0f;
     }
 }
 
-void potential_temperature(State& st) {
+void snd_potential_temperature(State& st) {
     for (int k = 1; k <= SND_TOP; ++k)
         st.SND_pt(k) = st.SND_tt(k) * std::pow(st.SND_pp(1) / st.SND_pp(k), KAPPA_SND);
     st.SND_pt(0) = st.SND_pt(1);
@@ -203,7 +203,7 @@ void wind_components_and_floor(State& st) {
     for (int k = 1; k <= SND_TOP; ++k) {
         st.SND_uu(k) = st.SND_ff(k) * std::cos(st.SND_dd(k) * DEGRAD);
         st.SND_vv(k) = st.SND_ff(k) * std::sin(st.SND_dd(k) * DEGRAD);
-        st.SND_qv(k) = std::max(st.SND_qv(k), QV_MIN);
+        st.SND_qv(k) = std::max(st.SND_qv(k), SND_QV_MIN);
     }
     st.SND_qv(0) = st.SND_qv(1);
     st.SND_rh(0) = st.SND_rh(1);
@@ -216,7 +216,7 @@ void wind_components_and_floor(State& st) {
 
 // Thickness of the layer from level a to level b (b above a gives a positive height) for a
 // temperature linear in pressure: isothermal when the layer's lapse rate is 0.
-float layer_thickness(const State& st, int a, int b) {
+float snd_layer_thickness(const State& st, int a, int b) {
     const float pa = st.SND_pp(a), pb = st.SND_pp(b), Ta = st.SND_tt(a), Tb = st.SND_tt(b);
     const float gamma = G_EARTH * 0.5f * (pa + pb) * ((Tb - Ta) / (pb - pa)) / (R_AIR * 0.5f * (Ta + Tb));
     if (gamma == 0.0f)
@@ -224,10 +224,10 @@ float layer_thickness(const State& st, int a, int b) {
     return -(Ta / gamma) * (std::pow(pb / pa, R_AIR * gamma / G_EARTH) - 1.0f);
 }
 
-void heights(State& st) {
+void snd_heights(State& st) {
     st.SND_zz(1) = 0.0f;
     for (int k = 1; k < SND_TOP; ++k)
-        st.SND_zz(k + 1) = st.SND_zz(k) + layer_thickness(st, k, k + 1);
+        st.SND_zz(k + 1) = st.SND_zz(k) + snd_layer_thickness(st, k, k + 1);
     // The layer between levels 0 and 1, taken from level 0: a negative height near -500 m.
     const float p0 = st.SND_pp(0), p1 = st.SND_pp(1), T0 = st.SND_tt(0), T1 = st.SND_tt(1);
     const float gamma = G_EARTH * 0.5f * (p0 + p1) * ((T1 - T0) / (p1 - p0)) / (R_AIR * 0.5f * (T0 + T1));
@@ -251,16 +251,16 @@ void pressures_in_kpa_and_coordinate(State& st) {
 void complete_profile(State& st, int n) {
     level_below_station(st);
     fill_levels_above(st, n);
-    convert_units(st);
-    potential_temperature(st);
+    snd_convert_units(st);
+    snd_potential_temperature(st);
     wind_components_and_floor(st);
-    heights(st);
+    snd_heights(st);
     pressures_in_kpa_and_coordinate(st);
 }
 
 // The nested levels of column (1, 1) for the station pressure, and the sounding interpolated onto them
 // linearly in the interpolation coordinate. No other column changes.
-void nested_column(State& st) {
+void snd_nested_column(State& st) {
     std::array<float, mz + 1> p{}, x{}, wk1{}, wk2{}, wk3{};
     std::array<float, mz> sig{};
     VERgrd(st, "   ", st.VKRmod.view(), 0, 0, mz, st.SND_pp(1), 0.0f, 0.0f, p, x, sig, wk1, wk2, wk3);
@@ -302,25 +302,25 @@ ShortProfiles short_profiles(State& st) {
 // its top observed level n - 1, at pressures falling by equal steps.
 void forty_levels(State& st, int n) {
     ShortProfiles prof = short_profiles(st);
-    if (n > SHORT_TOP) {
-        const int m = (n - SHORT_BASE) / 10 + 1;
-        const int s = (n - SHORT_BASE) / m;
+    if (n > SND_SHORT_TOP) {
+        const int m = (n - SND_SHORT_BASE) / 10 + 1;
+        const int s = (n - SND_SHORT_BASE) / m;
         for (Array1<float>* row : prof.rows) {
             const Array1<float> before = *row;
-            for (int k = SHORT_TOP - 1; k >= SHORT_TOP - 1 - s; --k)
-                (*row)(k) = before(std::min(SND_TOP, (k - SHORT_TOP + s) * m + SHORT_BASE - 1));
-            (*row)(SHORT_TOP) = before(SND_TOP);
+            for (int k = SND_SHORT_TOP - 1; k >= SND_SHORT_TOP - 1 - s; --k)
+                (*row)(k) = before(std::min(SND_TOP, (k - SND_SHORT_TOP + s) * m + SND_SHORT_BASE - 1));
+            (*row)(SND_SHORT_TOP) = before(SND_TOP);
         }
         return;
     }
     const int t = n - 1;
     const float top = st.SND_pp(t);
     const float dp =
-        std::max(top / TOP_SPAN_DIVISOR, top - TOP_SPAN_LEFT) / static_cast<float>(SHORT_TOP + 1 - n);
+        std::max(top / TOP_SPAN_DIVISOR, top - TOP_SPAN_LEFT) / static_cast<float>(SND_SHORT_TOP + 1 - n);
     for (Array1<float>* row : prof.rows)
-        for (int k = n; k <= SHORT_TOP; ++k)
+        for (int k = n; k <= SND_SHORT_TOP; ++k)
             (*row)(k) = (*row)(t);
-    for (int k = n; k <= SHORT_TOP; ++k)
+    for (int k = n; k <= SND_SHORT_TOP; ++k)
         st.SND_pp(k) = top - static_cast<float>(k - t) * dp;
 }
 
@@ -335,54 +335,54 @@ std::string sounding_path(const State& st) {
 
 void SNDweb(State& st) {
     st.VERnew = {true, true};
-    print_title(st);
+    snd_print_title(st);
     LineReader in(sounding_path(st), "SNDfil (sounding file)");
     const std::string station = in.read_text(60, "station name");
     for (int l = 0; l < 4; ++l)
         in.skip("sounding header");
     st.out.list({"Sounding station: ", station});
-    print_table_head(st);
+    snd_print_table_head(st);
     const int n = read_data_lines(st, in);
     read_date_and_position(st, in);
     complete_profile(st, n);
-    nested_column(st);
+    snd_nested_column(st);
     forty_levels(st, n);
 }
 
 void SOUNDg(State& st) {
     st.VERnew = {true, true};
-    print_title(st);
+    snd_print_title(st);
     LineReader in(sounding_path(st), "SNDfil (sounding file)");
     const std::vector<FIn> h = in.read_values("(F5.1,4X,F5.1,11X,3I3)", "sounding header");
-    require_finite(in, "sounding header", {h[0], h[1]});
+    snd_require_finite(in, "sounding header", {h[0], h[1]});
     st.SNDlat = h[0].r;
     st.SNDlon = h[1].r;
     st.SNDdat[1] = h[3].i;
     st.SNDdat[2] = h[2].i;
     st.SNDdat[3] = h[4].i;
-    print_table_head(st);
+    snd_print_table_head(st);
     auto level = [&](int k) {
         const std::vector<FIn> v = in.read_values("(F5.0,4F4.0)", "sounding level");
-        require_finite(in, "sounding level", v);
+        snd_require_finite(in, "sounding level", v);
         st.SND_pp(k) = v[0].r;
         st.SND_tt(k) = v[1].r;
-        st.SND_rh(k) = k > 1 ? std::max(v[2].r, RH_MIN) : v[2].r;
+        st.SND_rh(k) = k > 1 ? std::max(v[2].r, SND_RH_MIN) : v[2].r;
         st.SND_qv(k) = 0.0f;
         st.SND_ff(k) = v[3].r;
         st.SND_dd(k) = v[4].r;
-        check_level(st, in, "sounding level", k);
+        snd_check_level(st, in, "sounding level", k);
         if (k > 1 && st.SND_ff(k) == 0.0f) {
             st.SND_ff(k) = st.SND_ff(k - 1);
             st.SND_dd(k) = st.SND_dd(k - 1);
         }
-        print_level(st, k);
+        snd_print_level(st, k);
     };
     level(1);
     const std::int32_t more = in.read_int(5, "number of further levels");
-    if (more < 0 || more > MAX_DATA_LINES - 2)
-        stop(error_unit(), {StopLine::text(line_problem(in, "number of further levels",
-                                                        std::to_string(more) + " is not between 0 and " +
-                                                            std::to_string(MAX_DATA_LINES - 2)))});
+    if (more < 0 || more > SND_MAX_DATA_LINES - 2)
+        stop(error_unit(), {StopLine::text(snd_line_problem(in, "number of further levels",
+                                                            std::to_string(more) + " is not between 0 and " +
+                                                                std::to_string(SND_MAX_DATA_LINES - 2)))});
     for (int k = 2; k <= more + 1; ++k)
         level(k);
     st.out.fmt("(' Latitude: ',F6.2,' - Longitude: ',F6.2)", {st.SNDlat, st.SNDlon});

@@ -20,19 +20,19 @@ struct ObsLevel {
     double p, T, rh, mixr, dir, speed;
 };
 
-std::string fixed7(const char* fmt, double v) {
+std::string snd_fixed7(const char* fmt, double v) {
     char b[32];
     std::snprintf(b, sizeof b, fmt, v);
     return b;
 }
 
-std::string data_line(const ObsLevel& l) {
-    return fixed7("%7.1f", l.p) + "    100" + fixed7("%7.1f", l.T) + fixed7("%7.1f", l.T - 3.0) +
-           fixed7("%7.0f", l.rh) + fixed7("%7.2f", l.mixr) + fixed7("%7.0f", l.dir) +
-           fixed7("%7.0f", l.speed);
+std::string snd_data_line(const ObsLevel& l) {
+    return snd_fixed7("%7.1f", l.p) + "    100" + snd_fixed7("%7.1f", l.T) + snd_fixed7("%7.1f", l.T - 3.0) +
+           snd_fixed7("%7.0f", l.rh) + snd_fixed7("%7.2f", l.mixr) + snd_fixed7("%7.0f", l.dir) +
+           snd_fixed7("%7.0f", l.speed);
 }
 
-std::string at_col46(const std::string& label, const std::string& value) {
+std::string snd_at_col46(const std::string& label, const std::string& value) {
     return std::string(45 - label.size(), ' ') + label + value;
 }
 
@@ -41,15 +41,15 @@ std::vector<std::string> sounding_file(const std::vector<ObsLevel>& levels,
                                        const std::string& date = "000101/1200", bool end = true) {
     std::vector<std::string> l{"Test station", "---", "PRES HGHT", "hPa m", "---"};
     for (const ObsLevel& o : levels)
-        l.push_back(data_line(o));
+        l.push_back(snd_data_line(o));
     if (end)
         l.push_back("    0.0");
     l.push_back("Station information and sounding indices");
-    l.push_back(at_col46("Station number: ", "10868"));
-    l.push_back(at_col46("Observation time: ", date));
-    l.push_back(at_col46("Station latitude: ", "  48.25"));
-    l.push_back(at_col46("Station longitude: ", "  11.50"));
-    l.push_back(at_col46("Station elevation: ", " 500.00"));
+    l.push_back(snd_at_col46("Station number: ", "10868"));
+    l.push_back(snd_at_col46("Observation time: ", date));
+    l.push_back(snd_at_col46("Station latitude: ", "  48.25"));
+    l.push_back(snd_at_col46("Station longitude: ", "  11.50"));
+    l.push_back(snd_at_col46("Station elevation: ", " 500.00"));
     return l;
 }
 
@@ -74,9 +74,9 @@ protected:
     }
 };
 
-constexpr double G = 9.81, R = 287.0, KAPPA = 0.28586;
+constexpr double SND_G = 9.81, SND_R = 287.0, SND_KAPPA = 0.28586;
 
-double coordinate(double p, double ps) {
+double snd_coordinate(double p, double ps) {
     const double c = p > ps - 20.0 ? ((105.0 - ps) / 105.0) * std::pow((p - ps + 20.0) / 20.0, 2.0) : 0.0;
     return std::log(p / 105.0 + c);
 }
@@ -133,27 +133,28 @@ TEST_F(SndwebTest, DerivedProfilesFollowTheirFormulas) {
                                        {800.0, 8.0, 60.0, 0.0, 290.0, 30.0}};
     run(sounding_file(obs));
     // Level 0, 500 m below: dry-adiabatically warmer, hydrostatically higher pressure.
-    const double p0 = 1000.0 * std::exp(G * 500.0 / (R * 288.15));
+    const double p0 = 1000.0 * std::exp(SND_G * 500.0 / (SND_R * 288.15));
     EXPECT_NEAR(st.SND_pp(0), p0 / 10.0, 1e-4);
-    EXPECT_NEAR(st.SND_tt(0), 288.15 + 500.0 * G / 1004.0, 1e-4);
+    EXPECT_NEAR(st.SND_tt(0), 288.15 + 500.0 * SND_G / 1004.0, 1e-4);
     EXPECT_FLOAT_EQ(st.SND_qv(0), st.SND_qv(1));
     EXPECT_FLOAT_EQ(st.SND_pt(0), st.SND_pt(1));
     EXPECT_FLOAT_EQ(st.SND_uu(0), st.SND_uu(1));
     EXPECT_FLOAT_EQ(st.SND_ff(0), 0.0f);
     // Potential temperature referred to the station; the dry top level's mixing ratio at its floor.
-    EXPECT_NEAR(st.SND_pt(2), 281.15 * std::pow(1000.0 / 900.0, KAPPA), 1e-3);
+    EXPECT_NEAR(st.SND_pt(2), 281.15 * std::pow(1000.0 / 900.0, SND_KAPPA), 1e-3);
     EXPECT_FLOAT_EQ(st.SND_qv(3), 3.0e-6f);
     // Heights: 0 at the station; a layer whose temperature changes with pressure, then an isothermal one.
     EXPECT_FLOAT_EQ(st.SND_zz(1), 0.0f);
-    const double g1 = G * 950.0 * ((281.15 - 288.15) / (900.0 - 1000.0)) / (R * 0.5 * (288.15 + 281.15));
-    const double z2 = -(288.15 / g1) * (std::pow(0.9, R * g1 / G) - 1.0);
+    const double g1 =
+        SND_G * 950.0 * ((281.15 - 288.15) / (900.0 - 1000.0)) / (SND_R * 0.5 * (288.15 + 281.15));
+    const double z2 = -(288.15 / g1) * (std::pow(0.9, SND_R * g1 / SND_G) - 1.0);
     EXPECT_NEAR(st.SND_zz(2), z2, 0.05);
-    EXPECT_NEAR(st.SND_zz(3), z2 - (R * 281.15 / G) * std::log(800.0 / 900.0), 0.1);
+    EXPECT_NEAR(st.SND_zz(3), z2 - (SND_R * 281.15 / SND_G) * std::log(800.0 / 900.0), 0.1);
     EXPECT_LT(st.SND_zz(0), -490.0f);
     EXPECT_GT(st.SND_zz(0), -510.0f);
-    // The interpolation coordinate with the station's pressure as the surface.
+    // The interpolation snd_coordinate with the station's pressure as the surface.
     for (int k : {0, 1, 2, 3, 50, 100})
-        EXPECT_NEAR(st.SND_lp(k), coordinate(st.SND_pp(k), 100.0), 1e-5) << k;
+        EXPECT_NEAR(st.SND_lp(k), snd_coordinate(st.SND_pp(k), 100.0), 1e-5) << k;
 }
 
 TEST(SoundingYears, TwoDigitYearsBelow50AreOfThisCentury) {
@@ -178,12 +179,12 @@ TEST_F(SndwebTest, AShortSoundingIsFilledUpToTheTop) {
     run(sounding_file(numbered_levels(20)));
     const double top = 810.0; // hPa, level 20
     const double dp = std::max(top / 5.0, top - 1.0) / 80.0;
-    // Heights, speeds' components and the coordinate keep the 100-level profile.
-    EXPECT_NEAR(st.SND_lp(100), coordinate(0.1, 99.0), 1e-4);
+    // Heights, speeds' components and the snd_coordinate keep the 100-level profile.
+    EXPECT_NEAR(st.SND_lp(100), snd_coordinate(0.1, 99.0), 1e-4);
     EXPECT_FLOAT_EQ(st.SND_uu(100), st.SND_uu(20));
     EXPECT_NEAR(top - 80.0 * dp, 1.0, 1e-9);
     EXPECT_NEAR(st.SND_pp(100), 0.1, 1e-5);
-    EXPECT_NEAR(st.SND_pt(100), st.SND_tt(20) * std::pow(1000.0 / 1.0, KAPPA), 0.05);
+    EXPECT_NEAR(st.SND_pt(100), st.SND_tt(20) * std::pow(1000.0 / 1.0, SND_KAPPA), 0.05);
     const double dp40 = std::max(81.0 / 5.0, 81.0 - 1.0) / 20.0;
     for (int k = 21; k <= 40; ++k) {
         EXPECT_NEAR(st.SND_pp(k), 81.0 - (k - 20) * dp40, 1e-4) << k;
@@ -240,7 +241,7 @@ TEST_F(SndwebTest, ALongSoundingIsSampledIntoFortyLevels) {
 }
 
 // Only column (1, 1) of the nested fields changes: its coordinates are those of the nested levels
-// over the station's pressure, its values the sounding's, linear in the coordinate between levels.
+// over the station's pressure, its values the sounding's, linear in the snd_coordinate between levels.
 TEST_F(SndwebTest, TheNestedColumnOneOneTakesTheSounding) {
     for (int k = 1; k <= mz; ++k) {
         st.VKR_uu(2, 1, k) = -7.0f;
@@ -264,7 +265,7 @@ TEST_F(SndwebTest, TheNestedColumnOneOneTakesTheSounding) {
             EXPECT_FLOAT_EQ(st.VKR_pt(1, 1, k), st.SND_pt(100)) << k;
             continue;
         }
-        int up = -1; // the sounding level at or below x in the coordinate
+        int up = -1; // the sounding level at or below x in the snd_coordinate
         for (int n = 0; n < 100; ++n)
             if (st.SND_lp(n + 1) <= x && x <= st.SND_lp(n))
                 up = n;
@@ -276,7 +277,7 @@ TEST_F(SndwebTest, TheNestedColumnOneOneTakesTheSounding) {
         EXPECT_NEAR(st.VKR_pt(1, 1, k), lin(st.SND_pt), 1e-2) << k;
         EXPECT_NEAR(st.VKR_qq(1, 1, k), lin(st.SND_qv), 1e-7) << k;
     }
-    // The nested levels lie above the station (coordinate 0), the lowest one nearest.
+    // The nested levels lie above the station (snd_coordinate 0), the lowest one nearest.
     EXPECT_LT(st.VKR_zc(1, 1, mz), 0.0f);
     EXPECT_GT(st.VKR_zc(1, 1, mz), st.VKR_zc(1, 1, 1));
 }
@@ -311,10 +312,10 @@ TEST_F(SndwebTest, BadSoundingFilesStopNamingTheLine) {
         {"96 levels", long_levels, "line 101, field sounding level: a 96th level"},
         {"not a number", bad_value, "line 7, field sounding level: item 3 is not a finite real"},
         {"a word in a data line",
-         {"Test station", "-", "-", "-", "-", data_line({1000, 10, 50, 1, 270, 10}), "Station"},
+         {"Test station", "-", "-", "-", "-", snd_data_line({1000, 10, 50, 1, 270, 10}), "Station"},
          "line 7, field sounding level: item 1: \"Station\" is not a real"},
         {"no date",
-         {"Test station", "-", "-", "-", "-", data_line({1000, 10, 50, 1, 270, 10}), "    0.0"},
+         {"Test station", "-", "-", "-", "-", snd_data_line({1000, 10, 50, 1, 270, 10}), "    0.0"},
          "line 8, field line after the sounding levels: end of file"},
     };
     for (const Case& c : cases) {
