@@ -11,6 +11,7 @@
 
 #include "forcing/SNDweb.hpp"
 #include "forcing_test.hpp"
+#include "tools/mkcase.hpp"
 
 namespace velkar::test {
 namespace {
@@ -344,6 +345,21 @@ TEST_F(SndwebTest, AMissingFileStops) {
     EXPECT_NE(seen.err.find("Error: file \"snd.txt\", field SNDfil (sounding file): cannot be opened"),
               std::string::npos)
         << seen.err;
+}
+
+// The case generator's sounding file reads as the standard atmosphere it describes.
+TEST_F(SndwebTest, TheGeneratedSoundingFileReads) {
+    run(mkcase::sounding_lines());
+    EXPECT_EQ(st.SNDdat, (std::array<std::int32_t, 4>{2000, 1, 1, 12}));
+    EXPECT_FLOAT_EQ(st.SNDlat, 48.0f);
+    EXPECT_FLOAT_EQ(st.SNDlon, 10.0f);
+    EXPECT_FLOAT_EQ(st.SND_pp(1), 101.3f);
+    EXPECT_NEAR(st.SND_tt(1), 288.15, 1e-4);
+    // 30 levels, the 30th at 7 hPa; the isothermal stratosphere above 11 km.
+    EXPECT_NEAR(st.SND_pp(30), 0.7, 1e-5);
+    EXPECT_NEAR(st.SND_tt(30), 216.65, 1e-4);
+    EXPECT_NEAR(st.SND_zz(20), 11784.0 - 2.0, 30.0); // 200 hPa, above the station at 2 m
+    EXPECT_NE(st.out.captured().find("Sounding station: 10868 Synthetic station"), std::string::npos);
 }
 
 // The older layout: header with position and date, the first level, the count of further levels.
