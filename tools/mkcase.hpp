@@ -14,7 +14,8 @@ struct CaseOptions {
     int mode = 1;    // run mode of the case: 1 nesting, 2 rain disaggregation, 3 wind gusts
     int days = 2;    // run length in days
     std::string forcing =
-        "ER5"; // forcing family of the files: "ER5" (hybrid levels) or "NCP" (pressure levels)
+        "ER5";          // forcing family of the files: "ER5" (hybrid levels) or "NCP" (pressure levels)
+    bool check = false; // CHKout: the nested-grid check file of run mode 1
 
     // A single sounding (sounding.txt) in place of the forcing; the nested model code, "ZEB" or "Z2D".
     bool sounding = false;
@@ -33,6 +34,7 @@ void write_topography(const CaseOptions& opt); // ./input/ETOPO1/etopo1.nc and .
 void write_gtopo30(const CaseOptions& opt);    // ./input/GTOPO/File_List and the tiles around the domain
 void write_land_cover(const CaseOptions& opt); // ./input/VEGE/ IGBP maps, ./input/TOPO/ Greenland surface
 void write_corine(const CaseOptions& opt);     // ./input/CORINE/ raster CORINE250.nc and CORINEtab.txt
+void write_check_list(const CaseOptions& opt); // VKRvou.dat, the variables of the check file
 // The sounding file and the switches of a sounding case, and the nested model code of the 2-D case
 // (after write_vkring and write_zebgrd).
 void write_sounding_case(const CaseOptions& opt);

@@ -17,6 +17,7 @@ void write_case(const CaseOptions& opt) {
     write_gtopo30(opt);
     write_land_cover(opt);
     write_corine(opt);
+    write_check_list(opt);
     if (opt.mode == 2) {
         write_rain_case(opt); // the nested model's own output carries the precipitation
     } else {

@@ -39,8 +39,7 @@ void write_vkring(const CaseOptions& opt) {
              "dates"},
         {26, logical(true) + "                                                         | BNDfil"},
         {27, logical(false) + "                                                         | DATasc"},
-        // No check file: its step is not built yet, and a run that asks for it stops.
-        {28, logical(false) + "                                                         | CHKout"},
+        {28, logical(opt.check) + "                                                         | CHKout"},
         {30, logical(false) + "                                                         | LSCsph"},
         {32, "1                                                            | HORint : 1 bilinear, 3 bicubic"},
         {34, "1                                                            | VERint : 1 linear, 3 spline"},

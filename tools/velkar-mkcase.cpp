@@ -1,5 +1,5 @@
-// velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP] [--sounding] [--model ZEB|Z2D]: writes a
-// complete synthetic VELKAR case into DIR.
+// velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP] [--check] [--sounding] [--model ZEB|Z2D]:
+// writes a complete synthetic VELKAR case into DIR.
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,9 +11,10 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP] [--sounding] "
-                 "[--model ZEB|Z2D]\n");
+    std::fprintf(
+        stderr,
+        "usage: velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP] [--check] [--sounding] "
+        "[--model ZEB|Z2D]\n");
     return 2;
 }
 
@@ -23,7 +24,9 @@ int main(int argc, char** argv) {
     velkar::mkcase::CaseOptions opt;
     for (int a = 1; a < argc; ++a) {
         const std::string arg = argv[a];
-        if (arg == "--forcing" && a + 1 < argc) {
+        if (arg == "--check") {
+            opt.check = true; // CHKout: the nested-grid check file
+        } else if (arg == "--forcing" && a + 1 < argc) {
             opt.forcing = argv[++a];
             if (opt.forcing != "ER5" && opt.forcing != "NCP")
                 return usage();

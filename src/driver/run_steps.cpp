@@ -18,6 +18,7 @@
 #include "fortio/stop.hpp"
 #include "grids/CPLhgd.hpp"
 #include "grids/ZEBhgd.hpp"
+#include "output/VKRout.hpp"
 #include "output/ZEBout.hpp"
 #include "products/DEShgd.hpp"
 #include "products/PRCdes.hpp"
@@ -238,7 +239,7 @@ constexpr RunStep RUN_STEPS[] = {
     {date, "MERlai", "MERRA2 leaf area", [](const State& st) { return st.LAIme2; }, nullptr},
     {date, "ZEBout", "the nested model's files", nested_model_writer, ZEBout},
     {date, "VKRout", "the nested-grid check file", [](const State& st) { return nesting(st) && st.CHKout; },
-     nullptr},
+     VKRout},
     {date, "PRCout", "the precipitation file", rain_disaggregation, PRCout},
     {date, "WGEout", "the wind-gust file", wind_gusts, WGEout},
 

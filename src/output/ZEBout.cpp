@@ -9,6 +9,7 @@
 #include "grids/ZEBvgd.hpp"
 #include "output/ZEBdom.hpp"
 #include "output/ZEBfil.hpp"
+#include "output/ZEBinc.hpp"
 #include "output/ZEBrec.hpp"
 #include "output/ZEBsnd.hpp"
 #include "output/ZEBsst.hpp"
@@ -217,8 +218,8 @@ void write_files(State& st, const ZebDate& z) {
     const bool mode1 = st.RUNmod == 1;
     const bool atmosphere = st.VKRmod == "ZEB" && !st.SNDing && st.BNDfil && mode1;
     const bool svat = st.SVTini && st.BNDfil && mode1;
-    // At the first date in run mode 1: the include files ZEBdim.inc, ZEB_TV.inc_old, ZEB_SV.inc and
-    // ZEB_LB.inc_old go here.
+    if (z.first && mode1)
+        ZEBinc(st, z);
     if (z.first && (st.RUNmod == 1 || st.RUNmod == 2)) {
         ZEBdom(st, z);
         log_line(st, "Surface charact. file ZEBdom.dat created");

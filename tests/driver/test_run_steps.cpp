@@ -319,7 +319,7 @@ TEST(RunSteps, UnbuiltStepsTheSettingsSelect) {
         {"nesting", {}, {"GSWPsl", "HWSDsl", "SOLdom"}},
         {"nesting with the surface switches",
          {.VKRmod = "CPL", .SSTrey = true, .SLcorr = true, .NDV1km = true, .CORdat = true, .CHKout = true},
-         {"GSWPsl", "HWSDsl", "SOLdom", "GLOfrc", "SSTint", "GLOglf", "VKRout"}},
+         {"GSWPsl", "HWSDsl", "SOLdom", "GLOfrc", "SSTint", "GLOglf"}},
         {"Antarctic sounding",
          {.REGpol = "ANT", .SNDing = true, .ITEmax = 1},
          {"USRant", "GSWPsl", "HWSDsl", "SOLdom"}},
@@ -354,8 +354,8 @@ TEST(RunSteps, StartUpRefusesSelectedUnbuiltSteps) {
     EXPECT_EQ(refuse.phase, Phase::start_up);
     for (const Settings& runs :
          {Settings{}, Settings{.SVTini = true}, Settings{.RUNmod = 2}, Settings{.RUNmod = 3},
-          Settings{.VKRmod = "Z2D"}, Settings{.SNDing = true, .SLcorr = true, .ITEmax = 1},
-          Settings{.SLcorr = true}}) {
+          Settings{.VKRmod = "Z2D"}, Settings{.CHKout = true},
+          Settings{.SNDing = true, .SLcorr = true, .ITEmax = 1}, Settings{.SLcorr = true}}) {
         auto st = state_with(runs);
         st->out.capture();
         EXPECT_NO_THROW(refuse.routine(*st));
@@ -368,7 +368,6 @@ TEST(RunSteps, StartUpRefusesSelectedUnbuiltSteps) {
         std::string log;
     };
     const std::vector<Case> cases = {
-        {"check file", {.CHKout = true}, " Step not built yet: VKRout (the nested-grid check file)\n"},
         {"GlobCover and SST",
          {.SSTrey = true, .GLCdat = true},
          " Step not built yet: GLOcov (GlobCover land cover)\n"

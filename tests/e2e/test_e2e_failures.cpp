@@ -145,7 +145,7 @@ const std::vector<Failure> FAILURES{
          set_record(d, 13, "runs/DEM/");
      },
      1,
-     {" Write  files :", "Error: file \"runs/DEM/ZEBdom.dat\": cannot be created (Not a directory)"},
+     {" Write  files :", "Error: file \"runs/DEM/ZEBdim.inc\": cannot be created (Not a directory)"},
      {},
      0},
     {"DiskFullAtTheUpperBoundary",

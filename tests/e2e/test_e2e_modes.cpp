@@ -21,9 +21,10 @@ using test::read_lines;
 using test::read_text_file;
 
 constexpr int DATES = 5; // one day, 6-hourly
-const std::vector<std::string> NESTED_FILES{"ZEBdom.dat", "ZEBdyn.DAT", "ZEBsol.DAT", "ZEBsvt.DAT",
-                                            "ZEBglf.DAT", "ZEBlbc.DAT", "ZEBubc.DAT", "ZEBsic.DAT",
-                                            "ZEBsst.dat", "ZEBsnd.dat"};
+const std::vector<std::string> NESTED_FILES{
+    "ZEBdom.dat",     "ZEBdyn.DAT", "ZEBsol.DAT",    "ZEBsvt.DAT",    "ZEBglf.DAT", "ZEBlbc.DAT",
+    "ZEBubc.DAT",     "ZEBsic.DAT", "ZEBsst.dat",    "ZEBsnd.dat",    "ZEBdim.inc", "ZEBdim.inc_old",
+    "ZEB_TV.inc_old", "ZEB_SV.inc", "ZEB_SV.inc_nv", "ZEB_LB.inc_old"};
 
 std::string date_line(int n) {
     const int h = (n - 1) * STEP_HOURS;

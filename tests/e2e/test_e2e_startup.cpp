@@ -128,8 +128,7 @@ TEST(Startup, SwitchOfAStepNotBuiltYetStops) {
         const char* text;
         const char* step;
     };
-    for (const Case c : {Case{28, "  T", "VKRout (the nested-grid check file)"},
-                         Case{69, "  T", "SSTint (Reynolds sea-surface temperature)"},
+    for (const Case c : {Case{69, "  T", "SSTint (Reynolds sea-surface temperature)"},
                          Case{19, "ANT", "USRant (the Antarctic bedmap2 surface)"}}) {
         ScratchDir dir;
         make_case(dir, [&](auto& lines) { lines[c.record - 1] = c.text; });

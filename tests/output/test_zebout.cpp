@@ -297,6 +297,10 @@ TEST_F(ZEBoutRun, LogAnnouncesEachFileAfterItsAction) {
     EXPECT_EQ(log_lines(*st), (std::vector<std::string>{
                                   " Write  files :",
                                   " ~~~~~~~~~~~~~~",
+                                  " ZEB include file      ZEBdim.inc created",
+                                  " ZEB include file      ZEB_TV.inc created",
+                                  " ZEB include file      ZEB_SV.inc created",
+                                  " ZEB include file      ZEB_LB.inc_old created",
                                   " Surface charact. file ZEBdom.dat created",
                                   " Initialization   file ZEBdyn.DAT created",
                                   " Initialization   file ZEBsol.DAT created",
@@ -324,8 +328,11 @@ TEST_F(ZEBoutRun, LogAnnouncesEachFileAfterItsAction) {
                               }));
 }
 
-// Which files a run writes, by run mode, model code and switches.
+// Which files a run writes, by run mode, model code and switches; run mode 1 always writes the include
+// files at its first date.
 TEST_F(ZEBoutRun, FilesChosenByRunModeModelCodeAndSwitches) {
+    const std::vector<std::string> include_files = {"ZEB_LB.inc_old", "ZEB_SV.inc", "ZEB_SV.inc_nv",
+                                                    "ZEB_TV.inc_old", "ZEBdim.inc", "ZEBdim.inc_old"};
     struct Case {
         const char* name;
         int runmod;
@@ -370,7 +377,11 @@ TEST_F(ZEBoutRun, FilesChosenByRunModeModelCodeAndSwitches) {
             if (e.path().filename() != "ZEBgrd.ctr")
                 files.push_back(e.path().filename().string());
         std::sort(files.begin(), files.end());
-        EXPECT_EQ(files, c.files) << c.name;
+        std::vector<std::string> expected = c.files;
+        if (c.runmod == 1)
+            expected.insert(expected.end(), include_files.begin(), include_files.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(files, expected) << c.name;
         EXPECT_EQ(st->VKR_qq(1, 1, 1), 1.0e-5f) << c.name;
     }
 }

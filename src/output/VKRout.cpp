@@ -1,0 +1,302 @@
+#include "output/VKRout.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "blocks/state.hpp"
+#include "control/DATcnv.hpp"
+#include "fortio/fortio.hpp"
+#include "fortio/stop.hpp"
+#include "netcdf/ZNparam.hpp"
+#include "netcdf/ZNscreate.hpp"
+#include "netcdf/ZNwrite.hpp"
+#include "netcdf/var_list.hpp"
+
+namespace velkar {
+
+namespace {
+
+constexpr std::string_view TIME_UNITS = "HOURS since 1901-01-15 00:00:00";
+constexpr int CHECK_NDIM = 5; // x, y, level, sector, soil besides time
+constexpr int SOIL_LEVELS = llx;
+constexpr int MAX_YEAR = 9999; // the file name holds four digits of the year
+constexpr float PERCENT = 100.0f;
+
+constexpr std::string_view STATIC_FIELDS[] = {"DATE", "LON", "LAT", "SH",  "SOL", "TEX", "Z0",
+                                              "R0",   "VEG", "SVT", "ALB", "DSA", "DV1", "DV2",
+                                              "TS",   "SW",  "RES", "FRC", "VFR", "SFR"};
+constexpr std::string_view DATE_FIELDS[] = {"UU",  "VV",   "TT",   "PT",  "RH",     "QQ",   "ZZ",
+                                            "SP",  "ST",   "SST",  "SIC", "EWC",    "NDV",  "LAI",
+                                            "GLF", "EFRV", "ELAI", "ICE", "GROUND", "ROCK", "AREA"};
+
+struct CalendarDate {
+    int year = 0, month = 0, day = 0, hour = 0;
+};
+
+// The start date: its year into the shared year word, the rest into the call's own words.
+CalendarDate start_date(State& st) {
+    CalendarDate d;
+    int hours = st.DATini;
+    DATcnv(st, st.iyrDAT, d.month, d.day, d.hour, hours, false);
+    d.year = st.iyrDAT;
+    return d;
+}
+
+// "YYYY<sep>MM<sep>DD<sep>HH"; a year that four digits cannot hold stops the run.
+std::string date_text(State& st, const CalendarDate& d, char sep) {
+    if (d.year < 0 || d.year > MAX_YEAR)
+        stop(st.out, {{"The start year", d.year, "does not fit the name of the check file (0 to 9999)."},
+                      {"STOP in VKRout"}});
+    char s[32];
+    std::snprintf(s, sizeof s, "%04d%c%02d%c%02d%c%02d", d.year, sep, d.month, sep, d.day, sep, d.hour);
+    return s;
+}
+
+// The run label becomes part of a file name: a "/" in it would put the file into another directory.
+void check_label(State& st) {
+    const std::string_view lab = st.RUNlab.view();
+    if (lab.find('/') != std::string_view::npos || lab.find('\0') != std::string_view::npos)
+        stop(st.out, {{"The run label \"" + std::string(lab) + "\" (VKRing.ctr, record 11) cannot name the " +
+                       "check file: it holds a \"/\" or a zero byte."},
+                      {"STOP in VKRout"}});
+}
+
+std::string file_name_of(State& st, const CalendarDate& d) {
+    check_label(st);
+    return std::string(st.VKRdir.trimmed()) + "VKR." + date_text(st, d, '.') + "." + st.RUNlab.str() + ".nc";
+}
+
+void print_file(State& st, const std::string& name) {
+    st.out.list({"Graphic output"});
+    st.out.list({"~~~~~~~~~~~~~~"});
+    st.out.list({"File : ", name});
+    st.out.list({});
+}
+
+// The variable tables of the file, as ZNscreate takes them.
+struct CheckVars {
+    int n = 0;
+    Array1<Text<9>> NAMENC{{VKR_MAX_VARS}};
+    Array2<Text<9>> SDIMNC{{4, VKR_MAX_VARS}};
+    Array1<Text<12>> UNITNC{{VKR_MAX_VARS}};
+    Array1<Text<VKR_LONG_NAME_W>> LNAMNC{{VKR_MAX_VARS}};
+};
+
+bool offered(std::string_view name) {
+    auto in = [&](std::span<const std::string_view> names) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    return in(STATIC_FIELDS) || in(DATE_FIELDS);
+}
+
+// Reads the list file (opened for reading only; a missing one is created empty). A list the file cannot
+// hold stops the run before anything is created; names that match no field are noted once.
+void read_list(State& st, CheckVars& v) {
+    const std::string path(VKR_LIST_FILE);
+    if (!std::filesystem::exists(path))
+        std::ofstream{path};
+    // A line with a blank name field (an empty line, say) describes no variable.
+    std::vector<VarListLine> list = read_var_list(path, VKR_LONG_NAME_W);
+    std::erase_if(list, [](const VarListLine& l) { return cut(l.name).empty(); });
+    if (list.size() > static_cast<std::size_t>(VKR_MAX_VARS))
+        stop(st.out, {{"VKRout - ERROR : " + path + " lists " + std::to_string(list.size()) +
+                       " variables; a check file holds at most " + std::to_string(VKR_MAX_VARS) + "."},
+                      {"STOP in VKRout"}});
+    std::string unknown;
+    int n_unknown = 0;
+    for (const VarListLine& l : list) {
+        const int i = ++v.n;
+        v.NAMENC(i) = l.name;
+        for (int s = 1; s <= 4; ++s)
+            v.SDIMNC(s, i) = l.dim[static_cast<std::size_t>(s - 1)];
+        v.UNITNC(i) = l.units;
+        v.LNAMNC(i) = l.long_name;
+        const std::string_view name = cut(v.NAMENC(i).view());
+        if (!offered(name)) {
+            ++n_unknown;
+            unknown += ' ';
+            unknown += name;
+        }
+    }
+    if (n_unknown > 0)
+        st.out.list({"Note : VKRout: " + std::to_string(n_unknown) + " variable(s) of " + path +
+                     " match no field of the check file and keep the fill value:" + unknown});
+}
+
+// Time values and DATE values of every date of the run; the shared date words end at the last date.
+struct RunDates {
+    std::vector<float> time, date;
+};
+RunDates run_dates(State& st) {
+    RunDates r;
+    for (int n = 1; n <= st.ITEmax; ++n) {
+        int h = st.DATini + (n - 1) * st.DATstp;
+        r.time.push_back(static_cast<float>(h - VKR_HOURS_AT_1901_01_15));
+        DATcnv(st, st.iyrDAT, st.mmaDAT, st.jdaDAT, st.jhuDAT, h, false);
+        r.date.push_back(static_cast<float>(10000 * st.mmaDAT + 100 * st.jdaDAT + st.jhuDAT));
+    }
+    return r;
+}
+
+// Creates the file with its six dimensions and the listed variables; it is left open.
+NcFile create_file(State& st, const std::string& name, const std::string& title, const RunDates& dates) {
+    const std::array<std::string_view, CHECK_NDIM + 1> names = {"time", "x", "y", "level", "sector", "soil"};
+    // The 2-D version keeps its axes in km.
+    const std::string_view xy_units = st.VKRmod == "Z2D" ? "km" : "m";
+    const std::array<std::string_view, CHECK_NDIM + 1> units = {TIME_UNITS, xy_units,  xy_units,
+                                                                "[sigma]",  "[index]", "[index]"};
+    const std::vector<float> sectors = {1.0f, 2.0f};
+    std::vector<float> soil;
+    for (int l = 1; l <= SOIL_LEVELS; ++l)
+        soil.push_back(static_cast<float>(l));
+    const std::array<std::span<const float>, CHECK_NDIM + 1> axes = {
+        dates.time, st.VKR_xx.span(), st.VKR_yy.span(), st.VKRsig.span(), sectors, soil};
+
+    std::vector<std::int32_t> NDFDIM(CHECK_NDIM + 1);
+    Array1<Text<9>> NAMDIM({CHECK_NDIM + 1}, {0});
+    Array1<Text<31>> UNIDIM({CHECK_NDIM + 1}, {0});
+    std::vector<float> VALDIM(static_cast<std::size_t>(VKR_MAX_DATES) * (CHECK_NDIM + 1), 0.0f);
+    for (int j = 0; j <= CHECK_NDIM; ++j) {
+        const auto k = static_cast<std::size_t>(j);
+        NDFDIM[k] = static_cast<std::int32_t>(axes[k].size());
+        NAMDIM(j) = names[k];
+        UNIDIM(j) = units[k];
+        std::copy(axes[k].begin(), axes[k].end(),
+                  VALDIM.begin() + static_cast<std::ptrdiff_t>(VKR_MAX_DATES) * j);
+    }
+
+    CheckVars v;
+    read_list(st, v);
+    Array1<Text<12>> NAMRAT({2});
+    NAMRAT(1) = "actual_range";
+    NAMRAT(2) = "valid_range";
+    const std::array<std::int32_t, 2> NVATNC = {2, 2};
+    int id = -1;
+    ZNscreate(st, name, title, CHECK_NDIM, NDFDIM, VKR_MAX_DATES, NAMDIM, UNIDIM, VALDIM, VKR_MAX_VARS, v.n,
+              v.NAMENC, v.SDIMNC, v.UNITNC, v.LNAMNC, 2, NAMRAT, NVATNC, id);
+    return NcFile(id);
+}
+
+template <typename T, int R> std::vector<float> as_reals(const Array<T, R>& a) {
+    std::vector<float> v(a.begin(), a.end());
+    return v;
+}
+
+void put(State& st, int id, std::string_view name, int record, int nlev, std::span<const float> values) {
+    ZNwrite(st, id, name, record, mx, my, nlev, values);
+}
+
+// Class 1 of a (mx, my, nvx, llx) soil field, layers 1 to 7 as its levels.
+std::vector<float> class_one_layers(const Array4<float>& f) {
+    std::vector<float> v;
+    v.reserve(static_cast<std::size_t>(mx) * my * SOIL_LEVELS);
+    for (int l = 1; l <= SOIL_LEVELS; ++l)
+        for (int j = 1; j <= my; ++j)
+            for (int i = 1; i <= mx; ++i)
+                v.push_back(f(i, j, 1, l));
+    return v;
+}
+
+void write_static_fields(State& st, int id, const RunDates& dates) {
+    ZNwrite(st, id, "DATE", 1, st.ITEmax, 1, 1, dates.date);
+    put(st, id, "LON", 1, 1, st.VKRlon.span());
+    put(st, id, "LAT", 1, 1, st.VKRlat.span());
+    put(st, id, "SH", 1, 1, st.VKR_sh.span());
+    put(st, id, "SOL", 1, 1, as_reals(st.VKRsol));
+    put(st, id, "TEX", 1, 1, as_reals(st.VKRtex));
+    put(st, id, "Z0", 1, 1, st.VKR_z0.span());
+    put(st, id, "R0", 1, 1, st.VKR_r0.span());
+    put(st, id, "VEG", 1, nvx, as_reals(st.VKRveg));
+    put(st, id, "SVT", 1, nvx, as_reals(st.VKRsvt));
+    put(st, id, "ALB", 1, 1, st.VKRalb.span());
+    put(st, id, "DSA", 1, 1, st.VKRdsa.span());
+    put(st, id, "DV1", 1, 1, st.VKRdv1.span());
+    put(st, id, "DV2", 1, 1, st.VKRdv2.span());
+    put(st, id, "TS", 1, SOIL_LEVELS, class_one_layers(st.VKR_ts));
+    put(st, id, "SW", 1, SOIL_LEVELS, class_one_layers(st.VKR_sw));
+    put(st, id, "RES", 1, 1, st.VKRres.span());
+    put(st, id, "FRC", 1, 1, st.VKRfrc.span());
+    put(st, id, "VFR", 1, nvx, st.VKRvfr.span());
+    put(st, id, "SFR", 1, nvx, st.VKRsrf.span());
+}
+
+// Effective green vegetation fraction and leaf area of class 1, percent of the point's cover.
+void effective_vegetation(const State& st, Array2<float>& efrv, Array2<float>& elai) {
+    for (int j = 1; j <= my; ++j)
+        for (int i = 1; i <= mx; ++i) {
+            efrv(i, j) = st.VKRglf(i, j, 1) * st.VKRsrf(i, j, 1) / PERCENT;
+            elai(i, j) = st.VKRlai(i, j, 1) * st.VKRglf(i, j, 1) * st.VKRsrf(i, j, 1) / PERCENT;
+        }
+}
+
+void write_date_fields(State& st, int id, int r) {
+    put(st, id, "UU", r, mz, st.VKR_uu.span());
+    put(st, id, "VV", r, mz, st.VKR_vv.span());
+    put(st, id, "TT", r, mz, st.VKR_tt.span());
+    put(st, id, "PT", r, mz, st.VKR_pt.span());
+    put(st, id, "RH", r, mz, st.VKR_rh.span());
+    put(st, id, "QQ", r, mz, st.VKR_qq.span());
+    put(st, id, "ZZ", r, mz, st.VKR_zz.span());
+    put(st, id, "SP", r, 1, st.VKR_sp.span());
+    put(st, id, "ST", r, 1, st.VKR_st.span());
+    put(st, id, "SST", r, 1, st.VKRsst.span());
+    put(st, id, "SIC", r, 1, st.VKRsic.span());
+    put(st, id, "EWC", r, 1, st.VKRewc.span());
+    put(st, id, "NDV", r, 1, st.VKRndv.span());
+    put(st, id, "LAI", r, nvx, st.VKRlai.span());
+    put(st, id, "GLF", r, nvx, st.VKRglf.span());
+    Array2<float> efrv({mx, my}), elai({mx, my});
+    effective_vegetation(st, efrv, elai);
+    put(st, id, "EFRV", r, 1, efrv.span());
+    put(st, id, "ELAI", r, 1, elai.span());
+    put(st, id, "ICE", r, 1, st.VKRice.span());
+    put(st, id, "GROUND", r, 1, st.VKRgro.span());
+    put(st, id, "ROCK", r, 1, st.VKRroc.span());
+    put(st, id, "AREA", r, 1, st.VKRare.span());
+}
+
+} // namespace
+
+std::span<const std::string_view> vkrout_static_fields() {
+    return STATIC_FIELDS;
+}
+
+std::span<const std::string_view> vkrout_date_fields() {
+    return DATE_FIELDS;
+}
+
+std::string vkrout_file_name(State& st) {
+    return file_name_of(st, start_date(st));
+}
+
+void VKRout(State& st) {
+    const CalendarDate d = start_date(st);
+    const std::string name = file_name_of(st, d);
+    print_file(st, name);
+
+    NcFile file;
+    if (st.DAT_H == st.DATini) {
+        const std::string title = "VELKAR output - Mod: " + st.VKRmod.str() + " - Exp: " + st.RUNlab.str() +
+                                  " - " + date_text(st, d, '/');
+        if (st.ITEmax > VKR_MAX_DATES) {
+            st.out.flush();
+            stop(error_unit(), {StopLine::text("STOP *** VKRout - ERROR : MXdim to low (temporally)***")});
+        }
+        const RunDates dates = run_dates(st);
+        file = create_file(st, name, title, dates);
+        write_static_fields(st, file.id(), dates);
+    } else {
+        int id = -1;
+        ZNwopen(st, name, id);
+        file = NcFile(id);
+    }
+    const int r = (st.DAT_H - st.DATini) / st.DATstp + 1;
+    write_date_fields(st, file.id(), r);
+    file.close(st, "ZNclose");
+}
+
+} // namespace velkar

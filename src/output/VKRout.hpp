@@ -1,0 +1,40 @@
+#pragma once
+// The nested-grid check file of run mode 1: one netCDF file per run, named
+// <VKRdir>VKR.<YYYY.MM.DD.HH of the start>.<RUNlab>.nc, for inspection with ordinary netCDF tools. The
+// variable list VKRvou.dat (working directory; created empty when missing) decides which of the fields
+// the writer offers the file holds: the static surface description in record 1, and the atmosphere and
+// surface state of every date as one record of the time axis ("HOURS since 1901-01-15 00:00:00", one
+// value per date of the run). The file is created at the first date, reopened, extended and closed at
+// every later one. The humidity written is the one the nested-model writer floored earlier in the date.
+//
+// Dimensions: "time" (the run's dates), "x" and "y" (the grid's axes: "m", "km" for the 2-D version
+// "Z2D"), "level" (the 30 sigma levels), "sector" (the 2 class slots), "soil" (7 levels). "TS" and "SW"
+// carry class 1 of the soil temperature and wetness, layers 1 to 7.
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace velkar {
+
+struct State;
+
+constexpr int VKR_MAX_DATES = 900;  // time values the check file foresees
+constexpr int VKR_MAX_VARS = 80;    // variables a list may declare
+constexpr int VKR_LONG_NAME_W = 25; // long-name column of VKRvou.dat
+constexpr std::string_view VKR_LIST_FILE = "VKRvou.dat";
+constexpr int VKR_HOURS_AT_1901_01_15 = 16664160; // the time axis' origin in the run's hour count
+
+// The names of the fields the writer offers: the static ones of record 1 (with "DATE"), then the ones
+// of every date. A listed name outside these stays at the fill value.
+std::span<const std::string_view> vkrout_static_fields();
+std::span<const std::string_view> vkrout_date_fields();
+
+// The check file's name from the start date DATini; the start year also goes to the shared year word.
+std::string vkrout_file_name(State& st);
+
+// Appends the current date DAT_H to the check file (creating it at the first date). Called by the
+// driver at every date of run mode 1 when CHKout is set.
+void VKRout(State& st);
+
+} // namespace velkar
