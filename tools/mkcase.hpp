@@ -3,6 +3,7 @@
 // case directory and throws std::runtime_error when it cannot.
 
 #include <string>
+#include <vector>
 
 namespace velkar::mkcase {
 
@@ -22,6 +23,10 @@ struct CaseOptions {
     std::string leaf;
     std::string region = "EUR"; // "EUR" Europe, "ANT" Antarctica (tools/mkcase_antarctic.cpp)
     bool globcover = false; // GLCdat: the GlobCover land cover
+
+    // A single sounding (sounding.txt) in place of the forcing; the nested model code, "ZEB" or "Z2D".
+    bool sounding = false;
+    std::string model = "ZEB";
 };
 
 // The 360-day forcing code the generator writes ("CM3": hybrid levels, twelve 30-day months); its case
@@ -52,6 +57,11 @@ void write_merra2(const CaseOptions& opt); // ./input/VEGE/MERRA2-lai-glf.nc
 void write_globcover(const CaseOptions& opt); // ./input/VEGE/glcesa3a.nc, ./input/ICEmask/ICEmask_full.nc
 void write_belgian(const CaseOptions& opt);   // ./input/VEGE/BELveg_KBW.asc, the Belgian land-use map
 void write_soils(const CaseOptions& opt);      // ./input/SOIL/ GSWP soils, Africa albedo, HWSD raster
+// The sounding file and the switches of a sounding case, and the nested model code of the 2-D case
+// (after write_vkring and write_zebgrd).
+void write_sounding_case(const CaseOptions& opt);
+// The lines of the sounding file sounding.txt.
+std::vector<std::string> sounding_lines();
 void write_rain_case(
     const CaseOptions& opt); // LSCfil.dat and the "ZEB" forcing with precipitation (run mode 2)
 

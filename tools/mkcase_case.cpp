@@ -15,6 +15,7 @@ void write_case(const CaseOptions& opt) {
     std::filesystem::create_directories(opt.dir);
     write_vkring(opt);
     write_zebgrd(opt);
+    write_sounding_case(opt);
     write_gragrd(opt);
     write_cplgrd(opt);
     write_topography(opt);

@@ -1,8 +1,9 @@
 // velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP|CM3] [--region EUR|ANT] [--sst] [--soil]
-//              [--check] [--leaf ndvi|merra2] [--globcover]: writes a complete synthetic VELKAR case into
-// DIR. --sst switches the Reynolds SST on, --soil the soil initialisation from the forcing's soil water,
-// --check the nested-grid check file, --leaf the leaf area from NDVI maps or the MERRA2 file, --globcover the
-// GlobCover land cover; CM3 is a forcing of twelve 30-day months.
+//              [--check] [--leaf ndvi|merra2] [--globcover] [--sounding] [--model ZEB|Z2D]: writes a complete
+// synthetic VELKAR case into DIR. --sst switches the Reynolds SST on, --soil the soil initialisation from the
+// forcing's soil water, --check the nested-grid check file, --leaf the leaf area from NDVI maps or the MERRA2
+// file, --globcover the GlobCover land cover, --sounding a single sounding in place of the forcing, --model
+// the nested model's code; CM3 is a forcing of twelve 30-day months.
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +16,8 @@ namespace {
 
 int usage() {
     std::fprintf(stderr, "usage: velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP|CM3] "
-                         "[--region EUR|ANT] [--sst] [--soil] [--check] [--leaf ndvi|merra2] [--globcover]\n");
+                         "[--region EUR|ANT] [--sst] [--soil] [--check] [--leaf ndvi|merra2] [--globcover] "
+                         "[--sounding] [--model ZEB|Z2D]\n");
     return 2;
 }
 
@@ -46,6 +48,12 @@ int main(int argc, char** argv) {
                 return usage();
         } else if (arg == "--globcover") {
             opt.globcover = true;
+        } else if (arg == "--sounding") {
+            opt.sounding = true;
+        } else if (arg == "--model" && a + 1 < argc) {
+            opt.model = argv[++a];
+            if (opt.model != "ZEB" && opt.model != "Z2D")
+                return usage();
         } else if ((arg == "--mode" || arg == "--days") && a + 1 < argc) {
             const int v = std::atoi(argv[++a]);
             if (arg == "--mode") {

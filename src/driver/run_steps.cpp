@@ -11,6 +11,8 @@
 #include "driver/VELKAR.hpp"
 #include "forcing/GRAhgd.hpp"
 #include "forcing/LSCinp.hpp"
+#include "forcing/SL_cor.hpp"
+#include "forcing/SNDweb.hpp"
 #include "forcing/SVTpar.hpp"
 #include "forcing/VKRint.hpp"
 #include "fortio/fortio.hpp"
@@ -240,12 +242,12 @@ constexpr RunStep RUN_STEPS[] = {
     {date, "SSTint", "Reynolds sea-surface temperature",
      [](const State& st) { return nesting_forcing(st) && st.SSTrey; }, SSTint},
     {date, "SNDweb", "single-sounding forcing", [](const State& st) { return nesting(st) && st.SNDing; },
-     nullptr},
+     SNDweb},
     {date, "PRCdes", "rain disaggregation", rain_disaggregation, PRCdes},
     {date, "SOLdom", SURFACE_PARAMETERS, [](const State& st) { return nesting(st) && st.ITEnum == 1; },
      SOLdom},
     {date, "SL_cor", "surface-layer correction",
-     [](const State& st) { return nesting(st) && st.SLcorr && !st.SNDing; }, nullptr},
+     [](const State& st) { return nesting(st) && st.SLcorr && !st.SNDing; }, SL_cor},
     {date, "SVTpar", "soil temperature and wetness initialisation",
      [](const State& st) { return nesting(st) && st.SVTini; }, SVTpar},
     {date, "GLOglf", "green-leaf fraction and leaf area from NDVI", [](const State& st) { return st.NDV1km; },

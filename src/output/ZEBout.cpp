@@ -11,6 +11,8 @@
 #include "output/ZEBfil.hpp"
 #include "output/ZEBinc.hpp"
 #include "output/ZEBrec.hpp"
+#include "output/ZEBsnd.hpp"
+#include "output/ZEBsst.hpp"
 #include "output/save_output.hpp"
 
 namespace velkar {
@@ -223,7 +225,10 @@ void write_files(State& st, const ZebDate& z) {
         ZEBdom(st, z);
         log_line(st, "Surface charact. file ZEBdom.dat created");
     }
-    // At the first date of a sounding run in run mode 1: the sounding file ZEBsnd.dat goes here.
+    if (z.first && st.SNDing && mode1) {
+        write_ZEBsnd(st, z);
+        log_line(st, "Sounding file         ZEBsnd.dat created");
+    }
     if (z.first && atmosphere) {
         write_ZEBdyn(st, z);
         log_line(st, "Initialization   file ZEBdyn.DAT created");
@@ -242,8 +247,8 @@ void write_files(State& st, const ZebDate& z) {
         series(st, z, o.ubc, "ZEBubc.DAT", "Boundary forcing file ", write_ubc_group);
         series(st, z, o.sic, "ZEBsic.DAT", "Boundary forcing file ", write_sic_group);
     }
-    // "Z2D" without a sounding, with BNDfil, in run mode 1: the sea-surface temperature series
-    // ZEBsst.dat goes here.
+    if (st.VKRmod == "Z2D" && !st.SNDing && st.BNDfil && mode1)
+        ZEBsst_series(st, z);
 }
 
 } // namespace

@@ -319,8 +319,8 @@ TEST(RunSteps, UnbuiltStepsTheSettingsSelect) {
         {"nesting", {}, {}},
         {"nesting with the surface switches",
          {.VKRmod = "CPL", .SSTrey = true, .SLcorr = true, .NDV1km = true, .CORdat = true, .CHKout = true},
-         {"SL_cor"}},
-        {"Antarctic sounding", {.REGpol = "ANT", .SNDing = true, .ITEmax = 1}, {"SNDweb"}},
+         {}},
+        {"Antarctic sounding", {.REGpol = "ANT", .SNDing = true, .ITEmax = 1}, {}},
         {"wind gusts with GTOPO30", {.RUNmod = 3, .TOPet1 = false, .TOPgto = true}, {}},
         // No date at all: the date steps are not selected.
         {"rain disaggregation without dates", {.RUNmod = 2, .LAIme2 = true, .ITEmax = 0}, {}},
@@ -350,7 +350,8 @@ TEST(RunSteps, StartUpRefusesSelectedUnbuiltSteps) {
          {Settings{}, Settings{.SVTini = true}, Settings{.SSTrey = true}, Settings{.RUNmod = 2},
           Settings{.RUNmod = 3}, Settings{.VKRmod = "Z2D"}, Settings{.CHKout = true}, Settings{.NDV1km = true},
           Settings{.RUNmod = 3, .LAIme2 = true}, Settings{.REGpol = "ANT"},
-          Settings{.REGpol = "ANT", .TOPsrc = "NSID"}}) {
+          Settings{.REGpol = "ANT", .TOPsrc = "NSID"}, Settings{.SNDing = true, .SLcorr = true, .ITEmax = 1},
+          Settings{.SLcorr = true}, Settings{.SLcorr = true, .GLCdat = true}}) {
         auto st = state_with(runs);
         st->out.capture();
         EXPECT_NO_THROW(refuse.routine(*st));
@@ -363,12 +364,6 @@ TEST(RunSteps, StartUpRefusesSelectedUnbuiltSteps) {
         std::string log;
     };
     const std::vector<Case> cases = {
-        {"surface-layer correction beside the GlobCover land cover, which is built",
-         {.SLcorr = true, .GLCdat = true},
-         " Step not built yet: SL_cor (surface-layer correction)\n"},
-        {"single sounding",
-         {.SNDing = true, .ITEmax = 1},
-         " Step not built yet: SNDweb (single-sounding forcing)\n"},
     };
     for (const Case& c : cases) {
         auto st = state_with(c.settings);

@@ -350,8 +350,17 @@ TEST_F(ZEBoutRun, FilesChosenByRunModeModelCodeAndSwitches) {
          true,
          false,
          {"ZEBdom.dat", "ZEBdyn.DAT", "ZEBlbc.DAT", "ZEBsic.DAT", "ZEBsol.DAT", "ZEBubc.DAT"}},
-        {"sounding", 1, "ZEB", true, true, true, {"ZEBdom.dat", "ZEBglf.DAT", "ZEBsvt.DAT"}},
-        {"2-D version", 1, "Z2D", false, true, true, {"ZEBdom.dat", "ZEBglf.DAT", "ZEBsvt.DAT"}},
+        {"sounding", 1, "ZEB", true, true, true, {"ZEBdom.dat", "ZEBglf.DAT", "ZEBsnd.dat", "ZEBsvt.DAT"}},
+        {"sounding in run mode 2", 2, "ZEB", true, true, true, {"ZEBdom.dat"}},
+        {"2-D version",
+         1,
+         "Z2D",
+         false,
+         true,
+         true,
+         {"ZEBdom.dat", "ZEBglf.DAT", "ZEBsst.dat", "ZEBsvt.DAT"}},
+        {"2-D version without boundary files", 1, "Z2D", false, false, true, {"ZEBdom.dat"}},
+        {"2-D version with a sounding", 1, "Z2D", true, true, false, {"ZEBdom.dat", "ZEBsnd.dat"}},
     };
     for (const Case& c : cases) {
         InRunDir sub;
