@@ -73,9 +73,6 @@ void check_log_written(State& st) {
 }
 
 
-// A run whose settings switch on a step that is not built yet would end as a success without it, or
-// fail later in another step: it stops before the first step of the grid, naming each such step.
-void refuse_unbuilt_steps(State& st);
 
 void refuse_unfiltered_topography(State& st) {
     stop(st.out, {{"Are you sure to not filter the topo at the boundaries ???"}});
@@ -193,8 +190,6 @@ constexpr RunStep RUN_STEPS[] = {
     {start_up, "start_up", "control file, warnings, summary and run clock", always, velkar::start_up},
     {start_up, "check_rain_forcing", "forcing and nested codes of run mode 2", rain_disaggregation,
      check_rain_forcing},
-    {start_up, "refuse_unbuilt_steps", "stops a run whose settings select a step not built yet", always,
-     refuse_unbuilt_steps},
 
     {grid, "DEShgd", "the rain-disaggregation grid", rain_disaggregation, DEShgd},
     {grid, "ZEBhgd", "the nested model's grid",
@@ -273,25 +268,14 @@ constexpr bool rows_in_phase_order() {
 }
 static_assert(rows_in_phase_order());
 
-void refuse_unbuilt_steps(State& st) {
-    std::vector<const RunStep*> asked;
-    for (std::string_view name : selected_unbuilt_steps(st)) {
-        const auto row = std::find_if(std::begin(RUN_STEPS), std::end(RUN_STEPS),
-                                      [&](const RunStep& r) { return r.name == name; });
-        asked.push_back(row);
-    }
-    if (asked.empty())
-        return;
-    // Every step is named before the stop, so that one correction of the control file is enough.
-    for (std::size_t i = 0; i + 1 < asked.size(); ++i)
-        st.out.list({"Step not built yet: " + std::string(asked[i]->name) + " (" +
-                     std::string(asked[i]->description) + ")"});
-    const RunStep* last = asked.back();
-    stop(st.out,
-         {{"Step not built yet: " + std::string(last->name) + " (" + std::string(last->description) + ")"},
-          {"Change the settings of VKRing.ctr that select it"},
-          {"STOP in VKRing.ctr"}});
+// Every row has its routine: a step of the run is never skipped for want of one.
+constexpr bool every_row_has_a_routine() {
+    for (const RunStep& step : RUN_STEPS)
+        if (step.routine == nullptr || step.runs == nullptr)
+            return false;
+    return true;
 }
+static_assert(every_row_has_a_routine());
 
 } // namespace
 
@@ -301,7 +285,7 @@ std::span<const RunStep> run_steps() {
 
 void run_phase(State& st, Phase phase) {
     for (const RunStep& step : RUN_STEPS) {
-        if (step.phase != phase || !step.built())
+        if (step.phase != phase)
             continue;
         if (step.runs(st))
             step.routine(st);
@@ -313,56 +297,6 @@ std::vector<std::string_view> planned_steps(const State& st, Phase phase) {
     for (const RunStep& step : RUN_STEPS)
         if (step.phase == phase && step.runs(st))
             names.push_back(step.name);
-    return names;
-}
-
-std::vector<const RunStep*> unbuilt_steps() {
-    std::vector<const RunStep*> rows;
-    for (const RunStep& step : RUN_STEPS) {
-        if (step.built())
-            continue;
-        const bool listed =
-            std::any_of(rows.begin(), rows.end(), [&](const RunStep* r) { return r->name == step.name; });
-        if (!listed)
-            rows.push_back(&step);
-    }
-    return rows;
-}
-
-std::string unbuilt_steps_list() {
-    std::string list;
-    for (const RunStep* step : unbuilt_steps()) {
-        list += "- `";
-        list += step->name;
-        list += "`: ";
-        list += step->description;
-        list += '\n';
-    }
-    return list;
-}
-
-std::vector<std::string_view> selected_unbuilt_steps(State& st) {
-    std::vector<std::string_view> names;
-    auto ask = [&](Phase phase) {
-        for (const RunStep& step : RUN_STEPS) {
-            if (step.phase != phase || step.built() || !step.runs(st))
-                continue;
-            if (std::find(names.begin(), names.end(), step.name) == names.end())
-                names.push_back(step.name);
-        }
-    };
-    for (Phase phase : PHASES_BEFORE_DATES)
-        if (phase != Phase::start_up)
-            ask(phase);
-    const int ITEnum = st.ITEnum;
-    st.ITEnum = 1;
-    if (st.ITEmax >= 1)
-        ask(Phase::date);
-    st.ITEnum = 2;
-    if (st.ITEmax >= 2)
-        ask(Phase::date);
-    st.ITEnum = ITEnum;
-    ask(Phase::end);
     return names;
 }
 

@@ -6,9 +6,8 @@
 // row's condition on the State just before that row's step would run: earlier steps set switches that
 // later conditions read (start-up sets them all, the date loop sets ITEnum).
 //
-// A row without a routine is a step that is not built yet; a run skips it. Conditions read only the
-// State and run nothing, so the plan of a run (which steps its settings select, and which of those are
-// not built) can be walked at any time without running a step.
+// Conditions read only the State and run nothing, so the plan of a run (which steps its settings
+// select) can be walked at any time without running a step.
 //
 // A new step is one row and one routine.
 
@@ -41,34 +40,17 @@ struct RunStep {
     std::string_view name;
     std::string_view description;
     bool (*runs)(const State&);
-    void (*routine)(State&); // nullptr: not built yet, the run skips the step
-
-    bool built() const { return routine != nullptr; }
+    void (*routine)(State&);
 };
 
 // Every row of the run, in run order (phases in the order of Phase).
 std::span<const RunStep> run_steps();
 
-// Runs the rows of one phase in order, each whose condition holds at that moment; rows without a
-// routine are skipped.
+// Runs the rows of one phase in order, each whose condition holds at that moment.
 void run_phase(State& st, Phase phase);
 
-// Names of the rows of the phase whose condition holds for the State as it is, in run order, built or
-// not. Runs nothing, so a condition that depends on what an earlier step of the same phase sets is
+// Names of the rows of the phase whose condition holds for the State as it is, in run order. Runs nothing, so a condition that depends on what an earlier step of the same phase sets is
 // answered with the State as given.
 std::vector<std::string_view> planned_steps(const State& st, Phase phase);
-
-// The rows without a routine, each name once (a step that comes back later in the run, as SOLdom, is
-// one entry), in the order of first appearance.
-std::vector<const RunStep*> unbuilt_steps();
-
-// The list of the steps not built yet as the README shows it: one line per step,
-// "- `NAME`: description".
-std::string unbuilt_steps_list();
-
-// Names of the steps without a routine that the run's settings select after start-up: every phase from
-// the grid to the end, the date phase asked for the first date and, when the run has more than one,
-// for a later date; each name once, in run order. ITEnum is set for each question and restored.
-std::vector<std::string_view> selected_unbuilt_steps(State& st);
 
 } // namespace velkar

@@ -12,7 +12,7 @@ void ZEBsst_series(State& st, const ZebDate& z) {
         st.out.list({"Sea surface temp file ZEBsst.dat created"});
     }
     for (int i = 1; i <= mx; ++i) {
-        f.add(o.sst1D(i));
+        f.add(o.sst1D(i), "sst1D");
         f.end_record();
     }
     st.out.list({"Sea surface temp file ZEBsst.dat appended"});

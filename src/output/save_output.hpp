@@ -50,6 +50,9 @@ public:
     NestedFile& add_i64(std::int64_t v); // a 64-bit integer (8 bytes; 20 columns in the text form)
     NestedFile& add(std::int32_t v);
     NestedFile& add(float v, std::string_view field);
+    // A real without its field's name would be taken as an integer: refused at compile time.
+    NestedFile& add(float v) = delete;
+    NestedFile& add(double v) = delete;
     NestedFile& add(std::span<const std::int32_t> v);
     NestedFile& add(std::span<const float> v, std::string_view field); // a list of levels
     template <int R> NestedFile& add(const Array<std::int32_t, R>& a) { return add(a.span()); }

@@ -3,18 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <set>
-#include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "control/VKRing.hpp"
 #include "driver/run_steps.hpp"
-#include "support/expect_stop.hpp"
 #include "support/velkar_run.hpp"
 
 namespace velkar {
@@ -91,8 +86,8 @@ Names at_date(State& st, int ITEnum) {
     return names_of(planned_steps(st, Phase::date));
 }
 
-const Names START = {"remove_end_marker", "start_up", "refuse_unbuilt_steps"};
-const Names RAIN_START = {"remove_end_marker", "start_up", "check_rain_forcing", "refuse_unbuilt_steps"};
+const Names START = {"remove_end_marker", "start_up"};
+const Names RAIN_START = {"remove_end_marker", "start_up", "check_rain_forcing"};
 const Names FILTER = {"LSCinp", "VKRint", "TOPcor mode 5"};
 const Names SOILS = {"GSWPsl", "HWSDsl", "SOLdom"};
 
@@ -305,120 +300,6 @@ TEST(RunSteps, LeafAreaWinsOverNdviAsStartUpLeavesTheSwitches) {
     EXPECT_EQ(names_of(planned_steps(*st, Phase::land_cover_and_soils)), SOILS);
     EXPECT_EQ(at_date(*st, 1), (Names{"LSCinp", "VKRint", "SOLdom", "MERlai", "ZEBout"}));
     EXPECT_EQ(at_date(*st, 2), (Names{"LSCinp", "VKRint", "MERlai", "ZEBout"}));
-}
-
-// What a run would meet that is not built yet, asked after start-up; nothing runs and the date index
-// is left as found.
-TEST(RunSteps, UnbuiltStepsTheSettingsSelect) {
-    struct Case {
-        const char* label;
-        Settings settings;
-        Names selected;
-    };
-    const std::vector<Case> cases = {
-        {"nesting", {}, {}},
-        {"nesting with the surface switches",
-         {.VKRmod = "CPL", .SSTrey = true, .SLcorr = true, .NDV1km = true, .CORdat = true, .CHKout = true},
-         {}},
-        {"Antarctic sounding", {.REGpol = "ANT", .SNDing = true, .ITEmax = 1}, {}},
-        {"wind gusts with GTOPO30", {.RUNmod = 3, .TOPet1 = false, .TOPgto = true}, {}},
-        // No date at all: the date steps are not selected.
-        {"rain disaggregation without dates", {.RUNmod = 2, .LAIme2 = true, .ITEmax = 0}, {}},
-    };
-    for (const Case& c : cases) {
-        auto st = state_with(c.settings);
-        st->ITEnum = 7;
-        EXPECT_EQ(names_of(selected_unbuilt_steps(*st)), c.selected) << c.label;
-        EXPECT_EQ(st->ITEnum, 7) << c.label;
-    }
-}
-
-const RunStep& row_named(std::string_view name) {
-    for (const RunStep& step : run_steps())
-        if (step.name == name)
-            return step;
-    throw std::runtime_error("no row " + std::string(name));
-}
-
-// Start-up refuses a run whose switches ask for a step not built yet, naming every such step; the
-// soil initialisation does not stop it, nor the Reynolds SST.
-TEST(RunSteps, StartUpRefusesSelectedUnbuiltSteps) {
-    const RunStep& refuse = row_named("refuse_unbuilt_steps");
-    ASSERT_TRUE(refuse.built());
-    EXPECT_EQ(refuse.phase, Phase::start_up);
-    for (const Settings& runs :
-         {Settings{}, Settings{.SVTini = true}, Settings{.SSTrey = true}, Settings{.RUNmod = 2},
-          Settings{.RUNmod = 3}, Settings{.VKRmod = "Z2D"}, Settings{.CHKout = true}, Settings{.NDV1km = true},
-          Settings{.RUNmod = 3, .LAIme2 = true}, Settings{.REGpol = "ANT"},
-          Settings{.REGpol = "ANT", .TOPsrc = "NSID"}, Settings{.SNDing = true, .SLcorr = true, .ITEmax = 1},
-          Settings{.SLcorr = true}, Settings{.SLcorr = true, .GLCdat = true}}) {
-        auto st = state_with(runs);
-        st->out.capture();
-        EXPECT_NO_THROW(refuse.routine(*st));
-        EXPECT_EQ(st->out.captured(), "");
-    }
-
-    struct Case {
-        const char* label;
-        Settings settings;
-        std::string log;
-    };
-    const std::vector<Case> cases = {
-    };
-    for (const Case& c : cases) {
-        auto st = state_with(c.settings);
-        st->out.capture();
-        const auto seen = test::run_expecting_stop(st->out, [&] { refuse.routine(*st); });
-        EXPECT_EQ(seen.status, 1) << c.label;
-        EXPECT_EQ(seen.log,
-                  c.log + " Change the settings of VKRing.ctr that select it\n STOP in VKRing.ctr\n")
-            << c.label;
-    }
-}
-
-// Each name of the list of steps not built yet is a row without a routine, and a name never stands
-// for a built step in one row and an unbuilt one in another.
-TEST(RunSteps, UnbuiltListNamesEachStepWithoutRoutineOnce) {
-    std::set<std::string_view> without, with;
-    for (const RunStep& step : run_steps())
-        (step.built() ? with : without).insert(step.name);
-    for (std::string_view name : without)
-        EXPECT_EQ(with.count(name), 0u) << name;
-
-    std::set<std::string_view> listed;
-    for (const RunStep* step : unbuilt_steps()) {
-        EXPECT_FALSE(step->built()) << step->name;
-        EXPECT_FALSE(step->description.empty()) << step->name;
-        EXPECT_TRUE(listed.insert(step->name).second) << step->name << " listed twice";
-    }
-    EXPECT_EQ(listed, without);
-}
-
-std::string readme_section(const std::string& text, const std::string& heading) {
-    const auto start = text.find("\n" + heading + "\n");
-    if (start == std::string::npos)
-        return {};
-    const auto body = start + heading.size() + 2;
-    const auto next = text.find("\n## ", body);
-    return text.substr(body, next == std::string::npos ? std::string::npos : next - body);
-}
-
-// The README's "Not yet built" section lists, one bullet each, exactly the steps of the table that have
-// no routine, with the table's words; a failure prints the list to paste.
-TEST(RunSteps, ReadmeListsTheUnbuiltSteps) {
-    std::ifstream in(VELKAR_SOURCE_DIR "/README.md");
-    ASSERT_TRUE(in) << "cannot read " VELKAR_SOURCE_DIR "/README.md";
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string section = readme_section(text.str(), "## Not yet built");
-    ASSERT_FALSE(section.empty()) << "README.md has no section \"## Not yet built\"";
-
-    std::string bullets;
-    std::istringstream lines(section);
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("- ", 0) == 0)
-            bullets += line + "\n";
-    EXPECT_EQ(bullets, unbuilt_steps_list()) << "the section's list should read:\n" << unbuilt_steps_list();
 }
 
 } // namespace

@@ -120,30 +120,6 @@ TEST(Startup, NestingWithoutBoundaryFilterStops) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("VKR.OK")));
 }
 
-// A switch that asks for a step not built yet stops the run at start-up, before the grid, naming the
-// step; an end marker of an earlier run is gone and nothing else is written.
-TEST(Startup, SwitchOfAStepNotBuiltYetStops) {
-    struct Case {
-        int record;
-        const char* text;
-        const char* step;
-    };
-    for (const Case c : {Case{49, "  T", "SL_cor (surface-layer correction)"}}) {
-        ScratchDir dir;
-        make_case(dir, [&](auto& lines) { lines[c.record - 1] = c.text; });
-        write_lines(dir.file("VKR.OK"), {"VELKAR execution stopped normaly the 1/ 1/1999 at  0h."});
-        const auto run = run_program("velkar", dir.path().string());
-        EXPECT_EQ(run.status, 1) << c.step << run.err;
-        EXPECT_NE(run.out.find(std::string(" Step not built yet: ") + c.step +
-                               "\n Change the settings of VKRing.ctr that select it\n STOP in VKRing.ctr\n"),
-                  std::string::npos)
-            << run.out;
-        EXPECT_EQ(run.out.find("Grid points"), std::string::npos) << c.step;
-        EXPECT_FALSE(std::filesystem::exists(dir.file("VKR.OK"))) << c.step;
-        EXPECT_FALSE(std::filesystem::exists(dir.file("ZEBdom.DAT"))) << c.step;
-    }
-}
-
 // Damaged control files stop at start-up naming the file, the line and the field (on standard error
 // for the readers' field errors, in the log for the settings), with status 1 and no end marker.
 TEST(Startup, DamagedControlFilesStopNamingTheField) {
