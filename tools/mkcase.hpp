@@ -16,13 +16,13 @@ struct CaseOptions {
     std::string forcing =
         "ER5"; // forcing family of the files: "ER5" (hybrid levels), "NCP" (pressure levels) or "CM3"
     bool check = false; // CHKout: the nested-grid check file of run mode 1
-    bool sst = false;  // SSTrey: the Reynolds SST over open water at every date
-    bool soil = false; // SVTini with SWLlsc: the soil initialised from the forcing's soil water
+    bool sst = false;   // SSTrey: the Reynolds SST over open water at every date
+    bool soil = false;  // SVTini with SWLlsc: the soil initialised from the forcing's soil water
     // Leaf area at each date: "ndvi" (NDV1km, the 1-km NDVI maps), "merra2" (LAIme2, the MERRA2 file) or
     // "" (neither; the data set is written only when asked for).
     std::string leaf;
     std::string region = "EUR"; // "EUR" Europe, "ANT" Antarctica (tools/mkcase_antarctic.cpp)
-    bool globcover = false; // GLCdat: the GlobCover land cover
+    bool globcover = false;     // GLCdat: the GlobCover land cover
 
     // A single sounding (sounding.txt) in place of the forcing; the nested model code, "ZEB" or "Z2D".
     bool sounding = false;
@@ -52,11 +52,11 @@ void write_check_list(const CaseOptions& opt); // VKRvou.dat, the variables of t
 
 // ./input/SST/sst_1981-2001_hanning.nc, the weeks around the run.
 void write_reynolds_sst(const CaseOptions& opt);
-void write_ndvi(const CaseOptions& opt);   // ./input/NDVI01/ yearly and monthly NDVI maps
-void write_merra2(const CaseOptions& opt); // ./input/VEGE/MERRA2-lai-glf.nc
+void write_ndvi(const CaseOptions& opt);      // ./input/NDVI01/ yearly and monthly NDVI maps
+void write_merra2(const CaseOptions& opt);    // ./input/VEGE/MERRA2-lai-glf.nc
 void write_globcover(const CaseOptions& opt); // ./input/VEGE/glcesa3a.nc, ./input/ICEmask/ICEmask_full.nc
 void write_belgian(const CaseOptions& opt);   // ./input/VEGE/BELveg_KBW.asc, the Belgian land-use map
-void write_soils(const CaseOptions& opt);      // ./input/SOIL/ GSWP soils, Africa albedo, HWSD raster
+void write_soils(const CaseOptions& opt);     // ./input/SOIL/ GSWP soils, Africa albedo, HWSD raster
 // The sounding file and the switches of a sounding case, and the nested model code of the 2-D case
 // (after write_vkring and write_zebgrd).
 void write_sounding_case(const CaseOptions& opt);

@@ -36,9 +36,9 @@
 #include "surface/GTOP30.hpp"
 #include "surface/HWSDsl.hpp"
 #include "surface/ICEmsk.hpp"
-#include "surface/SSTint.hpp"
 #include "surface/MERlai.hpp"
 #include "surface/SOLdom.hpp"
+#include "surface/SSTint.hpp"
 #include "surface/TOPcor.hpp"
 #include "surface/anttopo.hpp"
 
@@ -71,8 +71,6 @@ void check_log_written(State& st) {
                              ": no end marker")});
     }
 }
-
-
 
 void refuse_unfiltered_topography(State& st) {
     stop(st.out, {{"Are you sure to not filter the topo at the boundaries ???"}});

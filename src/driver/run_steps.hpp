@@ -49,8 +49,9 @@ std::span<const RunStep> run_steps();
 // Runs the rows of one phase in order, each whose condition holds at that moment.
 void run_phase(State& st, Phase phase);
 
-// Names of the rows of the phase whose condition holds for the State as it is, in run order. Runs nothing, so a condition that depends on what an earlier step of the same phase sets is
-// answered with the State as given.
+// Names of the rows of the phase whose condition holds for the State as it is, in run order. Runs nothing, so
+// a condition that depends on what an earlier step of the same phase sets is answered with the State as
+// given.
 std::vector<std::string_view> planned_steps(const State& st, Phase phase);
 
 } // namespace velkar
