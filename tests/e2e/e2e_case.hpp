@@ -283,6 +283,21 @@ inline NestedGrid nested_grid(const std::string& zebdom) {
             dom_block(lines, " TOPOGRAPHY", n), dom_block(lines, " SOIL TYPES", n)};
 }
 
+// The class slots of the nested points, from ZEBsvt.DAT (records 8 to 11): class, share (%), leaf area
+// and green-leaf fraction of slot k.
+struct ClassSlots {
+    std::vector<std::string> rec;
+    explicit ClassSlots(const std::string& path) : rec(read_records(path)) {}
+    int svt(int i, int j, int k) const { return word<int>(rec.at(7), index(i, j, k)); }
+    float srf(int i, int j, int k) const { return word<float>(rec.at(8), index(i, j, k)); }
+    float lai(int i, int j, int k) const { return word<float>(rec.at(9), index(i, j, k)); }
+    float glf(int i, int j, int k) const { return word<float>(rec.at(10), index(i, j, k)); }
+    static std::size_t index(int i, int j, int k) {
+        return static_cast<std::size_t>(i - 1) + NX * static_cast<std::size_t>(j - 1) +
+               static_cast<std::size_t>(NX) * NY * static_cast<std::size_t>(k - 1);
+    }
+};
+
 // Eastward and northward wind components turned onto the grid axes at point (i, j) of a grid of spacing
 // dx metres, from the centred differences of the grid's longitudes and latitudes (one-sided points at the
 // edges use their inner neighbour's geometry); the turn keeps the local map scale.

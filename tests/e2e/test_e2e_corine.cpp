@@ -79,18 +79,6 @@ Zone zone_of(double x, double y) {
     return x > 0 ? Zone::pastures : Zone::stripes;
 }
 
-struct ClassSlots {
-    std::vector<std::string> rec;
-    explicit ClassSlots(const std::string& path) : rec(read_records(path)) {}
-    static std::size_t index(int i, int j, int k) {
-        return static_cast<std::size_t>(i - 1) + NX * static_cast<std::size_t>(j - 1) +
-               N2 * static_cast<std::size_t>(k - 1);
-    }
-    int svt(int i, int j, int k) const { return word<int>(rec.at(7), index(i, j, k)); }
-    float srf(int i, int j, int k) const { return word<float>(rec.at(8), index(i, j, k)); }
-    float lai(int i, int j, int k) const { return word<float>(rec.at(9), index(i, j, k)); }
-};
-
 TEST(CorineRun, EndsNormallyWithTheCorineSteps) {
     const SharedRun r = corine_run();
     ASSERT_EQ(r.run.status, 0) << r.run.out << r.run.err;

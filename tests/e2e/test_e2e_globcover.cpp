@@ -23,8 +23,6 @@ namespace fs = std::filesystem;
 using namespace test::e2e;
 using test::read_records;
 
-constexpr std::size_t GC_POINTS = static_cast<std::size_t>(NX) * NY;
-
 // Two dates of the 1-degree NCEP case; ZEBsvt.DAT is written with SVTini.
 void globcover_dates(const fs::path& dir) {
     set_record(dir, 22, "         0 06");
@@ -41,20 +39,6 @@ SharedRun globcover_greenland() {
         set_record(dir, 19, "GRD");
     });
 }
-
-// The class slots of ZEBsvt.DAT (records 8 to 11).
-struct GlobCoverSlots {
-    std::vector<std::string> rec;
-    explicit GlobCoverSlots(const std::string& path) : rec(read_records(path)) {}
-    int svt(int i, int j, int k) const { return word<int>(rec.at(7), index(i, j, k)); }
-    float srf(int i, int j, int k) const { return word<float>(rec.at(8), index(i, j, k)); }
-    float lai(int i, int j, int k) const { return word<float>(rec.at(9), index(i, j, k)); }
-    float glf(int i, int j, int k) const { return word<float>(rec.at(10), index(i, j, k)); }
-    static std::size_t index(int i, int j, int k) {
-        return static_cast<std::size_t>(i - 1) + NX * static_cast<std::size_t>(j - 1) +
-               GC_POINTS * static_cast<std::size_t>(k - 1);
-    }
-};
 
 // --- The generator's map and ice mask ------------------------------------------------------------
 
@@ -138,7 +122,7 @@ TEST(GlobCoverEurope, RunEndsWithTheClassesOfTheMap) {
     EXPECT_EQ(r.run.out.find("Note : GLOcov"), std::string::npos);
 
     const NestedGrid g = nested_grid(r.file("ZEBdom.dat"));
-    const GlobCoverSlots s(r.file("ZEBsvt.DAT"));
+    const ClassSlots s(r.file("ZEBsvt.DAT"));
     ASSERT_GE(s.rec.size(), 11u);
     std::map<int, int> uniform; // points per class
     int water = 0, stripes = 0, lake = 0;
@@ -211,7 +195,7 @@ TEST(GlobCoverGreenland, IceMaskAndSurfaceFileHaveTheirSay) {
     EXPECT_EQ(count_of(r.run.out, "Special topo for Greenland Simulation\n"), 3u);
 
     const NestedGrid g = nested_grid(r.file("ZEBdom.dat"));
-    const GlobCoverSlots s(r.file("ZEBsvt.DAT"));
+    const ClassSlots s(r.file("ZEBsvt.DAT"));
     ASSERT_GE(s.rec.size(), 11u);
     // The generator's sheet: land where r < 1 of the ellipse around (48, 90).
     auto radius = [](int i, int j) { return std::hypot((i - 48) / 20.0, (j - 90) / 40.0); };

@@ -50,20 +50,6 @@ SharedRun greenland_run() {
     });
 }
 
-// The class slots of the nested points, from ZEBsvt.DAT (records 8 to 11).
-struct ClassSlots {
-    std::vector<std::string> rec;
-    explicit ClassSlots(const std::string& path) : rec(read_records(path)) {}
-    int svt(int i, int j, int k) const { return word<int>(rec.at(7), index(i, j, k)); }
-    float srf(int i, int j, int k) const { return word<float>(rec.at(8), index(i, j, k)); }
-    float lai(int i, int j, int k) const { return word<float>(rec.at(9), index(i, j, k)); }
-    float glf(int i, int j, int k) const { return word<float>(rec.at(10), index(i, j, k)); }
-    static std::size_t index(int i, int j, int k) {
-        return static_cast<std::size_t>(i - 1) + NX * static_cast<std::size_t>(j - 1) +
-               N2 * static_cast<std::size_t>(k - 1);
-    }
-};
-
 // --- The generator's IGBP maps -------------------------------------------------------------------
 
 namespace maps {
