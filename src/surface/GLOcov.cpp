@@ -167,17 +167,6 @@ private:
     std::vector<float> mask_values_;
 };
 
-void globcover_non_land(State& st, int i, int j) {
-    st.VKRsvt(i, j, 2) = SVT_BARE_SOIL;
-    st.VKRsrf(i, j, 2) = PERCENT;
-    st.VKRveg(i, j, 2) = IGBP_NONE;
-    st.VKRvfr(i, j, 2) = PERCENT;
-    for (int k = 1; k <= nvx; ++k) {
-        st.VKRlai(i, j, k) = 0.0f;
-        st.VKRglf(i, j, k) = 0.0f;
-    }
-}
-
 // Largest step (degrees) to the four neighbours, indices kept within the grid.
 struct GlobCoverSteps {
     float dlon = 0.0f, dlat = 0.0f;
@@ -268,7 +257,7 @@ void GLOcov(State& st) {
         st.out.fmt("(I4,$)", {j});
         for (int i = 1; i <= mx; ++i) {
             if (st.VKRsol(i, j) < SOL_LAND_ICE) {
-                globcover_non_land(st, i, j);
+                non_land_slots(st, i, j);
                 D = X;
                 continue;
             }

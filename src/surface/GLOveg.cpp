@@ -137,19 +137,6 @@ int count_of(const IgbpCounts& c, int igbp) {
     return c.IGBP[static_cast<std::size_t>(igbp - 1)];
 }
 
-// Values of a point that is not land: slot 2 takes the whole cell as bare soil without an IGBP class;
-// slot 1 keeps what it had.
-void non_land_values(State& st, int i, int j) {
-    st.VKRsvt(i, j, 2) = SVT_BARE_SOIL;
-    st.VKRveg(i, j, 2) = IGBP_NONE;
-    st.VKRsrf(i, j, 2) = PERCENT;
-    st.VKRvfr(i, j, 2) = PERCENT;
-    for (int k = 1; k <= nvx; ++k) {
-        st.VKRlai(i, j, k) = 0.0f;
-        st.VKRglf(i, j, k) = 0.0f;
-    }
-}
-
 struct IgbpSlot {
     int cls;
     float value;
@@ -325,7 +312,7 @@ void igbp_point(State& st, int i, int j, IgbpCounts counts, const ConvertTable& 
     } else if (sol >= SOL_LAND) {
         land_classes(st, i, j, counts, convert);
     } else {
-        non_land_values(st, i, j);
+        non_land_slots(st, i, j);
     }
 }
 

@@ -1,5 +1,8 @@
 #include "surface/veg_classes.hpp"
 
+#include "core/sizes.hpp"
+#include "surface/surface_types.hpp"
+
 #include <initializer_list>
 #include <utility>
 
@@ -71,6 +74,17 @@ TwoClasses two_largest_shares(SvtShares shares) {
         shares[best] = 0.0f;
     }
     return two;
+}
+
+void non_land_slots(State& st, int i, int j) {
+    st.VKRsvt(i, j, 2) = SVT_BARE_SOIL;
+    st.VKRveg(i, j, 2) = IGBP_NONE;
+    st.VKRsrf(i, j, 2) = PERCENT;
+    st.VKRvfr(i, j, 2) = PERCENT;
+    for (int k = 1; k <= nvx; ++k) {
+        st.VKRlai(i, j, k) = 0.0f;
+        st.VKRglf(i, j, k) = 0.0f;
+    }
 }
 
 } // namespace velkar

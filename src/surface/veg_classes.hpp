@@ -14,6 +14,8 @@
 
 #include <array>
 
+#include "blocks/state.hpp"
+
 namespace velkar {
 
 constexpr int SVT_CLASSES = 13; // surface-scheme classes 0 .. 12
@@ -74,5 +76,9 @@ struct TwoClasses {
     std::array<float, 2> share;
 };
 TwoClasses two_largest_shares(SvtShares shares);
+
+// Values of a point that is not land, as the land-cover readers leave them: slot 2 takes the whole cell
+// as bare soil without an IGBP class, both slots lose their leaves; slot 1 keeps what it had.
+void non_land_slots(State& st, int i, int j);
 
 } // namespace velkar
