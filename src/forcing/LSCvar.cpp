@@ -9,6 +9,7 @@
 
 #include "forcing/save_forcing.hpp"
 #include "fortio/stop.hpp"
+#include "netcdf/ZNparam.hpp"
 #include "netcdf/ZNread.hpp"
 
 namespace velkar {
@@ -75,15 +76,6 @@ std::vector<std::size_t> var_dims(State& st, int FILEid, TextArg VARname) {
     return len;
 }
 
-std::string file_path(int FILEid) {
-    std::size_t n = 0;
-    if (nc_inq_path(FILEid, &n, nullptr) != NC_NOERR)
-        return "?";
-    std::string path(n, '\0');
-    nc_inq_path(FILEid, &n, path.data());
-    return path;
-}
-
 constexpr float ABSURD = 1.0e29f; // no interpolated field holds such a value
 constexpr float T_TRIPLE = 273.16f;
 constexpr float INV_T_TRIPLE = 0.0036608581f; // 1 / 273.16, K-1
@@ -125,7 +117,7 @@ void lsc_set_extent(State& st, int FILEid, TextArg VARname, std::string_view rou
     const std::size_t nk = len.size() == 4 ? len[2] : 1;
     if (ni > static_cast<std::size_t>(LSCmx) || nj > static_cast<std::size_t>(LSCmy) ||
         nk > static_cast<std::size_t>(LSCmz)) {
-        stop(st.out, {{"Forcing file", file_path(FILEid)},
+        stop(st.out, {{"Forcing file", nc_file_path(FILEid)},
                       {"holds", static_cast<int>(ni), "x", static_cast<int>(nj), "points and",
                        static_cast<int>(nk), "levels (variable", std::string(cut(VARname.view())) + ");"},
                       {"at most", LSCmx, "x", LSCmy, "points and", LSCmz, "levels are accepted."},

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fortio/stop.hpp"
+#include "netcdf/ZNparam.hpp"
 
 namespace velkar {
 
@@ -17,15 +18,6 @@ namespace {
 constexpr float AXES_LON_LIMIT = 360.0f; // degrees either way: 0 .. 360 and -180 .. 180 grids alike
 constexpr float AXES_LAT_LIMIT = 90.0f;
 constexpr float AXES_REFERENCE_PS = 100.0f; // kPa: where the hybrid levels are judged
-
-std::string axes_path(int FILEid) {
-    std::size_t n = 0;
-    if (nc_inq_path(FILEid, &n, nullptr) != NC_NOERR)
-        return "?";
-    std::string path(n, '\0');
-    nc_inq_path(FILEid, &n, path.data());
-    return path;
-}
 
 std::string axes_number(float v) {
     if (std::isnan(v))
@@ -39,7 +31,7 @@ std::string axes_number(float v) {
 
 [[noreturn]] void axes_stop(State& st, int FILEid, const std::string& var, const std::string& problem) {
     stop(st.out,
-         {StopLine::text("Error: forcing file \"" + axes_path(FILEid) + "\", " + var + ": " + problem)});
+         {StopLine::text("Error: forcing file \"" + nc_file_path(FILEid) + "\", " + var + ": " + problem)});
 }
 
 std::string axes_var(std::string_view name) {

@@ -133,6 +133,15 @@ void znversion(Text<80>& libvers, Text<80>& ncvers) {
     ncvers = nc_inq_libvers();
 }
 
+std::string nc_file_path(int ncid) {
+    std::size_t n = 0;
+    if (nc_inq_path(ncid, &n, nullptr) != NC_NOERR)
+        return "?";
+    std::string path(n, '\0');
+    nc_inq_path(ncid, &n, path.data());
+    return path;
+}
+
 int zn_open(State& st, TextArg FILEnc, bool write, std::string_view label) {
     const std::string path = file_name(FILEnc.view());
     const std::string truncated = classic_truncation(path);

@@ -96,6 +96,9 @@ Text<80> zn_strerror(int status);
 
 void znversion(Text<80>& libvers, Text<80>& ncvers);
 
+// The path of an open file as netCDF holds it, for messages; "?" when the library cannot say.
+std::string nc_file_path(int ncid);
+
 // Opens an existing file, read-only or for writing. A failure prints "Error opening file: " with the
 // name as given, then the fatal report with the label.
 int zn_open(State& st, TextArg FILEnc, bool write, std::string_view label);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fortio/stop.hpp"
+#include "netcdf/ZNparam.hpp"
 #include "netcdf/zn_window.hpp"
 
 namespace velkar {
@@ -42,15 +43,6 @@ int get_text_att(int ncid, int varid, const char* name, TextOut out) {
     return NC_NOERR;
 }
 
-std::string path_of(int ncid) {
-    std::size_t n = 0;
-    if (nc_inq_path(ncid, &n, nullptr) != NC_NOERR)
-        return "?";
-    std::string path(n, '\0');
-    nc_inq_path(ncid, &n, path.data());
-    return path;
-}
-
 // A packing attribute (scale_factor, add_offset): absent gives the fallback; present, it must be one
 // finite number, since a text or a NaN would unpack every value of the field into nonsense.
 double packing_att(State& st, int ncid, int varid, std::string_view VARname, const char* name,
@@ -67,7 +59,7 @@ double packing_att(State& st, int ncid, int varid, std::string_view VARname, con
     if (!numeric) {
         stop(st.out, {{"ZNread - ERROR   : the attribute " + std::string(name) + " of variable " +
                        std::string(cut(VARname))},
-                      {"  in file " + path_of(ncid)},
+                      {"  in file " + nc_file_path(ncid)},
                       {"  is not one finite number; the field cannot be unpacked."}});
     }
     return v;
