@@ -266,15 +266,6 @@ constexpr bool rows_in_phase_order() {
 }
 static_assert(rows_in_phase_order());
 
-// Every row has its routine: a step of the run is never skipped for want of one.
-constexpr bool every_row_has_a_routine() {
-    for (const RunStep& step : RUN_STEPS)
-        if (step.routine == nullptr || step.runs == nullptr)
-            return false;
-    return true;
-}
-static_assert(every_row_has_a_routine());
-
 } // namespace
 
 std::span<const RunStep> run_steps() {

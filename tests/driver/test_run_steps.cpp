@@ -302,5 +302,14 @@ TEST(RunSteps, LeafAreaWinsOverNdviAsStartUpLeavesTheSwitches) {
     EXPECT_EQ(at_date(*st, 2), (Names{"LSCinp", "VKRint", "MERlai", "ZEBout"}));
 }
 
+// Every row has its condition and its routine: no step of the run is skipped for want of one.
+TEST(RunSteps, EveryRowHasItsConditionAndRoutine) {
+    for (const RunStep& step : run_steps()) {
+        EXPECT_NE(step.runs, nullptr) << step.name;
+        EXPECT_NE(step.routine, nullptr) << step.name;
+        EXPECT_FALSE(step.description.empty()) << step.name;
+    }
+}
+
 } // namespace
 } // namespace velkar
