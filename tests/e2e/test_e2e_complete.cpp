@@ -210,5 +210,56 @@ TEST(CompleteRun, CheckFileHoldsEveryFieldWithinItsRange) {
     }
 }
 
+// Below the level nearest to 40 m above the ground, the surface-layer correction gives every level the
+// reference level's wind direction and the logarithmic profile ln(z / z0) / ln(40 / z0) of its speed, and,
+// where the surface is warmer than the reference level, its potential temperature.
+TEST(CompleteRun, WindsBelowFortyMetresFollowTheSurfaceLayerProfile) {
+    const SharedRun r = complete_run();
+    ASSERT_EQ(r.run.status, 0) << r.run.out << r.run.err;
+    const std::string path = r.file(ALL_CHECK_FILE);
+    const std::vector<float> uu = nc_values(path, "UU"), vv = nc_values(path, "VV"), zz = nc_values(path, "ZZ"),
+                             pt = nc_values(path, "PT"), st = nc_values(path, "ST"), sh = nc_values(path, "SH"),
+                             z0 = nc_values(path, "Z0");
+    constexpr double LAYER_M = 40.0;
+    int columns = 0, warm = 0;
+    for (const int n : {1, ALL_DATES}) {
+        for (std::size_t p = 0; p < ALL_PLANE; ++p) {
+            auto at_level = [&](const std::vector<float>& f, int k) {
+                return f[p + ALL_PLANE * (static_cast<std::size_t>(k - 1) +
+                                          static_cast<std::size_t>(NZ) * static_cast<std::size_t>(n - 1))];
+            };
+            auto height = [&](int k) { return static_cast<double>(at_level(zz, k)) - sh[p]; };
+            int kr = 1;
+            for (int k = 2; k <= NZ; ++k)
+                if (std::fabs(height(k) - LAYER_M) < std::fabs(height(kr) - LAYER_M))
+                    kr = k;
+            kr = std::min(kr, NZ - 1);
+            const double ur = at_level(uu, kr), vr = at_level(vv, kr);
+            if (std::hypot(ur, vr) < 1.0)
+                continue; // too weak a wind to tell the profile from rounding
+            ++columns;
+            const double log_layer = std::log(LAYER_M / z0[p]);
+            const float st_n = st[p + ALL_PLANE * static_cast<std::size_t>(n - 1)];
+            for (int k = kr + 1; k <= NZ; ++k) {
+                const double z = height(k);
+                ASSERT_LT(z, LAYER_M) << "date " << n << ", point " << p << ", level " << k;
+                const double shape = std::log(z / z0[p]) / log_layer;
+                ASSERT_NEAR(at_level(uu, k), ur * shape, 0.02 * std::hypot(ur, vr))
+                    << "date " << n << ", point " << p << ", level " << k;
+                ASSERT_NEAR(at_level(vv, k), vr * shape, 0.02 * std::hypot(ur, vr))
+                    << "date " << n << ", point " << p << ", level " << k;
+                ASSERT_NEAR(at_level(uu, k) * vr, at_level(vv, k) * ur, 1.0e-4 * (ur * ur + vr * vr))
+                    << "date " << n << ", point " << p << ", level " << k;
+                if (st_n > at_level(pt, kr)) {
+                    EXPECT_EQ(at_level(pt, k), at_level(pt, kr)) << "date " << n << ", point " << p;
+                    ++warm;
+                }
+            }
+        }
+    }
+    EXPECT_GT(columns, static_cast<int>(ALL_PLANE)); // most columns of both dates
+    EXPECT_GT(warm, 0);
+}
+
 } // namespace
 } // namespace velkar
