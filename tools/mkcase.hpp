@@ -23,7 +23,7 @@ struct CaseOptions {
     std::string leaf;
     std::string region = "EUR"; // "EUR" Europe, "ANT" Antarctica (tools/mkcase_antarctic.cpp)
     bool globcover = false; // GLCdat: the GlobCover land cover
-    bool slcorr = false;    // SLcorr: the surface-layer correction of the near-surface winds and temperature
+    bool slcorr = false;    // SLcorr: the surface-layer correction of the winds and temperature below 40 m
     // VKRvou.dat names every field the check file offers, not only the common ones.
     bool every_check_field = false;
 

@@ -65,41 +65,41 @@ const std::vector<FieldRange> CHECK_FIELDS = {
     {"DATE", 10100.0f, 10300.0f, false}, // month, day, hour of each date: varies in time only
     {"LON", -180.0f, 180.0f, true},
     {"LAT", -90.0f, 90.0f, true},
-    {"SH", -500.0f, 9000.0f, true},      // m
-    {"SOL", 1.0f, 4.0f, true},           // surface type: 1 sea, 3 land ice, 4 land
-    {"TEX", 0.0f, 12.0f, true},          // soil texture class
-    {"Z0", 1.0e-5f, 40.0f, true},        // m
-    {"R0", 1.0e-6f, 40.0f, true},        // m
-    {"VEG", -1.0f, 17.0f, true},         // IGBP class
-    {"SVT", -1.0f, 13.0f, true},         // vegetation class
+    {"SH", -500.0f, 9000.0f, true}, // m
+    {"SOL", 1.0f, 4.0f, true},      // surface type: 1 sea, 3 land ice, 4 land
+    {"TEX", 0.0f, 12.0f, true},     // soil texture class
+    {"Z0", 1.0e-5f, 40.0f, true},   // m
+    {"R0", 1.0e-6f, 40.0f, true},   // m
+    {"VEG", -1.0f, 17.0f, true},    // IGBP class
+    {"SVT", -1.0f, 13.0f, true},    // vegetation class
     {"ALB", 0.0f, 1.0f, true},
     {"DSA", 0.0f, 1.0f, true},
-    {"DV1", 0.0f, 255.0f, true},         // NDVI bytes
+    {"DV1", 0.0f, 255.0f, true}, // NDVI bytes
     {"DV2", 0.0f, 255.0f, true},
-    {"TS", 200.0f, 330.0f, true},        // K
+    {"TS", 200.0f, 330.0f, true}, // K
     {"SW", 0.0f, 1.0f, true},
-    {"RES", 0.0f, 5000.0f, true},        // s/m
+    {"RES", 0.0f, 5000.0f, true}, // s/m
     {"FRC", 0.0f, 1.0f, true},
-    {"VFR", 0.0f, 100.0f, true},         // %
-    {"SFR", 0.0f, 100.0f, true},         // %
-    {"UU", -100.0f, 100.0f, true},       // m/s
+    {"VFR", 0.0f, 100.0f, true},   // %
+    {"SFR", 0.0f, 100.0f, true},   // %
+    {"UU", -100.0f, 100.0f, true}, // m/s
     {"VV", -100.0f, 100.0f, true},
-    {"TT", 180.0f, 330.0f, true},        // K
-    {"PT", 200.0f, 2000.0f, true},       // K, up to the top at 1 hPa
+    {"TT", 180.0f, 330.0f, true},  // K
+    {"PT", 200.0f, 2000.0f, true}, // K, up to the top at 1 hPa
     {"RH", 0.0f, 1.01f, true},
-    {"QQ", 1.0e-5f, 0.03f, true},        // kg/kg, at least the nested-model writer's floor
-    {"ZZ", 0.0f, 40000.0f, true},        // m
-    {"SP", 50.0f, 108.0f, true},         // kPa
-    {"ST", 200.0f, 330.0f, true},        // K
-    {"SST", 200.0f, 330.0f, true},       // K
+    {"QQ", 1.0e-5f, 0.03f, true},  // kg/kg, at least the nested-model writer's floor
+    {"ZZ", 0.0f, 40000.0f, true},  // m
+    {"SP", 50.0f, 108.0f, true},   // kPa
+    {"ST", 200.0f, 330.0f, true},  // K
+    {"SST", 200.0f, 330.0f, true}, // K
     {"SIC", 0.0f, 1.0f, true},
-    {"EWC", 0.0f, 100.0f, true},         // kg/m2
+    {"EWC", 0.0f, 100.0f, true}, // kg/m2
     {"NDV", 0.0f, 255.0f, true},
     {"LAI", 0.0f, 10.0f, true},
     {"GLF", 0.0f, 1.0f, true},
     {"EFRV", 0.0f, 1.0f, true},
     {"ELAI", 0.0f, 10.0f, true},
-    {"ICE", 0.0f, 100.0f, true},         // %
+    {"ICE", 0.0f, 100.0f, true}, // %
     {"GROUND", 0.0f, 0.0f, false},
     {"ROCK", 0.0f, 0.0f, false},
     {"AREA", 0.0f, 0.0f, false},
@@ -121,7 +121,8 @@ TEST(CompleteRun, EndsNormallyWithEveryStepInTheOrderOfTheRun) {
                                       " Specification of surface characteristics",
                                       " NDVI Min/Max index over Europe"};
     for (int n = 1; n <= ALL_DATES; ++n) {
-        for (const char* m : {" Horizontal and vertical interpolations\n", " Sea surface temperature of Reynolds\n"})
+        for (const char* m :
+             {" Horizontal and vertical interpolations\n", " Sea surface temperature of Reynolds\n"})
             order.push_back(m);
         if (n == 1)
             order.push_back(" Specification of surface characteristics\n");
@@ -217,8 +218,9 @@ TEST(CompleteRun, WindsBelowFortyMetresFollowTheSurfaceLayerProfile) {
     const SharedRun r = complete_run();
     ASSERT_EQ(r.run.status, 0) << r.run.out << r.run.err;
     const std::string path = r.file(ALL_CHECK_FILE);
-    const std::vector<float> uu = nc_values(path, "UU"), vv = nc_values(path, "VV"), zz = nc_values(path, "ZZ"),
-                             pt = nc_values(path, "PT"), st = nc_values(path, "ST"), sh = nc_values(path, "SH"),
+    const std::vector<float> uu = nc_values(path, "UU"), vv = nc_values(path, "VV"),
+                             zz = nc_values(path, "ZZ"), pt = nc_values(path, "PT"),
+                             st = nc_values(path, "ST"), sh = nc_values(path, "SH"),
                              z0 = nc_values(path, "Z0");
     constexpr double LAYER_M = 40.0;
     int columns = 0, warm = 0;
