@@ -52,7 +52,7 @@ case "$cmd" in
         install_packages
         build velkar velkar-mkcase
         case_dir=${2:-demo}
-        "$builddir/bin/velkar-mkcase" "$case_dir"
+        "$builddir/bin/velkar-mkcase" "$case_dir" --all # every step of a nesting run
         cd "$case_dir"
         stamp=$(mktemp)
         status=0

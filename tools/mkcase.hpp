@@ -23,6 +23,9 @@ struct CaseOptions {
     std::string leaf;
     std::string region = "EUR"; // "EUR" Europe, "ANT" Antarctica (tools/mkcase_antarctic.cpp)
     bool globcover = false;     // GLCdat: the GlobCover land cover
+    bool slcorr = false; // SLcorr: the surface-layer correction of the winds and temperature below 40 m
+    // VKRvou.dat names every field the check file offers, not only the common ones.
+    bool every_check_field = false;
 
     // A single sounding (sounding.txt) in place of the forcing; the nested model code, "ZEB" or "Z2D".
     bool sounding = false;
@@ -35,6 +38,11 @@ constexpr const char* FORCING_360_DAY = "CM3";
 inline bool calendar_360(const CaseOptions& opt) {
     return opt.forcing == FORCING_360_DAY;
 }
+
+// Every step of a nesting run whose data sets the generator writes (the demo's case, --all): the check
+// file with every field, the Reynolds SST, the soil initialisation, the leaf area from NDVI and the
+// surface-layer correction.
+void switch_everything_on(CaseOptions& opt);
 
 // The whole case: the directory, the control files and every data set of the run mode.
 void write_case(const CaseOptions& opt);

@@ -7,6 +7,15 @@
 
 namespace velkar::mkcase {
 
+void switch_everything_on(CaseOptions& opt) {
+    opt.check = true;
+    opt.every_check_field = true;
+    opt.sst = true;
+    opt.soil = true;
+    opt.leaf = "ndvi";
+    opt.slcorr = true;
+}
+
 void write_case(const CaseOptions& opt) {
     if (opt.region == "ANT") {
         write_antarctic_case(opt);

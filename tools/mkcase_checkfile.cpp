@@ -53,6 +53,26 @@ const std::vector<ListedVar> CHECK_VARS = {
     {"ELAI", {"x", "y", "time", "-"}, "%", "Effective Leaf Area"},
 };
 
+// The rest of the fields the check file offers, written only with every_check_field: the surface
+// parameters, the NDVI bounds and cover fraction, relative humidity, column water, the month's NDVI and
+// the Antarctic surface composition.
+const std::vector<ListedVar> MORE_CHECK_VARS = {
+    {"R0", {"x", "y", "-", "-"}, "m", "Heat Roughness Length"},
+    {"DSA", {"x", "y", "-", "-"}, "-", "Dry Soil Albedo"},
+    {"DV1", {"x", "y", "-", "-"}, "-", "NDVI Minimum"},
+    {"DV2", {"x", "y", "-", "-"}, "-", "NDVI Maximum"},
+    {"RES", {"x", "y", "-", "-"}, "s/m", "Leaf Surface Resistance"},
+    {"FRC", {"x", "y", "-", "-"}, "-", "Vegetation Cover Fraction"},
+    {"VFR", {"x", "y", "sector", "-"}, "%", "Land Cover Class Cover"},
+    {"RH", {"x", "y", "level", "time"}, "-", "Relative Humidity"},
+    {"EWC", {"x", "y", "time", "-"}, "kg/m2", "Column Water"},
+    {"NDV", {"x", "y", "time", "-"}, "-", "NDVI"},
+    {"ICE", {"x", "y", "time", "-"}, "%", "Ice Fraction"},
+    {"GROUND", {"x", "y", "time", "-"}, "%", "Grounded Ice Cover"},
+    {"ROCK", {"x", "y", "time", "-"}, "%", "Rock Outcrop Cover"},
+    {"AREA", {"x", "y", "time", "-"}, "-", "Cell Area Factor"},
+};
+
 } // namespace
 
 void write_check_list(const CaseOptions& opt) {
@@ -61,7 +81,10 @@ void write_check_list(const CaseOptions& opt) {
     if (!f)
         throw std::runtime_error("cannot write " + path);
     f << "Variables of the nested-grid check file: name, 4 dimensions, units, long name\n";
-    for (const ListedVar& v : CHECK_VARS) {
+    std::vector<ListedVar> vars = CHECK_VARS;
+    if (opt.every_check_field)
+        vars.insert(vars.end(), MORE_CHECK_VARS.begin(), MORE_CHECK_VARS.end());
+    for (const ListedVar& v : vars) {
         char line[128];
         std::snprintf(line, sizeof line, "    %-9s%-9s%-9s%-9s%-9s%-12s%-25s", v.name, v.dims[0], v.dims[1],
                       v.dims[2], v.dims[3], v.units, v.long_name);

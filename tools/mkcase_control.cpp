@@ -57,7 +57,7 @@ void write_vkring(const CaseOptions& opt) {
                  "                                                         | TOPfil : boundary filtering"},
         {48, logical(true) +
                  "                                                         | CORzz6 : 600 hPa correction"},
-        {49, logical(false) + "                                                         | SLcorr"},
+        {49, logical(opt.slcorr) + "                                                         | SLcorr"},
         {52, logical(false) + "                                                         | Z0_veg"},
         {55, logical(!antarctic) +
                  "                                                         | VEGdat : IGBP land cover"},

@@ -1,9 +1,12 @@
 // velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP|CM3] [--region EUR|ANT] [--sst] [--soil]
-//              [--check] [--leaf ndvi|merra2] [--globcover] [--sounding] [--model ZEB|Z2D]: writes a complete
-// synthetic VELKAR case into DIR. --sst switches the Reynolds SST on, --soil the soil initialisation from the
-// forcing's soil water, --check the nested-grid check file, --leaf the leaf area from NDVI maps or the MERRA2
-// file, --globcover the GlobCover land cover, --sounding a single sounding in place of the forcing, --model
-// the nested model's code; CM3 is a forcing of twelve 30-day months.
+//              [--check] [--leaf ndvi|merra2] [--globcover] [--slcorr] [--all] [--sounding]
+//              [--model ZEB|Z2D]:
+// writes a complete synthetic VELKAR case into DIR. --sst switches the Reynolds SST on, --soil the soil
+// initialisation from the forcing's soil water, --check the nested-grid check file, --leaf the leaf area from
+// NDVI maps or the MERRA2 file, --globcover the GlobCover land cover, --slcorr the surface-layer correction,
+// --all every step of a nesting run whose data sets the generator writes (the check file with every field,
+// SST, soil, NDVI leaf area, surface-layer correction: the demo's case), --sounding a single sounding in
+// place of the forcing, --model the nested model's code; CM3 is a forcing of twelve 30-day months.
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +20,7 @@ namespace {
 int usage() {
     std::fprintf(stderr, "usage: velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP|CM3] "
                          "[--region EUR|ANT] [--sst] [--soil] [--check] [--leaf ndvi|merra2] [--globcover] "
-                         "[--sounding] [--model ZEB|Z2D]\n");
+                         "[--slcorr] [--all] [--sounding] [--model ZEB|Z2D]\n");
     return 2;
 }
 
@@ -46,6 +49,10 @@ int main(int argc, char** argv) {
             opt.leaf = argv[++a];
             if (opt.leaf != "ndvi" && opt.leaf != "merra2")
                 return usage();
+        } else if (arg == "--slcorr") {
+            opt.slcorr = true;
+        } else if (arg == "--all") {
+            velkar::mkcase::switch_everything_on(opt);
         } else if (arg == "--globcover") {
             opt.globcover = true;
         } else if (arg == "--sounding") {
