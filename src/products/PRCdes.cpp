@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "forcing/LSCvar.hpp"
+#include "forcing/forcing_axes.hpp"
 #include "forcing/VERgrd.hpp"
 #include "forcing/VERspl.hpp"
 #include "fortio/fortio.hpp"
@@ -143,6 +144,7 @@ NcFile open_date(State& st) {
 void read_coordinates(State& st, DateReader& in, const DesNames& n) {
     if (st.LSCreg) {
         in.read(n.sh, 1, st.LSC_sh);
+        check_forcing_axes(st, in.id(), n.sh);
         over_window(st, [&](int i, int j) {
             st.LSC__x(i, j) = st.LSC1Dx(i);
             st.LSC__y(i, j) = st.LSC1Dy(j);
