@@ -64,11 +64,24 @@ void header(DomText& t, const State& st, const ZebDate& z) {
     OutUnit& u = t.u;
     const ZebGrdCtr& g = z.grid;
     const FilterCoefficients& f = z.filter;
-    check_scalars(t, {{"lat0", g.lat0},   {"lon0", g.lon0},     {"zeb_ge2", st.zeb_ge2}, {"dx", z.dx},
-                      {"dy", z.dy},       {"dt", z.dt},         {"ptop", g.ptop},        {"zlev1", g.zlev1},
-                      {"aavu", g.aavu},   {"bbvu", g.bbvu},     {"ccvu", g.ccvu},        {"epsT", f.epsT},
-                      {"epsU", f.epsU},   {"epsP", f.epsP},     {"Kh", f.Kh},            {"vK2", f.vK2},
-                      {"sponge", f.sponge}, {"T0", g.T0}});
+    check_scalars(t, {{"lat0", g.lat0},
+                      {"lon0", g.lon0},
+                      {"zeb_ge2", st.zeb_ge2},
+                      {"dx", z.dx},
+                      {"dy", z.dy},
+                      {"dt", z.dt},
+                      {"ptop", g.ptop},
+                      {"zlev1", g.zlev1},
+                      {"aavu", g.aavu},
+                      {"bbvu", g.bbvu},
+                      {"ccvu", g.ccvu},
+                      {"epsT", f.epsT},
+                      {"epsU", f.epsU},
+                      {"epsP", f.epsP},
+                      {"Kh", f.Kh},
+                      {"vK2", f.vK2},
+                      {"sponge", f.sponge},
+                      {"T0", g.T0}});
     const auto& io = st.saved.get<SaveOutput>();
     u.fmt("(A3,15X,'ON (mx,my,mz) = (',I4,' x',I4,' x',I3,' ) ',' Label + GRID of Simulation')",
           {st.RUNlab, z.mx_w, z.my_w, LEVELS_WRITTEN});
@@ -156,8 +169,9 @@ void blocks_3d(DomText& u, const State& st) {
     const SaveOutput& o = st.saved.get<SaveOutput>();
     surface_blocks(u, o.isolSL, dom_reals("VKR_sh", st.VKR_sh), dom_reals("SL_z0", o.SL_z0, DOM_MOSAIC),
                    dom_reals("SL_r0", o.SL_r0, DOM_MOSAIC), dom_reals("ch0SL", o.ch0SL),
-                   dom_reals("rsurSL", o.rsurSL), dom_reals("alb0SL", o.alb0SL), dom_reals("eps0SL", o.eps0SL),
-                   dom_reals("D1_SL", o.D1_SL), dom_reals("VKRlon", st.VKRlon), dom_reals("VKRlat", st.VKRlat));
+                   dom_reals("rsurSL", o.rsurSL), dom_reals("alb0SL", o.alb0SL),
+                   dom_reals("eps0SL", o.eps0SL), dom_reals("D1_SL", o.D1_SL), dom_reals("VKRlon", st.VKRlon),
+                   dom_reals("VKRlat", st.VKRlat));
 }
 
 void blocks_2d(DomText& u, const State& st, int jrow) {
@@ -191,7 +205,8 @@ void ZEBdom(const State& st, const ZebDate& z) {
     else
         blocks_2d(t, st, z.jrow);
     const auto& sigma = st.saved.get<SaveOutput>().sigma;
-    block(t, "(' SIGMA')", DomReals{std::span<const float>(sigma), 1, {mz, 1, 1, 1}, FieldTag{.name = "sigma"}});
+    block(t, "(' SIGMA')",
+          DomReals{std::span<const float>(sigma), 1, {mz, 1, 1, 1}, FieldTag{.name = "sigma"}});
     OutUnit u(t.path);
     u.raw(t.u.captured());
     u.close();

@@ -159,7 +159,8 @@ void dynp_text(CopyText& f, const State& st, const ZebDate& z, const Levels& l) 
     puts(f, z.imez, z.jmez, CopyReal{"lat0", z.grid.lat0}, CopyReal{"lon0", z.grid.lon0},
          CopyReal{"zeb_ge2", st.zeb_ge2}, CopyReal{"VKRrcl", st.VKRrcl}, CopyReal{"ptop", z.grid.ptop},
          CopyReal{"dx", z.dx}, CopyReal{"dy", z.dy});
-    puts(f, o.isolSL, copy_field("VKR_sh", st.VKR_sh), copy_field("VKRlon", st.VKRlon), copy_field("VKRlat", st.VKRlat));
+    puts(f, o.isolSL, copy_field("VKR_sh", st.VKR_sh), copy_field("VKRlon", st.VKRlon),
+         copy_field("VKRlat", st.VKRlat));
     Array1<float> levels{{DYN_LEVELS}};
     levels(1) = 0.0f;
     for (int k = 1; k <= mz; ++k)
@@ -179,10 +180,11 @@ void write_dynp(State& st, const ZebDate& z, const Levels& l) {
 void write_svtp(const State& st, const ZebDate& z) {
     const SaveOutput& o = st.saved.get<SaveOutput>();
     write_copy(z.prefix + "ZEBsvtp.DAT", [&](CopyText& f) {
-        puts(f, o.isolSL, copy_field("VKR_sh", st.VKR_sh), st.VKRsvt, copy_field("SLsrfl", o.SLsrfl, COPY_MOSAIC),
-             copy_field("SL_z0", o.SL_z0, COPY_MOSAIC), copy_field("SL_r0", o.SL_r0, COPY_MOSAIC),
-             copy_field("VKRlai", st.VKRlai, COPY_SLOTS), copy_field("VKRglf", st.VKRglf, COPY_SLOTS),
-             copy_field("VKR_ts", st.VKR_ts, COPY_SLOTS), copy_field("VKR_sw", st.VKR_sw, COPY_SLOTS));
+        puts(f, o.isolSL, copy_field("VKR_sh", st.VKR_sh), st.VKRsvt,
+             copy_field("SLsrfl", o.SLsrfl, COPY_MOSAIC), copy_field("SL_z0", o.SL_z0, COPY_MOSAIC),
+             copy_field("SL_r0", o.SL_r0, COPY_MOSAIC), copy_field("VKRlai", st.VKRlai, COPY_SLOTS),
+             copy_field("VKRglf", st.VKRglf, COPY_SLOTS), copy_field("VKR_ts", st.VKR_ts, COPY_SLOTS),
+             copy_field("VKR_sw", st.VKR_sw, COPY_SLOTS));
     });
 }
 
@@ -248,8 +250,9 @@ void series(State& st, const ZebDate& z, std::unique_ptr<OutUnit>& f, const std:
 
 void lbc_group(CopyText& f, const State& st, const ZebDate&) {
     const SaveOutput& o = st.saved.get<SaveOutput>();
-    puts(f, copy_field("vaxgLB", o.vaxgLB), copy_field("vaxdLB", o.vaxdLB, COPY_EAST_STRIP), copy_field("vayiLB", o.vayiLB),
-         copy_field("vaysLB", o.vaysLB, COPY_NORTH_STRIP), copy_field("VKR_st", st.VKR_st));
+    puts(f, copy_field("vaxgLB", o.vaxgLB), copy_field("vaxdLB", o.vaxdLB, COPY_EAST_STRIP),
+         copy_field("vayiLB", o.vayiLB), copy_field("vaysLB", o.vaysLB, COPY_NORTH_STRIP),
+         copy_field("VKR_st", st.VKR_st));
 }
 void ubc_group(CopyText& f, const State& st, const ZebDate&) {
     const SaveOutput& o = st.saved.get<SaveOutput>();

@@ -97,7 +97,8 @@ void require_finite_field(std::string_view path, std::span<const float> v, int r
     if (const float* bad = first_non_finite(v))
         stop(output_unit(),
              {StopLine::text(non_finite_line(
-                 path, tag.name, place_of(static_cast<std::size_t>(bad - v.data()), rank, extent, tag), *bad))});
+                 path, tag.name, place_of(static_cast<std::size_t>(bad - v.data()), rank, extent, tag),
+                 *bad))});
 }
 
 void NestedFile::stop_non_finite(std::string_view field, const std::string& place, float v) {
@@ -108,6 +109,13 @@ void NestedFile::stop_non_finite(std::string_view field, const std::string& plac
 
 void NestedFile::begin_group() {
     group_start_ = bin_ ? bin_->records() : 0;
+    if (bin_)
+        bin_->begin_group();
+}
+
+void NestedFile::end_group() {
+    if (bin_)
+        bin_->end_group();
 }
 
 void NestedFile::open(const std::string& path, bool text) {
@@ -170,7 +178,8 @@ NestedFile& NestedFile::add(std::span<const float> v, std::string_view field) {
 NestedFile& NestedFile::add_field(std::span<const float> v, int rank, const std::array<int, 4>& extent,
                                   const FieldTag& tag) {
     if (const float* bad = first_non_finite(v))
-        stop_non_finite(tag.name, place_of(static_cast<std::size_t>(bad - v.data()), rank, extent, tag), *bad);
+        stop_non_finite(tag.name, place_of(static_cast<std::size_t>(bad - v.data()), rank, extent, tag),
+                        *bad);
     return add_values(v);
 }
 

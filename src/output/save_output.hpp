@@ -49,7 +49,8 @@ template <int R> void require_finite(std::string_view path, const Array<float, R
 // Reals go out only when finite: the first NaN or infinity of a field stops the run naming the file,
 // the field and its place, before the record that would hold it is written. A binary file is then cut
 // back to where its group of records began (its start, or the last begin_group), so a series file
-// ends with the last whole date.
+// ends with the last whole date; after a failed write, to its last whole record outside an unfinished
+// group.
 class NestedFile {
 public:
     NestedFile() = default;
@@ -59,7 +60,11 @@ public:
     void open(const std::string& path, bool text);
     bool is_open() const { return bin_ || txt_; }
     void close();
-    void begin_group(); // the records from here on belong together (one date of a series file)
+    // The records from begin_group() to end_group() belong together (one date of a series file): a
+    // non-finite value or a failed write (a full disk) within them cuts the binary file back to where
+    // they began.
+    void begin_group();
+    void end_group();
 
     NestedFile& add_i64(std::int64_t v); // a 64-bit integer (8 bytes; 20 columns in the text form)
     NestedFile& add(std::int32_t v);

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "forcing/LSCvar.hpp"
-#include "forcing/forcing_axes.hpp"
 #include "forcing/VERgrd.hpp"
 #include "forcing/VERspl.hpp"
+#include "forcing/forcing_axes.hpp"
 #include "fortio/fortio.hpp"
 #include "fortio/stop.hpp"
 #include "interp/intbic.hpp"

@@ -48,7 +48,8 @@ TEST(ZEBvgdForcingLevels, ABadLevelStopsNamingFileAndVariable) {
         {1, -0.1f, "level 1 (-0.1) lies outside 0 to 1"},
         {30, 1.5f, "level 30 (1.5) lies outside 0 to 1"},
         {10, 0.3f, "level 10 (0.3) is not below level 9 (0.3); the sigma levels must increase downward"},
-        {2, 0.02f, "level 2 (0.02) is not below level 1 (0.0333333); the sigma levels must increase downward"},
+        {2, 0.02f,
+         "level 2 (0.02) is not below level 1 (0.0333333); the sigma levels must increase downward"},
     };
     for (const LevelFault& c : cases) {
         test::ScratchDir dir;
@@ -62,11 +63,11 @@ TEST(ZEBvgdForcingLevels, ABadLevelStopsNamingFileAndVariable) {
         st->VERnew = {true, true};
         std::array<float, 31> x{}, p{};
         std::array<float, 30> sig{};
-        const test::StopSeen seen = test::run_expecting_stop(
-            st->out, [&] { ZEBvgd(*st, true, 0, 30, id, 100.0f, x, sig, p); });
+        const test::StopSeen seen =
+            test::run_expecting_stop(st->out, [&] { ZEBvgd(*st, true, 0, 30, id, 100.0f, x, sig, p); });
         EXPECT_EQ(seen.status, STOP_FATAL) << c.fault;
-        EXPECT_EQ(seen.log, std::string("Error: forcing file \"forcing.nc\", variable \"level\": ") + c.fault +
-                                "\n");
+        EXPECT_EQ(seen.log,
+                  std::string("Error: forcing file \"forcing.nc\", variable \"level\": ") + c.fault + "\n");
         EXPECT_EQ(p, (std::array<float, 31>{})) << c.fault; // no column built
         ZNclose(*st, id);
     }

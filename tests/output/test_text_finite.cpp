@@ -27,8 +27,8 @@ namespace fs = std::filesystem;
 constexpr float TEXT_NAN = std::numeric_limits<float>::quiet_NaN();
 constexpr float TEXT_INF = std::numeric_limits<float>::infinity();
 
-const char* const INCLUDE_FILES[] = {"ZEBdim.inc",     "ZEBdim.inc_old", "ZEB_TV.inc_old",
-                                     "ZEB_SV.inc",     "ZEB_SV.inc_nv",  "ZEB_LB.inc_old"};
+const char* const INCLUDE_FILES[] = {"ZEBdim.inc", "ZEBdim.inc_old", "ZEB_TV.inc_old",
+                                     "ZEB_SV.inc", "ZEB_SV.inc_nv",  "ZEB_LB.inc_old"};
 
 struct DomFault {
     const char* what;
@@ -73,9 +73,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "Error: file \"ZEBdom.dat\", field VKRlat, point (5, 7): NaN is not a finite value"},
         DomFault{"longitude_last_point", false, [](State& st) { st.VKRlon(96, 165) = TEXT_INF; },
                  "Error: file \"ZEBdom.dat\", field VKRlon, point (96, 165): Infinity is not a finite value"},
-        DomFault{"roughness_mosaic", false, [](State& st) { st.VKR_z0(50, 7) = -TEXT_INF; },
-                 "Error: file \"ZEBdom.dat\", field SL_z0, mosaic 1, point (50, 7): -Infinity is not a finite "
-                 "value"},
+        DomFault{
+            "roughness_mosaic", false, [](State& st) { st.VKR_z0(50, 7) = -TEXT_INF; },
+            "Error: file \"ZEBdom.dat\", field SL_z0, mosaic 1, point (50, 7): -Infinity is not a finite "
+            "value"},
         DomFault{"profile", true, [](State& st) { st.VKRres(3, 10) = TEXT_NAN; },
                  "Error: file \"ZEBdom.dat\", field rsur1D, index (3): NaN is not a finite value"},
         DomFault{"profile_of_two_mosaics", true, [](State& st) { st.VKR_z0(5, 1) = TEXT_NAN; },
@@ -107,8 +108,8 @@ struct CopyFault {
     int date; // the date (from 1) whose fields hold the value
     std::function<void(State&)> spoil;
     std::string message;
-    std::vector<std::string> absent;      // files of the first date not written
-    std::array<std::size_t, 4> groups;    // dates in each series file at the stop
+    std::vector<std::string> absent;   // files of the first date not written
+    std::array<std::size_t, 4> groups; // dates in each series file at the stop
 };
 
 class CopyNonFinite : public ::testing::TestWithParam<CopyFault> {};
@@ -183,12 +184,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "not a finite value",
                   {},
                   {1, 1, 1, 1}},
-        CopyFault{"sea_ice",
-                  2,
-                  [](State& st) { st.VKRsic(40, 100) = TEXT_INF; },
-                  "Error: file \"ZEBsicp.DAT\", field VKRsic, point (40, 100): Infinity is not a finite value",
-                  {},
-                  {2, 2, 1, 1}}),
+        CopyFault{
+            "sea_ice",
+            2,
+            [](State& st) { st.VKRsic(40, 100) = TEXT_INF; },
+            "Error: file \"ZEBsicp.DAT\", field VKRsic, point (40, 100): Infinity is not a finite value",
+            {},
+            {2, 2, 1, 1}}),
     [](const ::testing::TestParamInfo<CopyFault>& i) { return std::string(i.param.what); });
 
 } // namespace

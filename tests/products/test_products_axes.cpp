@@ -147,8 +147,8 @@ TEST(DesForcingAxes, DateReadStopsOnABadAxisOfALaterFile) {
         st.LSCtim = 1;
         const test::StopSeen s = test::run_expecting_stop(st.out, [&] { PRCdes(st); });
         EXPECT_EQ(s.status, 1);
-        EXPECT_NE(s.log.find(std::string("Error: forcing file \"bad.nc\", variable \"") + c.var + "\": " +
-                             c.fault + "\n"),
+        EXPECT_NE(s.log.find(std::string("Error: forcing file \"bad.nc\", variable \"") + c.var +
+                             "\": " + c.fault + "\n"),
                   std::string::npos)
             << s.log;
         EXPECT_EQ(s.log.find(" - SP"), std::string::npos) << s.log; // before the next field is read
