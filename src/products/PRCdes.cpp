@@ -153,6 +153,7 @@ void read_coordinates(State& st, DateReader& in, const DesNames& n) {
     }
     in.read("lon", 1, st.LSC__x);
     in.read("lat", 1, st.LSC__y);
+    check_forcing_lonlat(st, in.id(), "lon", "lat");
 }
 
 // Accumulated precipitation of the record before the first date, when the file holds one.

@@ -5,6 +5,7 @@
 
 #include <netcdf.h>
 
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -152,6 +153,58 @@ TEST(DesForcingAxes, DateReadStopsOnABadAxisOfALaterFile) {
                   std::string::npos)
             << s.log;
         EXPECT_EQ(s.log.find(" - SP"), std::string::npos) << s.log; // before the next field is read
+    }
+}
+
+// The nested model's own output has 2-D longitudes and latitudes: a point outside the sphere's range
+// (NaN included) in a later date's file stops that date's read too.
+TEST(DesForcingAxes, DateReadStopsOnABadTwoDimensionalCoordinate) {
+    struct Case {
+        std::function<float(int, int)> lon, lat;
+        const char* message;
+    };
+    const test::ZebForcing z;
+    const auto lon = [z](int i, int j) { return z.lon(i, j); };
+    const auto lat = [z](int i, int j) { return z.lat(i, j); };
+    const Case cases[] = {
+        {lon,
+         [lat](int i, int j) {
+             return i == 3 && j == 4 ? std::numeric_limits<float>::quiet_NaN() : lat(i, j);
+         },
+         "variable \"lat\": point (3, 4) holds NaN, outside -90 to 90"},
+        {[lon](int i, int j) { return i == 25 && j == 40 ? 400.0f : lon(i, j); }, lat,
+         "variable \"lon\": point (25, 40) holds 400, outside -360 to 360"},
+    };
+    for (const Case& c : cases) {
+        InScratch here;
+        test::write_zebgrd(test::zeb_grid_ctr(z, 5.0f));
+        test::write_zeb("zeb.nc", z);
+        test::write_lscfil({"zeb.nc"});
+        test::write_zeb("bad.nc", z);
+        int id = -1, varid = -1;
+        ASSERT_EQ(nc_open("bad.nc", NC_WRITE, &id), NC_NOERR);
+        for (const auto& [name, f] : {std::pair{"lon", c.lon}, std::pair{"lat", c.lat}}) {
+            ASSERT_EQ(nc_inq_varid(id, name, &varid), NC_NOERR);
+            std::vector<float> v;
+            for (int j = 1; j <= z.nj; ++j)
+                for (int i = 1; i <= z.ni; ++i)
+                    v.push_back(f(i, j));
+            ASSERT_EQ(nc_put_var_float(id, varid, v.data()), NC_NOERR);
+        }
+        ASSERT_EQ(nc_close(id), NC_NOERR);
+        RainRun r("ZEB", false);
+        State& st = *r.st;
+        r.run([](State& s) { DEShgd(s); });
+        ASSERT_FALSE(r.stopped) << r.log();
+        st.ITEnum = 1;
+        st.LSCfil = "bad.nc";
+        st.LSCtim = 1;
+        const test::StopSeen s = test::run_expecting_stop(st.out, [&] { PRCdes(st); });
+        EXPECT_EQ(s.status, 1);
+        EXPECT_NE(s.log.find(std::string("Error: forcing file \"bad.nc\", ") + c.message + "\n"),
+                  std::string::npos)
+            << s.log;
+        EXPECT_EQ(s.log.find(" - pstar"), std::string::npos) << s.log;
     }
 }
 
