@@ -39,36 +39,42 @@ template <class T> void put_words(std::vector<unsigned char>& out, std::span<con
 constexpr std::size_t MARKER_BYTES = 4;
 
 // After a failed write the file holds a prefix of what was handed to the stream: cut it back to the
-// last record end within it. Devices and pipes cannot be cut and stay as they are. Returns the line
-// that tells the cut, empty when nothing was cut.
-std::string cut_to_last_record(int fd, const std::vector<std::uint64_t>& ends, const std::string& path) {
+// last record end within it where the file may end (not inside an unfinished group of records).
+// Devices and pipes cannot be cut and stay as they are. Returns the line that tells the cut, empty when
+// nothing was cut.
+std::string cut_to_last_record(int fd, const std::vector<std::uint64_t>& ends,
+                               const std::vector<bool>& may_end, const std::string& path) {
     struct stat sb {};
     if (fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode))
         return "";
     const auto size = static_cast<std::uint64_t>(sb.st_size);
     const auto after = std::upper_bound(ends.begin(), ends.end(), size);
-    const std::uint64_t keep = after == ends.begin() ? 0 : *(after - 1);
     const auto whole = static_cast<std::size_t>(after - ends.begin());
+    std::size_t kept = whole;
+    while (kept > 0 && !may_end[kept - 1])
+        --kept;
+    const std::uint64_t keep = kept == 0 ? 0 : ends[kept - 1];
     if (keep == size)
         return "";
+    const std::string where = kept == whole ? "its last whole record" : "its last whole group of records";
     if (ftruncate(fd, static_cast<off_t>(keep)) != 0) {
-        return "Error: file \"" + path + "\": cannot be cut back to its last whole record (" +
-               std::strerror(errno) + ")";
+        return "Error: file \"" + path + "\": cannot be cut back to " + where + " (" + std::strerror(errno) +
+               ")";
     }
-    return "Note : file \"" + path + "\" cut back to its last whole record (" + std::to_string(whole) +
-           " records, " + std::to_string(keep) + " bytes)";
+    return "Note : file \"" + path + "\" cut back to " + where + " (" + std::to_string(kept) + " records, " +
+           std::to_string(keep) + " bytes)";
 }
 
 // Closes f; returns 0 or the errno value of a failure, after which the file is cut back to its last
-// whole record and `note` tells so.
-int close_and_cut(std::FILE* f, const std::vector<std::uint64_t>& ends, const std::string& path,
-                  std::string& note) {
+// whole record (or group) and `note` tells so.
+int close_and_cut(std::FILE* f, const std::vector<std::uint64_t>& ends, const std::vector<bool>& may_end,
+                  const std::string& path, std::string& note) {
     const int fd = fcntl(fileno(f), F_DUPFD_CLOEXEC, 0); // still open once the stream is closed
     const int err = fortio_detail::close_stream(f);
     if (fd < 0)
         return err;
     if (err != 0)
-        note = cut_to_last_record(fd, ends, path);
+        note = cut_to_last_record(fd, ends, may_end, path);
     ::close(fd);
     return err;
 }
@@ -83,7 +89,7 @@ RecordWriter::~RecordWriter() {
     if (f_ == nullptr)
         return;
     std::string note;
-    const int err = close_and_cut(f_, record_ends_, path_, note);
+    const int err = close_and_cut(f_, record_ends_, may_end_, path_, note);
     if (err != 0 && !failed_) {
         fortio_detail::report_write_failure(path_, err);
         if (!note.empty())
@@ -94,7 +100,7 @@ RecordWriter::~RecordWriter() {
 std::string RecordWriter::close_after_failure() {
     std::string note;
     if (f_ != nullptr)
-        close_and_cut(f_, record_ends_, path_, note);
+        close_and_cut(f_, record_ends_, may_end_, path_, note);
     f_ = nullptr;
     return note;
 }
@@ -150,6 +156,7 @@ void RecordWriter::end_record() {
         stop_after_failure(errno);
     const std::uint64_t before = record_ends_.empty() ? 0 : record_ends_.back();
     record_ends_.push_back(before + 2 * MARKER_BYTES + rec_.size());
+    may_end_.push_back(!in_group_);
     rec_.clear();
 }
 
@@ -167,6 +174,18 @@ void RecordWriter::cut_back(std::size_t n) {
         std::fseek(f_, static_cast<long>(keep), SEEK_SET) != 0)
         stop_after_failure(errno);
     record_ends_.resize(n);
+    may_end_.resize(n);
+}
+
+void RecordWriter::begin_group() {
+    end_group();
+    in_group_ = true;
+}
+
+void RecordWriter::end_group() {
+    if (in_group_ && !may_end_.empty())
+        may_end_.back() = true;
+    in_group_ = false;
 }
 
 void RecordWriter::close() {
@@ -175,7 +194,8 @@ void RecordWriter::close() {
     std::FILE* f = f_;
     f_ = nullptr;
     std::string note;
-    const int err = close_and_cut(f, record_ends_, path_, note);
+    end_group(); // a normal close: the last group is whole
+    const int err = close_and_cut(f, record_ends_, may_end_, path_, note);
     if (err == 0)
         return;
     failed_ = true;

@@ -193,6 +193,11 @@ public:
     // Drops every record after the first n, as when a group of records cannot be finished: flushes,
     // then cuts the file back to the end of record n.
     void cut_back(std::size_t n);
+    // The records from begin_group() to end_group() (or to the next begin_group(), or a normal close())
+    // belong together, as one date of a series file: after a failed write the file ends at the last
+    // whole record outside such a group, or where the unfinished group began.
+    void begin_group();
+    void end_group();
 
 private:
     // Closes the stream after a failed write and cuts the file back to the end of the last whole
@@ -203,8 +208,11 @@ private:
     std::FILE* f_ = nullptr;
     std::string path_;
     std::vector<unsigned char> rec_;
-    // Bytes after each record handed to the stream, in order: the places where the file may end.
+    // Bytes after each record handed to the stream, in order, and whether the file may end there (a
+    // record outside a group, or the last of a finished group).
     std::vector<std::uint64_t> record_ends_;
+    std::vector<bool> may_end_;
+    bool in_group_ = false;
     bool failed_ = false; // a write failure was reported: the close at unwinding stays quiet
 };
 

@@ -1,7 +1,11 @@
 #include "grids/ZEBvgd.hpp"
 
+#include <netcdf.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "blocks/state.hpp"
 #include "core/constants.hpp"
@@ -88,10 +92,51 @@ void check_levels(OutUnit& log, int mz, std::span<const float> sigma, std::span<
                {"For example: try to decrease ccvu in ZEBgrd.ctr"}});
 }
 
+std::string forcing_level_path(std::int32_t FILEid) {
+    std::size_t n = 0;
+    if (nc_inq_path(FILEid, &n, nullptr) != NC_NOERR)
+        return "?";
+    std::string path(n, '\0');
+    nc_inq_path(FILEid, &n, path.data());
+    return path;
+}
+
+std::string forcing_level_number(float v) {
+    if (std::isnan(v))
+        return "NaN";
+    if (std::isinf(v))
+        return v > 0.0f ? "Infinity" : "-Infinity";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
+    return buf;
+}
+
+// The first fault of the forcing's sigma levels (top first), or an empty text. Each level's pressure is
+// ptop + sigma (ps - ptop): a sigma outside 0 to 1 lies above the top or below the ground, and the
+// pressures must increase downward, as the vertical interpolation walks the column.
+std::string forcing_level_fault(std::span<const float> sig) {
+    for (std::size_t k = 0; k < sig.size(); ++k) {
+        const std::string at = "level " + std::to_string(k + 1);
+        if (!std::isfinite(sig[k]))
+            return at + " is " + forcing_level_number(sig[k]) + "; the sigma levels must be finite";
+        if (sig[k] < 0.0f || sig[k] > 1.0f)
+            return at + " (" + forcing_level_number(sig[k]) + ") lies outside 0 to 1";
+        if (k > 0 && !(sig[k] > sig[k - 1]))
+            return at + " (" + forcing_level_number(sig[k]) + ") is not below level " + std::to_string(k) +
+                   " (" + forcing_level_number(sig[k - 1]) + "); the sigma levels must increase downward";
+    }
+    return "";
+}
+
 // Reads the levels of a forcing that is the nested model itself from its open file.
 void read_forcing_levels(State& st, VgdKept& kept, std::int32_t FILEid, int nlev) {
     Text<31> units;
     ZNsread(st, FILEid, "level", 0, 0, 1, 1, nlev, 1, 1, units, std::span<float>(kept.forcing_sig));
+    const std::string fault =
+        forcing_level_fault(std::span<const float>(kept.forcing_sig).first(static_cast<std::size_t>(nlev)));
+    if (!fault.empty())
+        stop(st.out, {StopLine::text("Error: forcing file \"" + forcing_level_path(FILEid) +
+                                     "\", variable \"level\": " + fault)});
 }
 
 // The nested levels of the run, from ZEBgrd.ctr.

@@ -45,9 +45,10 @@ float vertical_coordinate(float p, float ps);
 // Vertical coordinates of one column of nlev (= 30) levels, level 1 at the top, entry nlev + 1 the surface.
 // lforc false: the nested levels, built from ZEBgrd.ctr at the first call of the run (stores ZEBsig and
 // FILsel). lforc true: the levels of a forcing that is the nested model itself, re-read from the open
-// forcing file FILEid (variable "level") whenever VERnew(1) is set. Outputs: sig (nlev), and for levels 1 to
-// K + 1 (K = klev when 1 <= klev <= nlev, else nlev) the pressures p (kPa) and coordinates x; p and x hold at
-// least nlev + 1 values. Clears VERnew(2), and VERnew(1) after a read.
+// forcing file FILEid (variable "level") whenever VERnew(1) is set; levels that are not finite, lie outside
+// 0 to 1 or do not increase downward stop the run naming the file and the variable. Outputs: sig (nlev), and
+// for levels 1 to K + 1 (K = klev when 1 <= klev <= nlev, else nlev) the pressures p (kPa) and coordinates x;
+// p and x hold at least nlev + 1 values. Clears VERnew(2), and VERnew(1) after a read.
 void ZEBvgd(State& st, bool lforc, int klev, int nlev, std::int32_t FILEid, float ps, std::span<float> x,
             std::span<float> sig, std::span<float> p);
 

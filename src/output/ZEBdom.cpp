@@ -3,6 +3,8 @@
 #include <cmath>
 #include <iterator>
 #include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "blocks/state.hpp"
@@ -24,8 +26,62 @@ constexpr float INIT_SOIL_HUMIDITY[4] = {0.15f, 0.2f, 0.15f, 0.1f};
 constexpr const char* INT_BLOCK = "(1P,10I13)";
 constexpr const char* REAL_BLOCK = "(1P,10E13.6)";
 
-void header(OutUnit& u, const State& st, const ZebDate& z) {
+// The surface tiles of the roughness lengths, and the 2-D version's column profiles.
+constexpr FieldTag DOM_MOSAIC{.name = "", .third = "mosaic"};
+constexpr FieldTag DOM_PROFILE{.name = "", .on_grid = false};
+
+// The text of ZEBdom.dat, built in memory with every real checked on its way in, so that a value that
+// is not finite stops the run before the file is created: the file is whole or absent.
+struct DomText {
+    explicit DomText(std::string file) : path(std::move(file)) { u.capture(); }
+    std::string path;
+    OutUnit u;
+};
+
+// A real field of a block with the name and place its message gives it.
+struct DomReals {
+    std::span<const float> v;
+    int rank = 1;
+    std::array<int, 4> extent{1, 1, 1, 1};
+    FieldTag tag;
+};
+
+template <int R> DomReals dom_reals(std::string_view name, const Array<float, R>& a, FieldTag tag = {}) {
+    DomReals r{a.span(), R, {1, 1, 1, 1}, tag};
+    for (int d = 1; d <= R; ++d)
+        r.extent[static_cast<std::size_t>(d - 1)] = a.extent(d);
+    r.tag.name = name;
+    return r;
+}
+
+// Named scalars of the header, checked before their line is written.
+void check_scalars(const DomText& t, std::initializer_list<std::pair<std::string_view, float>> values) {
+    for (const auto& [name, v] : values)
+        require_finite(t.path, v, name);
+}
+
+void header(DomText& t, const State& st, const ZebDate& z) {
+    OutUnit& u = t.u;
     const ZebGrdCtr& g = z.grid;
+    const FilterCoefficients& f = z.filter;
+    check_scalars(t, {{"lat0", g.lat0},
+                      {"lon0", g.lon0},
+                      {"zeb_ge2", st.zeb_ge2},
+                      {"dx", z.dx},
+                      {"dy", z.dy},
+                      {"dt", z.dt},
+                      {"ptop", g.ptop},
+                      {"zlev1", g.zlev1},
+                      {"aavu", g.aavu},
+                      {"bbvu", g.bbvu},
+                      {"ccvu", g.ccvu},
+                      {"epsT", f.epsT},
+                      {"epsU", f.epsU},
+                      {"epsP", f.epsP},
+                      {"Kh", f.Kh},
+                      {"vK2", f.vK2},
+                      {"sponge", f.sponge},
+                      {"T0", g.T0}});
     const auto& io = st.saved.get<SaveOutput>();
     u.fmt("(A3,15X,'ON (mx,my,mz) = (',I4,' x',I4,' x',I3,' ) ',' Label + GRID of Simulation')",
           {st.RUNlab, z.mx_w, z.my_w, LEVELS_WRITTEN});
@@ -45,7 +101,6 @@ void header(OutUnit& u, const State& st, const ZebDate& z) {
     u.fmt("(L3,50X,' Vertical Grid Type Paramet')", {g.heights});
     u.fmt("(E13.6,40X,' Model   Top Pressure (kPa)')", {g.ptop});
     u.fmt("(4E13.6,'  Lowest k + 3Vert.Grid Par.')", {g.zlev1, g.aavu, g.bbvu, g.ccvu});
-    const FilterCoefficients& f = z.filter;
     u.fmt("(4E13.6,'  Filter Selectivity T, u, p')", {f.epsT, f.epsU, f.epsP, f.Kh});
     u.fmt("(2E13.6,27X,' Horiz.vKar**2  / Up.Sponge')", {f.vK2, f.sponge});
     u.fmt("(2E13.6,27X,' 1-D Initialis. Time + Step')", {INIT_1D_TIME, z.dt});
@@ -66,8 +121,19 @@ template <typename T> void block(OutUnit& u, std::string_view title_fmt, std::sp
     u.fmt(std::is_integral_v<T> ? INT_BLOCK : REAL_BLOCK, values);
 }
 
-template <typename T, int R> void block(OutUnit& u, std::string_view title_fmt, const Array<T, R>& a) {
-    block(u, title_fmt, a.span());
+template <int R> void block(DomText& t, std::string_view title_fmt, const Array<std::int32_t, R>& a) {
+    block(t.u, title_fmt, a.span());
+}
+
+void block(DomText& t, std::string_view title_fmt, const DomReals& r) {
+    require_finite_field(t.path, r.v, r.rank, r.extent, r.tag);
+    block(t.u, title_fmt, r.v);
+}
+
+// Row j of a (mx, my) field, as the 2-D version writes its longitudes and latitudes: named at its grid
+// points.
+DomReals dom_row(std::string_view name, std::span<const float> row, int j) {
+    return {row, 2, {mx, 1, 1, 1}, FieldTag{.name = name, .j0 = j - 1}};
 }
 
 // One row of a (mx, my) field: the 2-D version's longitudes and latitudes.
@@ -81,7 +147,7 @@ std::vector<float> row_of(const Array2<float>& a, int j) {
 // The surface blocks in their order, from the fields of either model variant: the integer surface types,
 // then ten real fields.
 template <typename Types, typename... Reals>
-void surface_blocks(OutUnit& u, const Types& types, const Reals&... reals) {
+void surface_blocks(DomText& u, const Types& types, const Reals&... reals) {
     static constexpr const char* TITLES[] = {"(' SOIL TYPES')",
                                              "(' TOPOGRAPHY')",
                                              "(' ROUGHNESS LENGTH (MOMENTUM)')",
@@ -99,17 +165,24 @@ void surface_blocks(OutUnit& u, const Types& types, const Reals&... reals) {
     (block(u, TITLES[n++], reals), ...);
 }
 
-void blocks_3d(OutUnit& u, const State& st) {
+void blocks_3d(DomText& u, const State& st) {
     const SaveOutput& o = st.saved.get<SaveOutput>();
-    surface_blocks(u, o.isolSL, st.VKR_sh, o.SL_z0, o.SL_r0, o.ch0SL, o.rsurSL, o.alb0SL, o.eps0SL, o.D1_SL,
-                   st.VKRlon, st.VKRlat);
+    surface_blocks(u, o.isolSL, dom_reals("VKR_sh", st.VKR_sh), dom_reals("SL_z0", o.SL_z0, DOM_MOSAIC),
+                   dom_reals("SL_r0", o.SL_r0, DOM_MOSAIC), dom_reals("ch0SL", o.ch0SL),
+                   dom_reals("rsurSL", o.rsurSL), dom_reals("alb0SL", o.alb0SL),
+                   dom_reals("eps0SL", o.eps0SL), dom_reals("D1_SL", o.D1_SL), dom_reals("VKRlon", st.VKRlon),
+                   dom_reals("VKRlat", st.VKRlat));
 }
 
-void blocks_2d(OutUnit& u, const State& st, int jrow) {
+void blocks_2d(DomText& u, const State& st, int jrow) {
     const SaveOutput& o = st.saved.get<SaveOutput>();
     const std::vector<float> lon = row_of(st.VKRlon, jrow), lat = row_of(st.VKRlat, jrow);
-    surface_blocks(u, o.isol1D, o.sh_1D, o.z0__1D, o.r0__1D, o.ch0_1D, o.rsur1D, o.alb01D, o.eps01D, o.d1__1D,
-                   std::span<const float>(lon), std::span<const float>(lat));
+    surface_blocks(u, o.isol1D, dom_reals("sh_1D", o.sh_1D, DOM_PROFILE),
+                   dom_reals("z0__1D", o.z0__1D, DOM_PROFILE), dom_reals("r0__1D", o.r0__1D, DOM_PROFILE),
+                   dom_reals("ch0_1D", o.ch0_1D, DOM_PROFILE), dom_reals("rsur1D", o.rsur1D, DOM_PROFILE),
+                   dom_reals("alb01D", o.alb01D, DOM_PROFILE), dom_reals("eps01D", o.eps01D, DOM_PROFILE),
+                   dom_reals("d1__1D", o.d1__1D, DOM_PROFILE), dom_row("VKRlon", lon, jrow),
+                   dom_row("VKRlat", lat, jrow));
 }
 
 } // namespace
@@ -125,13 +198,17 @@ std::int32_t time_zone(float lon0) {
 }
 
 void ZEBdom(const State& st, const ZebDate& z) {
-    OutUnit u(z.prefix + "ZEBdom.dat");
-    header(u, st, z);
+    DomText t(z.prefix + "ZEBdom.dat");
+    header(t, st, z);
     if (z.three_d)
-        blocks_3d(u, st);
+        blocks_3d(t, st);
     else
-        blocks_2d(u, st, z.jrow);
-    block(u, "(' SIGMA')", std::span<const float>(st.saved.get<SaveOutput>().sigma));
+        blocks_2d(t, st, z.jrow);
+    const auto& sigma = st.saved.get<SaveOutput>().sigma;
+    block(t, "(' SIGMA')",
+          DomReals{std::span<const float>(sigma), 1, {mz, 1, 1, 1}, FieldTag{.name = "sigma"}});
+    OutUnit u(t.path);
+    u.raw(t.u.captured());
     u.close();
 }
 

@@ -210,6 +210,7 @@ void series(State& st, const ZebDate& z, NestedFile& f, const std::string& name,
     }
     f.begin_group();
     write(f, st, z);
+    f.end_group();
     log_line(st, title + name + " appended");
     if (z.last)
         f.close();

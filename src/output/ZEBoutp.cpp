@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "blocks/state.hpp"
@@ -38,21 +39,68 @@ template <typename T> void write_values(OutUnit& f, std::span<const T> v) {
     }
 }
 
-void put(OutUnit& f, std::int32_t v) {
-    write_values<std::int32_t>(f, {&v, 1});
+// The places of the surface tiles and class slots, and of the east and north strips inside the grid.
+constexpr FieldTag COPY_MOSAIC{.name = "", .third = "mosaic"};
+constexpr FieldTag COPY_SLOTS{.name = "", .third = "class slot", .fourth = "soil layer"};
+constexpr FieldTag COPY_EAST_STRIP{.name = "", .i0 = mx - LB_WIDTH};
+constexpr FieldTag COPY_NORTH_STRIP{.name = "", .j0 = my - LB_WIDTH};
+
+// The text bound for one file, built in memory with every real checked on its way in. It reaches the
+// file only whole (the whole file, or one whole date of a series), so a value that is not finite stops
+// the run before any of it is written and a series ends with its last whole date.
+struct CopyText {
+    explicit CopyText(std::string file) : path(std::move(file)) { u.capture(); }
+    void send_to(OutUnit& f) {
+        f.raw(u.captured());
+        u.clear_captured();
+    }
+    std::string path;
+    OutUnit u;
+};
+
+// A real and a real field with the names their messages give them.
+struct CopyReal {
+    std::string_view name;
+    float v;
+};
+template <int R> struct CopyField {
+    const Array<float, R>& a;
+    FieldTag tag;
+};
+template <int R> CopyField<R> copy_field(std::string_view name, const Array<float, R>& a, FieldTag tag = {}) {
+    tag.name = name;
+    return {a, tag};
 }
-void put(OutUnit& f, float v) {
-    write_values<float>(f, {&v, 1});
+
+void put(CopyText& f, std::int32_t v) {
+    write_values<std::int32_t>(f.u, {&v, 1});
 }
-template <typename T, int R> void put(OutUnit& f, const Array<T, R>& a) {
-    write_values<T>(f, a.span());
+void put(CopyText& f, const CopyReal& r) {
+    require_finite(f.path, r.v, r.name);
+    write_values<float>(f.u, {&r.v, 1});
 }
-template <typename... Items> void puts(OutUnit& f, const Items&... items) {
+template <int R> void put(CopyText& f, const Array<std::int32_t, R>& a) {
+    write_values<std::int32_t>(f.u, a.span());
+}
+template <int R> void put(CopyText& f, const CopyField<R>& x) {
+    require_finite(f.path, x.a, x.tag);
+    write_values<float>(f.u, x.a.span());
+}
+template <typename... Items> void puts(CopyText& f, const Items&... items) {
     (put(f, items), ...);
 }
 
-void header(OutUnit& f, const ZebDate& z) {
-    puts(f, z.D[0], z.D[1], z.D[2], z.D[3], std::int32_t{0}, 0.0f);
+void header(CopyText& f, const ZebDate& z) {
+    puts(f, z.D[0], z.D[1], z.D[2], z.D[3], std::int32_t{0}, CopyReal{"time", 0.0f});
+}
+
+// Writes the text of `write` into a new file at path, once it is whole.
+template <typename W> void write_copy(const std::string& path, W&& write) {
+    CopyText t(path);
+    write(t);
+    OutUnit f(path);
+    t.send_to(f);
+    f.close();
 }
 
 // Polar regions take the texture from the surface type: land ice and land get classes of their own.
@@ -100,38 +148,44 @@ void heights(const State& st, const Levels& l, const ZebDate& z, Array3<float>& 
 }
 
 void write_timp(const ZebDate& z) {
-    OutUnit f(z.prefix + "ZEBtimp.DAT");
-    header(f, z);
-    f.close();
+    write_copy(z.prefix + "ZEBtimp.DAT", [&](CopyText& f) { header(f, z); });
 }
 
-void write_dynp(State& st, const ZebDate& z, const Levels& l) {
+void dynp_text(CopyText& f, const State& st, const ZebDate& z, const Levels& l) {
     const SaveOutput& o = st.saved.get<SaveOutput>();
-    OutUnit f(z.prefix + "ZEBdynp.DAT");
     for (std::int32_t v : {94, 163, 30, 4, 2, 21, 6})
         put(f, v);
     header(f, z);
-    puts(f, z.imez, z.jmez, z.grid.lat0, z.grid.lon0, st.zeb_ge2, st.VKRrcl, z.grid.ptop, z.dx, z.dy);
-    puts(f, o.isolSL, st.VKR_sh, st.VKRlon, st.VKRlat);
+    puts(f, z.imez, z.jmez, CopyReal{"lat0", z.grid.lat0}, CopyReal{"lon0", z.grid.lon0},
+         CopyReal{"zeb_ge2", st.zeb_ge2}, CopyReal{"VKRrcl", st.VKRrcl}, CopyReal{"ptop", z.grid.ptop},
+         CopyReal{"dx", z.dx}, CopyReal{"dy", z.dy});
+    puts(f, o.isolSL, copy_field("VKR_sh", st.VKR_sh), copy_field("VKRlon", st.VKRlon),
+         copy_field("VKRlat", st.VKRlat));
     Array1<float> levels{{DYN_LEVELS}};
     levels(1) = 0.0f;
     for (int k = 1; k <= mz; ++k)
         levels(k + 1) = l.sigma[static_cast<std::size_t>(k - 1)];
     levels(DYN_LEVELS) = 1.0f;
-    puts(f, levels, o.pstDY, st.VKRpkt);
+    puts(f, copy_field("levels", levels), copy_field("pstDY", o.pstDY), copy_field("VKRpkt", st.VKRpkt));
     auto own = std::make_unique<Array3<float>>(std::array<int, 3>{mx, my, mz + 1});
     auto forcing = std::make_unique<Array3<float>>(std::array<int, 3>{mx, my, mz + 1});
     heights(st, l, z, *own, *forcing);
-    puts(f, *own, *forcing);
-    f.close();
+    puts(f, copy_field("level_z", *own), copy_field("VKR_zz", *forcing));
+}
+
+void write_dynp(State& st, const ZebDate& z, const Levels& l) {
+    write_copy(z.prefix + "ZEBdynp.DAT", [&](CopyText& f) { dynp_text(f, st, z, l); });
 }
 
 void write_svtp(const State& st, const ZebDate& z) {
     const SaveOutput& o = st.saved.get<SaveOutput>();
-    OutUnit f(z.prefix + "ZEBsvtp.DAT");
-    puts(f, o.isolSL, st.VKR_sh, st.VKRsvt, o.SLsrfl, o.SL_z0, o.SL_r0, st.VKRlai, st.VKRglf, st.VKR_ts,
-         st.VKR_sw);
-    f.close();
+    write_copy(z.prefix + "ZEBsvtp.DAT", [&](CopyText& f) {
+        puts(f, o.isolSL, copy_field("VKR_sh", st.VKR_sh), st.VKRsvt,
+             copy_field("SLsrfl", o.SLsrfl, COPY_MOSAIC), copy_field("SL_z0", o.SL_z0, COPY_MOSAIC),
+             copy_field("SL_r0", o.SL_r0, COPY_MOSAIC), copy_field("VKRlai", st.VKRlai, COPY_SLOTS),
+             copy_field("VKRglf", st.VKRglf, COPY_SLOTS), copy_field("VKR_ts", st.VKR_ts, COPY_SLOTS),
+             copy_field("VKR_sw", st.VKR_sw, COPY_SLOTS));
+    });
 }
 
 void log_date(State& st, const char* file, const ZebDate& z) {
@@ -174,16 +228,19 @@ void sst_table(State& st) {
     }
 }
 
-using TextGroupWriter = void (*)(OutUnit&, const State&, const ZebDate&);
+using TextGroupWriter = void (*)(CopyText&, const State&, const ZebDate&);
 
+// The date's group is built and checked whole before the file is created or extended.
 void series(State& st, const ZebDate& z, std::unique_ptr<OutUnit>& f, const std::string& name,
             TextGroupWriter write) {
+    CopyText group(z.prefix + name);
+    header(group, z);
+    write(group, st, z);
     if (!f) {
         f = std::make_unique<OutUnit>(z.prefix + name);
         st.out.list({"Boundary forcing file " + name + " created"});
     }
-    header(*f, z);
-    write(*f, st, z);
+    group.send_to(*f);
     st.out.list({"Boundary forcing file " + name + " appended"});
     if (z.last) {
         f->close();
@@ -191,19 +248,21 @@ void series(State& st, const ZebDate& z, std::unique_ptr<OutUnit>& f, const std:
     }
 }
 
-void lbc_group(OutUnit& f, const State& st, const ZebDate&) {
+void lbc_group(CopyText& f, const State& st, const ZebDate&) {
     const SaveOutput& o = st.saved.get<SaveOutput>();
-    puts(f, o.vaxgLB, o.vaxdLB, o.vayiLB, o.vaysLB, st.VKR_st);
+    puts(f, copy_field("vaxgLB", o.vaxgLB), copy_field("vaxdLB", o.vaxdLB, COPY_EAST_STRIP),
+         copy_field("vayiLB", o.vayiLB), copy_field("vaysLB", o.vaysLB, COPY_NORTH_STRIP),
+         copy_field("VKR_st", st.VKR_st));
 }
-void ubc_group(OutUnit& f, const State& st, const ZebDate&) {
+void ubc_group(CopyText& f, const State& st, const ZebDate&) {
     const SaveOutput& o = st.saved.get<SaveOutput>();
-    puts(f, o.uairUB, o.vairUB, o.pktaUB);
+    puts(f, copy_field("uairUB", o.uairUB), copy_field("vairUB", o.vairUB), copy_field("pktaUB", o.pktaUB));
 }
-void sic_group(OutUnit& f, const State& st, const ZebDate&) {
-    puts(f, st.VKRsic, st.VKRsst);
+void sic_group(CopyText& f, const State& st, const ZebDate&) {
+    puts(f, copy_field("VKRsic", st.VKRsic), copy_field("VKRsst", st.VKRsst));
 }
-void glf_group(OutUnit& f, const State& st, const ZebDate&) {
-    puts(f, st.VKRlai, st.VKRglf);
+void glf_group(CopyText& f, const State& st, const ZebDate&) {
+    puts(f, copy_field("VKRlai", st.VKRlai, COPY_SLOTS), copy_field("VKRglf", st.VKRglf, COPY_SLOTS));
 }
 
 } // namespace

@@ -70,17 +70,52 @@ std::string place_of(std::size_t n, int rank, const std::array<int, 4>& extent, 
     return s + ", point (" + std::to_string(tag.i0 + idx[0]) + ", " + std::to_string(tag.j0 + idx[1]) + ")";
 }
 
+std::string non_finite_line(std::string_view path, std::string_view field, const std::string& place,
+                            float v) {
+    return "Error: file \"" + std::string(path) + "\", field " + std::string(field) + place + ": " +
+           non_finite_word(v) + " is not a finite value";
+}
+
+const float* first_non_finite(std::span<const float> v) {
+    const auto bad = std::find_if(v.begin(), v.end(), [](float x) { return !std::isfinite(x); });
+    return bad == v.end() ? nullptr : &*bad;
+}
+
 } // namespace
+
+void require_finite(std::string_view path, float v, std::string_view field) {
+    if (!std::isfinite(v))
+        stop(output_unit(), {StopLine::text(non_finite_line(path, field, "", v))});
+}
+
+void require_finite(std::string_view path, std::span<const float> v, const FieldTag& tag) {
+    require_finite_field(path, v, 1, {static_cast<int>(v.size()), 1, 1, 1}, tag);
+}
+
+void require_finite_field(std::string_view path, std::span<const float> v, int rank,
+                          const std::array<int, 4>& extent, const FieldTag& tag) {
+    if (const float* bad = first_non_finite(v))
+        stop(output_unit(),
+             {StopLine::text(non_finite_line(
+                 path, tag.name, place_of(static_cast<std::size_t>(bad - v.data()), rank, extent, tag),
+                 *bad))});
+}
 
 void NestedFile::stop_non_finite(std::string_view field, const std::string& place, float v) {
     if (bin_)
         bin_->cut_back(group_start_);
-    stop(output_unit(), {StopLine::text("Error: file \"" + path_ + "\", field " + std::string(field) + place +
-                                        ": " + non_finite_word(v) + " is not a finite value")});
+    stop(output_unit(), {StopLine::text(non_finite_line(path_, field, place, v))});
 }
 
 void NestedFile::begin_group() {
     group_start_ = bin_ ? bin_->records() : 0;
+    if (bin_)
+        bin_->begin_group();
+}
+
+void NestedFile::end_group() {
+    if (bin_)
+        bin_->end_group();
 }
 
 void NestedFile::open(const std::string& path, bool text) {
@@ -142,9 +177,8 @@ NestedFile& NestedFile::add(std::span<const float> v, std::string_view field) {
 // One pass over the values finds the first that is not finite; only then do they go out.
 NestedFile& NestedFile::add_field(std::span<const float> v, int rank, const std::array<int, 4>& extent,
                                   const FieldTag& tag) {
-    const auto bad = std::find_if(v.begin(), v.end(), [](float x) { return !std::isfinite(x); });
-    if (bad != v.end())
-        stop_non_finite(tag.name, place_of(static_cast<std::size_t>(bad - v.begin()), rank, extent, tag),
+    if (const float* bad = first_non_finite(v))
+        stop_non_finite(tag.name, place_of(static_cast<std::size_t>(bad - v.data()), rank, extent, tag),
                         *bad);
     return add_values(v);
 }

@@ -28,6 +28,20 @@ struct FieldTag {
     bool on_grid = true; // false: "index (a, b, ...)"
 };
 
+// The guard of the reals of the text files written apart from NestedFile (ZEBdom.dat, the formatted
+// copies): the first NaN or infinity stops the run (status 1) with NestedFile's message, naming the
+// file, the field and its place. Implemented in output/ZEBrec.cpp.
+void require_finite(std::string_view path, float v, std::string_view field);
+void require_finite(std::string_view path, std::span<const float> v, const FieldTag& tag); // one index
+void require_finite_field(std::string_view path, std::span<const float> v, int rank,
+                          const std::array<int, 4>& extent, const FieldTag& tag);
+template <int R> void require_finite(std::string_view path, const Array<float, R>& a, const FieldTag& tag) {
+    std::array<int, 4> extent{1, 1, 1, 1};
+    for (int d = 1; d <= R; ++d)
+        extent[static_cast<std::size_t>(d - 1)] = a.extent(d);
+    require_finite_field(path, a.span(), R, extent, tag);
+}
+
 // One file of the nested model, in one of its two forms: sequential unformatted records (4-byte
 // little-endian length before and after each record), or text with one list-directed line per record.
 // The items of one record are added in order, then end_record() writes it whole. The destructor flushes
@@ -35,7 +49,8 @@ struct FieldTag {
 // Reals go out only when finite: the first NaN or infinity of a field stops the run naming the file,
 // the field and its place, before the record that would hold it is written. A binary file is then cut
 // back to where its group of records began (its start, or the last begin_group), so a series file
-// ends with the last whole date.
+// ends with the last whole date; after a failed write, to its last whole record outside an unfinished
+// group.
 class NestedFile {
 public:
     NestedFile() = default;
@@ -45,7 +60,11 @@ public:
     void open(const std::string& path, bool text);
     bool is_open() const { return bin_ || txt_; }
     void close();
-    void begin_group(); // the records from here on belong together (one date of a series file)
+    // The records from begin_group() to end_group() belong together (one date of a series file): a
+    // non-finite value or a failed write (a full disk) within them cuts the binary file back to where
+    // they began.
+    void begin_group();
+    void end_group();
 
     NestedFile& add_i64(std::int64_t v); // a 64-bit integer (8 bytes; 20 columns in the text form)
     NestedFile& add(std::int32_t v);

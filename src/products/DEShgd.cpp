@@ -5,6 +5,7 @@
 #include <string>
 
 #include "forcing/LSCvar.hpp"
+#include "forcing/forcing_axes.hpp"
 #include "fortio/fortio.hpp"
 #include "fortio/stop.hpp"
 #include "grids/GEOpro.hpp"
@@ -56,6 +57,7 @@ void read_forcing_coordinates(State& st, int id) {
     if (st.LSCreg) {
         lsc_set_extent(st, id, names.sh, "DEShgd");
         read_forcing_record(st, id, names.sh, 1, 1, st.LSC_sh);
+        check_forcing_axes(st, id, names.sh);
         for (int j = 1; j <= st.LSCnj; ++j) {
             for (int i = 1; i <= st.LSCni; ++i) {
                 st.LSC__x(i, j) = st.LSC1Dx(i);

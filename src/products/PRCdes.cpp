@@ -9,6 +9,7 @@
 #include "forcing/LSCvar.hpp"
 #include "forcing/VERgrd.hpp"
 #include "forcing/VERspl.hpp"
+#include "forcing/forcing_axes.hpp"
 #include "fortio/fortio.hpp"
 #include "fortio/stop.hpp"
 #include "interp/intbic.hpp"
@@ -143,6 +144,7 @@ NcFile open_date(State& st) {
 void read_coordinates(State& st, DateReader& in, const DesNames& n) {
     if (st.LSCreg) {
         in.read(n.sh, 1, st.LSC_sh);
+        check_forcing_axes(st, in.id(), n.sh);
         over_window(st, [&](int i, int j) {
             st.LSC__x(i, j) = st.LSC1Dx(i);
             st.LSC__y(i, j) = st.LSC1Dy(j);
@@ -151,6 +153,7 @@ void read_coordinates(State& st, DateReader& in, const DesNames& n) {
     }
     in.read("lon", 1, st.LSC__x);
     in.read("lat", 1, st.LSC__y);
+    check_forcing_lonlat(st, in.id(), "lon", "lat");
 }
 
 // Accumulated precipitation of the record before the first date, when the file holds one.

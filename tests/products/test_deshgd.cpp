@@ -173,17 +173,22 @@ TEST(DEShgd, StopsWhenTheSpacingGivesNoRefinement) {
     }
 }
 
+// A single column has no spacing; an axis of equal values is refused as an axis before that.
 TEST(DEShgd, StopsOnAZeroForcingSpacing) {
     RegularGrid one_column;
     one_column.ni = 1;
     RegularGrid flat_axis;
     flat_axis.dlon = 0.0f;
-    for (const RegularGrid& grid : {one_column, flat_axis}) {
+    const std::pair<RegularGrid, std::string> cases[] = {
+        {one_column, " The LSC grid spacing is zero or undefined"},
+        {flat_axis, "Error: forcing file \"forcing.nc\", variable \"lon\": values 1 and 2 (-10 and -10) are "
+                    "not strictly monotonic\n"}};
+    for (const auto& [grid, message] : cases) {
         const RainRun r = run_regular(regular_ctr(), grid);
         EXPECT_TRUE(r.stopped);
-        EXPECT_NE(r.log().find(" The LSC grid spacing is zero or undefined"), std::string::npos) << r.log();
-        EXPECT_NE(r.log().find(" STOP in DEShgd\n"), std::string::npos);
+        EXPECT_NE(r.log().find(message), std::string::npos) << r.log();
     }
+    EXPECT_NE(run_regular(regular_ctr(), one_column).log().find(" STOP in DEShgd\n"), std::string::npos);
 }
 
 TEST(DEShgd, EmptyForcingListStops) {

@@ -1,0 +1,47 @@
+// A rain-disaggregation run (run mode 2) on the nested model's own output whose sigma levels hold a bad
+// value: the run stops at the first date's read naming the file and the variable, with status 1 and no
+// end marker.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <limits>
+#include <string>
+
+#include "e2e_case.hpp"
+
+namespace velkar {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace test::e2e;
+using test::ScratchDir;
+
+constexpr const char* LEVELS_FORCING = "input/LSC/ZEB_2000.nc";
+
+TEST(ForcingLevelsRun, NotANumberInTheSigmaLevelsStops) {
+    static const SharedRun c = shared_run("levels-mode2", "--mode 2 --days 1", {}, false);
+    ScratchDir dir;
+    copy_inputs(c.dir, dir.path());
+    test::write_lines(dir.file("VKR.OK"), {"VELKAR execution stopped normaly the 1/ 1/1999 at  0h."});
+    int id = -1, v = -1;
+    const std::string forcing = dir.file(LEVELS_FORCING);
+    ASSERT_EQ(nc_open(forcing.c_str(), NC_WRITE, &id), NC_NOERR);
+    ASSERT_EQ(nc_inq_varid(id, "level", &v), NC_NOERR);
+    const std::size_t index[1] = {4};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    ASSERT_EQ(nc_put_var1_float(id, v, index, &nan), NC_NOERR);
+    ASSERT_EQ(nc_close(id), NC_NOERR);
+
+    const test::ProgramRun run = run_velkar(dir.path());
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_FALSE(fs::exists(dir.file("VKR.OK")));
+    EXPECT_EQ(count_of(run.out, "END    OF"), 0u);
+    EXPECT_NE(run.out.find("Error: forcing file \"" + std::string(LEVELS_FORCING) +
+                           "\", variable \"level\": level 5 is NaN; the sigma levels must be finite\n"),
+              std::string::npos)
+        << run.out;
+}
+
+} // namespace
+} // namespace velkar
