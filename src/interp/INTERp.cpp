@@ -123,8 +123,9 @@ void inthor(State& st, int order, const Array2<float>& x2d, const Array2<float>&
                 v, mx, my, xo, yo, vo, posx, posy);
         return;
     }
-    inthor_regular(st.out, st.saved.get<HorScratch>().hor, st.saved.get<BilScratch>(), st.saved.get<BilPlans>(),
-                   st.saved.get<BicScratch>(), order, ni, nj, x2d, y2d, v, SPH, xo, yo, vo);
+    inthor_regular(st.out, st.saved.get<HorScratch>().hor, st.saved.get<BilScratch>(),
+                   st.saved.get<BilPlans>(), st.saved.get<BicScratch>(), order, ni, nj, x2d, y2d, v, SPH, xo,
+                   yo, vo);
 }
 
 void inthorv(State& st, int order, const Array2<float>& x2d, const Array2<float>& y2d, const Array2<float>& v,
@@ -136,7 +137,8 @@ void inthorv(State& st, int order, const Array2<float>& x2d, const Array2<float>
              {{"Non-regular grid  "}, {"  + staggered :   "}, {"This is not possible with current VELKAR"}});
     }
     inthor_regular(st.out, st.saved.get<HorScratch>().horv, st.saved.get<BilScratch>(),
-                   st.saved.get<BilPlans>(), st.saved.get<BicScratch>(), order, ni, nj, x2d, y2d, v, SPH, xo, yo, vo);
+                   st.saved.get<BilPlans>(), st.saved.get<BicScratch>(), order, ni, nj, x2d, y2d, v, SPH, xo,
+                   yo, vo);
 }
 
 void inthor1(OutUnit& log, OnePointKept& kept, OnePointScratch& scratch, BilScratch& bil, BicScratch& bic,

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/constants.hpp"
+#include "core/parallel.hpp"
 #include "fortio/stop.hpp"
 #include "interp/INTERp.hpp"
 
@@ -235,12 +236,13 @@ public:
 
     // The bracket and weights value(x, y) would use, with the framed columns and rows turned into those
     // of the field given (col, row: framed index to field index).
-    BilCorner corner(float x, float y, const std::vector<std::int32_t>& col, const std::vector<std::int32_t>& row) {
+    BilCorner corner(float x, float y, const std::vector<std::int32_t>& col,
+                     const std::vector<std::int32_t>& row) {
         bracket(x, y);
         const int p = p_, q = q_;
-        return {col[p],      col[p + 1],   row[q],       row[q + 1],
-                Y_[q + 1] - y, y - Y_[q], X_[p + 1] - x, x - X_[p],
-                (Y_[q + 1] - Y_[q]) * (X_[p + 1] - X_[p])};
+        return {col[p],        col[p + 1],    row[q],
+                row[q + 1],    Y_[q + 1] - y, y - Y_[q],
+                X_[p + 1] - x, x - X_[p],     (Y_[q + 1] - Y_[q]) * (X_[p + 1] - X_[p])};
     }
 
 private:
@@ -423,8 +425,8 @@ std::vector<float> corner_block(const Array2<float>& a, int mx, int my) {
     return v;
 }
 
-bool plan_fits(const BilPlan& plan, int ni, int nj, const Array1<float>& xi, const Array1<float>& yi, bool SPH,
-               int mx, int my, const std::vector<float>& xo, const std::vector<float>& yo) {
+bool plan_fits(const BilPlan& plan, int ni, int nj, const Array1<float>& xi, const Array1<float>& yi,
+               bool SPH, int mx, int my, const std::vector<float>& xo, const std::vector<float>& yo) {
     return plan.ni == ni && plan.nj == nj && plan.SPH == SPH && plan.mx == mx && plan.my == my &&
            same_bits(plan.xi, &xi(1), ni) && same_bits(plan.yi, &yi(1), nj) && plan.xo == xo && plan.yo == yo;
 }
@@ -453,14 +455,15 @@ void INTbil(OutUnit& log, BilScratch& tables, int ni, int nj, Array1<float>& xi,
 }
 
 void INTbil(OutUnit& log, BilScratch& tables, BilPlans& plans, int ni, int nj, Array1<float>& xi,
-            const Array1<float>& yi, const Array2<float>& vi, bool SPH, int mxo, int myo, const Array2<float>& xo,
-            const Array2<float>& yo, Array2<float>& vo) {
+            const Array1<float>& yi, const Array2<float>& vi, bool SPH, int mxo, int myo,
+            const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo) {
     constexpr std::size_t KEPT_PLANS = 4;
     check_sizes(log, ni, nj);
     std::vector<float> bx = corner_block(xo, mxo, myo), by = corner_block(yo, mxo, myo);
     auto& list = plans.plans;
-    auto hit = std::find_if(list.begin(), list.end(),
-                            [&](const BilPlan& p) { return plan_fits(p, ni, nj, xi, yi, SPH, mxo, myo, bx, by); });
+    auto hit = std::find_if(list.begin(), list.end(), [&](const BilPlan& p) {
+        return plan_fits(p, ni, nj, xi, yi, SPH, mxo, myo, bx, by);
+    });
     if (hit == list.end()) {
         BilPlan plan;
         plan.ni = ni;
@@ -483,7 +486,8 @@ void INTbil(OutUnit& log, BilScratch& tables, BilPlans& plans, int ni, int nj, A
         }
         std::rotate(list.begin(), hit, hit + 1);
     }
-    apply_plan(list.front(), 1, mxo, vi, vo);
+    const BilPlan& plan = list.front();
+    parallel_ranges(1, mxo, [&](int lo, int hi) { apply_plan(plan, lo, hi, vi, vo); });
 }
 
 void INTbil(State& st, int ni, int nj, Array1<float>& xi, const Array1<float>& yi, const Array2<float>& vi,

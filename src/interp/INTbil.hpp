@@ -54,8 +54,8 @@ void INTbil(OutUnit& log, BilScratch& tables, int ni, int nj, Array1<float>& xi,
 // its order, on log) when the grids are new to plans and applied to the field otherwise. The result in
 // vo and the change to xi are those of INTbil, bit for bit; tmp is not used.
 void INTbil(OutUnit& log, BilScratch& tables, BilPlans& plans, int ni, int nj, Array1<float>& xi,
-            const Array1<float>& yi, const Array2<float>& vi, bool SPH, int mx, int my, const Array2<float>& xo,
-            const Array2<float>& yo, Array2<float>& vo);
+            const Array1<float>& yi, const Array2<float>& vi, bool SPH, int mx, int my,
+            const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo);
 
 // The same on the run's log and INTbil's tables in st.
 void INTbil(State& st, int ni, int nj, Array1<float>& xi, const Array1<float>& yi, const Array2<float>& vi,

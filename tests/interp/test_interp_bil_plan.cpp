@@ -99,15 +99,17 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"full_window_five_samples", LSCmx, LSCmy, -150.0f, 0.25f, 20.0f, 0.25f, mx, my, -40.0f, 0.4f,
                  30.0f, 0.1f, 0.3f, true},
         // Finer than the forcing: one sample.
-        PlanCase{"one_sample", 200, 120, -20.0f, 0.25f, 30.0f, 0.25f, mx, my, -10.0f, 0.05f, 35.0f, 0.05f, 0.2f,
-                 false},
+        PlanCase{"one_sample", 200, 120, -20.0f, 0.25f, 30.0f, 0.25f, mx, my, -10.0f, 0.05f, 35.0f, 0.05f,
+                 0.2f, false},
         // Both axes stored decreasing: taken reversed.
-        PlanCase{"reversed", 300, 90, 60.0f, -0.5f, 80.0f, -0.5f, 40, 30, -70.0f, 0.9f, 50.0f, 0.5f, 0.1f, true},
+        PlanCase{"reversed", 300, 90, 60.0f, -0.5f, 80.0f, -0.5f, 40, 30, -70.0f, 0.9f, 50.0f, 0.5f, 0.1f,
+                 true},
         // Longitudes above 180 on an increasing axis stay as given in the tables.
-        PlanCase{"above_180", 200, 80, 190.0f, 0.5f, 20.0f, 0.5f, 40, 30, 200.0f, 1.0f, 30.0f, 0.5f, 0.0f, false},
+        PlanCase{"above_180", 200, 80, 190.0f, 0.5f, 20.0f, 0.5f, 40, 30, 200.0f, 1.0f, 30.0f, 0.5f, 0.0f,
+                 false},
         // A whole circle of longitudes with a regional switch: periodic ghost columns.
-        PlanCase{"whole_circle_regional", 360, 60, -180.0f, 1.0f, 10.0f, 1.0f, 30, 20, -179.5f, 12.0f, 20.0f, 1.5f,
-                 0.0f, false},
+        PlanCase{"whole_circle_regional", 360, 60, -180.0f, 1.0f, 10.0f, 1.0f, 30, 20, -179.5f, 12.0f, 20.0f,
+                 1.5f, 0.0f, false},
         // A one-point output grid.
         PlanCase{"single_point", 60, 40, 0.0f, 0.5f, 40.0f, 0.5f, 1, 1, 7.3f, 0.0f, 45.1f, 0.0f, 0.0f, true}),
     [](const ::testing::TestParamInfo<PlanCase>& i) { return i.param.name; });
@@ -117,13 +119,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BilPlans, AlternatingGridsKeepTheirPlans) {
     BilPlans plans;
     BilScratch tables;
-    const PlanCase mass{"m", 300, 167, -30.0f, 0.25f, 20.0f, 0.25f, mx, my, -10.0f, 0.2f, 30.0f, 0.1f, 0.2f, true};
+    const PlanCase mass{"m", 300,    167,  -30.0f, 0.25f, 20.0f, 0.25f, mx,
+                        my,  -10.0f, 0.2f, 30.0f,  0.1f,  0.2f,  true};
     PlanCase u = mass;
     u.lon0 += 0.125f;
     PlanCase v = mass;
     v.lat0 += 0.125f;
     for (int round = 0; round < 2; ++round) {
-        for (const PlanCase* c : {&mass, static_cast<const PlanCase*>(&u), static_cast<const PlanCase*>(&v)}) {
+        for (const PlanCase* c :
+             {&mass, static_cast<const PlanCase*>(&u), static_cast<const PlanCase*>(&v)}) {
             test::RegularGrid g(c->ni, c->nj, c->lon0, c->dlon, c->lat0, c->dlat);
             fill(g, round);
             test::Points p = nested(*c);
@@ -184,11 +188,12 @@ TEST(BilPlans, RefusedGridsStopAsTheReferenceDoes) {
             test::CapturedLog log_ref, log_plan;
             BilScratch fresh;
             const test::StopSeen want = run_expecting_stop(log_ref, [&] {
-                INTbil(log_ref, fresh, ref.ni, ref.nj, ref.xi, ref.yi, ref.vi, sc.SPH, pr.mx, pr.my, pr.xo, pr.yo,
-                       pr.vo, ref.tmp);
+                INTbil(log_ref, fresh, ref.ni, ref.nj, ref.xi, ref.yi, ref.vi, sc.SPH, pr.mx, pr.my, pr.xo,
+                       pr.yo, pr.vo, ref.tmp);
             });
             const test::StopSeen got = run_expecting_stop(log_plan, [&] {
-                INTbil(log_plan, tables, plans, g.ni, g.nj, g.xi, g.yi, g.vi, sc.SPH, p.mx, p.my, p.xo, p.yo, p.vo);
+                INTbil(log_plan, tables, plans, g.ni, g.nj, g.xi, g.yi, g.vi, sc.SPH, p.mx, p.my, p.xo, p.yo,
+                       p.vo);
             });
             EXPECT_TRUE(want.stopped) << sc.name;
             EXPECT_EQ(got, want) << sc.name;
