@@ -8,6 +8,7 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -35,10 +36,21 @@ bool hold_directory() {
     return false;
 }
 
+// A date reads and works on many fields of about a megabyte each, which the C library would otherwise
+// hand back to the system and take again at every field (each time faulting in fresh zeroed pages).
+// Blocks up to 32 MB come from the heap, and the heap keeps up to 1 GB of freed memory for reuse.
+void keep_freed_memory() {
+    constexpr int MMAP_THRESHOLD_BYTES = 32 * 1024 * 1024;
+    constexpr int TRIM_THRESHOLD_BYTES = 1024 * 1024 * 1024;
+    mallopt(M_MMAP_THRESHOLD, MMAP_THRESHOLD_BYTES);
+    mallopt(M_TRIM_THRESHOLD, TRIM_THRESHOLD_BYTES);
+}
+
 } // namespace
 
 int main() {
     velkar::set_flush_to_zero();
+    keep_freed_memory();
     if (!hold_directory())
         return velkar::STOP_FATAL;
     try {

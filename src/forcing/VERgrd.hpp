@@ -29,6 +29,9 @@ class ForcingLevel {
 public:
     ForcingLevel(State& st, std::string_view LSCcode, int FILEid, int k, int nlev, std::span<float> sig);
     float operator()(float ps);
+    // True when the level's pressure is a formula of ps alone (no column of the vertical grid is worked
+    // out per call), so that calls from several threads at once are safe.
+    bool by_formula() const { return kind_ != Kind::column; }
 
 private:
     enum class Kind { hybrid, fixed, surface, ratio, column };

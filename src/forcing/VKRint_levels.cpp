@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "control/DATcnv.hpp"
+#include "core/parallel.hpp"
 #include "forcing/LSCvar.hpp"
 #include "forcing/VERgrd.hpp"
 #include "forcing/VKRint_detail.hpp"
@@ -81,7 +82,7 @@ void humidity(State& st, int FILEid, int k) {
 // temperature and relative humidity.
 void thermodynamics(State& st, int FILEid, int k, bool cool) {
     ForcingLevel level(st, st.LSCcod.view(), FILEid, k, st.LSCnk, st.LSCsig.span());
-    for_forcing(st, [&](int i, int j) {
+    const auto point = [&](int i, int j) {
         const float p = level(st.LSC_sp(i, j));
         float T = st.LSC__t(i, j);
         float q = st.LSC__q(i, j) * HUMIDITY_FACTOR;
@@ -97,7 +98,18 @@ void thermodynamics(State& st, int FILEid, int k, bool cool) {
         st.LSC__q(i, j) = q;
         st.LSC_pt(i, j) = T * std::pow(REF_P / p, KAPPA);
         st.LSC_rh(i, j) = q / qs;
-    });
+    };
+    // Each forcing point on its own: rows in parallel when the level's pressure is a plain formula.
+    const int ni = st.LSCni;
+    if (level.by_formula()) {
+        parallel_ranges(1, st.LSCnj, [&](int j0, int j1) {
+            for (int j = j0; j <= j1; ++j)
+                for (int i = 1; i <= ni; ++i)
+                    point(i, j);
+        });
+    } else {
+        for_forcing(st, point);
+    }
     // The level's pressures at the nested points, for the surface pressure interpolated there.
     for_nested([&](int i, int j) { st.INT__p(i, j, k) = level(st.INT_sp(i, j)); });
 }

@@ -1,7 +1,9 @@
 #include "forcing/VKRzz6.hpp"
 
+#include <atomic>
 #include <cmath>
 
+#include "core/parallel.hpp"
 #include "forcing/LSCvar.hpp"
 
 namespace velkar {
@@ -45,28 +47,34 @@ void VKRzz6(const Array2<float>& theta, const Array2<float>& q, const Array2<flo
     }
     if (Z6done)
         return;
-    bool below = false; // some column is still below 60 kPa at this level
-    for (int j = 1; j <= nj; ++j) {
-        for (int i = 1; i <= ni; ++i) {
-            if (IZP(i, j))
-                continue;
-            float X = virtual_term(theta(i, j), q(i, j));
-            const float L = std::log(p(i, j));
-            float P = p(i, j);
-            if (P > P600) {
-                below = true;
-            } else {
-                X = at_p600(X, L, PX(i, j), LP(i, j));
-                P = P600;
-                IZP(i, j) = true;
+    // Some column is still below 60 kPa at this level. Columns are independent: rows in parallel.
+    std::atomic<bool> below{false};
+    parallel_ranges(1, nj, [&](int j0, int j1) {
+        bool part_below = false;
+        for (int j = j0; j <= j1; ++j) {
+            for (int i = 1; i <= ni; ++i) {
+                if (IZP(i, j))
+                    continue;
+                float X = virtual_term(theta(i, j), q(i, j));
+                const float L = std::log(p(i, j));
+                float P = p(i, j);
+                if (P > P600) {
+                    part_below = true;
+                } else {
+                    X = at_p600(X, L, PX(i, j), LP(i, j));
+                    P = P600;
+                    IZP(i, j) = true;
+                }
+                const float E = exner_term(P);
+                Z6(i, j) = hydrostatic_step(Z6(i, j), PX(i, j), X, PK(i, j), E);
+                PX(i, j) = X;
+                PK(i, j) = E;
+                LP(i, j) = L;
             }
-            const float E = exner_term(P);
-            Z6(i, j) = hydrostatic_step(Z6(i, j), PX(i, j), X, PK(i, j), E);
-            PX(i, j) = X;
-            PK(i, j) = E;
-            LP(i, j) = L;
         }
-    }
+        if (part_below)
+            below = true;
+    });
     Z6done = !below;
 }
 

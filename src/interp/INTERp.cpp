@@ -74,9 +74,10 @@ std::array<int, 2> forcing_window(State& st, std::string_view routine) {
     return {ni, nj};
 }
 
-void inthor_regular(OutUnit& log, InterpWork& work, BilScratch& bil, BicScratch& bic, int order, int ni,
-                    int nj, const Array2<float>& x2d, const Array2<float>& y2d, const Array2<float>& v,
-                    bool SPH, const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo) {
+namespace {
+
+// The 1-D axes of the regular forcing grid, longitudes above 180 shifted by -360.
+void regular_axes(InterpWork& work, int ni, int nj, const Array2<float>& x2d, const Array2<float>& y2d) {
     size_work(work, x2d.extent(1), x2d.extent(2));
     for (int i = 1; i <= ni; ++i) {
         const float x = x2d(i, 1);
@@ -84,8 +85,29 @@ void inthor_regular(OutUnit& log, InterpWork& work, BilScratch& bil, BicScratch&
     }
     for (int j = 1; j <= nj; ++j)
         work.ya(j) = y2d(1, j);
+}
+
+} // namespace
+
+void inthor_regular(OutUnit& log, InterpWork& work, BilScratch& bil, BicScratch& bic, int order, int ni,
+                    int nj, const Array2<float>& x2d, const Array2<float>& y2d, const Array2<float>& v,
+                    bool SPH, const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo) {
+    regular_axes(work, ni, nj, x2d, y2d);
     if (order == ORDER_BILINEAR) {
         INTbil(log, bil, ni, nj, work.xa, work.ya, v, SPH, mx, my, xo, yo, vo, work.tmp);
+    } else if (order == ORDER_BICUBIC) {
+        size_spline_work(work, x2d.extent(1), x2d.extent(2));
+        intbic(log, bic, work.w1, work.w2, ni, nj, work.xa, work.ya, v, mx, my, xo, yo, vo);
+    }
+}
+
+void inthor_regular(OutUnit& log, InterpWork& work, BilScratch& bil, BilPlans& plans, BicScratch& bic,
+                    int order, int ni, int nj, const Array2<float>& x2d, const Array2<float>& y2d,
+                    const Array2<float>& v, bool SPH, const Array2<float>& xo, const Array2<float>& yo,
+                    Array2<float>& vo) {
+    regular_axes(work, ni, nj, x2d, y2d);
+    if (order == ORDER_BILINEAR) {
+        INTbil(log, bil, plans, ni, nj, work.xa, work.ya, v, SPH, mx, my, xo, yo, vo);
     } else if (order == ORDER_BICUBIC) {
         size_spline_work(work, x2d.extent(1), x2d.extent(2));
         intbic(log, bic, work.w1, work.w2, ni, nj, work.xa, work.ya, v, mx, my, xo, yo, vo);
@@ -102,7 +124,8 @@ void inthor(State& st, int order, const Array2<float>& x2d, const Array2<float>&
         return;
     }
     inthor_regular(st.out, st.saved.get<HorScratch>().hor, st.saved.get<BilScratch>(),
-                   st.saved.get<BicScratch>(), order, ni, nj, x2d, y2d, v, SPH, xo, yo, vo);
+                   st.saved.get<BilPlans>(), st.saved.get<BicScratch>(), order, ni, nj, x2d, y2d, v, SPH, xo,
+                   yo, vo);
 }
 
 void inthorv(State& st, int order, const Array2<float>& x2d, const Array2<float>& y2d, const Array2<float>& v,
@@ -114,7 +137,8 @@ void inthorv(State& st, int order, const Array2<float>& x2d, const Array2<float>
              {{"Non-regular grid  "}, {"  + staggered :   "}, {"This is not possible with current VELKAR"}});
     }
     inthor_regular(st.out, st.saved.get<HorScratch>().horv, st.saved.get<BilScratch>(),
-                   st.saved.get<BicScratch>(), order, ni, nj, x2d, y2d, v, SPH, xo, yo, vo);
+                   st.saved.get<BilPlans>(), st.saved.get<BicScratch>(), order, ni, nj, x2d, y2d, v, SPH, xo,
+                   yo, vo);
 }
 
 void inthor1(OutUnit& log, OnePointKept& kept, OnePointScratch& scratch, BilScratch& bil, BicScratch& bic,

@@ -72,6 +72,13 @@ void inthor_regular(OutUnit& log, InterpWork& work, BilScratch& bil, BicScratch&
                     int nj, const Array2<float>& x2d, const Array2<float>& y2d, const Array2<float>& v,
                     bool SPH, const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo);
 
+// The same with bilinear interpolation through the plans of the grids met so far (kept in plans from
+// call to call), which gives the same vo to the bit; inthor and inthorv take this path.
+void inthor_regular(OutUnit& log, InterpWork& work, BilScratch& bil, BilPlans& plans, BicScratch& bic,
+                    int order, int ni, int nj, const Array2<float>& x2d, const Array2<float>& y2d,
+                    const Array2<float>& v, bool SPH, const Array2<float>& xo, const Array2<float>& yo,
+                    Array2<float>& vo);
+
 // The 96 x 165 nested field v (coordinates x, y) at the point (xpt, ypt), into vpt. REG true: INTbil or
 // intbic on the axes of the first row and column; another order gives the result of the previous call.
 // REG false: inverse distance over the nested points in a growing window around the point, started from

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/constants.hpp"
+#include "core/parallel.hpp"
 #include "fortio/stop.hpp"
 #include "interp/INTERp.hpp"
 
@@ -117,7 +119,11 @@ bool spans_circle(const std::vector<float>& X, int ni) {
 // Ghost columns 0 and ni + 1: periodic on a spherical or circle-spanning axis, the grid's own edge
 // columns on a regional grid without the spherical switch (values from the far side of a regional
 // domain have no business next to its edge).
-void fill_ghost_columns(std::vector<float>& X, bool SPH, int ni, int nj, Array2<float>& tmp) {
+struct GhostSources {
+    int a, b; // the columns copied into ghost columns 0 and ni + 1
+};
+
+GhostSources ghost_sources(std::vector<float>& X, bool SPH, int ni) {
     int a = ni;
     int b = 1;
     if (SPH) {
@@ -139,26 +145,39 @@ void fill_ghost_columns(std::vector<float>& X, bool SPH, int ni, int nj, Array2<
         a = 1;
         b = ni;
     }
+    return {a, b};
+}
+
+void fill_ghost_columns(std::vector<float>& X, bool SPH, int ni, int nj, Array2<float>& tmp) {
+    const GhostSources g = ghost_sources(X, SPH, ni);
     for (int j = 1; j <= nj; ++j) {
-        tmp(0, j) = tmp(a, j);
-        tmp(ni + 1, j) = tmp(b, j);
+        tmp(0, j) = tmp(g.a, j);
+        tmp(ni + 1, j) = tmp(g.b, j);
     }
 }
 
-void fill_ghost_frame(BilScratch& tables, bool SPH, int ni, int nj, Array2<float>& tmp) {
+void extend_axes(BilScratch& tables, int ni, int nj) {
     auto& X = tables.X;
     auto& Y = tables.Y;
     X[0] = 2.0f * X[1] - X[2];
     X[ni + 1] = 2.0f * X[ni] - X[ni - 1];
     Y[0] = 2.0f * Y[1] - Y[2];
     Y[nj + 1] = 2.0f * Y[nj] - Y[nj - 1];
-    fill_ghost_columns(X, SPH, ni, nj, tmp);
+}
+
+void bound_latitudes(std::vector<float>& Y, bool SPH, int nj) {
     if (SPH) {
         if (Y[0] < -90.0f)
             Y[0] = std::min(-90.0f, Y[1] - EPS);
         if (Y[nj + 1] > 90.0f)
             Y[nj + 1] = std::max(90.0f, Y[nj] + EPS);
     }
+}
+
+void fill_ghost_frame(BilScratch& tables, bool SPH, int ni, int nj, Array2<float>& tmp) {
+    extend_axes(tables, ni, nj);
+    fill_ghost_columns(tables.X, SPH, ni, nj, tmp);
+    bound_latitudes(tables.Y, SPH, nj);
     for (int i = 0; i <= ni + 1; ++i) {
         tmp(i, 0) = tmp(i, 1);
         tmp(i, nj + 1) = tmp(i, nj);
@@ -213,6 +232,17 @@ public:
         return ((t_(p, q) * wy1 + t_(p, q + 1) * wy0) * (X_[p + 1] - x) +
                 (t_(p + 1, q) * wy1 + t_(p + 1, q + 1) * wy0) * (x - X_[p])) /
                ((Y_[q + 1] - Y_[q]) * (X_[p + 1] - X_[p]));
+    }
+
+    // The bracket and weights value(x, y) would use, with the framed columns and rows turned into those
+    // of the field given (col, row: framed index to field index).
+    BilCorner corner(float x, float y, const std::vector<std::int32_t>& col,
+                     const std::vector<std::int32_t>& row) {
+        bracket(x, y);
+        const int p = p_, q = q_;
+        return {col[p],        col[p + 1],    row[q],
+                row[q + 1],    Y_[q + 1] - y, y - Y_[q],
+                X_[p + 1] - x, x - X_[p],     (Y_[q + 1] - Y_[q]) * (X_[p + 1] - X_[p])};
     }
 
 private:
@@ -287,6 +317,120 @@ void interpolate(OutUnit& log, const BilScratch& tables, bool SPH, int ni, int n
     }
 }
 
+// The framed column (0..ni+1) or row (0..nj+1) to the field's own: reversed on a decreasing axis, the
+// ghosts taking the field index of the column or row they copy.
+std::vector<std::int32_t> framed_to_field(int n, bool reversed, int ghost_low, int ghost_high) {
+    std::vector<std::int32_t> m(n + 2);
+    for (int k = 1; k <= n; ++k)
+        m[k] = reversed ? n + 1 - k : k;
+    m[0] = m[ghost_low];
+    m[n + 1] = m[ghost_high];
+    return m;
+}
+
+// INTbil's steps without the field: the same checks and stops in the same order, then the walk over
+// the output points and their samples, recording each bracket and its weights.
+void build_plan(OutUnit& log, BilScratch& tables, BilPlan& plan, int ni, int nj, Array1<float>& xi,
+                const Array1<float>& yi, bool SPH, int mx, int my, const Array2<float>& xo,
+                const Array2<float>& yo) {
+    check_sizes(log, ni, nj);
+    const int n = sample_count(SPH, ni, nj, xi, yi, mx, my, xo, yo);
+    auto& X = tables.X;
+    auto& Y = tables.Y;
+    X.resize(ni + 2);
+    Y.resize(nj + 2);
+    // As in fill_tables: an increasing axis keeps the longitudes as given, a reversed one the reduced.
+    for (int i = 1; i <= ni; ++i)
+        X[i] = xi(i);
+    for (int i = 1; i <= ni; ++i) {
+        if (xi(i) > 180.0f)
+            xi(i) = xi(i) - 360.0f;
+    }
+    const bool rev_x = xi(1) > xi(ni);
+    const bool rev_y = yi(1) > yi(nj);
+    if (rev_x) {
+        for (int i = 1; i <= ni; ++i)
+            X[i] = xi(ni + 1 - i);
+    }
+    for (int j = 1; j <= nj; ++j)
+        Y[j] = yi(rev_y ? nj + 1 - j : j);
+    check_longitude_range(log, X, SPH, ni);
+    extend_axes(tables, ni, nj);
+    const GhostSources g = ghost_sources(X, SPH, ni);
+    bound_latitudes(Y, SPH, nj);
+    check_distinct(log, X, ni, "INTbil - fatal error: two equal longitudes on the input axis:");
+    check_distinct(log, Y, nj, "INTbil - fatal error: two equal latitudes on the input axis:");
+    check_domain(log, tables, SPH, ni, nj, mx, my, xo, yo);
+
+    const std::vector<std::int32_t> col = framed_to_field(ni, rev_x, g.a, g.b);
+    const std::vector<std::int32_t> row = framed_to_field(nj, rev_y, 1, nj);
+    const Array2<float> no_field;
+    FramedGrid grid(log, tables, ni, nj, no_field);
+    plan.n = n;
+    plan.samples.clear();
+    plan.first.clear();
+    for (int i = 1; i <= mx; ++i) {
+        for (int j = 1; j <= my; ++j) {
+            plan.first.push_back(static_cast<std::int32_t>(plan.samples.size()));
+            const LonLat c = folded(SPH, xo(i, j), yo(i, j));
+            plan.samples.push_back(grid.corner(c.lon, c.lat, col, row));
+            if (n == NSAMPLE && 1 < i && i < mx && 1 < j && j < my) {
+                for (int k = 0; k < NSAMPLE - 1; ++k) {
+                    const LonLat s0 = sample(xo, yo, i, j, k);
+                    const LonLat s = folded(SPH, s0.lon, s0.lat);
+                    plan.samples.push_back(grid.corner(s.lon, s.lat, col, row));
+                }
+            }
+        }
+    }
+    plan.first.push_back(static_cast<std::int32_t>(plan.samples.size()));
+}
+
+float corner_value(const BilCorner& c, const Array2<float>& vi) {
+    return ((vi(c.i0, c.j0) * c.wy1 + vi(c.i0, c.j1) * c.wy0) * c.wx1 +
+            (vi(c.i1, c.j0) * c.wy1 + vi(c.i1, c.j1) * c.wy0) * c.wx0) /
+           c.den;
+}
+
+// The points i = i_first .. i_last of the plan applied to vi: the sum of the point's samples, a point
+// on the edge counting its own value five times, over the sample count.
+void apply_plan(const BilPlan& plan, int i_first, int i_last, const Array2<float>& vi, Array2<float>& vo) {
+    const float count = static_cast<float>(plan.n);
+    for (int i = i_first; i <= i_last; ++i) {
+        for (int j = 1; j <= plan.my; ++j) {
+            const std::size_t point = static_cast<std::size_t>(i - 1) * plan.my + (j - 1);
+            const int s0 = plan.first[point], s1 = plan.first[point + 1];
+            const float v1 = corner_value(plan.samples[s0], vi);
+            float sum = v1;
+            if (plan.n == NSAMPLE) {
+                for (int k = 0; k < NSAMPLE - 1; ++k)
+                    sum += s1 - s0 == NSAMPLE ? corner_value(plan.samples[s0 + 1 + k], vi) : v1;
+            }
+            vo(i, j) = sum / count;
+        }
+    }
+}
+
+bool same_bits(const std::vector<float>& kept, const float* p, std::size_t n) {
+    return kept.size() == n && std::memcmp(kept.data(), p, n * sizeof(float)) == 0;
+}
+
+// The first mx x my values of a (i fastest), the part of an output coordinate array INTbil reads.
+std::vector<float> corner_block(const Array2<float>& a, int mx, int my) {
+    std::vector<float> v;
+    v.reserve(static_cast<std::size_t>(mx) * my);
+    for (int j = 1; j <= my; ++j)
+        for (int i = 1; i <= mx; ++i)
+            v.push_back(a(i, j));
+    return v;
+}
+
+bool plan_fits(const BilPlan& plan, int ni, int nj, const Array1<float>& xi, const Array1<float>& yi,
+               bool SPH, int mx, int my, const std::vector<float>& xo, const std::vector<float>& yo) {
+    return plan.ni == ni && plan.nj == nj && plan.SPH == SPH && plan.mx == mx && plan.my == my &&
+           same_bits(plan.xi, &xi(1), ni) && same_bits(plan.yi, &yi(1), nj) && plan.xo == xo && plan.yo == yo;
+}
+
 void shape_work(int ni, int nj, Array2<float>& tmp) {
     if (tmp.lower(1) != 0 || tmp.lower(2) != 0 || tmp.extent(1) < ni + 2 || tmp.extent(2) < nj + 2) {
         tmp.reshape({ni + 2, nj + 2}, {0, 0});
@@ -308,6 +452,42 @@ void INTbil(OutUnit& log, BilScratch& tables, int ni, int nj, Array1<float>& xi,
     check_distinct(log, tables.Y, nj, "INTbil - fatal error: two equal latitudes on the input axis:");
     check_domain(log, tables, SPH, ni, nj, mxo, myo, xo, yo);
     interpolate(log, tables, SPH, ni, nj, n, mxo, myo, xo, yo, vo, tmp);
+}
+
+void INTbil(OutUnit& log, BilScratch& tables, BilPlans& plans, int ni, int nj, Array1<float>& xi,
+            const Array1<float>& yi, const Array2<float>& vi, bool SPH, int mxo, int myo,
+            const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo) {
+    constexpr std::size_t KEPT_PLANS = 4;
+    check_sizes(log, ni, nj);
+    std::vector<float> bx = corner_block(xo, mxo, myo), by = corner_block(yo, mxo, myo);
+    auto& list = plans.plans;
+    auto hit = std::find_if(list.begin(), list.end(), [&](const BilPlan& p) {
+        return plan_fits(p, ni, nj, xi, yi, SPH, mxo, myo, bx, by);
+    });
+    if (hit == list.end()) {
+        BilPlan plan;
+        plan.ni = ni;
+        plan.nj = nj;
+        plan.mx = mxo;
+        plan.my = myo;
+        plan.SPH = SPH;
+        plan.xi.assign(&xi(1), &xi(1) + ni);
+        plan.yi.assign(&yi(1), &yi(1) + nj);
+        plan.xo = std::move(bx);
+        plan.yo = std::move(by);
+        build_plan(log, tables, plan, ni, nj, xi, yi, SPH, mxo, myo, xo, yo);
+        if (list.size() == KEPT_PLANS)
+            list.pop_back();
+        list.insert(list.begin(), std::move(plan));
+    } else {
+        for (int i = 1; i <= ni; ++i) {
+            if (xi(i) > 180.0f)
+                xi(i) = xi(i) - 360.0f;
+        }
+        std::rotate(list.begin(), hit, hit + 1);
+    }
+    const BilPlan& plan = list.front();
+    parallel_ranges(1, mxo, [&](int lo, int hi) { apply_plan(plan, lo, hi, vi, vo); });
 }
 
 void INTbil(State& st, int ni, int nj, Array1<float>& xi, const Array1<float>& yi, const Array2<float>& vi,

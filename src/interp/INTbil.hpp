@@ -2,6 +2,7 @@
 // Bilinear interpolation from a regular longitude/latitude grid to arbitrary points, with five-sample
 // averaging where the input is finer than the output and a one-point ghost frame around the input.
 
+#include <cstdint>
 #include <vector>
 
 #include "blocks/state.hpp"
@@ -16,6 +17,30 @@ struct BilScratch {
     std::vector<float> X, Y;
 };
 
+// What INTbil works out from the grids alone, for one pair of grids: the sample count, and for every
+// sample of every output point its bracket (as columns and rows of the field given) and its weights.
+// Applying it to a field evaluates INTbil's expressions on the same values in the same order, so the
+// result is the same to the bit. Kept from call to call with the grids it was built from.
+struct BilCorner {
+    std::int32_t i0, i1, j0, j1; // columns and rows of vi at the corners of the sample's cell
+    float wy1, wy0, wx1, wx0;    // distances to the cell's far sides (wy1, wx1) and near sides (wy0, wx0)
+    float den;                   // the cell's area in degrees squared
+};
+struct BilPlan {
+    int ni = 0, nj = 0, mx = 0, my = 0;
+    bool SPH = false;
+    std::vector<float> xi, yi, xo, yo; // the grids as given (longitudes not yet reduced)
+    int n = 1;                         // samples averaged per point (1 or 5)
+    std::vector<BilCorner> samples;    // in INTbil's order: i outer, j inner, the point then its samples
+    std::vector<std::int32_t> first;   // per point (i outer, j inner), its first entry in samples
+};
+
+// The plans of the grids a caller interpolates between, the most recent first; a few pairs of grids
+// (mass points and the staggered u and v points) alternate field by field.
+struct BilPlans {
+    std::vector<BilPlan> plans;
+};
+
 // Interpolates vi (ni x nj, axes xi, yi in degrees, each increasing or decreasing) to the mx x my points
 // (xo, yo) into vo. SPH: longitudes wrap and the poles bound the latitudes. Longitudes above 180 in xi
 // are reduced by 360 in place. tmp is the caller's work field, given the shape (0:ni+1, 0:nj+1) here
@@ -24,6 +49,13 @@ struct BilScratch {
 void INTbil(OutUnit& log, BilScratch& tables, int ni, int nj, Array1<float>& xi, const Array1<float>& yi,
             const Array2<float>& vi, bool SPH, int mx, int my, const Array2<float>& xo,
             const Array2<float>& yo, Array2<float>& vo, Array2<float>& tmp);
+
+// INTbil through the plan of these grids, which is worked out (with INTbil's checks and stops, in
+// its order, on log) when the grids are new to plans and applied to the field otherwise. The result in
+// vo and the change to xi are those of INTbil, bit for bit; tmp is not used.
+void INTbil(OutUnit& log, BilScratch& tables, BilPlans& plans, int ni, int nj, Array1<float>& xi,
+            const Array1<float>& yi, const Array2<float>& vi, bool SPH, int mx, int my,
+            const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo);
 
 // The same on the run's log and INTbil's tables in st.
 void INTbil(State& st, int ni, int nj, Array1<float>& xi, const Array1<float>& yi, const Array2<float>& vi,

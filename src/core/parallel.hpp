@@ -1,0 +1,21 @@
+#pragma once
+// The threads that the numeric loops of a date share. A loop handed to parallel_ranges is split into
+// contiguous parts of its index range; every index is computed by exactly the operations of the loop
+// run whole, so the results do not depend on the number of threads. The parts must not stop the run,
+// print or touch anything another part touches.
+
+#include <functional>
+
+namespace velkar {
+
+// The number of threads of parallel_ranges: the machine's cores unless set.
+int thread_count();
+// n below 1 returns to the machine's cores. Called between loops, from the thread that runs them.
+void set_thread_count(int n);
+
+// Calls part(lo, hi) for contiguous parts lo..hi covering first..last once each, on up to
+// thread_count() threads (the calling thread among them), and returns when every part is done.
+// Nothing happens when last < first.
+void parallel_ranges(int first, int last, const std::function<void(int, int)>& part);
+
+} // namespace velkar

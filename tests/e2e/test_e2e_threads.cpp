@@ -1,0 +1,113 @@
+// The run with one thread and with several: every file written and the log the same byte for byte,
+// for a normal run and for a run that stops in the middle of a date's levels. The program takes no
+// arguments, so the run goes through the library here, with the thread count set through it.
+
+#include <gtest/gtest.h>
+#include <netcdf.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "blocks/state.hpp"
+#include "core/parallel.hpp"
+#include "core/stop.hpp"
+#include "driver/VELKAR.hpp"
+#include "e2e_case.hpp"
+#include "support/tmpdir.hpp"
+
+namespace velkar::test::e2e {
+namespace {
+
+struct LibraryRun {
+    int status = 0; // 0 for a normal end, the stop's status otherwise
+    std::string log;
+};
+
+// The whole run in dir on `threads` threads, its log captured.
+LibraryRun run_in(const fs::path& dir, int threads) {
+    set_flush_to_zero();
+    set_thread_count(threads);
+    LibraryRun r;
+    {
+        ScopedCwd here(dir);
+        auto st = std::make_unique<State>();
+        st->out.capture();
+        try {
+            VELKAR(*st);
+        } catch (const Stop& s) {
+            r.status = s.status;
+        }
+        r.log = st->out.captured();
+    } // the State closes its files before they are compared
+    set_thread_count(0);
+    return r;
+}
+
+std::map<std::string, std::string> files_below(const fs::path& dir) {
+    std::map<std::string, std::string> all;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        if (!e.is_regular_file())
+            continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        all[fs::relative(e.path(), dir).string()] =
+            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return all;
+}
+
+// The case run on one thread and on four, each in a copy of its own.
+void expect_same_whatever_the_threads(const fs::path& made, int want_status) {
+    ScratchDir one, four;
+    fs::copy(made, one.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy(made, four.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    const LibraryRun a = run_in(one.path(), 1);
+    const LibraryRun b = run_in(four.path(), 4);
+    EXPECT_EQ(a.status, want_status) << a.log.substr(a.log.size() > 2000 ? a.log.size() - 2000 : 0);
+    EXPECT_EQ(b.status, a.status);
+    EXPECT_EQ(b.log, a.log);
+    const auto fa = files_below(one.path());
+    const auto fb = files_below(four.path());
+    ASSERT_EQ(fa.size(), fb.size());
+    for (const auto& [name, bytes] : fa) {
+        const auto it = fb.find(name);
+        ASSERT_NE(it, fb.end()) << name;
+        EXPECT_TRUE(it->second == bytes) << name << " differs";
+    }
+}
+
+TEST(ThreadsRun, OneThreadAndFourWriteTheSameFilesAndLog) {
+    ScratchDir made;
+    make_case(made.path(), "--days 1");
+    expect_same_whatever_the_threads(made.path(), 0);
+}
+
+// A wind of 9999 m/s at one point of level 20 of every record: the first date stops in
+// its level loop, after levels interpolated on several threads, with the range report and nothing after.
+TEST(ThreadsRun, AStopInTheLevelsIsReportedAsOnOneThread) {
+    ScratchDir made;
+    make_case(made.path(), "--days 1", [](const fs::path& dir) {
+        const std::string file = (dir / "input/LSC/ER5_200001.nc").string();
+        int id = -1, var = -1;
+        ASSERT_EQ(nc_open(file.c_str(), NC_WRITE, &id), NC_NOERR);
+        ASSERT_EQ(nc_inq_varid(id, "U", &var), NC_NOERR);
+        std::size_t nt = 0;
+        int tdim = -1;
+        ASSERT_EQ(nc_inq_unlimdim(id, &tdim), NC_NOERR);
+        ASSERT_EQ(nc_inq_dimlen(id, tdim, &nt), NC_NOERR);
+        const float bad = 9999.0f; // far beyond any wind
+        for (std::size_t t = 0; t < nt; ++t) {
+            const std::size_t start[] = {t, 19, 80, 600}, count[] = {1, 1, 1, 1};
+            ASSERT_EQ(nc_put_vara_float(id, var, start, count, &bad), NC_NOERR);
+        }
+        ASSERT_EQ(nc_close(id), NC_NOERR);
+    });
+    expect_same_whatever_the_threads(made.path(), STOP_FATAL);
+}
+
+} // namespace
+} // namespace velkar::test::e2e
