@@ -95,7 +95,6 @@ private:
     }
 
 public:
-
 private:
     fs::path dir_;
 };
@@ -113,6 +112,7 @@ struct RunResult {
 // velkar in the case directory, its log discarded; wall time and peak memory of that one process.
 RunResult run_velkar(const fs::path& dir) {
     const std::string program = (bin_dir() / "velkar").string();
+    std::fflush(nullptr); // the child must not write out what the benchmark printed before the fork
     const auto t0 = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid < 0)

@@ -23,7 +23,7 @@ constexpr std::size_t MIN_SCRATCH = 1200; // the longest forcing axis
 // interpolation of the nested grid).
 constexpr int LANES = 32;
 constexpr int FEW_LANES = 8;
-constexpr int STACK_KNOTS = 512;          // spline work kept on the stack up to this many knots
+constexpr int STACK_KNOTS = 512; // spline work kept on the stack up to this many knots
 
 // Stop lines of two equal knots: on the 1-D axis of spline and splint (and intbic's first axis), and
 // on the second axis of the 2-D pieces.
@@ -200,20 +200,20 @@ struct BicGrids {
 // point in the spare lanes): the row values at each point's second coordinate, then the natural spline
 // along the first axis of every lane swept side by side, evaluated at the point. Every lane sees the
 // operations of the one-point algorithm in the same order, so each value is the same to the bit.
-template <int LANES>
-[[gnu::always_inline]] inline void solve_lanes(const BicGrids& g, const Array2<float>& w1, const Array2<float>& w2,
-                                               BicLanes& ln, int first, float* v) {
+template <int Width>
+[[gnu::always_inline]] inline void solve_lanes(const BicGrids& g, const Array2<float>& w1,
+                                               const Array2<float>& w2, BicLanes& ln, int first, float* v) {
     const int ni = g.ni;
-    const BicPoint* pt[LANES];
+    const BicPoint* pt[Width];
     int kmin = ni;
-    for (int l = 0; l < LANES; ++l) {
+    for (int l = 0; l < Width; ++l) {
         pt[l] = &g.pts[std::min(first + l, g.npts - 1)];
         kmin = std::min(kmin, pt[l]->kx);
     }
     float* row = ln.row.data();
     float* slope = ln.t.data();
     float* u = ln.u.data();
-    for (int l = 0; l < LANES; ++l) {
+    for (int l = 0; l < Width; ++l) {
         const int k = pt[l]->ky;
         const CubicWeights& w = pt[l]->wy;
         const float* vlo = &w2(1, k + 1);
@@ -221,63 +221,65 @@ template <int LANES>
         const float* dlo = &w1(1, k + 1);
         const float* dhi = &w1(1, k + 2);
         for (int i = 0; i < ni; ++i)
-            row[i * LANES + l] = cubic_value(w, vlo[i], vhi[i], dlo[i], dhi[i]);
+            row[i * Width + l] = cubic_value(w, vlo[i], vhi[i], dlo[i], dhi[i]);
     }
     for (int i = 0; i + 1 < ni; ++i) {
         const float dx = g.dx[i];
-        for (int l = 0; l < LANES; ++l)
-            slope[i * LANES + l] = (row[(i + 1) * LANES + l] - row[i * LANES + l]) / dx;
+        for (int l = 0; l < Width; ++l)
+            slope[i * Width + l] = (row[(i + 1) * Width + l] - row[i * Width + l]) / dx;
     }
     // u holds the second-difference terms, then the sweep values and, after the back substitution
     // down to the lowest bracket in use, the second derivatives.
-    for (int l = 0; l < LANES; ++l)
+    for (int l = 0; l < Width; ++l)
         u[l] = 0.0f;
     for (int i = 1; i + 1 < ni; ++i) {
         const float dx2 = g.dx2[i];
-        const float* sa = slope + i * LANES;
-        const float* sb = slope + (i - 1) * LANES;
-        float* ui = u + i * LANES;
-        for (int l = 0; l < LANES; ++l)
+        const float* sa = slope + i * Width;
+        const float* sb = slope + (i - 1) * Width;
+        float* ui = u + i * Width;
+        for (int l = 0; l < Width; ++l)
             ui[l] = sweep_rhs(sa[l], sb[l], dx2);
     }
     for (int i = 1; i + 1 < ni; ++i) {
         const float s = g.s[i], p = g.p[i];
-        const float* ub = u + (i - 1) * LANES;
-        float* ui = u + i * LANES;
-        for (int l = 0; l < LANES; ++l)
+        const float* ub = u + (i - 1) * Width;
+        float* ui = u + i * Width;
+        for (int l = 0; l < Width; ++l)
             ui[l] = (ui[l] - s * ub[l]) / p;
     }
     {
-        const float* ub = u + (ni - 2) * LANES;
-        float* y2 = u + (ni - 1) * LANES;
-        for (int l = 0; l < LANES; ++l)
+        const float* ub = u + (ni - 2) * Width;
+        float* y2 = u + (ni - 1) * Width;
+        for (int l = 0; l < Width; ++l)
             y2[l] = last_y2(0.0f, 0.0f, ub[l], g.c[ni - 2]);
     }
     for (int k = ni - 2; k >= kmin; --k) {
         const float c = g.c[k];
-        const float* above = u + (k + 1) * LANES;
-        float* y2 = u + k * LANES;
-        for (int l = 0; l < LANES; ++l)
+        const float* above = u + (k + 1) * Width;
+        float* y2 = u + k * Width;
+        for (int l = 0; l < Width; ++l)
             y2[l] = c * above[l] + y2[l];
     }
-    for (int l = 0; l < LANES; ++l) {
+    for (int l = 0; l < Width; ++l) {
         const int k = pt[l]->kx;
-        v[l] = cubic_value(pt[l]->wx, row[k * LANES + l], row[(k + 1) * LANES + l], u[k * LANES + l],
-                           u[(k + 1) * LANES + l]);
+        v[l] = cubic_value(pt[l]->wx, row[k * Width + l], row[(k + 1) * Width + l], u[k * Width + l],
+                           u[(k + 1) * Width + l]);
     }
 }
 
 // The same operations compiled for the vector units the machine has; every lane's result is one IEEE
 // single-precision operation after another (no fused multiply-add), whatever the width.
-[[gnu::target_clones("avx512f", "avx2", "default")]] void solve_block(const BicGrids& g, const Array2<float>& w1,
-                                                           const Array2<float>& w2, BicLanes& ln, int first,
-                                                           float* v) {
+[[gnu::target_clones("avx512f", "avx2", "default")]] void solve_block(const BicGrids& g,
+                                                                      const Array2<float>& w1,
+                                                                      const Array2<float>& w2, BicLanes& ln,
+                                                                      int first, float* v) {
     solve_lanes<LANES>(g, w1, w2, ln, first, v);
 }
 
-[[gnu::target_clones("avx512f", "avx2", "default")]] void solve_few(const BicGrids& g, const Array2<float>& w1,
-                                                         const Array2<float>& w2, BicLanes& ln, int first,
-                                                         float* v) {
+[[gnu::target_clones("avx512f", "avx2", "default")]] void solve_few(const BicGrids& g,
+                                                                    const Array2<float>& w1,
+                                                                    const Array2<float>& w2, BicLanes& ln,
+                                                                    int first, float* v) {
     solve_lanes<FEW_LANES>(g, w1, w2, ln, first, v);
 }
 
@@ -311,7 +313,8 @@ bool same_points(const std::vector<float>& kept, const Array2<float>& pts, int m
 // The field-independent set-up of a pair of grids: the first-axis terms of the spline, and for every
 // output point its brackets and weights on both axes. Kept in the scratch and taken again while the
 // axis tables and the points stay the same to the bit.
-void plan_grids(BicScratch& sc, int ni, int nj, int mx, int my, const Array2<float>& xo, const Array2<float>& yo) {
+void plan_grids(BicScratch& sc, int ni, int nj, int mx, int my, const Array2<float>& xo,
+                const Array2<float>& yo) {
     if (same_table(sc.plan_xt, sc.xt.data(), ni) && same_table(sc.plan_yt, sc.yt.data(), nj) &&
         same_points(sc.plan_xo, xo, mx, my) && same_points(sc.plan_yo, yo, mx, my))
         return;
@@ -364,8 +367,15 @@ void evaluate_points(BicScratch& sc, const Array2<float>& w1, const Array2<float
         for (std::vector<float>* v : {&ln.row, &ln.t, &ln.u})
             v->resize(static_cast<std::size_t>(ni) * LANES);
     }
-    const BicGrids g{sc.plan_xt.data(), sc.plan_s.data(), sc.plan_p.data(), sc.plan_c.data(),
-                     sc.plan_dx.data(), sc.plan_dx2.data(), sc.plan.data(), ni, npts};
+    const BicGrids g{sc.plan_xt.data(),
+                     sc.plan_s.data(),
+                     sc.plan_p.data(),
+                     sc.plan_c.data(),
+                     sc.plan_dx.data(),
+                     sc.plan_dx2.data(),
+                     sc.plan.data(),
+                     ni,
+                     npts};
     std::atomic<int> next{0};
     auto work = [&](BicLanes& ln) {
         std::array<float, LANES> v{};

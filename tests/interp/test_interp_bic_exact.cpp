@@ -29,9 +29,9 @@ std::vector<float> natural_y2(const std::vector<float>& xa, const std::vector<fl
         const float sig = (xa[i] - xa[i - 1]) / (xa[i + 1] - xa[i - 1]);
         const float p = sig * y2[i - 1] + 2.0f;
         y2[i] = (sig - 1.0f) / p;
-        const float rhs = 6.0f *
-                          ((ya[i + 1] - ya[i]) / (xa[i + 1] - xa[i]) - (ya[i] - ya[i - 1]) / (xa[i] - xa[i - 1])) /
-                          (xa[i + 1] - xa[i - 1]);
+        const float rhs =
+            6.0f * ((ya[i + 1] - ya[i]) / (xa[i + 1] - xa[i]) - (ya[i] - ya[i - 1]) / (xa[i] - xa[i - 1])) /
+            (xa[i + 1] - xa[i - 1]);
         u[i] = (rhs - sig * u[i - 1]) / p;
     }
     const float qn = 0.0f, un = 0.0f;
@@ -59,7 +59,8 @@ float cubic(const std::vector<float>& xa, const std::vector<float>& ya, const st
     const float h = xa[k + 1] - xa[k];
     const float a = (xa[k + 1] - x) / h;
     const float b = (x - xa[k]) / h;
-    return a * ya[k] + b * ya[k + 1] + ((a * a * a - a) * y2[k] + (b * b * b - b) * y2[k + 1]) * (h * h) / 6.0f;
+    return a * ya[k] + b * ya[k + 1] +
+           ((a * a * a - a) * y2[k] + (b * b * b - b) * y2[k + 1]) * (h * h) / 6.0f;
 }
 
 // The whole algorithm on one grid pair.
