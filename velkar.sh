@@ -2,6 +2,8 @@
 # VELKAR build, test and demo.
 #   ./velkar.sh demo [DIR]   install what is missing, build, write a synthetic case into DIR (demo/) and run it
 #   ./velkar.sh test         install what is missing, build, run the whole test suite
+#   ./velkar.sh bench [ARGS] install what is missing (with bench/setup.sh, the peer program CDO), build,
+#                            run velkar-bench with ARGS
 # VELKAR_SANITIZE=1 builds and tests with AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/
 # (without the benchmarks); VELKAR_MKCASE=PATH then takes that velkar-mkcase (the normal build's) instead of
 # building the case generator again.
@@ -64,8 +66,15 @@ case "$cmd" in
         [ -f VKR.OK ] && cat VKR.OK
         exit $status
         ;;
+    bench)
+        install_packages
+        bash "$top/bench/setup.sh"
+        build velkar velkar-mkcase velkar-bench
+        shift
+        exec "$builddir/bin/velkar-bench" "$@"
+        ;;
     *)
-        echo "usage: ./velkar.sh demo [DIR] | ./velkar.sh test" >&2
+        echo "usage: ./velkar.sh demo [DIR] | ./velkar.sh test | ./velkar.sh bench [ARGS]" >&2
         exit 2
         ;;
 esac

@@ -9,9 +9,17 @@
 // nc_get_vara_float loop over the fields and levels the per-date interpolation reads, on one record.
 // Both are the best of their repetitions, the least disturbed by other work on the machine. The
 // benchmark prints "per-date ratio: X" and the peak memory (ru_maxrss) of the nine-date run.
+//
+// Beside it: the same date with bicubic horizontal interpolation (HORint 3) as a ratio to the bilinear
+// date, and a peer comparison: CDO's bilinear remap (cdo -P 1 and cdo -P N remapbil, N the machine's
+// cores) of the same date's fields from the same file onto the nested grid, a curvilinear grid
+// described to CDO point by point from the longitudes and latitudes of velkar's own check file. CDO
+// comes from bench/setup.sh (a Debian package); without it the comparison is skipped with a note. The
+// machine's load average is printed with the figures.
 
 #include <benchmark/benchmark.h>
 #include <netcdf.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +32,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -61,19 +70,31 @@ public:
 
     // Run length of the control file (record 22): whole days and hours.
     void set_run_length(int days, int hours) const {
-        const fs::path ctr = dir_ / "VKRing.ctr";
-        std::vector<std::string> lines;
-        std::ifstream in(ctr);
-        for (std::string l; std::getline(in, l);)
-            lines.push_back(l);
         char rec[32];
         std::snprintf(rec, sizeof rec, "%10d %02d", days, hours);
-        lines.at(21) = rec;
+        set_record(22, rec);
+    }
+    // Horizontal interpolation order (record 32): 1 bilinear, 3 bicubic.
+    void set_horizontal_order(int order) const { set_record(32, std::to_string(order)); }
+    // Nested-grid check file switch (record 28).
+    void set_check_file(bool on) const { set_record(28, on ? "  T" : "  F"); }
+
+private:
+    void set_record(std::size_t number, const std::string& text) const {
+        const fs::path ctr = dir_ / "VKRing.ctr";
+        std::vector<std::string> lines;
+        {
+            std::ifstream in(ctr);
+            for (std::string l; std::getline(in, l);)
+                lines.push_back(l);
+        }
+        lines.at(number - 1) = text;
         std::ofstream out(ctr);
         for (const std::string& l : lines)
             out << l << '\n';
     }
 
+public:
 private:
     fs::path dir_;
 };
@@ -91,6 +112,7 @@ struct RunResult {
 // velkar in the case directory, its log discarded; wall time and peak memory of that one process.
 RunResult run_velkar(const fs::path& dir) {
     const std::string program = (bin_dir() / "velkar").string();
+    std::fflush(nullptr); // the child must not write out what the benchmark printed before the fork
     const auto t0 = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid < 0)
@@ -163,28 +185,139 @@ void BM_ReadDateFieldsNetcdf(benchmark::State& bs) {
 }
 BENCHMARK(BM_ReadDateFieldsNetcdf)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
+struct DateTime {
+    double seconds; // one date, without the run's fixed costs
+    long peak_kb;   // of the long run
+};
+
+// One date of the case with the horizontal interpolation order given: the long run less the short one.
+DateTime time_one_date(const BenchCase& c, int order) {
+    c.set_horizontal_order(order);
+    c.set_run_length(0, 0);
+    const RunResult one = run_velkar(c.dir());
+    c.set_run_length((LONG_RUN_DATES - 1) * 6 / 24, 0);
+    const RunResult all = run_velkar(c.dir());
+    c.set_horizontal_order(1);
+    return {(all.seconds - one.seconds) / (LONG_RUN_DATES - 1), all.peak_kb};
+}
+
+std::string load_average() {
+    double load[3] = {0.0, 0.0, 0.0};
+    if (::getloadavg(load, 3) != 3)
+        return "load average unknown";
+    char text[64];
+    std::snprintf(text, sizeof text, "load average %.2f %.2f %.2f", load[0], load[1], load[2]);
+    return text;
+}
+
+// Wall time of a shell command, which must succeed.
+double time_command(const std::string& cmd) {
+    const auto t0 = std::chrono::steady_clock::now();
+    if (std::system(cmd.c_str()) != 0)
+        throw std::runtime_error("command failed: " + cmd);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+bool have_cdo() {
+    return std::system("command -v cdo > /dev/null 2>&1") == 0;
+}
+
+// A CDO grid description of the nested grid: every point's longitude and latitude, as velkar's check
+// file holds them (one date run with the check file on; the case is put back as it was).
+fs::path write_cdo_grid(const BenchCase& c) {
+    c.set_check_file(true);
+    c.set_run_length(0, 0);
+    run_velkar(c.dir());
+    c.set_check_file(false);
+    fs::path check;
+    for (const fs::directory_entry& e : fs::directory_iterator(c.dir())) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("VKR.", 0) == 0 && e.path().extension() == ".nc")
+            check = e.path();
+    }
+    if (check.empty())
+        throw std::runtime_error("no check file written in " + c.dir().string());
+    int id = -1, lon = -1, lat = -1;
+    nc_check(nc_open(check.c_str(), NC_NOWRITE, &id), "open the check file");
+    nc_check(nc_inq_varid(id, "LON", &lon), "LON");
+    nc_check(nc_inq_varid(id, "LAT", &lat), "LAT");
+    int dims[NC_MAX_VAR_DIMS];
+    nc_check(nc_inq_vardimid(id, lon, dims), "LON");
+    std::size_t ny = 0, nx = 0;
+    nc_check(nc_inq_dimlen(id, dims[0], &ny), "LON dimension");
+    nc_check(nc_inq_dimlen(id, dims[1], &nx), "LON dimension");
+    std::vector<float> x(nx * ny), y(nx * ny);
+    nc_check(nc_get_var_float(id, lon, x.data()), "LON");
+    nc_check(nc_get_var_float(id, lat, y.data()), "LAT");
+    nc_check(nc_close(id), "close the check file");
+    fs::remove(check);
+    const fs::path grid = c.dir() / "nested_grid.cdo";
+    std::FILE* f = std::fopen(grid.c_str(), "w");
+    if (!f)
+        throw std::runtime_error("cannot write " + grid.string());
+    std::fprintf(f, "gridtype = curvilinear\ngridsize = %zu\nxsize = %zu\nysize = %zu\n", nx * ny, nx, ny);
+    std::fprintf(f, "xunits = degrees_east\nyunits = degrees_north\nxvals =");
+    for (std::size_t k = 0; k < x.size(); ++k)
+        std::fprintf(f, "%s%.9g", k % 8 == 0 ? "\n" : " ", x[k]);
+    std::fprintf(f, "\nyvals =");
+    for (std::size_t k = 0; k < y.size(); ++k)
+        std::fprintf(f, "%s%.9g", k % 8 == 0 ? "\n" : " ", y[k]);
+    std::fprintf(f, "\n");
+    std::fclose(f);
+    return grid;
+}
+
+// Best of n runs of CDO's bilinear remap, with the threads given, of one record's fields (the fields
+// read by the reading floor) onto the nested grid.
+double cdo_remap(const BenchCase& c, const fs::path& grid, int threads, int n) {
+    const fs::path in = c.dir() / FORCING_FILE, out = c.dir() / "cdo_remapbil.nc";
+    const std::string cmd = "cdo -s -O -P " + std::to_string(threads) + " remapbil,'" + grid.string() +
+                            "' -selname,SH,SP,CI,STL1,SSTK,U,V,Q,T -seltimestep,2 '" + in.string() + "' '" +
+                            out.string() + "' > /dev/null 2>&1";
+    double best = 1e30;
+    for (int r = 0; r < n; ++r)
+        best = std::min(best, time_command(cmd));
+    fs::remove(out);
+    return best;
+}
+
+void peer_comparison(const BenchCase& c, double velkar_date) {
+    if (!have_cdo()) {
+        std::printf("peer comparison skipped: cdo is not installed (bench/setup.sh installs it)\n");
+        return;
+    }
+    const fs::path grid = write_cdo_grid(c);
+    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    const double one = cdo_remap(c, grid, 1, 3);
+    const double many = cdo_remap(c, grid, cores, 3);
+    std::printf("velkar date / cdo -P 1 remapbil: %.2f (cdo %.3f s)\n", velkar_date / one, one);
+    std::printf("velkar date / cdo -P %d remapbil: %.2f (cdo %.3f s)\n", cores, velkar_date / many, many);
+}
+
 void BM_NestingDateFullWindow(benchmark::State& bs) {
     const BenchCase& c = bench_case();
-    double per_date = 1e30; // the best iteration
+    double per_date = 1e30, bicubic_date = 1e30; // the best iteration
     long peak_kb = 0;
     for (auto _ : bs) {
-        c.set_run_length(0, 0);
-        const RunResult one = run_velkar(c.dir());
-        c.set_run_length((LONG_RUN_DATES - 1) * 6 / 24, 0);
-        const RunResult all = run_velkar(c.dir());
-        const double date = (all.seconds - one.seconds) / (LONG_RUN_DATES - 1);
-        per_date = std::min(per_date, date);
-        peak_kb = std::max(peak_kb, all.peak_kb);
-        bs.SetIterationTime(date);
+        const DateTime bil = time_one_date(c, 1);
+        const DateTime bic = time_one_date(c, 3);
+        per_date = std::min(per_date, bil.seconds);
+        bicubic_date = std::min(bicubic_date, bic.seconds);
+        peak_kb = std::max({peak_kb, bil.peak_kb, bic.peak_kb});
+        bs.SetIterationTime(bil.seconds);
     }
     const double floor = reading_floor(2 * (LONG_RUN_DATES - 1));
     bs.counters["read_ms"] = floor * 1e3;
     bs.counters["ratio"] = per_date / floor;
+    bs.counters["bic_bil"] = bicubic_date / per_date;
     bs.counters["peak_MiB"] = static_cast<double>(peak_kb) / 1024.0;
-    std::printf("per-date ratio: %.2f (one date %.3f s, reading its fields %.3f s)\n", per_date / floor,
-                per_date, floor);
+    std::printf("per-date ratio: %.2f (one date %.3f s, reading its fields %.3f s); "
+                "bicubic/bilinear ratio: %.2f (bicubic date %.3f s)\n",
+                per_date / floor, per_date, floor, bicubic_date / per_date, bicubic_date);
     std::printf("peak memory of the nesting run: %.1f MiB (ru_maxrss)\n",
                 static_cast<double>(peak_kb) / 1024.0);
+    peer_comparison(c, per_date);
+    std::printf("%s\n", load_average().c_str());
     std::fflush(stdout);
 }
 BENCHMARK(BM_NestingDateFullWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -105,6 +105,14 @@ void BM_intbic_field(benchmark::State& bs) {
 }
 BENCHMARK(BM_intbic_field)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+// The same on one thread.
+void BM_intbic_field_one_thread(benchmark::State& bs) {
+    Case c(true, 0.3f, 0.23f);
+    c.st->saved.get<velkar::BicScratch>().threads = 1;
+    timed(bs, NESTED_POINTS, [&] { c.run(3, true); });
+}
+BENCHMARK(BM_intbic_field_one_thread)->Unit(benchmark::kMillisecond)->UseManualTime();
+
 // The indexed search-box build, and the whole-grid scan in every pass for comparison (slow, so timed
 // once).
 template <bool Plain> void BM_INTnrg2_build(benchmark::State& bs) {

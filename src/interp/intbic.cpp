@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <bit>
+#include <cstdint>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "fortio/stop.hpp"
@@ -13,8 +18,12 @@ namespace {
 constexpr float NATURAL_END = 1.0e30f; // end slope passed for a natural spline
 constexpr int MIN_AXIS = 3;
 constexpr std::size_t MIN_SCRATCH = 1200; // the longest forcing axis
-constexpr int LANES = 8;                  // output points solved side by side in intbic
-constexpr int STACK_KNOTS = 512;          // spline work kept on the stack up to this many knots
+// Output points solved side by side in intbic: enough independent sweeps to keep the divider busy
+// while each waits for the one of its knot below; fewer for a handful of points (the one-point
+// interpolation of the nested grid).
+constexpr int LANES = 32;
+constexpr int FEW_LANES = 8;
+constexpr int STACK_KNOTS = 512; // spline work kept on the stack up to this many knots
 
 // Stop lines of two equal knots: on the 1-D axis of spline and splint (and intbic's first axis), and
 // on the second axis of the 2-D pieces.
@@ -46,9 +55,7 @@ int bracket(const float* x, int n, float xv) {
 }
 
 // Weights of a point inside the interval [xlo, xhi] of width h, as the cubic evaluation uses them.
-struct CubicWeights {
-    float a, b, a3, b3, hh;
-};
+using CubicWeights = BicWeights;
 
 CubicWeights cubic_weights(float xlo, float xhi, float h, float xv) {
     const float a = (xhi - xv) / h;
@@ -83,27 +90,32 @@ float last_y2(float ue, float qe, float u_below, float c_below) {
 
 template <typename T> void ensure(std::vector<T>& v, std::size_t n) {
     if (v.capacity() < n)
-        v.reserve(std::max(n, MIN_SCRATCH * LANES));
+        v.reserve(std::max(n, MIN_SCRATCH));
     v.resize(n);
 }
 
-// x-only terms of a natural spline over the knots x[0..n-1], in the scratch tables s, p, c, dx, dx2.
-void natural_terms(BicScratch& sc, const float* x, int n) {
-    ensure(sc.s, n);
-    ensure(sc.p, n);
-    ensure(sc.c, n);
-    ensure(sc.dx, n);
-    ensure(sc.dx2, n);
+// x-only terms of a natural spline over the knots x[0..n-1], in the tables s, p, c, dx, dx2.
+void natural_terms(const float* x, int n, std::vector<float>& s, std::vector<float>& p, std::vector<float>& c,
+                   std::vector<float>& dx, std::vector<float>& dx2) {
+    ensure(s, n);
+    ensure(p, n);
+    ensure(c, n);
+    ensure(dx, n);
+    ensure(dx2, n);
     for (int i = 0; i + 1 < n; ++i)
-        sc.dx[i] = x[i + 1] - x[i];
-    sc.c[0] = 0.0f;
+        dx[i] = x[i + 1] - x[i];
+    c[0] = 0.0f;
     for (int i = 1; i + 1 < n; ++i) {
-        sc.dx2[i] = x[i + 1] - x[i - 1];
-        const SweepTerm t = sweep_term(sc.dx[i - 1], sc.dx2[i], sc.c[i - 1]);
-        sc.s[i] = t.s;
-        sc.p[i] = t.p;
-        sc.c[i] = t.c;
+        dx2[i] = x[i + 1] - x[i - 1];
+        const SweepTerm t = sweep_term(dx[i - 1], dx2[i], c[i - 1]);
+        s[i] = t.s;
+        p[i] = t.p;
+        c[i] = t.c;
     }
+}
+
+void natural_terms(BicScratch& sc, const float* x, int n) {
+    natural_terms(x, n, sc.s, sc.p, sc.c, sc.dx, sc.dx2);
 }
 
 void spline_core(OutUnit& log, std::span<const float> xa, std::span<const float> ya, int n, float yp1,
@@ -177,103 +189,222 @@ void row_splines(BicScratch& sc, const float* x2, const Array2<float>& ya, int m
     }
 }
 
-// One block of up to LANES output points of intbic: the row values at each point's second coordinate,
-// then the natural spline along the first axis of every lane swept side by side. The x-only terms of
-// that spline are in the scratch tables already.
-class BicubicBlock {
-public:
-    BicubicBlock(BicScratch& sc, const Array2<float>& w1, const Array2<float>& w2, int ni, int nj)
-        : sc_(sc), w1_(w1), w2_(w2), ni_(ni), nj_(nj) {
-        ensure(sc_.row, static_cast<std::size_t>(ni) * LANES);
-        ensure(sc_.t, static_cast<std::size_t>(ni) * LANES);
-        ensure(sc_.u, static_cast<std::size_t>(ni) * LANES);
-    }
-
-    // Values at the points (x[l], y[l]), l = 0..LANES-1, into v.
-    void solve(const std::array<float, LANES>& x, const std::array<float, LANES>& y,
-               std::array<float, LANES>& v) {
-        set_x_brackets(x);
-        rows_at(y);
-        sweep();
-        const float* xt = sc_.xt.data();
-        const float* row = sc_.row.data();
-        const float* y2 = sc_.u.data();
-        for (int l = 0; l < LANES; ++l) {
-            const int k = xk_[l];
-            const CubicWeights w = cubic_weights(xt[k], xt[k + 1], xt[k + 1] - xt[k], x[l]);
-            v[l] = cubic_value(w, row[k * LANES + l], row[(k + 1) * LANES + l], y2[k * LANES + l],
-                               y2[(k + 1) * LANES + l]);
-        }
-    }
-
-private:
-    void set_x_brackets(const std::array<float, LANES>& x) {
-        kmin_ = ni_;
-        for (int l = 0; l < LANES; ++l) {
-            xk_[l] = bracket(sc_.xt.data(), ni_, x[l]);
-            kmin_ = std::min(kmin_, xk_[l]);
-        }
-    }
-
-    void rows_at(const std::array<float, LANES>& y) {
-        const float* yt = sc_.yt.data();
-        float* row = sc_.row.data();
-        for (int l = 0; l < LANES; ++l) {
-            const int k = bracket(yt, nj_, y[l]);
-            const CubicWeights w = cubic_weights(yt[k], yt[k + 1], yt[k + 1] - yt[k], y[l]);
-            const float* vlo = &w2_(1, k + 1);
-            const float* vhi = &w2_(1, k + 2);
-            const float* dlo = &w1_(1, k + 1);
-            const float* dhi = &w1_(1, k + 2);
-            for (int i = 0; i < ni_; ++i)
-                row[i * LANES + l] = cubic_value(w, vlo[i], vhi[i], dlo[i], dhi[i]);
-        }
-    }
-
-    // u holds the sweep values and, after the back substitution down to the lowest bracket in use,
-    // the second derivatives.
-    void sweep() {
-        const float* row = sc_.row.data();
-        float* slope = sc_.t.data();
-        float* u = sc_.u.data();
-        for (int i = 0; i + 1 < ni_; ++i) {
-            const float dx = sc_.dx[i];
-            for (int l = 0; l < LANES; ++l)
-                slope[i * LANES + l] = (row[(i + 1) * LANES + l] - row[i * LANES + l]) / dx;
-        }
-        for (int l = 0; l < LANES; ++l)
-            u[l] = 0.0f;
-        for (int i = 1; i + 1 < ni_; ++i) {
-            const float dx2 = sc_.dx2[i], s = sc_.s[i], p = sc_.p[i];
-            const float* sa = slope + i * LANES;
-            const float* sb = slope + (i - 1) * LANES;
-            const float* ub = u + (i - 1) * LANES;
-            float* ui = u + i * LANES;
-            for (int l = 0; l < LANES; ++l)
-                ui[l] = (sweep_rhs(sa[l], sb[l], dx2) - s * ub[l]) / p;
-        }
-        {
-            const float* ub = u + (ni_ - 2) * LANES;
-            float* y2 = u + (ni_ - 1) * LANES;
-            for (int l = 0; l < LANES; ++l)
-                y2[l] = last_y2(0.0f, 0.0f, ub[l], sc_.c[ni_ - 2]);
-        }
-        for (int k = ni_ - 2; k >= kmin_; --k) {
-            const float c = sc_.c[k];
-            const float* above = u + (k + 1) * LANES;
-            float* y2 = u + k * LANES;
-            for (int l = 0; l < LANES; ++l)
-                y2[l] = c * above[l] + y2[l];
-        }
-    }
-
-    BicScratch& sc_;
-    const Array2<float>& w1_;
-    const Array2<float>& w2_;
-    int ni_, nj_;
-    std::array<int, LANES> xk_{};
-    int kmin_ = 0;
+// The first-axis terms and the points of the block solve, shared by every thread of a call.
+struct BicGrids {
+    const float *xt, *s, *p, *c, *dx, *dx2;
+    const BicPoint* pts;
+    int ni, npts;
 };
+
+// One block of LANES output points of intbic, from point first on (a short last block repeats its last
+// point in the spare lanes): the row values at each point's second coordinate, then the natural spline
+// along the first axis of every lane swept side by side, evaluated at the point. Every lane sees the
+// operations of the one-point algorithm in the same order, so each value is the same to the bit.
+template <int Width>
+[[gnu::always_inline]] inline void solve_lanes(const BicGrids& g, const Array2<float>& w1,
+                                               const Array2<float>& w2, BicLanes& ln, int first, float* v) {
+    const int ni = g.ni;
+    const BicPoint* pt[Width];
+    int kmin = ni;
+    for (int l = 0; l < Width; ++l) {
+        pt[l] = &g.pts[std::min(first + l, g.npts - 1)];
+        kmin = std::min(kmin, pt[l]->kx);
+    }
+    float* row = ln.row.data();
+    float* slope = ln.t.data();
+    float* u = ln.u.data();
+    for (int l = 0; l < Width; ++l) {
+        const int k = pt[l]->ky;
+        const CubicWeights& w = pt[l]->wy;
+        const float* vlo = &w2(1, k + 1);
+        const float* vhi = &w2(1, k + 2);
+        const float* dlo = &w1(1, k + 1);
+        const float* dhi = &w1(1, k + 2);
+        for (int i = 0; i < ni; ++i)
+            row[i * Width + l] = cubic_value(w, vlo[i], vhi[i], dlo[i], dhi[i]);
+    }
+    for (int i = 0; i + 1 < ni; ++i) {
+        const float dx = g.dx[i];
+        for (int l = 0; l < Width; ++l)
+            slope[i * Width + l] = (row[(i + 1) * Width + l] - row[i * Width + l]) / dx;
+    }
+    // u holds the second-difference terms, then the sweep values and, after the back substitution
+    // down to the lowest bracket in use, the second derivatives.
+    for (int l = 0; l < Width; ++l)
+        u[l] = 0.0f;
+    for (int i = 1; i + 1 < ni; ++i) {
+        const float dx2 = g.dx2[i];
+        const float* sa = slope + i * Width;
+        const float* sb = slope + (i - 1) * Width;
+        float* ui = u + i * Width;
+        for (int l = 0; l < Width; ++l)
+            ui[l] = sweep_rhs(sa[l], sb[l], dx2);
+    }
+    for (int i = 1; i + 1 < ni; ++i) {
+        const float s = g.s[i], p = g.p[i];
+        const float* ub = u + (i - 1) * Width;
+        float* ui = u + i * Width;
+        for (int l = 0; l < Width; ++l)
+            ui[l] = (ui[l] - s * ub[l]) / p;
+    }
+    {
+        const float* ub = u + (ni - 2) * Width;
+        float* y2 = u + (ni - 1) * Width;
+        for (int l = 0; l < Width; ++l)
+            y2[l] = last_y2(0.0f, 0.0f, ub[l], g.c[ni - 2]);
+    }
+    for (int k = ni - 2; k >= kmin; --k) {
+        const float c = g.c[k];
+        const float* above = u + (k + 1) * Width;
+        float* y2 = u + k * Width;
+        for (int l = 0; l < Width; ++l)
+            y2[l] = c * above[l] + y2[l];
+    }
+    for (int l = 0; l < Width; ++l) {
+        const int k = pt[l]->kx;
+        v[l] = cubic_value(pt[l]->wx, row[k * Width + l], row[(k + 1) * Width + l], u[k * Width + l],
+                           u[(k + 1) * Width + l]);
+    }
+}
+
+// The same operations compiled for the vector units the machine has; every lane's result is one IEEE
+// single-precision operation after another (no fused multiply-add), whatever the width.
+[[gnu::target_clones("avx512f", "avx2", "default")]] void solve_block(const BicGrids& g,
+                                                                      const Array2<float>& w1,
+                                                                      const Array2<float>& w2, BicLanes& ln,
+                                                                      int first, float* v) {
+    solve_lanes<LANES>(g, w1, w2, ln, first, v);
+}
+
+[[gnu::target_clones("avx512f", "avx2", "default")]] void solve_few(const BicGrids& g,
+                                                                    const Array2<float>& w1,
+                                                                    const Array2<float>& w2, BicLanes& ln,
+                                                                    int first, float* v) {
+    solve_lanes<FEW_LANES>(g, w1, w2, ln, first, v);
+}
+
+bool same_bits(float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+bool same_table(const std::vector<float>& kept, const float* now, int n) {
+    if (kept.size() != static_cast<std::size_t>(n))
+        return false;
+    for (int k = 0; k < n; ++k) {
+        if (!same_bits(kept[k], now[k]))
+            return false;
+    }
+    return true;
+}
+
+bool same_points(const std::vector<float>& kept, const Array2<float>& pts, int mx, int my) {
+    if (kept.size() != static_cast<std::size_t>(mx) * static_cast<std::size_t>(my))
+        return false;
+    std::size_t k = 0;
+    for (int j = 1; j <= my; ++j) {
+        for (int i = 1; i <= mx; ++i) {
+            if (!same_bits(kept[k++], pts(i, j)))
+                return false;
+        }
+    }
+    return true;
+}
+
+// The field-independent set-up of a pair of grids: the first-axis terms of the spline, and for every
+// output point its brackets and weights on both axes. Kept in the scratch and taken again while the
+// axis tables and the points stay the same to the bit.
+void plan_grids(BicScratch& sc, int ni, int nj, int mx, int my, const Array2<float>& xo,
+                const Array2<float>& yo) {
+    if (same_table(sc.plan_xt, sc.xt.data(), ni) && same_table(sc.plan_yt, sc.yt.data(), nj) &&
+        same_points(sc.plan_xo, xo, mx, my) && same_points(sc.plan_yo, yo, mx, my))
+        return;
+    sc.plan_xt.assign(sc.xt.begin(), sc.xt.begin() + ni);
+    sc.plan_yt.assign(sc.yt.begin(), sc.yt.begin() + nj);
+    natural_terms(sc.plan_xt.data(), ni, sc.plan_s, sc.plan_p, sc.plan_c, sc.plan_dx, sc.plan_dx2);
+    const std::size_t npts = static_cast<std::size_t>(mx) * static_cast<std::size_t>(my);
+    sc.plan_xo.resize(npts);
+    sc.plan_yo.resize(npts);
+    sc.plan.resize(npts);
+    const float* xt = sc.plan_xt.data();
+    const float* yt = sc.plan_yt.data();
+    std::size_t k = 0;
+    for (int j = 1; j <= my; ++j) {
+        for (int i = 1; i <= mx; ++i, ++k) {
+            const float x = xo(i, j), y = yo(i, j);
+            sc.plan_xo[k] = x;
+            sc.plan_yo[k] = y;
+            BicPoint& pt = sc.plan[k];
+            pt.kx = bracket(xt, ni, x);
+            pt.wx = cubic_weights(xt[pt.kx], xt[pt.kx + 1], xt[pt.kx + 1] - xt[pt.kx], x);
+            pt.ky = bracket(yt, nj, y);
+            pt.wy = cubic_weights(yt[pt.ky], yt[pt.ky + 1], yt[pt.ky + 1] - yt[pt.ky], y);
+        }
+    }
+}
+
+int bic_thread_count(const BicScratch& sc, int nblocks) {
+    int n = sc.threads;
+    if (n <= 0)
+        n = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(n, 1, std::max(1, nblocks));
+}
+
+// The output points in blocks, handed out one block at a time to the threads of the call.
+// Each value depends only on its point, never on the thread or the order, and nothing in the blocks
+// can stop the run. A thread that cannot be started leaves its blocks to the others.
+void evaluate_points(BicScratch& sc, const Array2<float>& w1, const Array2<float>& w2, int ni, int mx, int my,
+                     Array2<float>& vo) {
+    const int npts = mx * my;
+    if (npts <= 0)
+        return;
+    const int lanes = npts <= FEW_LANES ? FEW_LANES : LANES;
+    const int nblocks = (npts + lanes - 1) / lanes;
+    const int nthreads = bic_thread_count(sc, nblocks);
+    if (sc.lanes.size() < static_cast<std::size_t>(nthreads))
+        sc.lanes.resize(static_cast<std::size_t>(nthreads));
+    for (int t = 0; t < nthreads; ++t) {
+        BicLanes& ln = sc.lanes[static_cast<std::size_t>(t)];
+        for (std::vector<float>* v : {&ln.row, &ln.t, &ln.u})
+            v->resize(static_cast<std::size_t>(ni) * LANES);
+    }
+    const BicGrids g{sc.plan_xt.data(),
+                     sc.plan_s.data(),
+                     sc.plan_p.data(),
+                     sc.plan_c.data(),
+                     sc.plan_dx.data(),
+                     sc.plan_dx2.data(),
+                     sc.plan.data(),
+                     ni,
+                     npts};
+    std::atomic<int> next{0};
+    auto work = [&](BicLanes& ln) {
+        std::array<float, LANES> v{};
+        for (int b = next.fetch_add(1); b < nblocks; b = next.fetch_add(1)) {
+            const int first = b * lanes;
+            if (lanes == LANES) {
+                solve_block(g, w1, w2, ln, first, v.data());
+            } else {
+                solve_few(g, w1, w2, ln, first, v.data());
+            }
+            for (int l = 0; l < lanes && first + l < npts; ++l) {
+                const int k = first + l;
+                vo(k % mx + 1, k / mx + 1) = v[l];
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(static_cast<std::size_t>(nthreads - 1));
+    for (int t = 1; t < nthreads; ++t) {
+        try {
+            helpers.emplace_back(work, std::ref(sc.lanes[static_cast<std::size_t>(t)]));
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    work(sc.lanes[0]);
+    for (std::thread& h : helpers)
+        h.join();
+}
 
 void shape_work(Array2<float>& w, int ni, int nj) {
     if (w.lower(1) != 1 || w.lower(2) != 1 || w.extent(1) < ni || w.extent(2) < nj)
@@ -295,27 +426,6 @@ void increasing_copy(BicScratch& sc, int ni, int nj, const Array1<float>& xi, co
         const int js = rev_y ? nj + 1 - j : j;
         for (int i = 1; i <= ni; ++i)
             w2(i, j) = vi(rev_x ? ni + 1 - i : i, js);
-    }
-}
-
-void evaluate_points(BicScratch& sc, const Array2<float>& w1, const Array2<float>& w2, int ni, int nj, int mx,
-                     int my, const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo) {
-    natural_terms(sc, sc.xt.data(), ni);
-    BicubicBlock block(sc, w1, w2, ni, nj);
-    const int npts = mx * my;
-    std::array<float, LANES> x{}, y{}, v{};
-    for (int first = 0; first < npts; first += LANES) {
-        // A short last block repeats its last point in the spare lanes.
-        for (int l = 0; l < LANES; ++l) {
-            const int k = std::min(first + l, npts - 1);
-            x[l] = xo(k % mx + 1, k / mx + 1);
-            y[l] = yo(k % mx + 1, k / mx + 1);
-        }
-        block.solve(x, y, v);
-        for (int l = 0; l < LANES && first + l < npts; ++l) {
-            const int k = first + l;
-            vo(k % mx + 1, k / mx + 1) = v[l];
-        }
     }
 }
 
@@ -424,7 +534,8 @@ void intbic(OutUnit& log, BicScratch& scratch, Array2<float>& w1, Array2<float>&
     if (has_equal_neighbours(scratch.xt.data(), ni))
         stop(log, {{BAD_KNOTS}});
     row_splines(scratch, scratch.yt.data(), w2, ni, nj, w1);
-    evaluate_points(scratch, w1, w2, ni, nj, mxo, myo, xo, yo, vo);
+    plan_grids(scratch, ni, nj, mxo, myo, xo, yo);
+    evaluate_points(scratch, w1, w2, ni, mxo, myo, vo);
 }
 
 void intbic(State& st, Array2<float>& w1, Array2<float>& w2, int ni, int nj, const Array1<float>& xi,

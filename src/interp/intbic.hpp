@@ -15,14 +15,38 @@ namespace velkar {
 // A slope beyond this value asks spline for a natural end (second derivative 0).
 constexpr float SPLINE_NATURAL = 9.9e29f;
 
-// Scratch of the spline routines: rewritten at every call, sized to the axes in use and kept, so that
-// a call allocates nothing once the longest axis has been seen. The family keeps nothing from one call
-// to the next.
+// Where one output point of intbic falls: the lower knot of its interval on each axis (0-based) and
+// the weights of the cubic evaluation in that interval.
+struct BicWeights {
+    float a, b, a3, b3, hh; // a, b, a^3 - a, b^3 - b, interval width squared
+};
+struct BicPoint {
+    int kx, ky;
+    BicWeights wx, wy;
+};
+
+// Per-block work of the points of intbic: rows of values, slopes and sweep values, one set per thread.
+struct BicLanes {
+    std::vector<float> row, t, u;
+};
+
+// Scratch of the spline routines, sized to the axes in use and kept, so that a call allocates nothing
+// once the longest axis has been seen. Besides scratch it keeps the field-independent set-up of the
+// last pair of grids given to intbic (the axis tables, the output points and where each falls), which a
+// call with the same axes and points to the bit takes as it stands: nothing the caller sees depends on
+// it. threads: the number of threads intbic spreads its output points over; 0, the machine's cores.
 struct BicScratch {
     std::vector<float> xt, yt;    // axis tables, increasing
     std::vector<float> s, p, c;   // x-only terms of the tridiagonal sweep: sigma, pivot, y2 factor
     std::vector<float> dx, dx2;   // x(i+1) - x(i), x(i+1) - x(i-1)
-    std::vector<float> row, t, u; // per-block rows of values, slope terms, sweep values
+    std::vector<float> row, t, u; // rows of values and slope terms of the stand-alone 2-D piece
+    // The grids of the last call of intbic: first-axis table, second-axis table, output points in
+    // their order (i fastest), and where each point falls.
+    std::vector<float> plan_xt, plan_yt, plan_xo, plan_yo;
+    std::vector<float> plan_s, plan_p, plan_c, plan_dx, plan_dx2;
+    std::vector<BicPoint> plan;
+    std::vector<BicLanes> lanes; // one per thread
+    int threads = 0;
 };
 
 // Each routine that can stop prints its lines on log; the form taking State first uses the run's log
