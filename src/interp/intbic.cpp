@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/parallel.hpp"
 #include "fortio/stop.hpp"
 
 namespace velkar {
@@ -345,7 +346,7 @@ void plan_grids(BicScratch& sc, int ni, int nj, int mx, int my, const Array2<flo
 int bic_thread_count(const BicScratch& sc, int nblocks) {
     int n = sc.threads;
     if (n <= 0)
-        n = static_cast<int>(std::thread::hardware_concurrency());
+        n = thread_count();
     return std::clamp(n, 1, std::max(1, nblocks));
 }
 

@@ -34,7 +34,8 @@ struct BicLanes {
 // once the longest axis has been seen. Besides scratch it keeps the field-independent set-up of the
 // last pair of grids given to intbic (the axis tables, the output points and where each falls), which a
 // call with the same axes and points to the bit takes as it stands: nothing the caller sees depends on
-// it. threads: the number of threads intbic spreads its output points over; 0, the machine's cores.
+// it. threads: the number of threads intbic spreads its output points over; 0, the run's thread count
+// (thread_count(), the machine's cores unless set).
 struct BicScratch {
     std::vector<float> xt, yt;    // axis tables, increasing
     std::vector<float> s, p, c;   // x-only terms of the tridiagonal sweep: sigma, pivot, y2 factor
