@@ -23,7 +23,7 @@ using test::read_text_file;
 constexpr int SOIL_LAYERS = 7, SOIL_CLASSES = 2;
 
 SharedRun soils_run() {
-    return shared_run("soils", "--sst --soil --days 1");
+    return shared_run("soils", "--forcing NCP --sst --soil --days 1");
 }
 SharedRun soils_360_run() {
     return shared_run("soils-360", "--forcing CM3 --sst --soil --days 1");
@@ -45,13 +45,13 @@ TEST(SoilsRun, EndsWithTheSstAndSoilStepsAtEveryDate) {
     expect_normal_end(r, "VELKAR execution stopped normaly the 2/ 1/2000 at  6h.\n");
     EXPECT_EQ(count_of(r.run.out, " Sea surface temperature of Reynolds\n"), 5u);
     EXPECT_EQ(count_of(r.run.out, " Initialisation of soil prognostic variables\n"), 5u);
-    EXPECT_EQ(count_of(r.run.out, " 2-D fields : SWVL1 - SWVL2\n"), 5u);
+    EXPECT_EQ(count_of(r.run.out, " 2-D fields : SWL1 - SWL2\n"), 5u);
     EXPECT_EQ(r.run.out.find("No SST available"), std::string::npos);
     const std::string missing = first_missing_in_order(
         r.run.out,
         {" Horizontal and vertical interpolations\n", " Sea surface temperature of Reynolds\n",
          " Time steps :            3           4\n", " Data file  : ./input/SST/sst_1981-2001_hanning.nc\n",
-         " Initialisation of soil prognostic variables\n", " Open file  : input/LSC/ER5_200001.nc",
+         " Initialisation of soil prognostic variables\n", " Open file  : input/LSC/NCP_200001.nc",
          " Initialization   file ZEBsvt.DAT created\n"});
     EXPECT_EQ(missing, "") << r.run.out;
 }

@@ -31,7 +31,7 @@ const SharedRun& sounding_case() {
 }
 
 const SharedRun& z2d_case() {
-    static const SharedRun c = shared_run("z2d", "--model Z2D --days 1");
+    static const SharedRun c = shared_run("z2d", "--forcing NCP --model Z2D --days 1");
     return c;
 }
 
@@ -162,7 +162,7 @@ TEST(TwoDimensionalModel, RunEndsNormallyWithTheSeaSurfaceTemperatureSeries) {
 }
 
 TEST(SurfaceLayerCorrection, NestingRunWithTheCorrectionEndsNormally) {
-    const SharedRun r = shared_run("slcorr", "--days 1", [](const fs::path& dir) {
+    const SharedRun r = shared_run("slcorr", "--forcing NCP --days 1", [](const fs::path& dir) {
         set_record(dir, 49, "  T                                                          | SLcorr");
     });
     expect_normal_end(r);
