@@ -46,20 +46,6 @@ constexpr int IMEZ_DEFAULT = 48;
 constexpr int JMEZ_DEFAULT = 82;
 constexpr float KM_PER_DEGREE = 111.11111f;
 
-struct CoordNames {
-    const char* lon;
-    const char* lat;
-    const char* sh;
-};
-
-CoordNames coordinate_names(const Text<3>& code) {
-    if (code == "ZEB")
-        return {"lon", "lat", "sh"};
-    if (code == "LMD")
-        return {"nav_lon", "nav_lat", "phis"};
-    return {"lon", "lat", "SH"};
-}
-
 // A spacing of zero or less collapses the grid and leaves the suggested sizes undefined.
 void check_resolution(State& st, float res) {
     if (!(res > 0.0f)) {
@@ -100,7 +86,7 @@ void read_first_record(State& st, int id, const char* VARname, Array2<float>& v)
 }
 
 void read_forcing_coordinates(State& st, int id) {
-    const CoordNames names = coordinate_names(st.LSCcod);
+    const ForcingCoordNames names = forcing_coordinate_names(st.LSCcod);
     if (st.LSCreg) {
         lsc_set_extent(st, id, names.sh, "GRAhgd");
         read_first_record(st, id, names.sh, st.LSC_sh);

@@ -137,4 +137,12 @@ void check_hybrid_pressures(State& st, int FILEid, std::span<const float> CSTp_k
                   fault + " (at a surface pressure of " + axes_number(AXES_REFERENCE_PS) + " kPa)");
 }
 
+ForcingCoordNames forcing_coordinate_names(const Text<3>& code) {
+    if (code == "ZEB")
+        return {"lon", "lat", "sh"};
+    if (code == "LMD")
+        return {"nav_lon", "nav_lat", "phis"};
+    return {"lon", "lat", "SH"};
+}
+
 } // namespace velkar

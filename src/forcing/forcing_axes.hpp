@@ -11,6 +11,15 @@
 
 namespace velkar {
 
+// Names of the forcing grid's longitudes, latitudes and surface height in the files of a forcing code:
+// "lon", "lat", "sh" for ZEB, "nav_lon", "nav_lat", "phis" for LMD, "lon", "lat", "SH" otherwise.
+struct ForcingCoordNames {
+    const char* lon;
+    const char* lat;
+    const char* sh;
+};
+ForcingCoordNames forcing_coordinate_names(const Text<3>& code);
+
 // The 1-D axes that the read of `field` returned into LSC1Dx (LSCni values, longitudes) and LSC1Dy
 // (LSCnj values, latitudes): finite, strictly monotonic (either way), longitudes within -360 to 360
 // degrees and latitudes within -90 to 90. The axes are named by the field's dimensions.

@@ -10,7 +10,7 @@ namespace velkar {
 
 namespace {
 
-// Header tags and type codes of the classic format (Unidata's "netCDF classic format specification").
+// Header tags and type codes of the classic format, as Unidata documents its file layout.
 constexpr std::uint32_t NC_DIMENSION = 10;
 constexpr std::uint32_t NC_VARIABLE = 11;
 constexpr std::uint32_t NC_ATTRIBUTE = 12;

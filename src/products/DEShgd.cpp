@@ -27,20 +27,6 @@ constexpr float DESFAC_LIMIT = 1.0e6f;
 constexpr int SPACING_I = 600;
 constexpr int SPACING_J = 83;
 
-struct CoordNames {
-    const char* lon;
-    const char* lat;
-    const char* sh;
-};
-
-CoordNames coordinate_names(const Text<3>& code) {
-    if (code == "ZEB")
-        return {"lon", "lat", "sh"};
-    if (code == "LMD")
-        return {"nav_lon", "nav_lat", "phis"};
-    return {"lon", "lat", "SH"};
-}
-
 // The first line of LSCfil.dat names the file that gives the forcing grid.
 void read_first_forcing_file(State& st) {
     LineReader in("LSCfil.dat", "forcing file list");
@@ -53,7 +39,7 @@ void read_first_forcing_file(State& st) {
 // Forcing coordinates at record 1 over the forcing window: the 1-D axes of the surface height on a regular
 // grid, else the 2-D longitudes and latitudes, range-checked.
 void read_forcing_coordinates(State& st, int id) {
-    const CoordNames names = coordinate_names(st.LSCcod);
+    const ForcingCoordNames names = forcing_coordinate_names(st.LSCcod);
     if (st.LSCreg) {
         lsc_set_extent(st, id, names.sh, "DEShgd");
         read_forcing_record(st, id, names.sh, 1, 1, st.LSC_sh);
