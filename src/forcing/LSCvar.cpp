@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "core/parallel.hpp"
 #include "forcing/save_forcing.hpp"
 #include "fortio/stop.hpp"
 #include "netcdf/ZNparam.hpp"
 #include "netcdf/ZNread.hpp"
+#include "netcdf/read_ahead.hpp"
 
 namespace velkar {
 
@@ -128,6 +130,10 @@ void lsc_set_extent(State& st, int FILEid, TextArg VARname, std::string_view rou
     st.LSCnk = static_cast<int>(nk);
 }
 
+PlannedRead lsc_planned_read(const State& st, TextArg VARname, int level) {
+    return {std::string(VARname.view()), st.LSCtim, level, 1, 1, st.LSCni, st.LSCnj};
+}
+
 void lsc_read(State& st, int FILEid, TextArg VARname, int level, Array2<float>& v, Array1<float>& x,
               Array1<float>& y) {
     const int ni = st.LSCni;
@@ -137,29 +143,52 @@ void lsc_read(State& st, int FILEid, TextArg VARname, int level, Array2<float>& 
     float z = 0.0f;
     std::span<float> cx = x.span().first(static_cast<std::size_t>(ni));
     std::span<float> cy = y.span().first(static_cast<std::size_t>(nj));
+    ReadAhead* ahead = st.saved.get<SaveForcing>().ahead;
+    PlannedRead planned;
+    if (ahead != nullptr)
+        planned = lsc_planned_read(st, VARname, level);
     if (ni == v.extent(1)) {
-        ZNread(st, FILEid, VARname, st.LSCtim, level, 1, 1, ni, nj, 1, cx, cy, {&z, 1}, units,
-               v.span().first(n));
+        if (ahead == nullptr || !ahead->take(FILEid, planned, v.span().first(n), cx, cy)) {
+            ZNread(st, FILEid, VARname, st.LSCtim, level, 1, 1, ni, nj, 1, cx, cy, {&z, 1}, units,
+                   v.span().first(n));
+        }
         return;
     }
     // Rows of a narrower window are laid out again with the arrays' row length.
     std::vector<float>& w = st.saved.get<SaveForcing>().window;
     w.assign(n, 0.0f);
-    ZNread(st, FILEid, VARname, st.LSCtim, level, 1, 1, ni, nj, 1, cx, cy, {&z, 1}, units, w);
+    if (ahead == nullptr || !ahead->take(FILEid, planned, w, cx, cy))
+        ZNread(st, FILEid, VARname, st.LSCtim, level, 1, 1, ni, nj, 1, cx, cy, {&z, 1}, units, w);
     for (int j = 1; j <= nj; ++j)
         std::copy_n(w.begin() + static_cast<std::ptrdiff_t>(j - 1) * ni, ni, &v(1, j));
 }
 
 void valchk(State& st, const Text<7>& name, int ni, int nj, const Array2<float>& v, float vmin, float vmax) {
+    // Rows checked in parallel; the report names the last bad point in the order i fastest.
+    struct RowCheck {
+        int count = 0, ibad = 0;
+        float bad = 0.0f;
+    };
+    std::vector<RowCheck> rows(static_cast<std::size_t>(std::max(nj, 0)) + 1);
+    parallel_ranges(1, nj, [&](int j0, int j1) {
+        for (int j = j0; j <= j1; ++j) {
+            RowCheck& r = rows[static_cast<std::size_t>(j)];
+            for (int i = 1; i <= ni; ++i) {
+                const float a = v(i, j);
+                if (!(a >= vmin && a <= vmax)) { // NaN fails both comparisons
+                    ++r.count;
+                    r.ibad = i, r.bad = a;
+                }
+            }
+        }
+    });
     int count = 0, ibad = 0, jbad = 0;
     float bad = 0.0f;
     for (int j = 1; j <= nj; ++j) {
-        for (int i = 1; i <= ni; ++i) {
-            const float a = v(i, j);
-            if (!(a >= vmin && a <= vmax)) { // NaN fails both comparisons
-                ++count;
-                ibad = i, jbad = j, bad = a;
-            }
+        const RowCheck& r = rows[static_cast<std::size_t>(j)];
+        if (r.count > 0) {
+            count += r.count;
+            ibad = r.ibad, jbad = j, bad = r.bad;
         }
     }
     if (count == 0)

@@ -11,6 +11,7 @@
 #include "core/constants.hpp"
 #include "forcing/save_forcing.hpp"
 #include "netcdf/ZNparam.hpp"
+#include "netcdf/read_ahead.hpp"
 
 namespace velkar {
 
@@ -71,9 +72,12 @@ NcFile lsc_open(State& st, TextArg path);
 // of that variable does.
 void lsc_set_extent(State& st, int FILEid, TextArg VARname, std::string_view routine);
 
+// The read lsc_read makes of VARname at `level`, as a read-ahead plans it.
+PlannedRead lsc_planned_read(const State& st, TextArg VARname, int level);
+
 // Reads record LSCtim of VARname (level `level` of a field with levels) over the forcing window into
 // v, whose rows are 1200 long; the window's 1-D axes go to the first LSCni values of x and the first
-// LSCnj values of y.
+// LSCnj values of y. A read that the date's read-ahead (SaveForcing::ahead) has made is taken from it.
 void lsc_read(State& st, int FILEid, TextArg VARname, int level, Array2<float>& v, Array1<float>& x,
               Array1<float>& y);
 

@@ -4,6 +4,8 @@
 // forcing's 600 hPa height is integrated in the same pass.
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "control/DATcnv.hpp"
 #include "core/parallel.hpp"
@@ -14,6 +16,7 @@
 #include "forcing/save_forcing.hpp"
 #include "grids/VecRot.hpp"
 #include "interp/INTERp.hpp"
+#include "netcdf/read_ahead.hpp"
 
 namespace velkar::vkrint {
 
@@ -114,6 +117,43 @@ void thermodynamics(State& st, int FILEid, int k, bool cool) {
     for_nested([&](int i, int j) { st.INT__p(i, j, k) = level(st.INT_sp(i, j)); });
 }
 
+// The reads of level k in the order forcing_level makes them.
+void plan_level(State& st, int k, std::vector<PlannedRead>& plan) {
+    const ForcingNames& n = st.saved.get<SaveForcing>().names;
+    plan.push_back(lsc_planned_read(st, n.NAM__U, k));
+    plan.push_back(lsc_planned_read(st, n.NAM__V, k));
+    plan.push_back(lsc_planned_read(st, n.NAM__Q, k));
+    if (st.CLDqv && named(n.NAM_QW)) {
+        for (const Text<7>* species : {&n.NAM_QW, &n.NAM_QI}) {
+            if (named(*species))
+                plan.push_back(lsc_planned_read(st, *species, k));
+        }
+    }
+    plan.push_back(lsc_planned_read(st, n.NAM__T, k));
+}
+
+// While the levels are worked on, a thread of its own reads the next ones (none with one thread).
+class LevelReadAhead {
+public:
+    LevelReadAhead(State& st, int FILEid) : w_(st.saved.get<SaveForcing>()) {
+        constexpr int DEPTH = 12; // reads held ahead, a window each
+        if (thread_count() < 2)
+            return;
+        std::vector<PlannedRead> plan;
+        for (int k = st.LSCnk; k >= 1; --k)
+            plan_level(st, k, plan);
+        ahead_ = std::make_unique<ReadAhead>(zn_read_settings(st), FILEid, std::move(plan), DEPTH);
+        w_.ahead = ahead_.get();
+    }
+    ~LevelReadAhead() { w_.ahead = nullptr; }
+    LevelReadAhead(const LevelReadAhead&) = delete;
+    LevelReadAhead& operator=(const LevelReadAhead&) = delete;
+
+private:
+    SaveForcing& w_;
+    std::unique_ptr<ReadAhead> ahead_;
+};
+
 void forcing_level(State& st, int FILEid, int k, bool cool) {
     const ForcingNames& n = st.saved.get<SaveForcing>().names;
     SaveForcing& w = st.saved.get<SaveForcing>();
@@ -158,8 +198,11 @@ void forcing_levels(State& st, int FILEid) {
     st.out.list({});
     st.out.fmt("(A,$)", {" 3-D fields :"});
     const bool cool = cooling_day(st);
-    for (int k = st.LSCnk; k >= 1; --k)
-        forcing_level(st, FILEid, k, cool);
+    {
+        const LevelReadAhead ahead(st, FILEid);
+        for (int k = st.LSCnk; k >= 1; --k)
+            forcing_level(st, FILEid, k, cool);
+    }
     st.out.list({});
     st.out.list({});
     if (st.CORzz6)

@@ -13,6 +13,8 @@
 
 namespace velkar {
 
+class ReadAhead;
+
 // Variable names of the forcing fields, 7 characters, blank-padded; "-" marks a field the family lacks.
 struct ForcingNames {
     Text<7> NAMLON, NAMLAT, NAM_SH, NAM_SP, NAMST1, NAMST2, NAMSST, NAMSIC, NAM__U, NAM__V, NAM__Q, NAMTKE,
@@ -55,6 +57,8 @@ struct SaveForcing {
 
     // Read buffer of a forcing window narrower than the forcing arrays.
     std::vector<float> window;
+    // The reads of the date's forcing levels made ahead while VKRint has the file open; none otherwise.
+    ReadAhead* ahead = nullptr;
 
     // 600 hPa height on the forcing grid and the running state of its integration (VKRzz6), in the
     // order passed: LSCPK1 the virtual-temperature term at the last level reached, LSCPX1 1004 p^kappa

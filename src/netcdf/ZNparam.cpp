@@ -133,7 +133,13 @@ void znversion(Text<80>& libvers, Text<80>& ncvers) {
     ncvers = nc_inq_libvers();
 }
 
+std::recursive_mutex& netcdf_mutex() {
+    static std::recursive_mutex m; // the one netCDF library of the process
+    return m;
+}
+
 std::string nc_file_path(int ncid) {
+    const std::lock_guard<std::recursive_mutex> lock(netcdf_mutex());
     std::size_t n = 0;
     if (nc_inq_path(ncid, &n, nullptr) != NC_NOERR)
         return "?";

@@ -6,6 +6,7 @@
 // prints "IN ROUTINE <label>", the library's error text, and stops the run.
 
 #include <cstddef>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -95,6 +96,11 @@ void handle_err(State& st, std::string_view label, int status);
 Text<80> zn_strerror(int status);
 
 void znversion(Text<80>& libvers, Text<80>& ncvers);
+
+// The netCDF library is called from one thread at a time. While a read is made ahead on another thread
+// (ZNread_plain), the run's thread calls the library only through ZNread, ZNsread and nc_file_path, which
+// hold this lock, as ZNread_plain does.
+std::recursive_mutex& netcdf_mutex();
 
 // The path of an open file as netCDF holds it, for messages; "?" when the library cannot say.
 std::string nc_file_path(int ncid);

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "fortio/fortio.hpp"
 #include "fortio/stop.hpp"
 #include "netcdf/ZNparam.hpp"
 #include "netcdf/zn_window.hpp"
@@ -18,6 +21,54 @@ namespace {
 constexpr std::string_view LABEL_LOOKUP = "ZNsread";
 constexpr std::string_view LABEL_UNITS = "ZNread";
 constexpr std::string_view LABEL_READ = "ZNread    "; // as stored in its 10-character label
+
+// Where a read reports. In its turn a read prints on the run's log and stops the run as libZN does; a read
+// made ahead of its turn (ZNread_plain) prints nothing: at the first line it would print or stop on it
+// gives up, so that the read is made again in its turn and reports there, in the log's order.
+struct NotPlain {};
+
+class Reporter {
+public:
+    explicit Reporter(State& st)
+        : st_(&st), s_{st.NOVAR_WARNING, st.NOVAR_REPLACE, st.READ_WARN_ON, st.READ_MIN_WARN,
+                       st.READ_MAX_WARN} {}
+    explicit Reporter(const ZnReadSettings& s) : s_(s) {}
+    const ZnReadSettings& settings() const { return s_; }
+    // What only a read in its turn can give as ZNread gives it: a read ahead gives up here.
+    void in_turn_only() const {
+        if (st_ == nullptr)
+            throw NotPlain{};
+    }
+
+    void check(std::string_view label, int status) {
+        if (status == NC_NOERR)
+            return;
+        if (st_ == nullptr)
+            throw NotPlain{};
+        handle_err(*st_, label, status);
+    }
+    void say(std::initializer_list<FValue> items) {
+        if (st_ == nullptr)
+            throw NotPlain{};
+        st_->out.list(items);
+    }
+    [[noreturn]] void fail(std::initializer_list<StopLine> lines) {
+        if (st_ == nullptr)
+            throw NotPlain{};
+        stop(st_->out, lines);
+    }
+    void extent(std::string_view what, std::size_t have, long long need) {
+        if (need >= 0 && static_cast<long long>(have) >= need)
+            return;
+        if (st_ == nullptr)
+            throw NotPlain{};
+        check_extent(*st_, "ZNread", what, have, need);
+    }
+
+private:
+    State* st_ = nullptr;
+    ZnReadSettings s_;
+};
 
 struct ReadDim {
     std::string name;
@@ -45,44 +96,44 @@ int get_text_att(int ncid, int varid, const char* name, TextOut out) {
 
 // A packing attribute (scale_factor, add_offset): absent gives the fallback; present, it must be one
 // finite number, since a text or a NaN would unpack every value of the field into nonsense.
-double packing_att(State& st, int ncid, int varid, std::string_view VARname, const char* name,
+double packing_att(Reporter& r, int ncid, int varid, std::string_view VARname, const char* name,
                    double fallback) {
     nc_type type = NC_NAT;
     std::size_t len = 0;
     const int status = nc_inq_att(ncid, varid, name, &type, &len);
     if (status == NC_ENOTATT)
         return fallback;
-    handle_err(st, LABEL_READ, status);
+    r.check(LABEL_READ, status);
     double v = fallback;
     const bool numeric = type != NC_CHAR && type != NC_STRING && len == 1 &&
                          nc_get_att_double(ncid, varid, name, &v) == NC_NOERR && std::isfinite(v);
     if (!numeric) {
-        stop(st.out, {{"ZNread - ERROR   : the attribute " + std::string(name) + " of variable " +
-                       std::string(cut(VARname))},
-                      {"  in file " + nc_file_path(ncid)},
-                      {"  is not one finite number; the field cannot be unpacked."}});
+        r.fail({{"ZNread - ERROR   : the attribute " + std::string(name) + " of variable " +
+                 std::string(cut(VARname))},
+                {"  in file " + nc_file_path(ncid)},
+                {"  is not one finite number; the field cannot be unpacked."}});
     }
     return v;
 }
 
-void fill_missing(State& st, std::string_view VARname, std::span<float> var, std::size_t n) {
-    if (st.NOVAR_WARNING == 1) {
-        st.out.list({"WARNING (ZNsread): variable not found:"});
-        st.out.list({"     ", VARname});
+void fill_missing(Reporter& r, std::string_view VARname, std::span<float> var, std::size_t n) {
+    if (r.settings().NOVAR_WARNING == 1) {
+        r.say({"WARNING (ZNsread): variable not found:"});
+        r.say({"     ", VARname});
     }
-    std::fill_n(var.begin(), n, st.NOVAR_REPLACE);
+    std::fill_n(var.begin(), n, r.settings().NOVAR_REPLACE);
 }
 
-std::vector<ReadDim> inquire_dims(State& st, int ncid, int varid) {
+std::vector<ReadDim> inquire_dims(Reporter& r, int ncid, int varid) {
     int nd = 0;
-    handle_err(st, LABEL_LOOKUP, nc_inq_varndims(ncid, varid, &nd));
+    r.check(LABEL_LOOKUP, nc_inq_varndims(ncid, varid, &nd));
     std::vector<int> ids(static_cast<std::size_t>(std::max(nd, 1)));
-    handle_err(st, LABEL_LOOKUP, nc_inq_vardimid(ncid, varid, ids.data()));
+    r.check(LABEL_LOOKUP, nc_inq_vardimid(ncid, varid, ids.data()));
     std::vector<ReadDim> dims(static_cast<std::size_t>(nd));
     for (int d = 0; d < nd; ++d) { // netCDF lists the slowest first
         char name[NC_MAX_NAME + 1] = {};
         std::size_t len = 0;
-        handle_err(st, LABEL_READ, nc_inq_dim(ncid, ids[static_cast<std::size_t>(nd - 1 - d)], name, &len));
+        r.check(LABEL_READ, nc_inq_dim(ncid, ids[static_cast<std::size_t>(nd - 1 - d)], name, &len));
         auto& dim = dims[static_cast<std::size_t>(d)];
         dim.name = name;
         dim.shown = dim.name;
@@ -110,49 +161,49 @@ void set_window(std::vector<ReadDim>& dims, int itime, int level, int Bi, int Bj
 }
 
 // A start outside the file (also a record or level index below 1) stops; a window past the end is cut.
-void check_window(State& st, std::vector<ReadDim>& dims) {
+void check_window(Reporter& r, std::vector<ReadDim>& dims) {
     for (auto& d : dims) {
         if (d.start > d.len || d.start < 1) {
-            stop(st.out, {{"ZNread - ERROR   : requested area out      "},
-                          {"                   of file area.          "},
-                          {"  (for the dimension:", d.shown, ")"}});
+            r.fail({{"ZNread - ERROR   : requested area out      "},
+                    {"                   of file area.          "},
+                    {"  (for the dimension:", d.shown, ")"}});
         }
         if (d.start + d.count - 1 > d.len) {
-            st.out.list({"ZNread - WARNING : empty portion in field, "});
-            st.out.list({"  requested region > file contents       "});
-            st.out.list({"  (for the dimension:", d.shown, ")"});
+            r.say({"ZNread - WARNING : empty portion in field, "});
+            r.say({"  requested region > file contents       "});
+            r.say({"  (for the dimension:", d.shown, ")"});
             d.count = d.len - d.start + 1;
         }
     }
 }
 
-int coordinate_id(State& st, int ncid, const ReadDim& d) {
+int coordinate_id(Reporter& r, int ncid, const ReadDim& d) {
     int id = -1;
     const int status = nc_inq_varid(ncid, d.name.c_str(), &id);
     if (status == NC_ENOTVAR)
-        st.out.list({"Coordinate values not found:", d.shown});
-    handle_err(st, LABEL_READ, status);
+        r.say({"Coordinate values not found:", d.shown});
+    r.check(LABEL_READ, status);
     return id;
 }
 
 // The window's values of a coordinate variable (a 1-D variable; any slower dimensions at their first index).
-void read_coordinate(State& st, int ncid, int varid, const ReadDim& d, std::span<float> out,
+void read_coordinate(Reporter& r, int ncid, int varid, const ReadDim& d, std::span<float> out,
                      std::string_view what) {
-    check_extent(st, "ZNread", what, out.size(), d.count);
+    r.extent(what, out.size(), d.count);
     int nd = 0;
-    handle_err(st, LABEL_READ, nc_inq_varndims(ncid, varid, &nd));
+    r.check(LABEL_READ, nc_inq_varndims(ncid, varid, &nd));
     std::vector<std::size_t> start(static_cast<std::size_t>(std::max(nd, 1)), 0);
     std::vector<std::size_t> count(start.size(), 1);
     start.back() = static_cast<std::size_t>(d.start - 1);
     count.back() = static_cast<std::size_t>(d.count);
     if (nd == 0) {
-        handle_err(st, LABEL_READ, nc_get_var_float(ncid, varid, out.data()));
+        r.check(LABEL_READ, nc_get_var_float(ncid, varid, out.data()));
         return;
     }
-    handle_err(st, LABEL_READ, nc_get_vara_float(ncid, varid, start.data(), count.data(), out.data()));
+    r.check(LABEL_READ, nc_get_vara_float(ncid, varid, start.data(), count.data(), out.data()));
 }
 
-void read_data(State& st, int ncid, int varid, const std::vector<ReadDim>& dims, int Ni, int Nj,
+void read_data(Reporter& r, int ncid, int varid, const std::vector<ReadDim>& dims, int Ni, int Nj,
                std::span<float> var, Window3 w) {
     const std::size_t nd = dims.size();
     std::vector<std::size_t> start(nd), count(nd);
@@ -161,11 +212,11 @@ void read_data(State& st, int ncid, int varid, const std::vector<ReadDim>& dims,
         count[nd - 1 - d] = static_cast<std::size_t>(dims[d].count);
     }
     if (w.natural(Ni, Nj)) {
-        handle_err(st, LABEL_READ, nc_get_vara_float(ncid, varid, start.data(), count.data(), var.data()));
+        r.check(LABEL_READ, nc_get_vara_float(ncid, varid, start.data(), count.data(), var.data()));
         return;
     }
     std::vector<float> block(w.size());
-    handle_err(st, LABEL_READ, nc_get_vara_float(ncid, varid, start.data(), count.data(), block.data()));
+    r.check(LABEL_READ, nc_get_vara_float(ncid, varid, start.data(), count.data(), block.data()));
     scatter_window(block, var, Ni, Nj, w);
 }
 
@@ -179,14 +230,87 @@ void unpack(std::span<float> var, int Ni, int Nj, Window3 w, double scale, doubl
             }
 }
 
-void bounds_warning(State& st, std::string_view VARname, std::span<const float> var, std::size_t n) {
+void bounds_warning(Reporter& r, std::string_view VARname, std::span<const float> var, std::size_t n) {
     const auto [lo, hi] = std::minmax_element(var.begin(), var.begin() + static_cast<std::ptrdiff_t>(n));
-    if (st.READ_MIN_WARN > *lo || *hi > st.READ_MAX_WARN) {
-        st.out.list({"WARNING (ZNread): variable ", VARname});
-        st.out.list({"  is out of specified bounds;"});
-        st.out.list({"  min is:", *lo});
-        st.out.list({"  max is:", *hi});
+    if (r.settings().READ_MIN_WARN > *lo || *hi > r.settings().READ_MAX_WARN) {
+        r.say({"WARNING (ZNread): variable ", VARname});
+        r.say({"  is out of specified bounds;"});
+        r.say({"  min is:", *lo});
+        r.say({"  max is:", *hi});
     }
+}
+
+// The read of ZNread, reporting through r.
+void read_field(Reporter& r, int FILEid, std::string_view VARname, int itime, int level, int Bi, int Bj,
+                int Ni, int Nj, int Nlev, std::span<float> CoordX, std::span<float> CoordY,
+                std::span<float> CoordZ, TextOut VARunits, std::span<float> var) {
+    const long long n_field = field_size(Ni, Nj, Nlev);
+    r.extent("var", var.size(), n_field);
+    const auto n = static_cast<std::size_t>(n_field);
+
+    int varid = -1;
+    const std::string name(cut(VARname));
+    const int status = nc_inq_varid(FILEid, name.c_str(), &varid);
+    if (status == NC_ENOTVAR && r.settings().NOVAR_WARNING <= 1) {
+        r.in_turn_only(); // the caller's coordinates keep what they held
+        fill_missing(r, VARname, var, n);
+        return;
+    }
+    if (status != NC_NOERR) {
+        r.say({"Error reading variable: ", name});
+        r.check(LABEL_LOOKUP, status);
+    }
+
+    std::vector<ReadDim> dims = inquire_dims(r, FILEid, varid);
+    const int nd = static_cast<int>(dims.size());
+    if (nd < 1 || nd > 4) {
+        r.fail({{"ZNread ERROR : data field dimension ?"}});
+    }
+    if (nd < 2)
+        r.in_turn_only(); // a series has no coordinates to hand over
+    set_window(dims, itime, level, Bi, Bj, Ni, Nj, Nlev);
+    check_window(r, dims);
+
+    int x_id = -1, y_id = -1, z_id = -1;
+    if (nd >= 2) {
+        x_id = coordinate_id(r, FILEid, dims[0]);
+        y_id = coordinate_id(r, FILEid, dims[1]);
+    }
+    if (nd >= 3)
+        coordinate_id(r, FILEid, dims[static_cast<std::size_t>(nd - 1)]);
+    if (nd == 4)
+        z_id = coordinate_id(r, FILEid, dims[2]);
+
+    if (nd >= 2) {
+        VARunits.assign("");
+        const int us = get_text_att(FILEid, varid, "units", VARunits);
+        if (us == NC_ENOTATT) {
+            r.say({"Note (ZNread): units not found for"});
+            r.say({"     ", VARname});
+        } else {
+            r.check(LABEL_UNITS, us);
+        }
+    }
+
+    const double scale = packing_att(r, FILEid, varid, VARname, "scale_factor", 1.0);
+    const double offset = packing_att(r, FILEid, varid, VARname, "add_offset", 0.0);
+
+    if (nd >= 2) {
+        read_coordinate(r, FILEid, x_id, dims[0], CoordX, "CoordX");
+        read_coordinate(r, FILEid, y_id, dims[1], CoordY, "CoordY");
+    }
+    if (nd == 4)
+        read_coordinate(r, FILEid, z_id, dims[2], CoordZ, "CoordZ");
+
+    Window3 w;
+    w.cx = static_cast<int>(dims[0].count);
+    w.cy = nd >= 2 ? static_cast<int>(dims[1].count) : 1;
+    w.cz = nd == 4 ? static_cast<int>(dims[2].count) : 1;
+    read_data(r, FILEid, varid, dims, Ni, Nj, var, w);
+    unpack(var, Ni, Nj, w, scale, offset);
+
+    if (r.settings().READ_WARN_ON >= 1)
+        bounds_warning(r, VARname, var, n);
 }
 
 } // namespace
@@ -198,74 +322,31 @@ void ZNropen(State& st, TextArg FILEnc, int& FILEid, TextOut TITLEnc) {
     get_text_att(FILEid, NC_GLOBAL, "title", TITLEnc);
 }
 
-void ZNread(State& st, int FILEid, TextArg VARname_arg, int itime, int level, int Bi, int Bj, int Ni, int Nj,
+ZnReadSettings zn_read_settings(const State& st) {
+    return {st.NOVAR_WARNING, st.NOVAR_REPLACE, st.READ_WARN_ON, st.READ_MIN_WARN, st.READ_MAX_WARN};
+}
+
+void ZNread(State& st, int FILEid, TextArg VARname, int itime, int level, int Bi, int Bj, int Ni, int Nj,
             int Nlev, std::span<float> CoordX, std::span<float> CoordY, std::span<float> CoordZ,
             TextOut VARunits, std::span<float> var) {
-    const std::string_view VARname = VARname_arg.view();
-    const long long n_field = field_size(Ni, Nj, Nlev);
-    check_extent(st, "ZNread", "var", var.size(), n_field);
-    const auto n = static_cast<std::size_t>(n_field);
+    const std::lock_guard<std::recursive_mutex> lock(netcdf_mutex());
+    Reporter r(st);
+    read_field(r, FILEid, VARname.view(), itime, level, Bi, Bj, Ni, Nj, Nlev, CoordX, CoordY, CoordZ,
+               VARunits, var);
+}
 
-    int varid = -1;
-    const std::string name(cut(VARname));
-    const int status = nc_inq_varid(FILEid, name.c_str(), &varid);
-    if (status == NC_ENOTVAR && st.NOVAR_WARNING <= 1) {
-        fill_missing(st, VARname, var, n);
-        return;
+bool ZNread_plain(const ZnReadSettings& settings, int FILEid, TextArg VARname, int itime, int level, int Bi,
+                  int Bj, int Ni, int Nj, int Nlev, std::span<float> CoordX, std::span<float> CoordY,
+                  std::span<float> CoordZ, TextOut VARunits, std::span<float> var) {
+    const std::lock_guard<std::recursive_mutex> lock(netcdf_mutex());
+    Reporter r(settings);
+    try {
+        read_field(r, FILEid, VARname.view(), itime, level, Bi, Bj, Ni, Nj, Nlev, CoordX, CoordY, CoordZ,
+                   VARunits, var);
+    } catch (const NotPlain&) {
+        return false;
     }
-    if (status != NC_NOERR) {
-        st.out.list({"Error reading variable: ", name});
-        handle_err(st, LABEL_LOOKUP, status);
-    }
-
-    std::vector<ReadDim> dims = inquire_dims(st, FILEid, varid);
-    const int nd = static_cast<int>(dims.size());
-    if (nd < 1 || nd > 4) {
-        stop(st.out, {{"ZNread ERROR : data field dimension ?"}});
-    }
-    set_window(dims, itime, level, Bi, Bj, Ni, Nj, Nlev);
-    check_window(st, dims);
-
-    int x_id = -1, y_id = -1, z_id = -1;
-    if (nd >= 2) {
-        x_id = coordinate_id(st, FILEid, dims[0]);
-        y_id = coordinate_id(st, FILEid, dims[1]);
-    }
-    if (nd >= 3)
-        coordinate_id(st, FILEid, dims[static_cast<std::size_t>(nd - 1)]);
-    if (nd == 4)
-        z_id = coordinate_id(st, FILEid, dims[2]);
-
-    if (nd >= 2) {
-        VARunits.assign("");
-        const int us = get_text_att(FILEid, varid, "units", VARunits);
-        if (us == NC_ENOTATT) {
-            st.out.list({"Note (ZNread): units not found for"});
-            st.out.list({"     ", VARname});
-        } else {
-            handle_err(st, LABEL_UNITS, us);
-        }
-    }
-
-    const double scale = packing_att(st, FILEid, varid, VARname, "scale_factor", 1.0);
-    const double offset = packing_att(st, FILEid, varid, VARname, "add_offset", 0.0);
-
-    if (nd >= 2) {
-        read_coordinate(st, FILEid, x_id, dims[0], CoordX, "CoordX");
-        read_coordinate(st, FILEid, y_id, dims[1], CoordY, "CoordY");
-    }
-    if (nd == 4)
-        read_coordinate(st, FILEid, z_id, dims[2], CoordZ, "CoordZ");
-
-    Window3 w;
-    w.cx = static_cast<int>(dims[0].count);
-    w.cy = nd >= 2 ? static_cast<int>(dims[1].count) : 1;
-    w.cz = nd == 4 ? static_cast<int>(dims[2].count) : 1;
-    read_data(st, FILEid, varid, dims, Ni, Nj, var, w);
-    unpack(var, Ni, Nj, w, scale, offset);
-
-    if (st.READ_WARN_ON >= 1)
-        bounds_warning(st, VARname, var, n);
+    return true;
 }
 
 void ZNsread(State& st, int FILEid, TextArg VARname, int itime, int level, int Bi, int Bj, int Ni, int Nj,

@@ -22,6 +22,23 @@ void ZNread(State& st, int FILEid, TextArg VARname, int itime, int level, int Bi
             int Nlev, std::span<float> CoordX, std::span<float> CoordY, std::span<float> CoordZ,
             TextOut VARunits, std::span<float> var);
 
+// The settings of libZN that a read depends on (State's ZNparam block), taken once for reads made ahead.
+struct ZnReadSettings {
+    int NOVAR_WARNING = 0;
+    float NOVAR_REPLACE = 0.0f;
+    int READ_WARN_ON = 0;
+    float READ_MIN_WARN = 0.0f, READ_MAX_WARN = 0.0f;
+};
+ZnReadSettings zn_read_settings(const State& st);
+
+// ZNread made ahead of its turn, from another thread than the run's: the same values, coordinates and
+// units as ZNread with these settings, when it returns true. It prints nothing and never stops: where
+// ZNread would print a line (a warning, a note) or stop, it returns false at that point, leaving the
+// outputs undefined, and the caller makes the read again with ZNread in its turn.
+bool ZNread_plain(const ZnReadSettings& settings, int FILEid, TextArg VARname, int itime, int level, int Bi,
+                  int Bj, int Ni, int Nj, int Nlev, std::span<float> CoordX, std::span<float> CoordY,
+                  std::span<float> CoordZ, TextOut VARunits, std::span<float> var);
+
 // ZNread without the coordinates.
 void ZNsread(State& st, int FILEid, TextArg VARname, int itime, int level, int Bi, int Bj, int Ni, int Nj,
              int Nlev, TextOut VARunits, std::span<float> var);

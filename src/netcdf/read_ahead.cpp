@@ -1,0 +1,105 @@
+#include "netcdf/read_ahead.hpp"
+
+#include <hdf5.h>
+
+#include <algorithm>
+#include <system_error>
+
+#include "core/text.hpp"
+
+namespace velkar {
+
+ReadAhead::ReadAhead(const ZnReadSettings& settings, int FILEid, std::vector<PlannedRead> plan, int depth)
+    : settings_(settings), file_(FILEid), plan_(std::move(plan)),
+      slots_(static_cast<std::size_t>(std::max(depth, 1))) {
+    if (plan_.empty()) {
+        ended_ = true;
+        return;
+    }
+    try {
+        thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+        ended_ = true; // no thread: every read is made in its turn
+    }
+}
+
+ReadAhead::~ReadAhead() {
+    end();
+}
+
+void ReadAhead::end() {
+    {
+        const std::lock_guard<std::mutex> lock(m_);
+        quit_ = true;
+        ended_ = true;
+    }
+    cv_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void ReadAhead::run() {
+    // HDF5 prints its error stack on standard error unless told not to, thread by thread: netCDF tells
+    // it so for the run's thread only, and probes that fail by design (an attribute looked for) would
+    // reach the log's neighbour from here.
+    H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+    Text<40> units; // not handed over
+    for (std::size_t i = 0; i < plan_.size(); ++i) {
+        {
+            std::unique_lock<std::mutex> lock(m_);
+            cv_.wait(lock, [&] { return quit_ || i < next_ + slots_.size(); });
+            if (quit_)
+                return;
+        }
+        // The slot of read i is free: the run's thread has taken read i - depth and touches it no more.
+        const PlannedRead& r = plan_[i];
+        Slot& s = slots_[i % slots_.size()];
+        s.var.resize(static_cast<std::size_t>(r.Ni) * static_cast<std::size_t>(r.Nj));
+        s.x.resize(static_cast<std::size_t>(r.Ni));
+        s.y.resize(static_cast<std::size_t>(r.Nj));
+        float z = 0.0f;
+        const bool plain = r.Ni >= 1 && r.Nj >= 1 &&
+                           ZNread_plain(settings_, file_, r.name, r.itime, r.level, r.Bi, r.Bj, r.Ni, r.Nj, 1,
+                                        s.x, s.y, {&z, 1}, units, s.var);
+        {
+            const std::lock_guard<std::mutex> lock(m_);
+            s.plain = plain;
+            done_ = i + 1;
+        }
+        cv_.notify_all();
+        if (!plain)
+            return; // this read is made again in its turn, and so is every one after it
+    }
+}
+
+bool ReadAhead::take(int FILEid, const PlannedRead& read, std::span<float> var, std::span<float> CoordX,
+                     std::span<float> CoordY) {
+    const std::size_t i = next_;
+    {
+        std::unique_lock<std::mutex> lock(m_);
+        if (ended_ || FILEid != file_ || i >= plan_.size() || !(plan_[i] == read))
+            return false; // not the next planned read: the caller's own, which the plan goes on after
+        cv_.wait(lock, [&] { return done_ > i; });
+        if (!slots_[i % slots_.size()].plain) {
+            lock.unlock();
+            end();
+            return false;
+        }
+    }
+    const Slot& s = slots_[i % slots_.size()];
+    if (var.size() < s.var.size() || CoordX.size() < s.x.size() || CoordY.size() < s.y.size()) {
+        end(); // ZNread reports the short array in its turn
+        return false;
+    }
+    std::copy(s.var.begin(), s.var.end(), var.begin());
+    std::copy(s.x.begin(), s.x.end(), CoordX.begin());
+    std::copy(s.y.begin(), s.y.end(), CoordY.begin());
+    {
+        const std::lock_guard<std::mutex> lock(m_);
+        next_ = i + 1;
+    }
+    cv_.notify_all();
+    return true;
+}
+
+} // namespace velkar

@@ -1,0 +1,74 @@
+#pragma once
+// Reads of an open file made ahead of their turn by a thread of their own, while the run's thread works
+// on the fields read before: the reads a loop is about to make, planned in their order, a few ahead.
+//
+// What the run's thread sees does not change: a read it takes in its turn holds the values and
+// coordinates ZNread would give it there, and nothing is printed ahead of its turn. A read that would
+// print or stop (a warning, a missing variable, a failing library call) is not taken: the run's thread
+// makes it again with ZNread and reports as always, and reading ahead ends there. A request that is not
+// the next planned read is the caller's own: it is not taken, and the plan goes on after it. While a
+// ReadAhead exists the run's thread calls netCDF only through ZNread, ZNsread and nc_file_path (see
+// netcdf_mutex).
+
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "netcdf/ZNread.hpp"
+
+namespace velkar {
+
+// A read as ZNread takes it: the window (Bi, Bj) .. of Ni x Nj points and one level (level > 0, or
+// 0 for a field without levels) of record itime of the variable.
+struct PlannedRead {
+    std::string name; // as the caller passes it to ZNread (blank padding included)
+    int itime = 1, level = 1, Bi = 1, Bj = 1, Ni = 1, Nj = 1;
+    bool operator==(const PlannedRead&) const = default;
+};
+
+class ReadAhead {
+public:
+    // Starts reading plan[0], plan[1], ... of file FILEid with the settings given, at most depth reads
+    // ahead of the ones taken (depth of at least 1; each read ahead holds one window).
+    ReadAhead(const ZnReadSettings& settings, int FILEid, std::vector<PlannedRead> plan, int depth);
+    // Stops the thread, waiting for the read under way.
+    ~ReadAhead();
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // The next planned read, when it is this one and was made without anything to report: its values
+    // (Ni x Nj) into var, its coordinates into CoordX (Ni) and CoordY (Nj), and true. Otherwise false
+    // and nothing written: the caller reads with ZNread. A planned read that had something to report
+    // ends the reading ahead.
+    bool take(int FILEid, const PlannedRead& read, std::span<float> var, std::span<float> CoordX,
+              std::span<float> CoordY);
+
+    // Reads taken so far.
+    std::size_t taken() const { return next_; }
+
+private:
+    struct Slot {
+        std::vector<float> var, x, y;
+        bool plain = false;
+    };
+    void run();
+    void end(); // no more reads ahead; the thread joined
+
+    ZnReadSettings settings_;
+    int file_;
+    std::vector<PlannedRead> plan_;
+    std::vector<Slot> slots_; // read i in slots_[i % depth]
+    std::size_t next_ = 0;    // the next read to take
+    std::size_t done_ = 0;    // reads finished by the thread, in order
+    bool quit_ = false;       // the thread is to stop
+    bool ended_ = false;      // no more reads are handed over
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::thread thread_;
+};
+
+} // namespace velkar
