@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -60,8 +61,8 @@ std::map<std::string, std::string> files_below(const fs::path& dir) {
     return all;
 }
 
-// The case run on one thread and on four, each in a copy of its own.
-void expect_same_whatever_the_threads(const fs::path& made, int want_status) {
+// The case run on one thread and on four, each in a copy of its own; the log of the first.
+std::string expect_same_whatever_the_threads(const fs::path& made, int want_status) {
     ScratchDir one, four;
     fs::copy(made, one.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     fs::copy(made, four.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
@@ -72,12 +73,19 @@ void expect_same_whatever_the_threads(const fs::path& made, int want_status) {
     EXPECT_EQ(b.log, a.log);
     const auto fa = files_below(one.path());
     const auto fb = files_below(four.path());
-    ASSERT_EQ(fa.size(), fb.size());
+    EXPECT_EQ(fa.size(), fb.size());
     for (const auto& [name, bytes] : fa) {
         const auto it = fb.find(name);
-        ASSERT_NE(it, fb.end()) << name;
-        EXPECT_TRUE(it->second == bytes) << name << " differs";
+        EXPECT_TRUE(it != fb.end() && it->second == bytes) << name << " differs";
     }
+    return a.log;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
 }
 
 TEST(ThreadsRun, OneThreadAndFourWriteTheSameFilesAndLog) {
@@ -107,6 +115,41 @@ TEST(ThreadsRun, AStopInTheLevelsIsReportedAsOnOneThread) {
         ASSERT_EQ(nc_close(id), NC_NOERR);
     });
     expect_same_whatever_the_threads(made.path(), STOP_FATAL);
+}
+
+// Changes one attribute of a variable of the case's forcing file.
+void edit_forcing(const fs::path& dir, const char* var_name, const std::function<void(int, int)>& edit) {
+    const std::string file = (dir / "input/LSC/ER5_200001.nc").string();
+    int id = -1, var = -1;
+    ASSERT_EQ(nc_open(file.c_str(), NC_WRITE, &id), NC_NOERR);
+    ASSERT_EQ(nc_redef(id), NC_NOERR);
+    ASSERT_EQ(nc_inq_varid(id, var_name, &var), NC_NOERR);
+    edit(id, var);
+    ASSERT_EQ(nc_close(id), NC_NOERR);
+}
+
+// Reads with something to print are made in their turn, whatever the threads: a wind component without
+// units gives its note at every level, in the log's order.
+TEST(ThreadsRun, ANoteOfEveryLevelReadIsPrintedInItsTurn) {
+    ScratchDir made;
+    make_case(made.path(), "--days 1", [](const fs::path& dir) {
+        edit_forcing(dir, "V", [](int id, int var) { ASSERT_EQ(nc_del_att(id, var, "units"), NC_NOERR); });
+    });
+    const std::string log = expect_same_whatever_the_threads(made.path(), 0);
+    EXPECT_GE(occurrences(log, "units not found"), 40u) << "a note for every level of every date";
+}
+
+// A read that stops in the level loop: humidity whose scale factor is a text.
+TEST(ThreadsRun, AReadThatStopsInTheLevelsIsReportedAsOnOneThread) {
+    ScratchDir made;
+    make_case(made.path(), "--days 1", [](const fs::path& dir) {
+        edit_forcing(dir, "Q", [](int id, int var) {
+            ASSERT_EQ(nc_put_att_text(id, var, "scale_factor", 4, "0.01"), NC_NOERR);
+        });
+    });
+    const std::string log = expect_same_whatever_the_threads(made.path(), STOP_FATAL);
+    EXPECT_NE(log.find(" 3-D fields :"), std::string::npos);
+    EXPECT_NE(log.find("the attribute scale_factor of variable Q"), std::string::npos);
 }
 
 } // namespace
