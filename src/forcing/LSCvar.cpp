@@ -148,7 +148,7 @@ void lsc_read(State& st, int FILEid, TextArg VARname, int level, Array2<float>& 
     if (ahead != nullptr)
         planned = lsc_planned_read(st, VARname, level);
     if (ni == v.extent(1)) {
-        if (ahead == nullptr || !ahead->take(FILEid, planned, v.span().first(n), cx, cy)) {
+        if (ahead == nullptr || !ahead->take(FILEid, planned, v, cx, cy)) {
             ZNread(st, FILEid, VARname, st.LSCtim, level, 1, 1, ni, nj, 1, cx, cy, {&z, 1}, units,
                    v.span().first(n));
         }

@@ -228,7 +228,7 @@ void lowest_level(State& st, int FILEid) {
     valchk(st, n.NAM__T, st.LSCni, st.LSCnj, st.LSC__t, RANGE_TEMP);
     for_forcing(st, [&](int i, int j) { st.LSC_dT(i, j) = st.LSC__t(i, j) - st.LSC_st(i, j); });
     to_nested(st, st.LSC_dT, st.INT_dT);
-    for_forcing(st, [&](int i, int j) {
+    for_forcing_parallel(st, [&](int i, int j) {
         st.LSC_pt(i, j) = st.LSC__t(i, j) * std::pow(REF_P / st.LSC_sp(i, j), KAPPA);
     });
     to_nested(st, st.LSC_pt, st.saved.get<SaveForcing>().INTMP1);

@@ -4,6 +4,7 @@
 // level numbers. The steps that read take the open forcing file FILEid that VKRint holds.
 
 #include "blocks/state.hpp"
+#include "core/parallel.hpp"
 #include "forcing/LSCvar.hpp"
 
 namespace velkar::vkrint {
@@ -40,6 +41,17 @@ template <typename F> void for_forcing(State& st, F f) {
     for (int j = 1; j <= st.LSCnj; ++j)
         for (int i = 1; i <= st.LSCni; ++i)
             f(i, j);
+}
+
+// for_forcing with the rows spread over the run's threads: for a point's work that depends on that
+// point only and can neither print nor stop.
+template <typename F> void for_forcing_parallel(State& st, F f) {
+    const int ni = st.LSCni;
+    parallel_ranges(1, st.LSCnj, [&](int j0, int j1) {
+        for (int j = j0; j <= j1; ++j)
+            for (int i = 1; i <= ni; ++i)
+                f(i, j);
+    });
 }
 
 template <typename F> void for_nested(F f) {

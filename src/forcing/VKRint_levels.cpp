@@ -103,13 +103,8 @@ void thermodynamics(State& st, int FILEid, int k, bool cool) {
         st.LSC_rh(i, j) = q / qs;
     };
     // Each forcing point on its own: rows in parallel when the level's pressure is a plain formula.
-    const int ni = st.LSCni;
     if (level.by_formula()) {
-        parallel_ranges(1, st.LSCnj, [&](int j0, int j1) {
-            for (int j = j0; j <= j1; ++j)
-                for (int i = 1; i <= ni; ++i)
-                    point(i, j);
-        });
+        for_forcing_parallel(st, point);
     } else {
         for_forcing(st, point);
     }

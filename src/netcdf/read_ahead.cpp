@@ -54,13 +54,15 @@ void ReadAhead::run() {
         // The slot of read i is free: the run's thread has taken read i - depth and touches it no more.
         const PlannedRead& r = plan_[i];
         Slot& s = slots_[i % slots_.size()];
-        s.var.resize(static_cast<std::size_t>(r.Ni) * static_cast<std::size_t>(r.Nj));
+        if (s.field.lower(1) != 1 || s.field.lower(2) != 1 || s.field.extent(1) != r.Ni ||
+            s.field.extent(2) != r.Nj)
+            s.field.reshape({std::max(r.Ni, 0), std::max(r.Nj, 0)});
         s.x.resize(static_cast<std::size_t>(r.Ni));
         s.y.resize(static_cast<std::size_t>(r.Nj));
         float z = 0.0f;
         const bool plain = r.Ni >= 1 && r.Nj >= 1 &&
                            ZNread_plain(settings_, file_, r.name, r.itime, r.level, r.Bi, r.Bj, r.Ni, r.Nj, 1,
-                                        s.x, s.y, {&z, 1}, units, s.var);
+                                        s.x, s.y, {&z, 1}, units, s.field.span());
         {
             const std::lock_guard<std::mutex> lock(m_);
             s.plain = plain;
@@ -72,33 +74,62 @@ void ReadAhead::run() {
     }
 }
 
-bool ReadAhead::take(int FILEid, const PlannedRead& read, std::span<float> var, std::span<float> CoordX,
-                     std::span<float> CoordY) {
+ReadAhead::Slot* ReadAhead::ready(int FILEid, const PlannedRead& read, std::size_t nx, std::size_t ny) {
     const std::size_t i = next_;
     {
         std::unique_lock<std::mutex> lock(m_);
         if (ended_ || FILEid != file_ || i >= plan_.size() || !(plan_[i] == read))
-            return false; // not the next planned read: the caller's own, which the plan goes on after
+            return nullptr; // not the next planned read: the caller's own, which the plan goes on after
         cv_.wait(lock, [&] { return done_ > i; });
-        if (!slots_[i % slots_.size()].plain) {
-            lock.unlock();
-            end();
-            return false;
-        }
     }
-    const Slot& s = slots_[i % slots_.size()];
-    if (var.size() < s.var.size() || CoordX.size() < s.x.size() || CoordY.size() < s.y.size()) {
-        end(); // ZNread reports the short array in its turn
-        return false;
+    Slot& s = slots_[i % slots_.size()];
+    // A short coordinate array is reported by ZNread in its turn.
+    if (!s.plain || nx < s.x.size() || ny < s.y.size()) {
+        end();
+        return nullptr;
     }
-    std::copy(s.var.begin(), s.var.end(), var.begin());
+    return &s;
+}
+
+void ReadAhead::hand_over(const Slot& s, std::span<float> CoordX, std::span<float> CoordY) {
     std::copy(s.x.begin(), s.x.end(), CoordX.begin());
     std::copy(s.y.begin(), s.y.end(), CoordY.begin());
     {
         const std::lock_guard<std::mutex> lock(m_);
-        next_ = i + 1;
+        ++next_;
     }
     cv_.notify_all();
+}
+
+bool ReadAhead::take(int FILEid, const PlannedRead& read, std::span<float> var, std::span<float> CoordX,
+                     std::span<float> CoordY) {
+    Slot* s = ready(FILEid, read, CoordX.size(), CoordY.size());
+    if (s == nullptr)
+        return false;
+    if (var.size() < s->field.size()) {
+        end(); // ZNread reports the short array in its turn
+        return false;
+    }
+    std::copy(s->field.begin(), s->field.end(), var.begin());
+    hand_over(*s, CoordX, CoordY);
+    return true;
+}
+
+bool ReadAhead::take(int FILEid, const PlannedRead& read, Array2<float>& v, std::span<float> CoordX,
+                     std::span<float> CoordY) {
+    Slot* s = ready(FILEid, read, CoordX.size(), CoordY.size());
+    if (s == nullptr)
+        return false;
+    if (v.lower(1) != 1 || v.lower(2) != 1 || v.extent(1) != read.Ni || v.extent(2) != read.Nj) {
+        if (v.extent(1) != read.Ni || v.size() < s->field.size()) {
+            end(); // the caller's layout is not the window's: ZNread lays it out in its turn
+            return false;
+        }
+        std::copy(s->field.begin(), s->field.end(), v.begin());
+    } else {
+        std::swap(v, s->field); // the caller's old storage is the buffer of a later read
+    }
+    hand_over(*s, CoordX, CoordY);
     return true;
 }
 

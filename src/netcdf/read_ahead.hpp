@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/array.hpp"
 #include "netcdf/ZNread.hpp"
 
 namespace velkar {
@@ -46,16 +47,25 @@ public:
     // ends the reading ahead.
     bool take(int FILEid, const PlannedRead& read, std::span<float> var, std::span<float> CoordX,
               std::span<float> CoordY);
+    // The same into a field whose first extent is Ni; a field of exactly Ni x Nj points (from 1) takes
+    // the read's storage in exchange for its own, without a copy.
+    bool take(int FILEid, const PlannedRead& read, Array2<float>& v, std::span<float> CoordX,
+              std::span<float> CoordY);
 
     // Reads taken so far.
     std::size_t taken() const { return next_; }
 
 private:
     struct Slot {
-        std::vector<float> var, x, y;
+        Array2<float> field; // Ni x Nj
+        std::vector<float> x, y;
         bool plain = false;
     };
     void run();
+    // The slot of the next planned read when it is this one and was made plain, once it is made; null
+    // otherwise (a plain read refused ends the reading ahead).
+    Slot* ready(int FILEid, const PlannedRead& read, std::size_t nx, std::size_t ny);
+    void hand_over(const Slot& s, std::span<float> CoordX, std::span<float> CoordY);
     void end(); // no more reads ahead; the thread joined
 
     ZnReadSettings settings_;

@@ -109,6 +109,28 @@ TEST_F(ReadAheadTest, EveryPlannedReadIsTakenAsZNreadGivesIt) {
     EXPECT_EQ(log(), "");
 }
 
+// Into a field of the window's shape the read hands its storage over; into a taller field it copies,
+// leaving the rows beyond the window as they were; a field of other rows is refused.
+TEST_F(ReadAheadTest, FieldsTakeTheReadsStorageOrACopy) {
+    std::vector<PlannedRead> plan;
+    for (int n = 0; n < 9; ++n)
+        plan.push_back(planned("T", 1 + n % NT, 1 + n % NZ));
+    ReadAhead ahead(zn_read_settings(st), file_id, plan, 2);
+    std::vector<float> x(NX), y(NY);
+    for (std::size_t n = 0; n < plan.size(); ++n) {
+        const Got want = in_turn(plan[n]);
+        Array2<float> v({NX, NY + (n % 2 == 1 ? 2 : 0)});
+        v.fill(-7.0f);
+        ASSERT_TRUE(ahead.take(file_id, plan[n], v, x, y));
+        expect_same_bits(std::vector<float>(v.begin(), v.begin() + NX * NY), want.var);
+        EXPECT_EQ(std::vector<float>(v.begin() + NX * NY, v.end()),
+                  std::vector<float>(v.size() - NX * NY, -7.0f));
+        expect_same_bits(x, want.x);
+    }
+    Array2<float> narrow({NX + 1, NY});
+    EXPECT_FALSE(ahead.take(file_id, plan[0], narrow, x, y)) << "past the plan";
+}
+
 // ZNread_plain gives up, silently, wherever ZNread prints or stops; a plain read is made as ZNread makes it.
 struct PlainCase {
     const char* what;
