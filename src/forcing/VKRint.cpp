@@ -279,8 +279,12 @@ void VKRint(State& st) {
     NcFile file = open_forcing_file(st);
     set_family(st);
     lsc_set_extent(st, file.id(), st.saved.get<SaveForcing>().names.NAM__T, "VKRint");
-    vkrint_surface(st, file.id());
-    vkrint_levels(st, file.id());
+    {
+        // The levels are read from the start of the surface fields on.
+        const LevelReadAhead ahead(st, file.id());
+        vkrint_surface(st, file.id());
+        vkrint_levels(st, file.id());
+    }
     file.close(st, "ZNclose");
 }
 

@@ -3,9 +3,12 @@
 // reads of the open forcing file, loops over the forcing window and the nested grid, and the log of the
 // level numbers. The steps that read take the open forcing file FILEid that VKRint holds.
 
+#include <memory>
+
 #include "blocks/state.hpp"
 #include "core/parallel.hpp"
 #include "forcing/LSCvar.hpp"
+#include "netcdf/read_ahead.hpp"
 
 namespace velkar::vkrint {
 
@@ -59,6 +62,20 @@ template <typename F> void for_nested(F f) {
         for (int i = 1; i <= mx; ++i)
             f(i, j);
 }
+
+// While it lives, and the run has more than one thread, a thread of its own reads the forcing levels of
+// the date ahead of the level loop (SaveForcing::ahead); one made while another lives does nothing.
+class LevelReadAhead {
+public:
+    LevelReadAhead(State& st, int FILEid);
+    ~LevelReadAhead();
+    LevelReadAhead(const LevelReadAhead&) = delete;
+    LevelReadAhead& operator=(const LevelReadAhead&) = delete;
+
+private:
+    SaveForcing& w_;
+    std::unique_ptr<ReadAhead> ahead_;
+};
 
 // The steps after the surface fields: the forcing levels, the vertical interpolation with its surface
 // rules and 600 hPa correction, the derived fields.

@@ -127,28 +127,6 @@ void plan_level(State& st, int k, std::vector<PlannedRead>& plan) {
     plan.push_back(lsc_planned_read(st, n.NAM__T, k));
 }
 
-// While the levels are worked on, a thread of its own reads the next ones (none with one thread).
-class LevelReadAhead {
-public:
-    LevelReadAhead(State& st, int FILEid) : w_(st.saved.get<SaveForcing>()) {
-        constexpr int DEPTH = 12; // reads held ahead, a window each
-        if (thread_count() < 2)
-            return;
-        std::vector<PlannedRead> plan;
-        for (int k = st.LSCnk; k >= 1; --k)
-            plan_level(st, k, plan);
-        ahead_ = std::make_unique<ReadAhead>(zn_read_settings(st), FILEid, std::move(plan), DEPTH);
-        w_.ahead = ahead_.get();
-    }
-    ~LevelReadAhead() { w_.ahead = nullptr; }
-    LevelReadAhead(const LevelReadAhead&) = delete;
-    LevelReadAhead& operator=(const LevelReadAhead&) = delete;
-
-private:
-    SaveForcing& w_;
-    std::unique_ptr<ReadAhead> ahead_;
-};
-
 void forcing_level(State& st, int FILEid, int k, bool cool) {
     const ForcingNames& n = st.saved.get<SaveForcing>().names;
     SaveForcing& w = st.saved.get<SaveForcing>();
@@ -170,6 +148,22 @@ void forcing_level(State& st, int FILEid, int k, bool cool) {
 }
 
 } // namespace
+
+LevelReadAhead::LevelReadAhead(State& st, int FILEid) : w_(st.saved.get<SaveForcing>()) {
+    constexpr int DEPTH = 12; // reads held ahead, a window each
+    if (thread_count() < 2 || w_.ahead != nullptr)
+        return;
+    std::vector<PlannedRead> plan;
+    for (int k = st.LSCnk; k >= 1; --k)
+        plan_level(st, k, plan);
+    ahead_ = std::make_unique<ReadAhead>(zn_read_settings(st), FILEid, std::move(plan), DEPTH);
+    w_.ahead = ahead_.get();
+}
+
+LevelReadAhead::~LevelReadAhead() {
+    if (ahead_ != nullptr)
+        w_.ahead = nullptr;
+}
 
 void add_species(State& st, int FILEid, const Text<7>& name, int k, Array2<float>& sum) {
     if (!named(name))

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@ std::string axes_var(std::string_view name) {
 
 // The name of dimension d (0 the fastest) of `field`, which is the name of its coordinate variable.
 std::string axes_dim_name(int FILEid, std::string_view field, int d) {
+    const std::lock_guard<std::recursive_mutex> lock(netcdf_mutex()); // the date's levels may be read ahead
     int varid = -1, nd = 0;
     int ids[NC_MAX_VAR_DIMS] = {};
     char name[NC_MAX_NAME + 1] = {};
