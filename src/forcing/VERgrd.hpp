@@ -45,6 +45,24 @@ private:
     std::array<float, LSCmz + 1> p_{}, x_{}, wk1_{}, wk2_{}, wk3_{};
 };
 
+// The nested levels of one column (all nlev = mz levels) as VERgrd gives them for the nested code
+// VKRcode, worked out from the level store that VERgrd keeps, without reading, printing or changing
+// State, so that several threads may work out columns at once. Only for the codes whose levels are fixed
+// once built ("ZEB", "Z2D", "CPL"), and only after VERgrd has built them and while it would neither print
+// nor rebuild them at its next call: formula() says whether that holds.
+class NestedLevels {
+public:
+    NestedLevels(State& st, std::string_view VKRcode);
+    bool formula() const { return ok_; }
+    // Pressures p (kPa) and coordinates x of levels 1..mz + 1 (the last the surface) over ps (kPa).
+    void operator()(float ps, std::span<float> p, std::span<float> x) const;
+
+private:
+    bool ok_ = false;
+    const float* sig_ = nullptr; // mz values, top to bottom
+    float ptop_ = 0.0f;          // kPa
+};
+
 // Hybrid levels p(k) = SIGp(k) ps + CSTp(k) of "CSTp" (Pa) and "SIGp", read at the routine's first
 // call of the run (and again only when a file of another level count comes). klev below 1 or above
 // nlev + 1: all levels; 1..nlev that level only; nlev + 1 the bottom entry only. p(nlev + 1) = ps always.
@@ -73,7 +91,8 @@ void VERhyb(int n, float ps, std::span<const float> p, std::span<float> x);
 
 // Heights z (m) of the levels of every column by hydrostatic integration from the surface (zs m, ps
 // kPa): the term A c (1 + 0.608 q) in the Exner form, a level at or below the previous pressure
-// keeping the height below it. A, q, p, z are (mx, my, nlev).
+// keeping the height below it. A, q, p, z are (mx, my, nlev). The columns are worked out on the run's
+// threads (call it from the thread that runs the loops).
 void VERhyd(const Array3<float>& A, const Array3<float>& q, const Array2<float>& zs, const Array2<float>& ps,
             const Array3<float>& p, float c, int mx, int my, int nlev, Array3<float>& z);
 
