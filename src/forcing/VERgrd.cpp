@@ -226,6 +226,13 @@ ForcingLevel::ForcingLevel(State& st, std::string_view LSCcode, int FILEid, int 
 }
 
 float ForcingLevel::operator()(float ps) {
+    if (by_formula())
+        return formula(ps);
+    VERgrd(st_, code_, "   ", FILEid_, k_, nlev_, ps, 0.0f, 0.0f, p_, x_, sig_, wk1_, wk2_, wk3_);
+    return p_[static_cast<std::size_t>(k_ - 1)];
+}
+
+float ForcingLevel::formula(float ps) const {
     switch (kind_) {
     case Kind::hybrid:
         return hybrid_pressure(*hybrid_, k_, ps);
@@ -238,8 +245,25 @@ float ForcingLevel::operator()(float ps) {
     case Kind::column:
         break;
     }
-    VERgrd(st_, code_, "   ", FILEid_, k_, nlev_, ps, 0.0f, 0.0f, p_, x_, sig_, wk1_, wk2_, wk3_);
-    return p_[static_cast<std::size_t>(k_ - 1)];
+    return 0.0f;
+}
+
+ForcingColumn::ForcingColumn(State& st, std::string_view LSCcode, int FILEid, int nlev, std::span<float> sig)
+    : top_bottom_(is(LSCcode, "ECP")) {
+    levels_.reserve(static_cast<std::size_t>(nlev));
+    for (int k = 1; k <= nlev && ok_; ++k) {
+        levels_.emplace_back(st, LSCcode, FILEid, k, nlev, sig);
+        ok_ = levels_.back().by_formula();
+    }
+}
+
+// The levels of ECMvgd, cm3vgd, ECPvgd, NCPvgd and LMDvgd for klev 0.
+void ForcingColumn::operator()(float ps, std::span<float> p, std::span<float> x) const {
+    const int nlev = static_cast<int>(levels_.size());
+    for (int k = 1; k <= nlev; ++k)
+        p[k - 1] = levels_[static_cast<std::size_t>(k - 1)].formula(ps);
+    p[nlev] = top_bottom_ ? COORD_TOP_P : ps;
+    VERhyb(nlev, ps, p, x);
 }
 
 NestedLevels::NestedLevels(State& st, std::string_view VKRcode) {

@@ -66,6 +66,22 @@ template <typename F> void parallel_points(int first, int last, F column) {
     });
 }
 
+// The same for a column(c, i, j) that returns false when it has left its column undone because the
+// column could stop the run; then the parts give up, and the result is false: the caller runs the loop
+// again on one thread in order, so that the first column that stops does so as it always has and
+// nothing after it is done.
+template <typename F> bool parallel_points_checked(int first, int last, F column) {
+    std::atomic<bool> left{false};
+    parallel_ranges(first, last, [&](int lo, int hi) {
+        VerticalColumn c{};
+        for (int n = lo; n <= hi && !left.load(std::memory_order_relaxed); ++n) {
+            if (!column(c, point_i(n), point_j(n)))
+                left = true;
+        }
+    });
+    return !left;
+}
+
 // f(j0, j1) for parts of the rows 1..my on the run's threads.
 template <typename F> void parallel_rows(F f) {
     parallel_ranges(1, my, f);
@@ -184,21 +200,15 @@ bool atmosphere_column(State& st, VerticalColumn& w, int n, int i, int j, bool c
     return true;
 }
 
-// The points up to the last on the run's threads, the last in the saved work column. A column whose
-// spline could stop sends the whole loop to one thread in order, so that the first column that stops
-// does so as it always has and nothing after it is done.
+// The points up to the last on the run's threads, the last in the saved work column; a column whose
+// spline could stop sends the whole loop to one thread.
 void interpolate_atmosphere(State& st) {
     VerticalColumn& w = st.saved.get<SaveForcing>().column;
     const int n = st.LSCnk + 1;
-    std::atomic<bool> left{false};
-    parallel_ranges(1, POINTS - 1, [&](int lo, int hi) {
-        VerticalColumn c{};
-        for (int p = lo; p <= hi && !left.load(std::memory_order_relaxed); ++p) {
-            if (!atmosphere_column(st, c, n, point_i(p), point_j(p), true))
-                left = true;
-        }
+    const bool done = parallel_points_checked(1, POINTS - 1, [&](VerticalColumn& c, int i, int j) {
+        return atmosphere_column(st, c, n, i, j, true);
     });
-    if (left) {
+    if (!done) {
         for_points(1, POINTS, [&](int i, int j) { atmosphere_column(st, w, n, i, j, false); });
         return;
     }
@@ -356,23 +366,52 @@ void read_gust_fields(State& st, int FILEid) {
 
 // Turbulent kinetic energy and condensed water onto the nested levels of the corrected surface
 // pressure, over the forcing coordinate of each point.
+// Point (i, j) over its forcing levels in w (LSC1_P, LSC1HP); with `checked`, false and nothing done
+// when its spline could stop the run.
+bool gust_column(State& st, VerticalColumn& w, int nk, int i, int j, bool checked) {
+    for (int k = 1; k <= nk; ++k) {
+        w.INT1DE[k - 1] = st.INTtke(i, j, k);
+        w.INT1DW[k - 1] = st.INTqhy(i, j, k);
+    }
+    w.INT1DE[nk] = st.INTtke(i, j, nk);
+    w.INT1DW[nk] = st.INTqhy(i, j, nk);
+    choose_knots(w, w.LSC1HP, w.LSC1_P, nk + 1);
+    if (checked && st.VERint == ORDER_SPLINE && spline_may_stop(w.SPLz, w.SPLn))
+        return false;
+    interpolate_column(st, w, w.LSC1HP, w.INT1DE, w.WK1DE, nk + 1, i, j, st.VKRtke);
+    interpolate_column(st, w, w.LSC1HP, w.INT1DW, w.WK1DW, nk + 1, i, j, st.VKR_qw);
+    return true;
+}
+
+// Point (i, j) with both sets of levels through VERgrd.
+void gust_point(State& st, VerticalColumn& w, int FILEid, int i, int j) {
+    nested_point_levels(st, w, FILEid, i, j, true);
+    VERgrd(st, st.LSCcod.view(), NO_CODE, FILEid, 0, st.LSCnk, st.INT_sp(i, j), st.INT_sh(i, j), 0.0f,
+           w.LSC1_P, w.LSC1HP, st.LSCsig.span(), w.wk1, w.wk2, w.wk3);
+    gust_column(st, w, st.LSCnk, i, j, false);
+}
+
+// The first point's VERgrd calls read and report whatever they need; when both sets of levels are
+// formulas after them, the points up to the last are worked out on the run's threads, and the last
+// through VERgrd in the saved work column.
 void interpolate_gust_fields(State& st, int FILEid) {
     VerticalColumn& w = st.saved.get<SaveForcing>().column;
     const int nk = st.LSCnk;
-    for_nested([&](int i, int j) {
-        nested_point_levels(st, w, FILEid, i, j, true);
-        VERgrd(st, st.LSCcod.view(), NO_CODE, FILEid, 0, nk, st.INT_sp(i, j), st.INT_sh(i, j), 0.0f, w.LSC1_P,
-               w.LSC1HP, st.LSCsig.span(), w.wk1, w.wk2, w.wk3);
-        for (int k = 1; k <= nk; ++k) {
-            w.INT1DE[k - 1] = st.INTtke(i, j, k);
-            w.INT1DW[k - 1] = st.INTqhy(i, j, k);
-        }
-        w.INT1DE[nk] = st.INTtke(i, j, nk);
-        w.INT1DW[nk] = st.INTqhy(i, j, nk);
-        choose_knots(w, w.LSC1HP, w.LSC1_P, nk + 1);
-        interpolate_column(st, w, w.LSC1HP, w.INT1DE, w.WK1DE, nk + 1, i, j, st.VKRtke);
-        interpolate_column(st, w, w.LSC1HP, w.INT1DW, w.WK1DW, nk + 1, i, j, st.VKR_qw);
-    });
+    gust_point(st, w, FILEid, 1, 1);
+    const NestedLevels nested(st, st.VKRmod.view());
+    const ForcingColumn forcing(st, st.LSCcod.view(), FILEid, nk, st.LSCsig.span());
+    const bool done = nested.formula() && forcing.formula() &&
+                      parallel_points_checked(2, POINTS - 1, [&](VerticalColumn& c, int i, int j) {
+                          nested(st.VKR_sp(i, j), c.VKR1_P, c.VKR1HP);
+                          store_point_levels(st, c, i, j, true);
+                          forcing(st.INT_sp(i, j), c.LSC1_P, c.LSC1HP);
+                          return gust_column(st, c, nk, i, j, true);
+                      });
+    if (!done) {
+        for_points(2, POINTS, [&](int i, int j) { gust_point(st, w, FILEid, i, j); });
+        return;
+    }
+    gust_point(st, w, FILEid, mx, my);
 }
 
 } // namespace

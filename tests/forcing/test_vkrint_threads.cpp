@@ -41,6 +41,14 @@ ForcingFile varied_hybrid() {
     return f;
 }
 
+// varied_hybrid() with the condensed water of run mode 3, varying like the humidity.
+ForcingFile hybrid_with_water() {
+    ForcingFile f = varied_hybrid();
+    f.CLWC = [](int i, int j, int k, int) { return 1e-5f * static_cast<float>(k * k + i - j + 30); };
+    f.CIWC = [](int i, int, int k, int) { return 2e-6f * static_cast<float>(5 * k + i); };
+    return f;
+}
+
 // Pressure levels with moist air near saturation (a forcing without cloud water, so that the
 // parameterised cloud water comes in), varying from point to point like varied_hybrid().
 ForcingFile moist_pressure_levels() {
@@ -80,6 +88,7 @@ struct Case {
     std::function<ForcingFile()> file;
     const char* code = "ER5";
     bool stops = false;
+    int RUNmod = 1;
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -103,6 +112,7 @@ public:
         st.VERint = c.VERint;
         st.CORzz6 = c.CORzz6;
         st.CLDqv = c.CLDqv;
+        st.RUNmod = c.RUNmod;
         st.VKR_sh.fill(250.0f); // a nested surface above the forcing's, for the 600 hPa correction
         set_thread_count(threads);
         Outcome o;
@@ -114,7 +124,7 @@ public:
         }
         o.log = log();
         for (const Array3<float>* a : {&st.VKR_uu, &st.VKR_vv, &st.VKR_pt, &st.VKR_qq, &st.VKR_rh, &st.VKR_tt,
-                                       &st.VKR_pp, &st.VKR_zc, &st.VKR_zz})
+                                       &st.VKR_pp, &st.VKR_zc, &st.VKR_zz, &st.VKRtke, &st.VKR_qw})
             o.fields.emplace_back(a->data(), a->data() + a->size());
         const SaveForcing& w = st.saved.get<SaveForcing>();
         for (const Array2<float>* a : std::initializer_list<const Array2<float>*>{
@@ -167,7 +177,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Case{"Linear", 1, true, false, varied_hybrid},
                       Case{"LinearCloudWater", 1, true, true, moist_pressure_levels, "NCP"},
                       Case{"Spline", 3, true, false, varied_hybrid},
-                      Case{"SplineStops", 3, false, false, one_knot_columns, "NCP", true}),
+                      Case{"SplineStops", 3, false, false, one_knot_columns, "NCP", true},
+                      Case{"GustsSpline", 3, true, false, hybrid_with_water, "ER5", false, 3},
+                      Case{"GustsPressureLevels", 1, false, false, moist_pressure_levels, "NCP", false, 3}),
     [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
 
 } // namespace
