@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/parallel.hpp"
 #include "forcing/LSCvar.hpp"
 #include "forcing/forcing_axes.hpp"
 #include "forcing/save_forcing.hpp"
@@ -20,6 +21,8 @@ constexpr float COORD_TOP_P = 105.0f; // kPa: bottom entry of the pressure-level
 constexpr float HPA_PER_KPA = 10.0f;
 constexpr float KPA_PER_PA = 0.001f;
 constexpr int GRA_LEVELS = 12;
+// ZEBvgd reports a nested top below this at every call.
+constexpr float NESTED_PTOP_REPORTED = 1e-10f;
 constexpr float GRA_LEVELS_HPA[GRA_LEVELS] = {100, 150, 200, 250, 300, 400, 500, 600, 700, 850, 925, 1000};
 
 bool is(std::string_view code, const char (&c)[4]) {
@@ -223,6 +226,13 @@ ForcingLevel::ForcingLevel(State& st, std::string_view LSCcode, int FILEid, int 
 }
 
 float ForcingLevel::operator()(float ps) {
+    if (by_formula())
+        return formula(ps);
+    VERgrd(st_, code_, "   ", FILEid_, k_, nlev_, ps, 0.0f, 0.0f, p_, x_, sig_, wk1_, wk2_, wk3_);
+    return p_[static_cast<std::size_t>(k_ - 1)];
+}
+
+float ForcingLevel::formula(float ps) const {
     switch (kind_) {
     case Kind::hybrid:
         return hybrid_pressure(*hybrid_, k_, ps);
@@ -235,8 +245,47 @@ float ForcingLevel::operator()(float ps) {
     case Kind::column:
         break;
     }
-    VERgrd(st_, code_, "   ", FILEid_, k_, nlev_, ps, 0.0f, 0.0f, p_, x_, sig_, wk1_, wk2_, wk3_);
-    return p_[static_cast<std::size_t>(k_ - 1)];
+    return 0.0f;
+}
+
+ForcingColumn::ForcingColumn(State& st, std::string_view LSCcode, int FILEid, int nlev, std::span<float> sig)
+    : top_bottom_(is(LSCcode, "ECP")) {
+    levels_.reserve(static_cast<std::size_t>(nlev));
+    for (int k = 1; k <= nlev && ok_; ++k) {
+        levels_.emplace_back(st, LSCcode, FILEid, k, nlev, sig);
+        ok_ = levels_.back().by_formula();
+    }
+}
+
+// The levels of ECMvgd, cm3vgd, ECPvgd, NCPvgd and LMDvgd for klev 0.
+void ForcingColumn::operator()(float ps, std::span<float> p, std::span<float> x) const {
+    const int nlev = static_cast<int>(levels_.size());
+    for (int k = 1; k <= nlev; ++k)
+        p[k - 1] = levels_[static_cast<std::size_t>(k - 1)].formula(ps);
+    p[nlev] = top_bottom_ ? COORD_TOP_P : ps;
+    VERhyb(nlev, ps, p, x);
+}
+
+NestedLevels::NestedLevels(State& st, std::string_view VKRcode) {
+    if (is(VKRcode, "ZEB") || is(VKRcode, "Z2D")) {
+        const VgdKept& kept = st.saved.get<VgdKept>();
+        ok_ = kept.nested_levels_built && !(kept.nested_ptop < NESTED_PTOP_REPORTED);
+        sig_ = kept.nested_sig.data();
+        ptop_ = kept.nested_ptop;
+    } else if (is(VKRcode, "CPL")) {
+        const CplKept& kept = st.saved.get<CplKept>();
+        ok_ = kept.built && !st.VERnew[1];
+        sig_ = kept.sig.data();
+        ptop_ = kept.ptop;
+    }
+}
+
+// The levels of ZEBvgd and CPLvgd for klev 0.
+void NestedLevels::operator()(float ps, std::span<float> p, std::span<float> x) const {
+    for (int k = 1; k <= mz + 1; ++k) {
+        p[k - 1] = (k <= mz) ? ptop_ + sig_[k - 1] * (ps - ptop_) : ps;
+        x[k - 1] = vertical_coordinate(p[k - 1], ps);
+    }
 }
 
 void VERhyb(int n, float ps, std::span<const float> p, std::span<float> x) {
@@ -246,23 +295,25 @@ void VERhyb(int n, float ps, std::span<const float> p, std::span<float> x) {
 
 void VERhyd(const Array3<float>& A, const Array3<float>& q, const Array2<float>& zs, const Array2<float>& ps,
             const Array3<float>& p, float c, int mxo, int myo, int nlev, Array3<float>& z) {
-    for (int j = 1; j <= myo; ++j) {
-        for (int i = 1; i <= mxo; ++i) {
-            float Z = zs(i, j);
-            float Ep = exner_term(ps(i, j));
-            float Xp = virtual_term(A(i, j, nlev), q(i, j, nlev), c);
-            for (int k = nlev; k >= 1; --k) {
-                const float Ek = exner_term(p(i, j, k));
-                const float Xk = virtual_term(A(i, j, k), q(i, j, k), c);
-                if (Ek < Ep) {
-                    Z = hydrostatic_step(Z, Xp, Xk, Ep, Ek);
-                    Ep = Ek;
+    parallel_ranges(1, myo, [&](int j0, int j1) {
+        for (int j = j0; j <= j1; ++j) {
+            for (int i = 1; i <= mxo; ++i) {
+                float Z = zs(i, j);
+                float Ep = exner_term(ps(i, j));
+                float Xp = virtual_term(A(i, j, nlev), q(i, j, nlev), c);
+                for (int k = nlev; k >= 1; --k) {
+                    const float Ek = exner_term(p(i, j, k));
+                    const float Xk = virtual_term(A(i, j, k), q(i, j, k), c);
+                    if (Ek < Ep) {
+                        Z = hydrostatic_step(Z, Xp, Xk, Ep, Ek);
+                        Ep = Ek;
+                    }
+                    Xp = Xk;
+                    z(i, j, k) = Z;
                 }
-                Xp = Xk;
-                z(i, j, k) = Z;
             }
         }
-    }
+    });
 }
 
 } // namespace velkar

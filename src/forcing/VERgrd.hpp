@@ -6,6 +6,7 @@
 #include <array>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "blocks/state.hpp"
 #include "forcing/save_forcing.hpp"
@@ -29,6 +30,8 @@ class ForcingLevel {
 public:
     ForcingLevel(State& st, std::string_view LSCcode, int FILEid, int k, int nlev, std::span<float> sig);
     float operator()(float ps);
+    // The formula's value; only when by_formula().
+    float formula(float ps) const;
     // True when the level's pressure is a formula of ps alone (no column of the vertical grid is worked
     // out per call), so that calls from several threads at once are safe.
     bool by_formula() const { return kind_ != Kind::column; }
@@ -43,6 +46,42 @@ private:
     int FILEid_, k_, nlev_;
     std::span<float> sig_;
     std::array<float, LSCmz + 1> p_{}, x_{}, wk1_{}, wk2_{}, wk3_{};
+};
+
+// The forcing levels of one column (levels 1..nlev and the bottom entry nlev + 1) as VERgrd gives them
+// for the forcing code LSCcode and klev 0, for the families whose level pressures are a formula of the
+// surface pressure (not "ZEB"). Built after a VERgrd call for the open file, it reads nothing, and it
+// neither prints nor changes State when it is used, so that several threads may use it at once;
+// formula() is false for the codes that must be asked of VERgrd column by column.
+class ForcingColumn {
+public:
+    ForcingColumn(State& st, std::string_view LSCcode, int FILEid, int nlev, std::span<float> sig);
+    bool formula() const { return ok_; }
+    // Pressures p (kPa) and coordinates x of levels 1..nlev + 1 over ps (kPa).
+    void operator()(float ps, std::span<float> p, std::span<float> x) const;
+
+private:
+    bool ok_ = true;
+    bool top_bottom_ = false; // the bottom entry is the pressure-level families' 105 kPa, not ps
+    std::vector<ForcingLevel> levels_;
+};
+
+// The nested levels of one column (all nlev = mz levels) as VERgrd gives them for the nested code
+// VKRcode, worked out from the level store that VERgrd keeps, without reading, printing or changing
+// State, so that several threads may work out columns at once. Only for the codes whose levels are fixed
+// once built ("ZEB", "Z2D", "CPL"), and only after VERgrd has built them and while it would neither print
+// nor rebuild them at its next call: formula() says whether that holds.
+class NestedLevels {
+public:
+    NestedLevels(State& st, std::string_view VKRcode);
+    bool formula() const { return ok_; }
+    // Pressures p (kPa) and coordinates x of levels 1..mz + 1 (the last the surface) over ps (kPa).
+    void operator()(float ps, std::span<float> p, std::span<float> x) const;
+
+private:
+    bool ok_ = false;
+    const float* sig_ = nullptr; // mz values, top to bottom
+    float ptop_ = 0.0f;          // kPa
 };
 
 // Hybrid levels p(k) = SIGp(k) ps + CSTp(k) of "CSTp" (Pa) and "SIGp", read at the routine's first
@@ -73,7 +112,8 @@ void VERhyb(int n, float ps, std::span<const float> p, std::span<float> x);
 
 // Heights z (m) of the levels of every column by hydrostatic integration from the surface (zs m, ps
 // kPa): the term A c (1 + 0.608 q) in the Exner form, a level at or below the previous pressure
-// keeping the height below it. A, q, p, z are (mx, my, nlev).
+// keeping the height below it. A, q, p, z are (mx, my, nlev). The columns are worked out on the run's
+// threads (call it from the thread that runs the loops).
 void VERhyd(const Array3<float>& A, const Array3<float>& q, const Array2<float>& zs, const Array2<float>& ps,
             const Array3<float>& p, float c, int mx, int my, int nlev, Array3<float>& z);
 

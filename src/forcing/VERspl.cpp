@@ -39,6 +39,18 @@ int choose_spline_knots(std::span<const float> z, std::span<const float> p, int 
     return m - top;
 }
 
+bool spline_may_stop(std::span<const float> zk, int m) {
+    if (m < 2)
+        return true; // splint has no interval to evaluate
+    for (int k = 1; k < m; ++k) {
+        const float lo = zk[static_cast<std::size_t>(k - 1)], hi = zk[static_cast<std::size_t>(k)];
+        // Equal knots stop spline; a width that comes out 0 (flushed to zero) stops splint.
+        if (hi == lo || hi - lo == 0.0f)
+            return true;
+    }
+    return false;
+}
+
 float spline_or_linear(float s, std::span<const float> fk, int m, float linear) {
     const auto [lo, hi] = std::minmax_element(fk.begin(), fk.begin() + m);
     if (std::isfinite(s) && s >= *lo && s <= *hi)

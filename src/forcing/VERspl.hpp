@@ -20,6 +20,12 @@ constexpr float SPLINE_KNOT_MIN_DP = 0.1f;
 int choose_spline_knots(std::span<const float> z, std::span<const float> p, int n,
                         std::span<std::int32_t> idx, std::span<float> zk);
 
+// True when spline or splint over the m knots zk could stop the run ("Bad XA input."): fewer than two
+// knots, or two neighbours without width between them. The knots of choose_spline_knots increase, so
+// this does not happen on a sound column; a loop run on several threads checks it before it builds a
+// spline, and leaves such a column to the sequential loop, which stops as it always has.
+bool spline_may_stop(std::span<const float> zk, int m);
+
 // The value at a nested level: the spline's value s while it lies within the range of the values fk of
 // the m knots, else (a swing beyond the column's values, or no finite value) the linear value.
 float spline_or_linear(float s, std::span<const float> fk, int m, float linear);

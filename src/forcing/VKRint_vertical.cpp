@@ -4,8 +4,10 @@
 // water, the humidity floor, column water, and the turbulence and condensed water of run mode 3.
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
+#include "core/parallel.hpp"
 #include "forcing/LSCvar.hpp"
 #include "forcing/VERgrd.hpp"
 #include "forcing/VERspl.hpp"
@@ -18,7 +20,7 @@ namespace velkar::vkrint {
 
 namespace {
 
-using Column = SaveForcing::Column;
+using Column = VerticalColumn::Column;
 
 constexpr int ORDER_LINEAR = 1;
 constexpr int ORDER_SPLINE = 3;
@@ -41,25 +43,87 @@ constexpr float CLOUD_DEFICIT = 0.2f;
 constexpr float NEAR_SATURATION = 0.999f;
 constexpr float PA_PER_KPA = 1000.0f;
 
-// The nested levels of point (i, j) for its surface pressure: pressures into VKR_pp, with
-// `coordinates` also the interpolation coordinates into VKR_zc.
-void nested_point_levels(State& st, int FILEid, int i, int j, bool coordinates) {
-    SaveForcing& w = st.saved.get<SaveForcing>();
-    VERgrd(st, NO_CODE, st.VKRmod.view(), FILEid, 0, mz, st.VKR_sp(i, j), st.VKR_sh(i, j), 0.0f, w.VKR1_P,
-           w.VKR1HP, w.sig, w.wk1, w.wk2, w.wk3);
+// The nested points numbered 1..POINTS in the order of for_nested (i fastest).
+constexpr int POINTS = mx * my;
+constexpr int point_i(int n) {
+    return (n - 1) % mx + 1;
+}
+constexpr int point_j(int n) {
+    return (n - 1) / mx + 1;
+}
+
+template <typename F> void for_points(int first, int last, F f) {
+    for (int n = first; n <= last; ++n)
+        f(point_i(n), point_j(n));
+}
+
+// column(c, i, j) for the points first..last in parts on the run's threads, each part in a work column
+// of its own. column must neither print nor stop, and touch only column (i, j) of the shared fields.
+template <typename F> void parallel_points(int first, int last, F column) {
+    parallel_ranges(first, last, [&](int lo, int hi) {
+        VerticalColumn c{};
+        for_points(lo, hi, [&](int i, int j) { column(c, i, j); });
+    });
+}
+
+// The same for a column(c, i, j) that returns false when it has left its column undone because the
+// column could stop the run; then the parts give up, and the result is false: the caller runs the loop
+// again on one thread in order, so that the first column that stops does so as it always has and
+// nothing after it is done.
+template <typename F> bool parallel_points_checked(int first, int last, F column) {
+    std::atomic<bool> left{false};
+    parallel_ranges(first, last, [&](int lo, int hi) {
+        VerticalColumn c{};
+        for (int n = lo; n <= hi && !left.load(std::memory_order_relaxed); ++n) {
+            if (!column(c, point_i(n), point_j(n)))
+                left = true;
+        }
+    });
+    return !left;
+}
+
+// f(j0, j1) for parts of the rows 1..my on the run's threads.
+template <typename F> void parallel_rows(F f) {
+    parallel_ranges(1, my, f);
+}
+
+// The nested levels of one point in c into VKR_pp, with `coordinates` also the interpolation
+// coordinates into VKR_zc.
+void store_point_levels(State& st, const VerticalColumn& c, int i, int j, bool coordinates) {
     for (int k = 1; k <= mz; ++k)
-        st.VKR_pp(i, j, k) = w.VKR1_P[k - 1];
+        st.VKR_pp(i, j, k) = c.VKR1_P[k - 1];
     if (coordinates) {
         for (int k = 1; k <= mz; ++k)
-            st.VKR_zc(i, j, k) = w.VKR1HP[k - 1];
+            st.VKR_zc(i, j, k) = c.VKR1HP[k - 1];
     }
 }
 
-// The nested levels of every point; the sigma levels they come from into VKRsig.
+// The nested levels of point (i, j) for its surface pressure, through VERgrd.
+void nested_point_levels(State& st, VerticalColumn& c, int FILEid, int i, int j, bool coordinates) {
+    VERgrd(st, NO_CODE, st.VKRmod.view(), FILEid, 0, mz, st.VKR_sp(i, j), st.VKR_sh(i, j), 0.0f, c.VKR1_P,
+           c.VKR1HP, c.sig, c.wk1, c.wk2, c.wk3);
+    store_point_levels(st, c, i, j, coordinates);
+}
+
+// The nested levels of every point; the sigma levels they come from into VKRsig. The first point's
+// VERgrd call may build the levels (and report that); when the levels are then fixed, the points up to
+// the last are worked out on the run's threads, and the last through VERgrd again, which leaves its
+// work column as the loop of VERgrd calls does.
 void nested_levels(State& st, int FILEid, bool coordinates) {
-    for_nested([&](int i, int j) { nested_point_levels(st, FILEid, i, j, coordinates); });
+    VerticalColumn& w = st.saved.get<SaveForcing>().column;
+    nested_point_levels(st, w, FILEid, 1, 1, coordinates);
+    const NestedLevels levels(st, st.VKRmod.view());
+    if (levels.formula()) {
+        parallel_points(2, POINTS - 1, [&](VerticalColumn& c, int i, int j) {
+            levels(st.VKR_sp(i, j), c.VKR1_P, c.VKR1HP);
+            store_point_levels(st, c, i, j, coordinates);
+        });
+        nested_point_levels(st, w, FILEid, mx, my, coordinates);
+    } else {
+        for_points(2, POINTS, [&](int i, int j) { nested_point_levels(st, w, FILEid, i, j, coordinates); });
+    }
     for (int k = 1; k <= mz; ++k)
-        st.VKRsig(k) = st.saved.get<SaveForcing>().sig[k - 1];
+        st.VKRsig(k) = w.sig[k - 1];
 }
 
 // An order other than linear or spline falls back to linear for the rest of the run.
@@ -72,18 +136,17 @@ void check_order(State& st) {
 
 // The knots of the splines of one column (n points: the forcing levels, then the surface), coordinates
 // z, pressures p.
-void choose_knots(SaveForcing& w, const Column& z, const Column& p, int n) {
-    w.SPLn = choose_spline_knots(z, p, n, w.SPLidx, w.SPLz);
+void choose_knots(VerticalColumn& c, const Column& z, const Column& p, int n) {
+    c.SPLn = choose_spline_knots(z, p, n, c.SPLidx, c.SPLz);
 }
 
 // The profile f over the knots z (n points, the last the surface) at the nested coordinates of point
 // (i, j), into out(i, j, 1..mz): a broken line through all points (the nested levels lying above the
 // surface, it never reaches a surface knot that repeats the lowest level), or a natural spline through
 // the knots chosen for the column, the broken line's value where the spline leaves the knots' range.
-void interpolate_column(State& st, const Column& z, const Column& f, Column& wk, int n, int i, int j,
-                        Array3<float>& out) {
+void interpolate_column(State& st, VerticalColumn& w, const Column& z, const Column& f, Column& wk, int n,
+                        int i, int j, Array3<float>& out) {
     if (st.VERint == ORDER_SPLINE) {
-        SaveForcing& w = st.saved.get<SaveForcing>();
         for (int m = 0; m < w.SPLn; ++m)
             w.SPLf[m] = f[w.SPLidx[m]];
         spline(st, w.SPLz, w.SPLf, w.SPLn, NATURAL_END, NATURAL_END, wk);
@@ -101,8 +164,7 @@ void interpolate_column(State& st, const Column& z, const Column& f, Column& wk,
 
 // The interpolation columns of point (i, j) with the surface as the last point: no wind, the lowest
 // level's potential temperature and humidities, the interpolated surface pressure.
-void point_profiles(State& st, int i, int j) {
-    SaveForcing& w = st.saved.get<SaveForcing>();
+void point_profiles(State& st, VerticalColumn& w, int i, int j) {
     const int nk = st.LSCnk;
     for (int k = 1; k <= nk; ++k) {
         const int c = k - 1;
@@ -123,26 +185,45 @@ void point_profiles(State& st, int i, int j) {
     VERhyb(nk, st.INT_sp(i, j), w.INT1DP, w.INT1DZ);
 }
 
+// The atmosphere of point (i, j) at its nested levels. With `checked`, a column whose spline could
+// stop the run is left undone, and the result is false.
+bool atmosphere_column(State& st, VerticalColumn& w, int n, int i, int j, bool checked) {
+    point_profiles(st, w, i, j);
+    choose_knots(w, w.INT1DZ, w.INT1DP, n);
+    if (checked && st.VERint == ORDER_SPLINE && spline_may_stop(w.SPLz, w.SPLn))
+        return false;
+    interpolate_column(st, w, w.INT1DZ, w.INT1DU, w.WK1DU, n, i, j, st.VKR_uu);
+    interpolate_column(st, w, w.INT1DZ, w.INT1DV, w.WK1DV, n, i, j, st.VKR_vv);
+    interpolate_column(st, w, w.INT1DZ, w.INT1DT, w.WK1DT, n, i, j, st.VKR_pt);
+    interpolate_column(st, w, w.INT1DZ, w.INT1DQ, w.WK1DQ, n, i, j, st.VKR_qq);
+    interpolate_column(st, w, w.INT1DZ, w.INT1DH, w.WK1DH, n, i, j, st.VKR_rh);
+    return true;
+}
+
+// The points up to the last on the run's threads, the last in the saved work column; a column whose
+// spline could stop sends the whole loop to one thread.
 void interpolate_atmosphere(State& st) {
-    SaveForcing& w = st.saved.get<SaveForcing>();
+    VerticalColumn& w = st.saved.get<SaveForcing>().column;
     const int n = st.LSCnk + 1;
-    for_nested([&](int i, int j) {
-        point_profiles(st, i, j);
-        choose_knots(w, w.INT1DZ, w.INT1DP, n);
-        interpolate_column(st, w.INT1DZ, w.INT1DU, w.WK1DU, n, i, j, st.VKR_uu);
-        interpolate_column(st, w.INT1DZ, w.INT1DV, w.WK1DV, n, i, j, st.VKR_vv);
-        interpolate_column(st, w.INT1DZ, w.INT1DT, w.WK1DT, n, i, j, st.VKR_pt);
-        interpolate_column(st, w.INT1DZ, w.INT1DQ, w.WK1DQ, n, i, j, st.VKR_qq);
-        interpolate_column(st, w.INT1DZ, w.INT1DH, w.WK1DH, n, i, j, st.VKR_rh);
+    const bool done = parallel_points_checked(1, POINTS - 1, [&](VerticalColumn& c, int i, int j) {
+        return atmosphere_column(st, c, n, i, j, true);
     });
+    if (!done) {
+        for_points(1, POINTS, [&](int i, int j) { atmosphere_column(st, w, n, i, j, false); });
+        return;
+    }
+    atmosphere_column(st, w, n, mx, my, false);
 }
 
 void temperature(State& st) {
-    for (int k = 1; k <= mz; ++k) {
-        for_nested([&](int i, int j) {
-            st.VKR_tt(i, j, k) = st.VKR_pt(i, j, k) * std::pow(st.VKR_pp(i, j, k) / REF_P, KAPPA);
-        });
-    }
+    parallel_rows([&](int j0, int j1) {
+        for (int k = 1; k <= mz; ++k) {
+            for (int j = j0; j <= j1; ++j) {
+                for (int i = 1; i <= mx; ++i)
+                    st.VKR_tt(i, j, k) = st.VKR_pt(i, j, k) * std::pow(st.VKR_pp(i, j, k) / REF_P, KAPPA);
+            }
+        }
+    });
 }
 
 // The surface temperature kept near the lowest nested level's; over water bounded by the freezing
@@ -218,8 +299,7 @@ void z600_correction(State& st, int FILEid) {
 
 // Column (i, j): air density and layer thicknesses, the parameterised cloud water when asked for, the
 // humidity floor of the interpolated relative humidity, and the column water content.
-void column_water(State& st, int i, int j, bool cloud) {
-    SaveForcing& w = st.saved.get<SaveForcing>();
+void column_water(State& st, VerticalColumn& w, int i, int j, bool cloud) {
     for (int k = 1; k <= mz; ++k)
         w.RHOAIR[k - 1] = PA_PER_KPA * st.VKR_pp(i, j, k) / (R_AIR * st.VKR_tt(i, j, k));
     w.DELTAZ[mz - 1] = (st.VKR_zz(i, j, mz) - st.VKR_sh(i, j)) / 2.0f;
@@ -286,23 +366,52 @@ void read_gust_fields(State& st, int FILEid) {
 
 // Turbulent kinetic energy and condensed water onto the nested levels of the corrected surface
 // pressure, over the forcing coordinate of each point.
+// Point (i, j) over its forcing levels in w (LSC1_P, LSC1HP); with `checked`, false and nothing done
+// when its spline could stop the run.
+bool gust_column(State& st, VerticalColumn& w, int nk, int i, int j, bool checked) {
+    for (int k = 1; k <= nk; ++k) {
+        w.INT1DE[k - 1] = st.INTtke(i, j, k);
+        w.INT1DW[k - 1] = st.INTqhy(i, j, k);
+    }
+    w.INT1DE[nk] = st.INTtke(i, j, nk);
+    w.INT1DW[nk] = st.INTqhy(i, j, nk);
+    choose_knots(w, w.LSC1HP, w.LSC1_P, nk + 1);
+    if (checked && st.VERint == ORDER_SPLINE && spline_may_stop(w.SPLz, w.SPLn))
+        return false;
+    interpolate_column(st, w, w.LSC1HP, w.INT1DE, w.WK1DE, nk + 1, i, j, st.VKRtke);
+    interpolate_column(st, w, w.LSC1HP, w.INT1DW, w.WK1DW, nk + 1, i, j, st.VKR_qw);
+    return true;
+}
+
+// Point (i, j) with both sets of levels through VERgrd.
+void gust_point(State& st, VerticalColumn& w, int FILEid, int i, int j) {
+    nested_point_levels(st, w, FILEid, i, j, true);
+    VERgrd(st, st.LSCcod.view(), NO_CODE, FILEid, 0, st.LSCnk, st.INT_sp(i, j), st.INT_sh(i, j), 0.0f,
+           w.LSC1_P, w.LSC1HP, st.LSCsig.span(), w.wk1, w.wk2, w.wk3);
+    gust_column(st, w, st.LSCnk, i, j, false);
+}
+
+// The first point's VERgrd calls read and report whatever they need; when both sets of levels are
+// formulas after them, the points up to the last are worked out on the run's threads, and the last
+// through VERgrd in the saved work column.
 void interpolate_gust_fields(State& st, int FILEid) {
-    SaveForcing& w = st.saved.get<SaveForcing>();
+    VerticalColumn& w = st.saved.get<SaveForcing>().column;
     const int nk = st.LSCnk;
-    for_nested([&](int i, int j) {
-        nested_point_levels(st, FILEid, i, j, true);
-        VERgrd(st, st.LSCcod.view(), NO_CODE, FILEid, 0, nk, st.INT_sp(i, j), st.INT_sh(i, j), 0.0f, w.LSC1_P,
-               w.LSC1HP, st.LSCsig.span(), w.wk1, w.wk2, w.wk3);
-        for (int k = 1; k <= nk; ++k) {
-            w.INT1DE[k - 1] = st.INTtke(i, j, k);
-            w.INT1DW[k - 1] = st.INTqhy(i, j, k);
-        }
-        w.INT1DE[nk] = st.INTtke(i, j, nk);
-        w.INT1DW[nk] = st.INTqhy(i, j, nk);
-        choose_knots(w, w.LSC1HP, w.LSC1_P, nk + 1);
-        interpolate_column(st, w.LSC1HP, w.INT1DE, w.WK1DE, nk + 1, i, j, st.VKRtke);
-        interpolate_column(st, w.LSC1HP, w.INT1DW, w.WK1DW, nk + 1, i, j, st.VKR_qw);
-    });
+    gust_point(st, w, FILEid, 1, 1);
+    const NestedLevels nested(st, st.VKRmod.view());
+    const ForcingColumn forcing(st, st.LSCcod.view(), FILEid, nk, st.LSCsig.span());
+    const bool done = nested.formula() && forcing.formula() &&
+                      parallel_points_checked(2, POINTS - 1, [&](VerticalColumn& c, int i, int j) {
+                          nested(st.VKR_sp(i, j), c.VKR1_P, c.VKR1HP);
+                          store_point_levels(st, c, i, j, true);
+                          forcing(st.INT_sp(i, j), c.LSC1_P, c.LSC1HP);
+                          return gust_column(st, c, nk, i, j, true);
+                      });
+    if (!done) {
+        for_points(2, POINTS, [&](int i, int j) { gust_point(st, w, FILEid, i, j); });
+        return;
+    }
+    gust_point(st, w, FILEid, mx, my);
 }
 
 } // namespace
@@ -323,12 +432,15 @@ void derived_fields(State& st, int FILEid) {
     const bool cloud = st.CLDqv && !named(st.saved.get<SaveForcing>().names.NAM_QW);
     if (cloud)
         st.out.fmt("(A)", {" Adding parameterized cloud water to Qv"});
-    for_nested([&](int i, int j) { column_water(st, i, j, cloud); });
+    // The columns up to the last on the run's threads, the last in the saved work column.
+    parallel_points(1, POINTS - 1,
+                    [&](VerticalColumn& work, int i, int j) { column_water(st, work, i, j, cloud); });
+    column_water(st, st.saved.get<SaveForcing>().column, mx, my, cloud);
     if (st.RUNmod == 3) {
         read_gust_fields(st, FILEid);
         interpolate_gust_fields(st, FILEid);
     }
-    SaveForcing& w = st.saved.get<SaveForcing>();
+    VerticalColumn& w = st.saved.get<SaveForcing>().column;
     w.wk1.fill(0.0f);
     w.wk2.fill(0.0f);
     w.wk3.fill(0.0f);

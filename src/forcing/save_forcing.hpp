@@ -39,6 +39,28 @@ struct PressureLevels {
     std::array<float, LSCmz> coord{}; // "LMD" only
 };
 
+// The work of one nested column in the vertical step. The columns are independent, so each part of
+// a parallel loop over them works in one of its own.
+struct VerticalColumn {
+    // The forcing levels and the surface (LSCmz + 1 points at most): winds, potential temperature, humidity,
+    // pressure (kPa), relative humidity, turbulent kinetic energy, condensed water and the interpolation
+    // coordinate, with the spline second derivatives.
+    using Column = std::array<float, LSCmz + 1>;
+    Column INT1DU{}, INT1DV{}, INT1DT{}, INT1DQ{}, INT1DP{}, INT1DH{}, INT1DE{}, INT1DW{}, INT1DZ{};
+    Column WK1DU{}, WK1DV{}, WK1DT{}, WK1DQ{}, WK1DH{}, WK1DE{}, WK1DW{};
+    Column LSC1_P{}, LSC1HP{}; // forcing levels of one nested point from VERgrd
+    // The knots of the column's splines: their places in the column, coordinates and values, count.
+    std::array<std::int32_t, LSCmz + 1> SPLidx{};
+    Column SPLz{}, SPLf{};
+    int SPLn = 0;
+    std::array<float, mz + 1> VKR1_P{}, VKR1HP{}; // nested levels of one point: kPa, coordinate
+    std::array<float, LSCmz> sig{};               // sigma levels handed back by VERgrd
+    Column wk1{}, wk2{}, wk3{};                   // VERgrd's work columns
+    // Per nested column: air density (kg/m3), layer thickness (m), saturation humidity, 0.999 of it,
+    // and the parameterised cloud-water ratio.
+    std::array<float, mz> RHOAIR{}, DELTAZ{}, QV_SAT{}, QV_MAX{}, QCLOUD{};
+};
+
 struct SaveForcing {
     ForcingNames names;
     // The forcing code of the control file and the family code it became in LSCcod: the first
@@ -74,23 +96,8 @@ struct SaveForcing {
     Array2<bool> VKRIZP{{mx, my}};
     bool VKRZ6done = false;
 
-    // One column of the vertical step: the forcing levels and the surface (LSCmz + 1 points at most):
-    // winds, potential temperature, humidity, pressure (kPa), relative humidity, turbulent kinetic
-    // energy, condensed water and the interpolation coordinate, with the spline second derivatives.
-    using Column = std::array<float, LSCmz + 1>;
-    Column INT1DU{}, INT1DV{}, INT1DT{}, INT1DQ{}, INT1DP{}, INT1DH{}, INT1DE{}, INT1DW{}, INT1DZ{};
-    Column WK1DU{}, WK1DV{}, WK1DT{}, WK1DQ{}, WK1DH{}, WK1DE{}, WK1DW{};
-    Column LSC1_P{}, LSC1HP{}; // forcing levels of one nested point from VERgrd
-    // The knots of the column's splines: their places in the column, coordinates and values, count.
-    std::array<std::int32_t, LSCmz + 1> SPLidx{};
-    Column SPLz{}, SPLf{};
-    int SPLn = 0;
-    std::array<float, mz + 1> VKR1_P{}, VKR1HP{}; // nested levels of one point: kPa, coordinate
-    std::array<float, LSCmz> sig{};               // sigma levels handed back by VERgrd
-    Column wk1{}, wk2{}, wk3{};                   // VERgrd's work columns
-    // Per nested column: air density (kg/m3), layer thickness (m), saturation humidity, 0.999 of it,
-    // and the parameterised cloud-water ratio.
-    std::array<float, mz> RHOAIR{}, DELTAZ{}, QV_SAT{}, QV_MAX{}, QCLOUD{};
+    // The work columns of the vertical step as the sequential loop leaves them (its last column).
+    VerticalColumn column;
 };
 
 } // namespace velkar

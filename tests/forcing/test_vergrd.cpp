@@ -18,6 +18,11 @@ double coord(double p, double ps) {
     return std::log(p / 105.0 + b);
 }
 
+// A pressure-level file: "level" in hPa, top first, as the level loop counts.
+void write_pressure_levels(const std::string& path, const std::vector<float>& hpa) {
+    NcFixture(path).axis("level", hpa, "hPa").write();
+}
+
 class VerticalGrid : public ForcingTest {
 protected:
     int open(const std::string& path) {
@@ -40,6 +45,23 @@ protected:
     }
     void vergrd(std::string_view lsc, std::string_view vkr, int id, int klev, int nlev, float ps) {
         VERgrd(st, lsc, vkr, id, klev, nlev, ps, 0.0f, 0.0f, p, x, sig, w1, w2, w3);
+    }
+    // A file of each family with 4 levels (30 for the nested model's own): a.nc hybrid levels, p.nc
+    // pressure levels, l.nc the LMD pressures, z.nc the nested model.
+    void write_family_files() {
+        ForcingFile f;
+        f.write(dir.file("a.nc"));
+        write_pressure_levels(dir.file("p.nc"), {10.0f, 500.0f, 925.0f, 1000.0f});
+        ZebForcingFile z;
+        z.write(dir.file("z.nc"));
+        NcFixture(dir.file("l.nc"))
+            .axis("x", {1.0f})
+            .axis("y", {1.0f})
+            .axis("lev", {0.1f, 0.5f, 0.9f, 0.95f})
+            .record_axis("time_counter", {0.0f})
+            .var("pres_nivs", {"lev"}, {1.0f, 2.0f, 3.0f, 4.0f})
+            .var("pres", {"x", "y", "lev", "time_counter"}, {11007.0f, 52000.0f, 85000.0f, 97000.0f})
+            .write();
     }
     std::vector<int> opened;
     std::vector<float> p, x, sig, w1, w2, w3;
@@ -97,11 +119,6 @@ TEST_F(VerticalGrid, HybridCoefficientsOfTheFirstFileServeTheRun) {
     reset(5);
     vergrd("GCM", "   ", open(dir.file("b.nc")), 0, 4, 100.0f);
     EXPECT_FLOAT_EQ(p[1], 30.0f);
-}
-
-// A pressure-level file: "level" in hPa, top first, as the level loop counts.
-void write_pressure_levels(const std::string& path, const std::vector<float>& hpa) {
-    NcFixture(path).axis("level", hpa, "hPa").write();
 }
 
 TEST_F(VerticalGrid, PressureLevelsWithFixedOrSurfaceBottom) {
@@ -213,19 +230,7 @@ TEST(VERhyd, DryIsentropicColumnAndLevelBelowGround) {
 // The pressure of one forcing level for a column, as the level loop takes it, is element k of the
 // column's profile, for every family.
 TEST_F(VerticalGrid, OneLevelOfAColumnIsThatLevelOfItsProfile) {
-    ForcingFile f;
-    f.write(dir.file("a.nc"));
-    write_pressure_levels(dir.file("p.nc"), {10.0f, 500.0f, 925.0f, 1000.0f});
-    ZebForcingFile z;
-    z.write(dir.file("z.nc"));
-    NcFixture(dir.file("l.nc"))
-        .axis("x", {1.0f})
-        .axis("y", {1.0f})
-        .axis("lev", {0.1f, 0.5f, 0.9f, 0.95f})
-        .record_axis("time_counter", {0.0f})
-        .var("pres_nivs", {"lev"}, {1.0f, 2.0f, 3.0f, 4.0f})
-        .var("pres", {"x", "y", "lev", "time_counter"}, {11007.0f, 52000.0f, 85000.0f, 97000.0f})
-        .write();
+    write_family_files();
     struct Case {
         const char *code, *file;
         int nlev;
@@ -244,6 +249,58 @@ TEST_F(VerticalGrid, OneLevelOfAColumnIsThatLevelOfItsProfile) {
             }
         }
     }
+}
+
+// The whole column of a forcing family or of the nested levels worked out from what VERgrd keeps
+// (as the threads of the vertical step do) is VERgrd's column to the bit; the forcing that is the
+// nested model, and nested levels not built yet, are left to VERgrd.
+TEST_F(VerticalGrid, ColumnFormulasGiveTheColumnsOfVERgrd) {
+    write_family_files();
+    struct Case {
+        const char *code, *file;
+        int nlev;
+        bool formula;
+    };
+    const auto same_column = [&](const auto& column, int n, float ps, const std::string& what) {
+        std::vector<float> pf(static_cast<std::size_t>(n + 1)), xf = pf;
+        column(ps, pf, xf);
+        for (std::size_t k = 0; k <= static_cast<std::size_t>(n); ++k) {
+            EXPECT_EQ(pf[k], p[k]) << what << " p " << k + 1;
+            EXPECT_EQ(xf[k], x[k]) << what << " x " << k + 1;
+        }
+    };
+    for (const Case& c :
+         {Case{"ECM", "a.nc", 4, true}, Case{"GCM", "a.nc", 4, true}, Case{"ECP", "p.nc", 4, true},
+          Case{"NCP", "p.nc", 4, true}, Case{"LMD", "l.nc", 4, true}, Case{"ZEB", "z.nc", 30, false}}) {
+        const int id = open(dir.file(c.file));
+        st.VERnew[0] = true;
+        std::vector<float> lsig(LSCmz);
+        reset(c.nlev + 1);
+        vergrd(c.code, "   ", id, 0, c.nlev, 97.3f); // reads the family's levels
+        const ForcingColumn column(st, c.code, id, c.nlev, lsig);
+        ASSERT_EQ(column.formula(), c.formula) << c.code;
+        if (!c.formula)
+            continue;
+        for (float ps : {97.3f, 81.0f, 55.5f}) {
+            reset(c.nlev + 1);
+            vergrd(c.code, "   ", id, 0, c.nlev, ps);
+            same_column(column, c.nlev, ps, c.code);
+        }
+    }
+    write_zebgrd_ctr();
+    EXPECT_FALSE(NestedLevels(st, "ZEB").formula()); // built at VERgrd's first call
+    reset(mz + 1);
+    vergrd("   ", "ZEB", 0, 0, mz, 97.3f);
+    for (const char* code : {"ZEB", "Z2D"}) {
+        const NestedLevels nested(st, code);
+        ASSERT_TRUE(nested.formula()) << code;
+        for (float ps : {97.3f, 81.0f, 55.5f}) {
+            reset(mz + 1);
+            vergrd("   ", code, 0, 0, mz, ps);
+            same_column(nested, mz, ps, code);
+        }
+    }
+    EXPECT_FALSE(NestedLevels(st, "GRA").formula());
 }
 
 } // namespace
