@@ -134,9 +134,10 @@ TEST(ThreadsRun, ANoteOfEveryLevelReadIsPrintedInItsTurn) {
     ScratchDir made;
     make_case(made.path(), "--days 1", [](const fs::path& dir) {
         edit_forcing(dir, "V", [](int id, int var) { ASSERT_EQ(nc_del_att(id, var, "units"), NC_NOERR); });
+        set_record(dir, 22, "         0 00"); // one date, read twice (the boundary filter's first)
     });
     const std::string log = expect_same_whatever_the_threads(made.path(), 0);
-    EXPECT_GE(occurrences(log, "units not found"), 40u) << "a note for every level of every date";
+    EXPECT_EQ(occurrences(log, "units not found"), 80u) << "a note for every level of both reads";
 }
 
 // A read that stops in the level loop: humidity whose scale factor is a text.
