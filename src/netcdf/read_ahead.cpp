@@ -16,6 +16,14 @@ ReadAhead::ReadAhead(const ZnReadSettings& settings, int FILEid, std::vector<Pla
         ended_ = true;
         return;
     }
+    // The windows are allocated here, by the caller's thread, so that their memory comes back to it
+    // (and to the next read-ahead) rather than to the arena of a thread that is gone.
+    const PlannedRead& first = plan_.front();
+    for (Slot& s : slots_) {
+        s.field.reshape({std::max(first.Ni, 0), std::max(first.Nj, 0)});
+        s.x.resize(static_cast<std::size_t>(std::max(first.Ni, 0)));
+        s.y.resize(static_cast<std::size_t>(std::max(first.Nj, 0)));
+    }
     try {
         thread_ = std::thread([this] { run(); });
     } catch (const std::system_error&) {
