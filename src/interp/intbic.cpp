@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/float_quotient.hpp"
 #include "core/parallel.hpp"
 #include "fortio/stop.hpp"
 
@@ -19,12 +20,14 @@ namespace {
 constexpr float NATURAL_END = 1.0e30f; // end slope passed for a natural spline
 constexpr int MIN_AXIS = 3;
 constexpr std::size_t MIN_SCRATCH = 1200; // the longest forcing axis
-// Output points solved side by side in intbic: enough independent sweeps to keep the divider busy
+// Output points solved side by side in intbic: enough independent sweeps to keep the vector units busy
 // while each waits for the one of its knot below; fewer for a handful of points (the one-point
 // interpolation of the nested grid).
-constexpr int LANES = 32;
+constexpr int LANES = 64;
 constexpr int FEW_LANES = 8;
-constexpr int STACK_KNOTS = 512; // spline work kept on the stack up to this many knots
+constexpr int STACK_KNOTS = 512;
+constexpr double INV_6 = 1.0 / 6.0; // inverse(6.0f), for the quotients by 6 of the cubic evaluation // spline
+                                    // work kept on the stack up to this many knots
 
 // Stop lines of two equal knots: on the 1-D axis of spline and splint (and intbic's first axis), and
 // on the second axis of the 2-D pieces.
@@ -193,6 +196,7 @@ void row_splines(BicScratch& sc, const float* x2, const Array2<float>& ya, int m
 // The first-axis terms and the points of the block solve, shared by every thread of a call.
 struct BicGrids {
     const float *xt, *s, *p, *c, *dx, *dx2;
+    const double *inv_dx, *inv_dx2, *inv_p; // for the quotients by these (see float_quotient.hpp)
     const BicPoint* pts;
     int ni, npts;
 };
@@ -212,54 +216,72 @@ template <int Width>
         kmin = std::min(kmin, pt[l]->kx);
     }
     float* row = ln.row.data();
-    float* slope = ln.t.data();
     float* u = ln.u.data();
+    // The row values, knot by knot over the lanes: the points are ordered by their second-axis
+    // interval, so lanes next to each other mostly read the same rows of the field.
+    float wa[Width], wb[Width], wa3[Width], wb3[Width], whh[Width];
     for (int l = 0; l < Width; ++l) {
-        const int k = pt[l]->ky;
         const CubicWeights& w = pt[l]->wy;
+        wa[l] = w.a, wb[l] = w.b, wa3[l] = w.a3, wb3[l] = w.b3, whh[l] = w.hh;
+    }
+    for (int l0 = 0; l0 < Width;) {
+        const int k = pt[l0]->ky;
+        int l1 = l0 + 1;
+        while (l1 < Width && pt[l1]->ky == k)
+            ++l1;
         const float* vlo = &w2(1, k + 1);
         const float* vhi = &w2(1, k + 2);
         const float* dlo = &w1(1, k + 1);
         const float* dhi = &w1(1, k + 2);
-        for (int i = 0; i < ni; ++i)
-            row[i * Width + l] = cubic_value(w, vlo[i], vhi[i], dlo[i], dhi[i]);
+        for (int i = 0; i < ni; ++i) {
+            float* ri = row + i * Width;
+            const float ylo = vlo[i], yhi = vhi[i], d0 = dlo[i], d1 = dhi[i];
+            // cubic_value of lane l, its division by 6 made as a multiplication (the same bits)
+            for (int l = l0; l < l1; ++l)
+                ri[l] = wa[l] * ylo + wb[l] * yhi + quotient((wa3[l] * d0 + wb3[l] * d1) * whh[l], INV_6);
+        }
+        l0 = l1;
     }
-    for (int i = 0; i + 1 < ni; ++i) {
-        const float dx = g.dx[i];
-        for (int l = 0; l < Width; ++l)
-            slope[i * Width + l] = (row[(i + 1) * Width + l] - row[i * Width + l]) / dx;
-    }
-    // u holds the second-difference terms, then the sweep values and, after the back substitution
-    // down to the lowest bracket in use, the second derivatives.
-    for (int l = 0; l < Width; ++l)
+    // One pass up the knots: the slope of the interval above, the second-difference term and the
+    // forward sweep, each the operation of its own loop in the one-point algorithm, on the values of the
+    // knot below held from the step before. u holds the sweep values.
+    float sb[Width], up[Width];
+    for (int l = 0; l < Width; ++l) {
+        sb[l] = quotient(row[Width + l] - row[l], g.inv_dx[0]);
+        up[l] = 0.0f;
         u[l] = 0.0f;
-    for (int i = 1; i + 1 < ni; ++i) {
-        const float dx2 = g.dx2[i];
-        const float* sa = slope + i * Width;
-        const float* sb = slope + (i - 1) * Width;
-        float* ui = u + i * Width;
-        for (int l = 0; l < Width; ++l)
-            ui[l] = sweep_rhs(sa[l], sb[l], dx2);
     }
     for (int i = 1; i + 1 < ni; ++i) {
-        const float s = g.s[i], p = g.p[i];
-        const float* ub = u + (i - 1) * Width;
+        const double inv_dx = g.inv_dx[i], inv_dx2 = g.inv_dx2[i], inv_p = g.inv_p[i];
+        const float s = g.s[i];
+        const float* r0 = row + i * Width;
+        const float* r1 = row + (i + 1) * Width;
         float* ui = u + i * Width;
-        for (int l = 0; l < Width; ++l)
-            ui[l] = (ui[l] - s * ub[l]) / p;
+        for (int l = 0; l < Width; ++l) {
+            const float sa = quotient(r1[l] - r0[l], inv_dx);
+            const float rhs = quotient(6.0f * (sa - sb[l]), inv_dx2); // sweep_rhs
+            const float un = quotient(rhs - s * up[l], inv_p);
+            ui[l] = un;
+            up[l] = un;
+            sb[l] = sa;
+        }
     }
+    // The back substitution down to the lowest bracket in use, the value of the knot above held.
+    float above[Width];
     {
-        const float* ub = u + (ni - 2) * Width;
         float* y2 = u + (ni - 1) * Width;
-        for (int l = 0; l < Width; ++l)
-            y2[l] = last_y2(0.0f, 0.0f, ub[l], g.c[ni - 2]);
+        for (int l = 0; l < Width; ++l) {
+            y2[l] = last_y2(0.0f, 0.0f, up[l], g.c[ni - 2]); // up: the sweep value of knot ni - 2
+            above[l] = y2[l];
+        }
     }
     for (int k = ni - 2; k >= kmin; --k) {
         const float c = g.c[k];
-        const float* above = u + (k + 1) * Width;
         float* y2 = u + k * Width;
-        for (int l = 0; l < Width; ++l)
+        for (int l = 0; l < Width; ++l) {
             y2[l] = c * above[l] + y2[l];
+            above[l] = y2[l];
+        }
     }
     for (int l = 0; l < Width; ++l) {
         const int k = pt[l]->kx;
@@ -322,6 +344,12 @@ void plan_grids(BicScratch& sc, int ni, int nj, int mx, int my, const Array2<flo
     sc.plan_xt.assign(sc.xt.begin(), sc.xt.begin() + ni);
     sc.plan_yt.assign(sc.yt.begin(), sc.yt.begin() + nj);
     natural_terms(sc.plan_xt.data(), ni, sc.plan_s, sc.plan_p, sc.plan_c, sc.plan_dx, sc.plan_dx2);
+    sc.plan_inv.resize(3 * static_cast<std::size_t>(ni));
+    for (int i = 0; i < ni; ++i) {
+        sc.plan_inv[i] = inverse(sc.plan_dx[i]);
+        sc.plan_inv[ni + i] = inverse(sc.plan_dx2[i]);
+        sc.plan_inv[2 * ni + i] = inverse(sc.plan_p[i]);
+    }
     const std::size_t npts = static_cast<std::size_t>(mx) * static_cast<std::size_t>(my);
     sc.plan_xo.resize(npts);
     sc.plan_yo.resize(npts);
@@ -339,8 +367,12 @@ void plan_grids(BicScratch& sc, int ni, int nj, int mx, int my, const Array2<flo
             pt.wx = cubic_weights(xt[pt.kx], xt[pt.kx + 1], xt[pt.kx + 1] - xt[pt.kx], x);
             pt.ky = bracket(yt, nj, y);
             pt.wy = cubic_weights(yt[pt.ky], yt[pt.ky + 1], yt[pt.ky + 1] - yt[pt.ky], y);
+            pt.out = static_cast<int>(k);
         }
     }
+    // Solved in the order of their second-axis interval (each point's value does not depend on it).
+    std::stable_sort(sc.plan.begin(), sc.plan.end(),
+                     [](const BicPoint& a, const BicPoint& b) { return a.ky < b.ky; });
 }
 
 int bic_thread_count(const BicScratch& sc, int nblocks) {
@@ -374,6 +406,9 @@ void evaluate_points(BicScratch& sc, const Array2<float>& w1, const Array2<float
                      sc.plan_c.data(),
                      sc.plan_dx.data(),
                      sc.plan_dx2.data(),
+                     sc.plan_inv.data(),
+                     sc.plan_inv.data() + ni,
+                     sc.plan_inv.data() + 2 * static_cast<std::size_t>(ni),
                      sc.plan.data(),
                      ni,
                      npts};
@@ -388,7 +423,7 @@ void evaluate_points(BicScratch& sc, const Array2<float>& w1, const Array2<float
                 solve_few(g, w1, w2, ln, first, v.data());
             }
             for (int l = 0; l < lanes && first + l < npts; ++l) {
-                const int k = first + l;
+                const int k = g.pts[first + l].out;
                 vo(k % mx + 1, k / mx + 1) = v[l];
             }
         }

@@ -23,6 +23,7 @@ struct BicWeights {
 struct BicPoint {
     int kx, ky;
     BicWeights wx, wy;
+    int out; // the point's place among the output points (i fastest, from 0)
 };
 
 // Per-block work of the points of intbic: rows of values, slopes and sweep values, one set per thread.
@@ -45,6 +46,7 @@ struct BicScratch {
     // their order (i fastest), and where each point falls.
     std::vector<float> plan_xt, plan_yt, plan_xo, plan_yo;
     std::vector<float> plan_s, plan_p, plan_c, plan_dx, plan_dx2;
+    std::vector<double> plan_inv; // 1 / plan_dx, 1 / plan_dx2, 1 / plan_p in double, for exact quotients
     std::vector<BicPoint> plan;
     std::vector<BicLanes> lanes; // one per thread
     int threads = 0;
