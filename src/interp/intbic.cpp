@@ -25,9 +25,8 @@ constexpr std::size_t MIN_SCRATCH = 1200; // the longest forcing axis
 // interpolation of the nested grid).
 constexpr int LANES = 64;
 constexpr int FEW_LANES = 8;
-constexpr int STACK_KNOTS = 512;
-constexpr double INV_6 = 1.0 / 6.0; // inverse(6.0f), for the quotients by 6 of the cubic evaluation // spline
-                                    // work kept on the stack up to this many knots
+constexpr int STACK_KNOTS = 512;    // spline work kept on the stack up to this many knots
+constexpr double INV_6 = 1.0 / 6.0; // inverse(6.0f), for the quotients by 6 of the cubic evaluation
 
 // Stop lines of two equal knots: on the 1-D axis of spline and splint (and intbic's first axis), and
 // on the second axis of the 2-D pieces.
