@@ -5,8 +5,6 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "core/parallel.hpp"
@@ -350,9 +348,9 @@ int bic_thread_count(const BicScratch& sc, int nblocks) {
     return std::clamp(n, 1, std::max(1, nblocks));
 }
 
-// The output points in blocks, handed out one block at a time to the threads of the call.
-// Each value depends only on its point, never on the thread or the order, and nothing in the blocks
-// can stop the run. A thread that cannot be started leaves its blocks to the others.
+// The output points in blocks, handed out one block at a time to the parts of the call: a part per
+// thread, each with its own lanes, on the run's threads. Each value depends only on its point, never on
+// the part or the order, and nothing in the blocks can stop the run.
 void evaluate_points(BicScratch& sc, const Array2<float>& w1, const Array2<float>& w2, int ni, int mx, int my,
                      Array2<float>& vo) {
     const int npts = mx * my;
@@ -360,10 +358,10 @@ void evaluate_points(BicScratch& sc, const Array2<float>& w1, const Array2<float
         return;
     const int lanes = npts <= FEW_LANES ? FEW_LANES : LANES;
     const int nblocks = (npts + lanes - 1) / lanes;
-    const int nthreads = bic_thread_count(sc, nblocks);
-    if (sc.lanes.size() < static_cast<std::size_t>(nthreads))
-        sc.lanes.resize(static_cast<std::size_t>(nthreads));
-    for (int t = 0; t < nthreads; ++t) {
+    const int nparts = bic_thread_count(sc, nblocks);
+    if (sc.lanes.size() < static_cast<std::size_t>(nparts))
+        sc.lanes.resize(static_cast<std::size_t>(nparts));
+    for (int t = 0; t < nparts; ++t) {
         BicLanes& ln = sc.lanes[static_cast<std::size_t>(t)];
         for (std::vector<float>* v : {&ln.row, &ln.t, &ln.u})
             v->resize(static_cast<std::size_t>(ni) * LANES);
@@ -380,7 +378,8 @@ void evaluate_points(BicScratch& sc, const Array2<float>& w1, const Array2<float
     std::atomic<int> next{0};
     auto work = [&](BicLanes& ln) {
         std::array<float, LANES> v{};
-        for (int b = next.fetch_add(1); b < nblocks; b = next.fetch_add(1)) {
+        for (int b = next.fetch_add(1, std::memory_order_relaxed); b < nblocks;
+             b = next.fetch_add(1, std::memory_order_relaxed)) {
             const int first = b * lanes;
             if (lanes == LANES) {
                 solve_block(g, w1, w2, ln, first, v.data());
@@ -393,18 +392,15 @@ void evaluate_points(BicScratch& sc, const Array2<float>& w1, const Array2<float
             }
         }
     };
-    std::vector<std::thread> helpers;
-    helpers.reserve(static_cast<std::size_t>(nthreads - 1));
-    for (int t = 1; t < nthreads; ++t) {
-        try {
-            helpers.emplace_back(work, std::ref(sc.lanes[static_cast<std::size_t>(t)]));
-        } catch (const std::system_error&) {
-            break;
-        }
+    if (nparts == 1) {
+        work(sc.lanes[0]);
+        return;
     }
-    work(sc.lanes[0]);
-    for (std::thread& h : helpers)
-        h.join();
+    // A part that starts late finds the blocks taken and returns at once.
+    parallel_ranges(0, nparts - 1, [&](int lo, int hi) {
+        for (int t = lo; t <= hi; ++t)
+            work(sc.lanes[static_cast<std::size_t>(t)]);
+    });
 }
 
 void shape_work(Array2<float>& w, int ni, int nj) {

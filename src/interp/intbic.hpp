@@ -34,8 +34,9 @@ struct BicLanes {
 // once the longest axis has been seen. Besides scratch it keeps the field-independent set-up of the
 // last pair of grids given to intbic (the axis tables, the output points and where each falls), which a
 // call with the same axes and points to the bit takes as it stands: nothing the caller sees depends on
-// it. threads: the number of threads intbic spreads its output points over; 0, the run's thread count
-// (thread_count(), the machine's cores unless set).
+// it. threads: the number of parts intbic spreads its output points over, each with its own lanes, run
+// on the run's threads (parallel_ranges, so no thread is started by a call); 1, the calling thread
+// alone; 0, the run's thread count (thread_count(), the machine's cores unless set).
 struct BicScratch {
     std::vector<float> xt, yt;    // axis tables, increasing
     std::vector<float> s, p, c;   // x-only terms of the tridiagonal sweep: sigma, pivot, y2 factor
@@ -46,7 +47,7 @@ struct BicScratch {
     std::vector<float> plan_xt, plan_yt, plan_xo, plan_yo;
     std::vector<float> plan_s, plan_p, plan_c, plan_dx, plan_dx2;
     std::vector<BicPoint> plan;
-    std::vector<BicLanes> lanes; // one per thread
+    std::vector<BicLanes> lanes; // one per part
     int threads = 0;
 };
 
