@@ -4,7 +4,9 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <numeric>
 #include <vector>
 
 #include "core/parallel.hpp"
@@ -188,81 +190,136 @@ void row_splines(BicScratch& sc, const float* x2, const Array2<float>& ya, int m
     }
 }
 
-// The first-axis terms and the points of the block solve, shared by every thread of a call.
+// The first-axis terms and the points of the block solve, shared by every part of a call. order: the
+// points in the order of their blocks (by second-axis interval). rdx, rdx2: the reciprocals of dx, dx2
+// when pow2, every one of them a power of two.
 struct BicGrids {
-    const float *xt, *s, *p, *c, *dx, *dx2;
+    const float *xt, *s, *p, *c, *dx, *dx2, *rdx, *rdx2;
     const BicPoint* pts;
+    const int* order;
     int ni, npts;
+    bool pow2;
 };
 
-// One block of LANES output points of intbic, from point first on (a short last block repeats its last
-// point in the spare lanes): the row values at each point's second coordinate, then the natural spline
-// along the first axis of every lane swept side by side, evaluated at the point. Every lane sees the
-// operations of the one-point algorithm in the same order, so each value is the same to the bit.
-template <int Width>
+// x / d, as x * r when d is a power of two and r its reciprocal: both give the exact quotient rounded
+// once, so the same value to the bit (also for zero, infinite, subnormal and flushed values).
+template <bool Pow2> inline float quotient(float x, float d, float r) {
+    if constexpr (Pow2) {
+        return x * r;
+    } else {
+        return x / d;
+    }
+}
+
+// One block of Width output points of intbic, from position first of the block order on (a short last
+// block repeats its last point in the spare lanes): the row values at each point's second coordinate,
+// and the natural spline along the first axis of every lane swept side by side in one pass over the
+// knots, then evaluated at the point. The points of a block mostly share their second-axis interval,
+// so the row values of knot i are those of a few columns of the field, one column at a time. Every
+// lane sees the operations of the one-point algorithm in the same order, so each value is the same
+// to the bit.
+template <int Width, bool Pow2>
 [[gnu::always_inline]] inline void solve_lanes(const BicGrids& g, const Array2<float>& w1,
                                                const Array2<float>& w2, BicLanes& ln, int first, float* v) {
     const int ni = g.ni;
     const BicPoint* pt[Width];
+    int ky[Width];
+    float wa[Width], wb[Width], wa3[Width], wb3[Width], whh[Width];
     int kmin = ni;
     for (int l = 0; l < Width; ++l) {
-        pt[l] = &g.pts[std::min(first + l, g.npts - 1)];
+        pt[l] = &g.pts[g.order[std::min(first + l, g.npts - 1)]];
         kmin = std::min(kmin, pt[l]->kx);
+        ky[l] = pt[l]->ky;
+        wa[l] = pt[l]->wy.a;
+        wb[l] = pt[l]->wy.b;
+        wa3[l] = pt[l]->wy.a3;
+        wb3[l] = pt[l]->wy.b3;
+        whh[l] = pt[l]->wy.hh;
+    }
+    // The second-axis intervals of the block, in the order of the lanes.
+    int cols[Width];
+    int ncols = 0;
+    for (int l = 0; l < Width; ++l) {
+        if (ncols == 0 || cols[ncols - 1] != ky[l])
+            cols[ncols++] = ky[l];
     }
     float* row = ln.row.data();
-    float* slope = ln.t.data();
     float* u = ln.u.data();
-    for (int l = 0; l < Width; ++l) {
-        const int k = pt[l]->ky;
-        const CubicWeights& w = pt[l]->wy;
-        const float* vlo = &w2(1, k + 1);
-        const float* vhi = &w2(1, k + 2);
-        const float* dlo = &w1(1, k + 1);
-        const float* dhi = &w1(1, k + 2);
-        for (int i = 0; i < ni; ++i)
-            row[i * Width + l] = cubic_value(w, vlo[i], vhi[i], dlo[i], dhi[i]);
-    }
-    for (int i = 0; i + 1 < ni; ++i) {
-        const float dx = g.dx[i];
+    // The sweep runs along the knots one after the other in each lane: the values it carries from one
+    // knot to the next stay in these (registers), not read back from what was just stored.
+    float slope_below[Width] = {}, u_below[Width] = {};
+    // Knot i: its row values, the slope of the interval below it, and the sweep at knot i - 1 (the
+    // second-difference term, then the sweep value); u ends with the sweep values of knots 0..ni-2.
+    for (int i = 0; i < ni; ++i) {
+        float* r = row + i * Width;
+        for (int c = 0; c < ncols; ++c) {
+            const int k = cols[c];
+            const float vlo = w2(i + 1, k + 1), vhi = w2(i + 1, k + 2);
+            const float dlo = w1(i + 1, k + 1), dhi = w1(i + 1, k + 2);
+            for (int l = 0; l < Width; ++l) {
+                const CubicWeights w{wa[l], wb[l], wa3[l], wb3[l], whh[l]};
+                const float value = cubic_value(w, vlo, vhi, dlo, dhi);
+                if (c == 0 || ky[l] == k)
+                    r[l] = value;
+            }
+        }
+        if (i == 0) {
+            for (int l = 0; l < Width; ++l) {
+                u[l] = 0.0f;
+                u_below[l] = 0.0f;
+            }
+            continue;
+        }
+        const float* rb = r - Width;
+        const float dx = g.dx[i - 1], rdx = Pow2 ? g.rdx[i - 1] : 0.0f;
+        float slope[Width];
         for (int l = 0; l < Width; ++l)
-            slope[i * Width + l] = (row[(i + 1) * Width + l] - row[i * Width + l]) / dx;
-    }
-    // u holds the second-difference terms, then the sweep values and, after the back substitution
-    // down to the lowest bracket in use, the second derivatives.
-    for (int l = 0; l < Width; ++l)
-        u[l] = 0.0f;
-    for (int i = 1; i + 1 < ni; ++i) {
-        const float dx2 = g.dx2[i];
-        const float* sa = slope + i * Width;
-        const float* sb = slope + (i - 1) * Width;
-        float* ui = u + i * Width;
+            slope[l] = quotient<Pow2>(r[l] - rb[l], dx, rdx);
+        if (i >= 2) {
+            const int m = i - 1;
+            const float dx2 = g.dx2[m], rdx2 = Pow2 ? g.rdx2[m] : 0.0f, sm = g.s[m], pm = g.p[m];
+            float* um = u + m * Width;
+            for (int l = 0; l < Width; ++l) {
+                const float rhs = quotient<Pow2>(6.0f * (slope[l] - slope_below[l]), dx2, rdx2);
+                u_below[l] = (rhs - sm * u_below[l]) / pm;
+                um[l] = u_below[l];
+            }
+        }
         for (int l = 0; l < Width; ++l)
-            ui[l] = sweep_rhs(sa[l], sb[l], dx2);
+            slope_below[l] = slope[l];
     }
-    for (int i = 1; i + 1 < ni; ++i) {
-        const float s = g.s[i], p = g.p[i];
-        const float* ub = u + (i - 1) * Width;
-        float* ui = u + i * Width;
-        for (int l = 0; l < Width; ++l)
-            ui[l] = (ui[l] - s * ub[l]) / p;
-    }
+    // u now holds, after the back substitution down to the lowest bracket in use, the second
+    // derivatives.
+    float above[Width];
     {
-        const float* ub = u + (ni - 2) * Width;
         float* y2 = u + (ni - 1) * Width;
-        for (int l = 0; l < Width; ++l)
-            y2[l] = last_y2(0.0f, 0.0f, ub[l], g.c[ni - 2]);
+        for (int l = 0; l < Width; ++l) {
+            above[l] = last_y2(0.0f, 0.0f, u_below[l], g.c[ni - 2]);
+            y2[l] = above[l];
+        }
     }
     for (int k = ni - 2; k >= kmin; --k) {
         const float c = g.c[k];
-        const float* above = u + (k + 1) * Width;
         float* y2 = u + k * Width;
-        for (int l = 0; l < Width; ++l)
-            y2[l] = c * above[l] + y2[l];
+        for (int l = 0; l < Width; ++l) {
+            above[l] = c * above[l] + y2[l];
+            y2[l] = above[l];
+        }
     }
     for (int l = 0; l < Width; ++l) {
         const int k = pt[l]->kx;
         v[l] = cubic_value(pt[l]->wx, row[k * Width + l], row[(k + 1) * Width + l], u[k * Width + l],
                            u[(k + 1) * Width + l]);
+    }
+}
+
+template <int Width>
+[[gnu::always_inline]] inline void solve_width(const BicGrids& g, const Array2<float>& w1,
+                                               const Array2<float>& w2, BicLanes& ln, int first, float* v) {
+    if (g.pow2) {
+        solve_lanes<Width, true>(g, w1, w2, ln, first, v);
+    } else {
+        solve_lanes<Width, false>(g, w1, w2, ln, first, v);
     }
 }
 
@@ -272,14 +329,14 @@ template <int Width>
                                                                       const Array2<float>& w1,
                                                                       const Array2<float>& w2, BicLanes& ln,
                                                                       int first, float* v) {
-    solve_lanes<LANES>(g, w1, w2, ln, first, v);
+    solve_width<LANES>(g, w1, w2, ln, first, v);
 }
 
 [[gnu::target_clones("avx512f", "avx2", "default")]] void solve_few(const BicGrids& g,
                                                                     const Array2<float>& w1,
                                                                     const Array2<float>& w2, BicLanes& ln,
                                                                     int first, float* v) {
-    solve_lanes<FEW_LANES>(g, w1, w2, ln, first, v);
+    solve_width<FEW_LANES>(g, w1, w2, ln, first, v);
 }
 
 bool same_bits(float a, float b) {
@@ -309,9 +366,25 @@ bool same_points(const std::vector<float>& kept, const Array2<float>& pts, int m
     return true;
 }
 
+// Whether every d[lo..hi-1] is a power of two whose reciprocal is a normal number (r[k] then holds
+// it), as the regular forcing grids have: a quarter degree, half a degree.
+bool powers_of_two(const float* d, int lo, int hi, std::vector<float>& r) {
+    ensure(r, static_cast<std::size_t>(std::max(hi, 1)));
+    for (int k = lo; k < hi; ++k) {
+        int e = 0;
+        if (!std::isnormal(d[k]) || std::abs(std::frexp(d[k], &e)) != 0.5f)
+            return false;
+        r[k] = 1.0f / d[k];
+        if (!std::isnormal(r[k]) || r[k] * d[k] != 1.0f)
+            return false;
+    }
+    return true;
+}
+
 // The field-independent set-up of a pair of grids: the first-axis terms of the spline, and for every
 // output point its brackets and weights on both axes. Kept in the scratch and taken again while the
-// axis tables and the points stay the same to the bit.
+// axis tables and the points stay the same to the bit. The blocks take the points by second-axis
+// interval, so that the points of a block mostly read the same columns of the field.
 void plan_grids(BicScratch& sc, int ni, int nj, int mx, int my, const Array2<float>& xo,
                 const Array2<float>& yo) {
     if (same_table(sc.plan_xt, sc.xt.data(), ni) && same_table(sc.plan_yt, sc.yt.data(), nj) &&
@@ -339,6 +412,12 @@ void plan_grids(BicScratch& sc, int ni, int nj, int mx, int my, const Array2<flo
             pt.wy = cubic_weights(yt[pt.ky], yt[pt.ky + 1], yt[pt.ky + 1] - yt[pt.ky], y);
         }
     }
+    sc.plan_order.resize(npts);
+    std::iota(sc.plan_order.begin(), sc.plan_order.end(), 0);
+    std::stable_sort(sc.plan_order.begin(), sc.plan_order.end(),
+                     [&](int a, int b) { return sc.plan[a].ky < sc.plan[b].ky; });
+    sc.plan_pow2 = powers_of_two(sc.plan_dx.data(), 0, ni - 1, sc.plan_rdx) &&
+                   powers_of_two(sc.plan_dx2.data(), 1, ni - 1, sc.plan_rdx2);
 }
 
 int bic_thread_count(const BicScratch& sc, int nblocks) {
@@ -363,7 +442,7 @@ void evaluate_points(BicScratch& sc, const Array2<float>& w1, const Array2<float
         sc.lanes.resize(static_cast<std::size_t>(nparts));
     for (int t = 0; t < nparts; ++t) {
         BicLanes& ln = sc.lanes[static_cast<std::size_t>(t)];
-        for (std::vector<float>* v : {&ln.row, &ln.t, &ln.u})
+        for (std::vector<float>* v : {&ln.row, &ln.u})
             v->resize(static_cast<std::size_t>(ni) * LANES);
     }
     const BicGrids g{sc.plan_xt.data(),
@@ -372,9 +451,13 @@ void evaluate_points(BicScratch& sc, const Array2<float>& w1, const Array2<float
                      sc.plan_c.data(),
                      sc.plan_dx.data(),
                      sc.plan_dx2.data(),
+                     sc.plan_rdx.data(),
+                     sc.plan_rdx2.data(),
                      sc.plan.data(),
+                     sc.plan_order.data(),
                      ni,
-                     npts};
+                     npts,
+                     sc.plan_pow2};
     std::atomic<int> next{0};
     auto work = [&](BicLanes& ln) {
         std::array<float, LANES> v{};
@@ -387,7 +470,7 @@ void evaluate_points(BicScratch& sc, const Array2<float>& w1, const Array2<float
                 solve_few(g, w1, w2, ln, first, v.data());
             }
             for (int l = 0; l < lanes && first + l < npts; ++l) {
-                const int k = first + l;
+                const int k = sc.plan_order[static_cast<std::size_t>(first + l)];
                 vo(k % mx + 1, k / mx + 1) = v[l];
             }
         }

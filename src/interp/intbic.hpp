@@ -25,9 +25,9 @@ struct BicPoint {
     BicWeights wx, wy;
 };
 
-// Per-block work of the points of intbic: rows of values, slopes and sweep values, one set per thread.
+// Per-block work of the points of intbic: rows of values and sweep values, one set per part.
 struct BicLanes {
-    std::vector<float> row, t, u;
+    std::vector<float> row, u;
 };
 
 // Scratch of the spline routines, sized to the axes in use and kept, so that a call allocates nothing
@@ -47,6 +47,9 @@ struct BicScratch {
     std::vector<float> plan_xt, plan_yt, plan_xo, plan_yo;
     std::vector<float> plan_s, plan_p, plan_c, plan_dx, plan_dx2;
     std::vector<BicPoint> plan;
+    std::vector<int> plan_order;            // the points in the order of the blocks
+    std::vector<float> plan_rdx, plan_rdx2; // 1 / dx, 1 / dx2 when all are powers of two (plan_pow2)
+    bool plan_pow2 = false;
     std::vector<BicLanes> lanes; // one per part
     int threads = 0;
 };
