@@ -155,39 +155,58 @@ void spline_core(OutUnit& log, std::span<const float> xa, std::span<const float>
         y2a[k] = y2a[k] * y2a[k + 1] + u[k];
 }
 
+// Rows handed to one part at a time in row_splines and increasing_copy: a multiple of a cache line
+// of floats, so that two parts do not write into one line.
+constexpr int ROW_CHUNK = 64;
+
+// Runs part(lo, hi) over the 0-based rows lo..hi of m rows in chunks, on the run's threads unless the
+// scratch asks for the calling thread alone. Rows are independent, so the split changes no value.
+template <typename Part> void over_rows(const BicScratch& sc, int m, Part part) {
+    const int chunks = (m + ROW_CHUNK - 1) / ROW_CHUNK;
+    if (sc.threads == 1 || chunks <= 1) {
+        part(0, m - 1);
+        return;
+    }
+    parallel_ranges(0, chunks - 1,
+                    [&](int c0, int c1) { part(c0 * ROW_CHUNK, std::min(m, (c1 + 1) * ROW_CHUNK) - 1); });
+}
+
 // Natural splines of all rows ya(i, 1..n), i = 1..m, solved together along the second axis: every
-// row sees the operations of spline in the same order, so the results are the same to the bit.
+// row sees the operations of spline in the same order, so the results are the same to the bit. The
+// rows are independent: parts of them on the run's threads.
 void row_splines(BicScratch& sc, const float* x2, const Array2<float>& ya, int m, int n, Array2<float>& y2a) {
     natural_terms(sc, x2, n);
     auto col = [&](int j) { return &ya(1, j + 1); };
     auto out = [&](int j) { return &y2a(1, j + 1); };
-    float* u0 = out(0);
-    for (int i = 0; i < m; ++i)
-        u0[i] = 0.0f;
-    for (int j = 1; j + 1 < n; ++j) {
-        const float* ym = col(j - 1);
-        const float* y0 = col(j);
-        const float* yp = col(j + 1);
-        const float* ub = out(j - 1);
-        float* u = out(j);
-        const float dxa = sc.dx[j], dxb = sc.dx[j - 1], dx2 = sc.dx2[j], s = sc.s[j], p = sc.p[j];
-        for (int i = 0; i < m; ++i) {
-            u[i] = (sweep_rhs((yp[i] - y0[i]) / dxa, (y0[i] - ym[i]) / dxb, dx2) - s * ub[i]) / p;
+    over_rows(sc, m, [&](int lo, int hi) {
+        float* u0 = out(0);
+        for (int i = lo; i <= hi; ++i)
+            u0[i] = 0.0f;
+        for (int j = 1; j + 1 < n; ++j) {
+            const float* ym = col(j - 1);
+            const float* y0 = col(j);
+            const float* yp = col(j + 1);
+            const float* ub = out(j - 1);
+            float* u = out(j);
+            const float dxa = sc.dx[j], dxb = sc.dx[j - 1], dx2 = sc.dx2[j], s = sc.s[j], p = sc.p[j];
+            for (int i = lo; i <= hi; ++i) {
+                u[i] = (sweep_rhs((yp[i] - y0[i]) / dxa, (y0[i] - ym[i]) / dxb, dx2) - s * ub[i]) / p;
+            }
         }
-    }
-    {
-        const float* ub = out(n - 2);
-        float* y2 = out(n - 1);
-        for (int i = 0; i < m; ++i)
-            y2[i] = last_y2(0.0f, 0.0f, ub[i], sc.c[n - 2]);
-    }
-    for (int j = n - 2; j >= 0; --j) {
-        const float* above = out(j + 1);
-        float* y2 = out(j);
-        const float c = sc.c[j];
-        for (int i = 0; i < m; ++i)
-            y2[i] = c * above[i] + y2[i];
-    }
+        {
+            const float* ub = out(n - 2);
+            float* y2 = out(n - 1);
+            for (int i = lo; i <= hi; ++i)
+                y2[i] = last_y2(0.0f, 0.0f, ub[i], sc.c[n - 2]);
+        }
+        for (int j = n - 2; j >= 0; --j) {
+            const float* above = out(j + 1);
+            float* y2 = out(j);
+            const float c = sc.c[j];
+            for (int i = lo; i <= hi; ++i)
+                y2[i] = c * above[i] + y2[i];
+        }
+    });
 }
 
 // The first-axis terms and the points of the block solve, shared by every part of a call. order: the
@@ -502,11 +521,13 @@ void increasing_copy(BicScratch& sc, int ni, int nj, const Array1<float>& xi, co
         sc.xt[i - 1] = xi(rev_x ? ni + 1 - i : i);
     for (int j = 1; j <= nj; ++j)
         sc.yt[j - 1] = yi(rev_y ? nj + 1 - j : j);
-    for (int j = 1; j <= nj; ++j) {
-        const int js = rev_y ? nj + 1 - j : j;
-        for (int i = 1; i <= ni; ++i)
-            w2(i, j) = vi(rev_x ? ni + 1 - i : i, js);
-    }
+    over_rows(sc, ni, [&](int lo, int hi) {
+        for (int j = 1; j <= nj; ++j) {
+            const int js = rev_y ? nj + 1 - j : j;
+            for (int i = lo + 1; i <= hi + 1; ++i)
+                w2(i, j) = vi(rev_x ? ni + 1 - i : i, js);
+        }
+    });
 }
 
 } // namespace
