@@ -132,7 +132,15 @@ public:
             { std::lock_guard<std::mutex> lock(m_); }
             wake_.notify_all();
         }
-        work();
+        try {
+            work();
+        } catch (...) {
+            // A part that throws on this thread ends the loop once the others have finished with
+            // the description (a worker's part must not throw).
+            wait_for_parts();
+            inside_loop = false;
+            throw;
+        }
         wait_for_parts();
         inside_loop = false;
     }
@@ -150,12 +158,21 @@ private:
             const auto n = static_cast<std::int64_t>(n_);
             const int lo = first_ + static_cast<int>(n * p / parts);
             const int hi = first_ + static_cast<int>(n * (p + 1) / parts) - 1;
-            (*job_)(lo, hi);
-            if (remaining_.fetch_sub(1, std::memory_order_seq_cst) == 1 &&
-                caller_sleeps_.load(std::memory_order_seq_cst)) {
-                { std::lock_guard<std::mutex> lock(m_); }
-                done_.notify_all();
+            try {
+                (*job_)(lo, hi);
+            } catch (...) {
+                part_done();
+                throw;
             }
+            part_done();
+        }
+    }
+
+    void part_done() {
+        if (remaining_.fetch_sub(1, std::memory_order_seq_cst) == 1 &&
+            caller_sleeps_.load(std::memory_order_seq_cst)) {
+            { std::lock_guard<std::mutex> lock(m_); }
+            done_.notify_all();
         }
     }
 
