@@ -51,14 +51,18 @@ inline void cpu_relax() {
 // much as a short loop itself. Polling longer than the usual gap between loops only burns a core that
 // another process could use (a 2-core machine runs the tests two at a time).
 constexpr auto SPIN_TIME = std::chrono::microseconds(50);
+// The caller's core has nothing else to do while the others finish their parts: when the process has a
+// core for each thread, the caller polls longer, and without offering its core to others.
+constexpr auto CALLER_SPIN_TIME = std::chrono::microseconds(500);
 constexpr int POLLS_PER_CLOCK = 64; // polls between two readings of the clock
 constexpr int POLLS_PER_YIELD = 8;  // clock readings between two offers of the core to another thread
 
-// Polls ready() for SPIN_TIME at most; true as soon as it holds.
-template <typename Ready> bool spin_until(bool spin, Ready ready) {
-    if (!spin)
+// Polls ready() for the time given at most, offering the core to other threads now and then when
+// yield is set; true as soon as it holds.
+template <typename Ready> bool spin_until(std::chrono::microseconds spin, bool yield, Ready ready) {
+    if (spin.count() == 0)
         return ready();
-    const auto until = std::chrono::steady_clock::now() + SPIN_TIME;
+    const auto until = std::chrono::steady_clock::now() + spin;
     for (int round = 1;; ++round) {
         for (int k = 0; k < POLLS_PER_CLOCK; ++k) {
             if (ready())
@@ -67,7 +71,7 @@ template <typename Ready> bool spin_until(bool spin, Ready ready) {
         }
         if (std::chrono::steady_clock::now() >= until)
             return ready();
-        if (round % POLLS_PER_YIELD == 0)
+        if (yield && round % POLLS_PER_YIELD == 0)
             std::this_thread::yield();
     }
 }
@@ -178,7 +182,8 @@ private:
 
     void wait_for_parts() {
         const auto all_done = [&] { return remaining_.load(std::memory_order_acquire) == 0; };
-        if (spin_until(true, all_done))
+        const bool own_core = count_ <= cores_;
+        if (spin_until(own_core ? CALLER_SPIN_TIME : SPIN_TIME, !own_core, all_done))
             return;
         std::unique_lock<std::mutex> lock(m_);
         caller_sleeps_.store(true, std::memory_order_seq_cst);
@@ -192,7 +197,7 @@ private:
             return quit_.load(std::memory_order_acquire) ||
                    generation_.load(std::memory_order_acquire) != seen;
         };
-        if (!spin_until(spin, moved)) {
+        if (!spin_until(spin ? SPIN_TIME : std::chrono::microseconds(0), true, moved)) {
             std::unique_lock<std::mutex> lock(m_);
             sleepers_.fetch_add(1, std::memory_order_seq_cst);
             wake_.wait(lock, [&] {
@@ -218,9 +223,9 @@ private:
             return;
         quit_.store(false, std::memory_order_relaxed);
         const std::uint64_t now = generation_.load(std::memory_order_relaxed);
-        const int cores = usable_cores();
+        cores_ = usable_cores();
         for (int t = 1; t < count_; ++t) {
-            const bool spin = t < cores;
+            const bool spin = t < cores_;
             workers_.emplace_back([this, spin, now] { worker_loop(spin, now); });
         }
     }
@@ -235,6 +240,7 @@ private:
     }
 
     int count_ = machine_cores();
+    int cores_ = 1; // usable_cores() when the workers were started
     std::vector<std::thread> workers_;
     // The loop's description, written by the caller between loops.
     const std::function<void(int, int)>* job_ = nullptr;
