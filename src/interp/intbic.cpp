@@ -265,7 +265,7 @@ template <int Width, bool Pow2>
     float* row = ln.row.data();
     float* u = ln.u.data();
     // The sweep runs along the knots one after the other in each lane: the values it carries from one
-    // knot to the next stay in these (registers), not read back from what was just stored.
+    // knot to the next are kept in arrays of their own, not read back from the rows just stored.
     float slope_below[Width] = {}, u_below[Width] = {};
     // Knot i: its row values, the slope of the interval below it, and the sweep at knot i - 1 (the
     // second-difference term, then the sweep value); u ends with the sweep values of knots 0..ni-2.

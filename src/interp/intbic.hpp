@@ -32,11 +32,12 @@ struct BicLanes {
 
 // Scratch of the spline routines, sized to the axes in use and kept, so that a call allocates nothing
 // once the longest axis has been seen. Besides scratch it keeps the field-independent set-up of the
-// last pair of grids given to intbic (the axis tables, the output points and where each falls), which a
-// call with the same axes and points to the bit takes as it stands: nothing the caller sees depends on
-// it. threads: the number of parts intbic spreads its output points over, each with its own lanes, run
-// on the run's threads (parallel_ranges, so no thread is started by a call); 1, the calling thread
-// alone; 0, the run's thread count (thread_count(), the machine's cores unless set).
+// last pair of grids given to intbic (the axis tables, the output points, where each falls and the
+// order in which they are solved), which a call with the same axes and points to the bit takes as it
+// stands: nothing the caller sees depends on it. threads: the number of parts intbic spreads its output
+// points over, each with its own lanes, run on the run's threads (parallel_ranges, so no thread is
+// started by a call; the rows of the field go in parts on those threads too); 1, everything on the
+// calling thread alone; 0, the run's thread count (thread_count(), the machine's cores unless set).
 struct BicScratch {
     std::vector<float> xt, yt;    // axis tables, increasing
     std::vector<float> s, p, c;   // x-only terms of the tridiagonal sweep: sigma, pivot, y2 factor
