@@ -1,11 +1,20 @@
 #include "core/parallel.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 namespace velkar {
 
@@ -16,7 +25,78 @@ int machine_cores() {
     return n == 0 ? 1 : static_cast<int>(n);
 }
 
-// Workers that sleep between loops; a loop wakes them with a new generation number.
+// The cores this process may run on (fewer than the machine's under taskset).
+int usable_cores() {
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+#endif
+    return machine_cores();
+}
+
+// Tells the core that this thread is waiting on memory, so that its sibling hyper-thread (or the
+// hypervisor) gets the execution units meanwhile.
+inline void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// How long a thread polls for the next loop (a worker) or for the end of its loop (the caller) before
+// it sleeps. A date runs hundreds of short loops with little sequential work between them; waking a
+// sleeping thread costs a system call and, on a virtual machine, an interrupt to another core, about as
+// much as a short loop itself. Polling longer than the usual gap between loops only burns a core that
+// another process could use (a 2-core machine runs the tests two at a time).
+constexpr auto SPIN_TIME = std::chrono::microseconds(50);
+// The caller's core has nothing else to do while the others finish their parts: when the process has a
+// core for each thread, the caller polls longer, and without offering its core to others.
+constexpr auto CALLER_SPIN_TIME = std::chrono::microseconds(500);
+constexpr int POLLS_PER_CLOCK = 64; // polls between two readings of the clock
+constexpr int POLLS_PER_YIELD = 8;  // clock readings between two offers of the core to another thread
+
+// Polls ready() for the time given at most, offering the core to other threads now and then when
+// yield is set; true as soon as it holds.
+template <typename Ready> bool spin_until(std::chrono::microseconds spin, bool yield, Ready ready) {
+    if (spin.count() == 0)
+        return ready();
+    const auto until = std::chrono::steady_clock::now() + spin;
+    for (int round = 1;; ++round) {
+        for (int k = 0; k < POLLS_PER_CLOCK; ++k) {
+            if (ready())
+                return true;
+            cpu_relax();
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            return ready();
+        if (yield && round % POLLS_PER_YIELD == 0)
+            std::this_thread::yield();
+    }
+}
+
+// Set on the pool's workers, and on the caller while its loop runs: a loop started from inside a part
+// runs whole on the thread that starts it.
+thread_local bool inside_loop = false;
+
+// Workers that poll briefly, then sleep, between loops; a loop starts them with a new generation number.
+//
+// Hand-out of parts: the ticket holds the number of parts of the current loop (high half) and the next
+// part to take (low half). A thread takes part p with one fetch_add; p below the number of parts is a
+// part of the loop that the ticket belongs to, whichever loop the thread came for (a worker may come
+// late, when a new loop has started). The loop's description (job_, first_, n_) is written before the
+// ticket is stored (release) and read only by a thread that holds a part (acquire through the
+// fetch_add): as the caller waits until every part is done before it writes the next description, a
+// description is never read while it is written. A thread that finds no part left reads nothing.
+//
+// Only as many threads poll as the process has cores (the caller and the first workers): with more
+// threads than cores, the others sleep at once rather than take turns on the cores that do the work.
+//
+// Sleeping: a thread about to sleep counts itself in sleepers_ (or sets caller_sleeps_) and then
+// checks its condition again; the other side changes the condition and then reads the count, all in
+// one sequentially consistent order, so that either the sleeper sees the change or the other side
+// sees the sleeper and notifies it under the mutex.
 class Pool {
 public:
     ~Pool() { stop_workers(); }
@@ -35,30 +115,38 @@ public:
         const int n = last - first + 1;
         if (n <= 0)
             return;
-        if (count_ == 1 || n == 1) {
+        if (count_ == 1 || n == 1 || inside_loop) {
             part(first, last);
             return;
         }
         // More parts than threads, so that a thread the system holds back delays the loop by a small
         // part only, the others taking up the rest.
         constexpr int PARTS_PER_THREAD = 4;
-        const int parts = std::min(count_ * PARTS_PER_THREAD, n);
+        constexpr int MOST_PARTS = 1 << 16;
+        const int parts = std::min({count_ * PARTS_PER_THREAD, n, MOST_PARTS});
         start_workers();
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            job_ = &part;
-            first_ = first;
-            n_ = n;
-            parts_ = parts;
-            next_ = 0;
-            remaining_ = parts;
-            ++generation_;
+        inside_loop = true;
+        job_ = &part;
+        first_ = first;
+        n_ = n;
+        remaining_.store(parts, std::memory_order_relaxed);
+        ticket_.store(static_cast<std::uint64_t>(parts) << 32, std::memory_order_release);
+        generation_.fetch_add(1, std::memory_order_seq_cst);
+        if (sleepers_.load(std::memory_order_seq_cst) > 0) {
+            { std::lock_guard<std::mutex> lock(m_); }
+            wake_.notify_all();
         }
-        wake_.notify_all();
-        work();
-        std::unique_lock<std::mutex> lock(m_);
-        done_.wait(lock, [&] { return remaining_ == 0; });
-        job_ = nullptr;
+        try {
+            work();
+        } catch (...) {
+            // A part that throws on this thread ends the loop once the others have finished with
+            // the description (a worker's part must not throw).
+            wait_for_parts();
+            inside_loop = false;
+            throw;
+        }
+        wait_for_parts();
+        inside_loop = false;
     }
 
 private:
@@ -66,50 +154,85 @@ private:
     // thread takes it.
     void work() {
         for (;;) {
-            int p = 0;
-            {
-                std::lock_guard<std::mutex> lock(m_);
-                if (job_ == nullptr || next_ >= parts_)
-                    return;
-                p = next_++;
-            }
+            const std::uint64_t t = ticket_.fetch_add(1, std::memory_order_acquire);
+            const auto parts = static_cast<std::int64_t>(t >> 32);
+            const auto p = static_cast<std::int64_t>(t & 0xffffffffu);
+            if (p >= parts)
+                return;
             const auto n = static_cast<std::int64_t>(n_);
-            const int lo = first_ + static_cast<int>(n * p / parts_);
-            const int hi = first_ + static_cast<int>(n * (p + 1) / parts_) - 1;
-            (*job_)(lo, hi);
-            std::lock_guard<std::mutex> lock(m_);
-            if (--remaining_ == 0)
-                done_.notify_all();
+            const int lo = first_ + static_cast<int>(n * p / parts);
+            const int hi = first_ + static_cast<int>(n * (p + 1) / parts) - 1;
+            try {
+                (*job_)(lo, hi);
+            } catch (...) {
+                part_done();
+                throw;
+            }
+            part_done();
         }
     }
 
-    void worker_loop() {
-        std::uint64_t seen = 0;
-        for (;;) {
-            {
-                std::unique_lock<std::mutex> lock(m_);
-                wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
-                if (quit_)
-                    return;
-                seen = generation_;
-            }
-            work();
+    void part_done() {
+        if (remaining_.fetch_sub(1, std::memory_order_seq_cst) == 1 &&
+            caller_sleeps_.load(std::memory_order_seq_cst)) {
+            { std::lock_guard<std::mutex> lock(m_); }
+            done_.notify_all();
         }
+    }
+
+    void wait_for_parts() {
+        const auto all_done = [&] { return remaining_.load(std::memory_order_acquire) == 0; };
+        const bool own_core = count_ <= cores_;
+        if (spin_until(own_core ? CALLER_SPIN_TIME : SPIN_TIME, !own_core, all_done))
+            return;
+        std::unique_lock<std::mutex> lock(m_);
+        caller_sleeps_.store(true, std::memory_order_seq_cst);
+        done_.wait(lock, [&] { return remaining_.load(std::memory_order_seq_cst) == 0; });
+        caller_sleeps_.store(false, std::memory_order_relaxed);
+    }
+
+    // Waits for a generation other than seen, or for the order to quit (false).
+    bool next_generation(bool spin, std::uint64_t& seen) {
+        const auto moved = [&] {
+            return quit_.load(std::memory_order_acquire) ||
+                   generation_.load(std::memory_order_acquire) != seen;
+        };
+        if (!spin_until(spin ? SPIN_TIME : std::chrono::microseconds(0), true, moved)) {
+            std::unique_lock<std::mutex> lock(m_);
+            sleepers_.fetch_add(1, std::memory_order_seq_cst);
+            wake_.wait(lock, [&] {
+                return quit_.load(std::memory_order_seq_cst) ||
+                       generation_.load(std::memory_order_seq_cst) != seen;
+            });
+            sleepers_.fetch_sub(1, std::memory_order_relaxed);
+        }
+        if (quit_.load(std::memory_order_acquire))
+            return false;
+        seen = generation_.load(std::memory_order_acquire);
+        return true;
+    }
+
+    void worker_loop(bool spin, std::uint64_t seen) {
+        inside_loop = true;
+        while (next_generation(spin, seen))
+            work();
     }
 
     void start_workers() {
         if (!workers_.empty())
             return;
-        quit_ = false;
-        for (int t = 1; t < count_; ++t)
-            workers_.emplace_back([this] { worker_loop(); });
+        quit_.store(false, std::memory_order_relaxed);
+        const std::uint64_t now = generation_.load(std::memory_order_relaxed);
+        cores_ = usable_cores();
+        for (int t = 1; t < count_; ++t) {
+            const bool spin = t < cores_;
+            workers_.emplace_back([this, spin, now] { worker_loop(spin, now); });
+        }
     }
 
     void stop_workers() {
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            quit_ = true;
-        }
+        quit_.store(true, std::memory_order_seq_cst);
+        { std::lock_guard<std::mutex> lock(m_); }
         wake_.notify_all();
         for (std::thread& t : workers_)
             t.join();
@@ -117,13 +240,20 @@ private:
     }
 
     int count_ = machine_cores();
+    int cores_ = 1; // usable_cores() when the workers were started
     std::vector<std::thread> workers_;
+    // The loop's description, written by the caller between loops.
+    const std::function<void(int, int)>* job_ = nullptr;
+    int first_ = 0, n_ = 0;
+    // Each on a line of its own: every thread writes the ticket and the count of parts left, while
+    // the workers poll the generation.
+    alignas(64) std::atomic<std::uint64_t> ticket_{0};
+    alignas(64) std::atomic<int> remaining_{0};
+    alignas(64) std::atomic<std::uint64_t> generation_{0};
+    alignas(64) std::atomic<int> sleepers_{0};
+    std::atomic<bool> caller_sleeps_{false}, quit_{false};
     std::mutex m_;
     std::condition_variable wake_, done_;
-    std::uint64_t generation_ = 0;
-    const std::function<void(int, int)>* job_ = nullptr;
-    int first_ = 0, n_ = 0, parts_ = 0, next_ = 0, remaining_ = 0;
-    bool quit_ = false;
 };
 
 Pool& pool() {

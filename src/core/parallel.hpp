@@ -15,7 +15,8 @@ void set_thread_count(int n);
 
 // Calls part(lo, hi) for contiguous parts lo..hi covering first..last once each, on up to
 // thread_count() threads (the calling thread among them), and returns when every part is done.
-// Nothing happens when last < first.
+// Nothing happens when last < first. Loops are started from one thread at a time; a loop started
+// from inside a part runs whole, as one part, on the thread that starts it.
 void parallel_ranges(int first, int last, const std::function<void(int, int)>& part);
 
 } // namespace velkar

@@ -4,12 +4,11 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <cmath>
 #include <cstdint>
-#include <system_error>
-#include <thread>
+#include <numeric>
 #include <vector>
 
-#include "core/float_quotient.hpp"
 #include "core/parallel.hpp"
 #include "fortio/stop.hpp"
 
@@ -20,13 +19,12 @@ namespace {
 constexpr float NATURAL_END = 1.0e30f; // end slope passed for a natural spline
 constexpr int MIN_AXIS = 3;
 constexpr std::size_t MIN_SCRATCH = 1200; // the longest forcing axis
-// Output points solved side by side in intbic: enough independent sweeps to keep the vector units busy
+// Output points solved side by side in intbic: enough independent sweeps to keep the divider busy
 // while each waits for the one of its knot below; fewer for a handful of points (the one-point
 // interpolation of the nested grid).
-constexpr int LANES = 64;
+constexpr int LANES = 32;
 constexpr int FEW_LANES = 8;
-constexpr int STACK_KNOTS = 512;    // spline work kept on the stack up to this many knots
-constexpr double INV_6 = 1.0 / 6.0; // inverse(6.0f), for the quotients by 6 of the cubic evaluation
+constexpr int STACK_KNOTS = 512; // spline work kept on the stack up to this many knots
 
 // Stop lines of two equal knots: on the 1-D axis of spline and splint (and intbic's first axis), and
 // on the second axis of the 2-D pieces.
@@ -157,129 +155,174 @@ void spline_core(OutUnit& log, std::span<const float> xa, std::span<const float>
         y2a[k] = y2a[k] * y2a[k + 1] + u[k];
 }
 
+// Rows handed to one part at a time in row_splines and increasing_copy: a multiple of a cache line
+// of floats, so that two parts do not write into one line.
+constexpr int ROW_CHUNK = 64;
+
+// Runs part(lo, hi) over the 0-based rows lo..hi of m rows in chunks, on the run's threads unless the
+// scratch asks for the calling thread alone. Rows are independent, so the split changes no value.
+template <typename Part> void over_rows(const BicScratch& sc, int m, Part part) {
+    const int chunks = (m + ROW_CHUNK - 1) / ROW_CHUNK;
+    if (sc.threads == 1 || chunks <= 1) {
+        part(0, m - 1);
+        return;
+    }
+    parallel_ranges(0, chunks - 1,
+                    [&](int c0, int c1) { part(c0 * ROW_CHUNK, std::min(m, (c1 + 1) * ROW_CHUNK) - 1); });
+}
+
 // Natural splines of all rows ya(i, 1..n), i = 1..m, solved together along the second axis: every
-// row sees the operations of spline in the same order, so the results are the same to the bit.
+// row sees the operations of spline in the same order, so the results are the same to the bit. The
+// rows are independent: parts of them on the run's threads.
 void row_splines(BicScratch& sc, const float* x2, const Array2<float>& ya, int m, int n, Array2<float>& y2a) {
     natural_terms(sc, x2, n);
     auto col = [&](int j) { return &ya(1, j + 1); };
     auto out = [&](int j) { return &y2a(1, j + 1); };
-    float* u0 = out(0);
-    for (int i = 0; i < m; ++i)
-        u0[i] = 0.0f;
-    for (int j = 1; j + 1 < n; ++j) {
-        const float* ym = col(j - 1);
-        const float* y0 = col(j);
-        const float* yp = col(j + 1);
-        const float* ub = out(j - 1);
-        float* u = out(j);
-        const float dxa = sc.dx[j], dxb = sc.dx[j - 1], dx2 = sc.dx2[j], s = sc.s[j], p = sc.p[j];
-        for (int i = 0; i < m; ++i) {
-            u[i] = (sweep_rhs((yp[i] - y0[i]) / dxa, (y0[i] - ym[i]) / dxb, dx2) - s * ub[i]) / p;
+    over_rows(sc, m, [&](int lo, int hi) {
+        float* u0 = out(0);
+        for (int i = lo; i <= hi; ++i)
+            u0[i] = 0.0f;
+        for (int j = 1; j + 1 < n; ++j) {
+            const float* ym = col(j - 1);
+            const float* y0 = col(j);
+            const float* yp = col(j + 1);
+            const float* ub = out(j - 1);
+            float* u = out(j);
+            const float dxa = sc.dx[j], dxb = sc.dx[j - 1], dx2 = sc.dx2[j], s = sc.s[j], p = sc.p[j];
+            for (int i = lo; i <= hi; ++i) {
+                u[i] = (sweep_rhs((yp[i] - y0[i]) / dxa, (y0[i] - ym[i]) / dxb, dx2) - s * ub[i]) / p;
+            }
         }
-    }
-    {
-        const float* ub = out(n - 2);
-        float* y2 = out(n - 1);
-        for (int i = 0; i < m; ++i)
-            y2[i] = last_y2(0.0f, 0.0f, ub[i], sc.c[n - 2]);
-    }
-    for (int j = n - 2; j >= 0; --j) {
-        const float* above = out(j + 1);
-        float* y2 = out(j);
-        const float c = sc.c[j];
-        for (int i = 0; i < m; ++i)
-            y2[i] = c * above[i] + y2[i];
+        {
+            const float* ub = out(n - 2);
+            float* y2 = out(n - 1);
+            for (int i = lo; i <= hi; ++i)
+                y2[i] = last_y2(0.0f, 0.0f, ub[i], sc.c[n - 2]);
+        }
+        for (int j = n - 2; j >= 0; --j) {
+            const float* above = out(j + 1);
+            float* y2 = out(j);
+            const float c = sc.c[j];
+            for (int i = lo; i <= hi; ++i)
+                y2[i] = c * above[i] + y2[i];
+        }
+    });
+}
+
+// The first-axis terms and the points of the block solve, shared by every part of a call. order: the
+// points in the order of their blocks (by second-axis interval). rdx, rdx2: the reciprocals of dx, dx2
+// when pow2, every one of them a power of two.
+struct BicGrids {
+    const float *xt, *s, *p, *c, *dx, *dx2, *rdx, *rdx2;
+    const BicPoint* pts;
+    const int* order;
+    int ni, npts;
+    bool pow2;
+};
+
+// x / d, as x * r when d is a power of two and r its reciprocal: both give the exact quotient rounded
+// once, so the same value to the bit (also for zero, infinite, subnormal and flushed values).
+template <bool Pow2> inline float quotient(float x, float d, float r) {
+    if constexpr (Pow2) {
+        return x * r;
+    } else {
+        return x / d;
     }
 }
 
-// The first-axis terms and the points of the block solve, shared by every thread of a call.
-struct BicGrids {
-    const float *xt, *s, *p, *c, *dx, *dx2;
-    const double *inv_dx, *inv_dx2, *inv_p; // for the quotients by these (see float_quotient.hpp)
-    const BicPoint* pts;
-    int ni, npts;
-};
-
-// One block of LANES output points of intbic, from point first on (a short last block repeats its last
-// point in the spare lanes): the row values at each point's second coordinate, then the natural spline
-// along the first axis of every lane swept side by side, evaluated at the point. Every lane sees the
-// operations of the one-point algorithm in the same order, so each value is the same to the bit.
-template <int Width>
+// One block of Width output points of intbic, from position first of the block order on (a short last
+// block repeats its last point in the spare lanes): the row values at each point's second coordinate,
+// and the natural spline along the first axis of every lane swept side by side in one pass over the
+// knots, then evaluated at the point. The points of a block mostly share their second-axis interval,
+// so the row values of knot i are those of a few columns of the field, one column at a time. Every
+// lane sees the operations of the one-point algorithm in the same order, so each value is the same
+// to the bit.
+template <int Width, bool Pow2>
 [[gnu::always_inline]] inline void solve_lanes(const BicGrids& g, const Array2<float>& w1,
                                                const Array2<float>& w2, BicLanes& ln, int first, float* v) {
     const int ni = g.ni;
     const BicPoint* pt[Width];
+    int ky[Width];
+    float wa[Width], wb[Width], wa3[Width], wb3[Width], whh[Width];
     int kmin = ni;
     for (int l = 0; l < Width; ++l) {
-        pt[l] = &g.pts[std::min(first + l, g.npts - 1)];
+        pt[l] = &g.pts[g.order[std::min(first + l, g.npts - 1)]];
         kmin = std::min(kmin, pt[l]->kx);
+        ky[l] = pt[l]->ky;
+        wa[l] = pt[l]->wy.a;
+        wb[l] = pt[l]->wy.b;
+        wa3[l] = pt[l]->wy.a3;
+        wb3[l] = pt[l]->wy.b3;
+        whh[l] = pt[l]->wy.hh;
+    }
+    // The second-axis intervals of the block, in the order of the lanes.
+    int cols[Width];
+    int ncols = 0;
+    for (int l = 0; l < Width; ++l) {
+        if (ncols == 0 || cols[ncols - 1] != ky[l])
+            cols[ncols++] = ky[l];
     }
     float* row = ln.row.data();
     float* u = ln.u.data();
-    // The row values, knot by knot over the lanes: the points are ordered by their second-axis
-    // interval, so lanes next to each other mostly read the same rows of the field.
-    float wa[Width], wb[Width], wa3[Width], wb3[Width], whh[Width];
-    for (int l = 0; l < Width; ++l) {
-        const CubicWeights& w = pt[l]->wy;
-        wa[l] = w.a, wb[l] = w.b, wa3[l] = w.a3, wb3[l] = w.b3, whh[l] = w.hh;
-    }
-    for (int l0 = 0; l0 < Width;) {
-        const int k = pt[l0]->ky;
-        int l1 = l0 + 1;
-        while (l1 < Width && pt[l1]->ky == k)
-            ++l1;
-        const float* vlo = &w2(1, k + 1);
-        const float* vhi = &w2(1, k + 2);
-        const float* dlo = &w1(1, k + 1);
-        const float* dhi = &w1(1, k + 2);
-        for (int i = 0; i < ni; ++i) {
-            float* ri = row + i * Width;
-            const float ylo = vlo[i], yhi = vhi[i], d0 = dlo[i], d1 = dhi[i];
-            // cubic_value of lane l, its division by 6 made as a multiplication (the same bits)
-            for (int l = l0; l < l1; ++l)
-                ri[l] = wa[l] * ylo + wb[l] * yhi + quotient((wa3[l] * d0 + wb3[l] * d1) * whh[l], INV_6);
+    // The sweep runs along the knots one after the other in each lane: the values it carries from one
+    // knot to the next are kept in arrays of their own, not read back from the rows just stored.
+    float slope_below[Width] = {}, u_below[Width] = {};
+    // Knot i: its row values, the slope of the interval below it, and the sweep at knot i - 1 (the
+    // second-difference term, then the sweep value); u ends with the sweep values of knots 0..ni-2.
+    for (int i = 0; i < ni; ++i) {
+        float* r = row + i * Width;
+        for (int c = 0; c < ncols; ++c) {
+            const int k = cols[c];
+            const float vlo = w2(i + 1, k + 1), vhi = w2(i + 1, k + 2);
+            const float dlo = w1(i + 1, k + 1), dhi = w1(i + 1, k + 2);
+            for (int l = 0; l < Width; ++l) {
+                const CubicWeights w{wa[l], wb[l], wa3[l], wb3[l], whh[l]};
+                const float value = cubic_value(w, vlo, vhi, dlo, dhi);
+                if (c == 0 || ky[l] == k)
+                    r[l] = value;
+            }
         }
-        l0 = l1;
-    }
-    // One pass up the knots: the slope of the interval above, the second-difference term and the
-    // forward sweep, each the operation of its own loop in the one-point algorithm, on the values of the
-    // knot below held from the step before. u holds the sweep values.
-    float sb[Width], up[Width];
-    for (int l = 0; l < Width; ++l) {
-        sb[l] = quotient(row[Width + l] - row[l], g.inv_dx[0]);
-        up[l] = 0.0f;
-        u[l] = 0.0f;
-    }
-    for (int i = 1; i + 1 < ni; ++i) {
-        const double inv_dx = g.inv_dx[i], inv_dx2 = g.inv_dx2[i], inv_p = g.inv_p[i];
-        const float s = g.s[i];
-        const float* r0 = row + i * Width;
-        const float* r1 = row + (i + 1) * Width;
-        float* ui = u + i * Width;
-        for (int l = 0; l < Width; ++l) {
-            const float sa = quotient(r1[l] - r0[l], inv_dx);
-            const float rhs = quotient(6.0f * (sa - sb[l]), inv_dx2); // sweep_rhs
-            const float un = quotient(rhs - s * up[l], inv_p);
-            ui[l] = un;
-            up[l] = un;
-            sb[l] = sa;
+        if (i == 0) {
+            for (int l = 0; l < Width; ++l) {
+                u[l] = 0.0f;
+                u_below[l] = 0.0f;
+            }
+            continue;
         }
+        const float* rb = r - Width;
+        const float dx = g.dx[i - 1], rdx = Pow2 ? g.rdx[i - 1] : 0.0f;
+        float slope[Width];
+        for (int l = 0; l < Width; ++l)
+            slope[l] = quotient<Pow2>(r[l] - rb[l], dx, rdx);
+        if (i >= 2) {
+            const int m = i - 1;
+            const float dx2 = g.dx2[m], rdx2 = Pow2 ? g.rdx2[m] : 0.0f, sm = g.s[m], pm = g.p[m];
+            float* um = u + m * Width;
+            for (int l = 0; l < Width; ++l) {
+                const float rhs = quotient<Pow2>(6.0f * (slope[l] - slope_below[l]), dx2, rdx2);
+                u_below[l] = (rhs - sm * u_below[l]) / pm;
+                um[l] = u_below[l];
+            }
+        }
+        for (int l = 0; l < Width; ++l)
+            slope_below[l] = slope[l];
     }
-    // The back substitution down to the lowest bracket in use, the value of the knot above held.
+    // u now holds, after the back substitution down to the lowest bracket in use, the second
+    // derivatives.
     float above[Width];
     {
         float* y2 = u + (ni - 1) * Width;
         for (int l = 0; l < Width; ++l) {
-            y2[l] = last_y2(0.0f, 0.0f, up[l], g.c[ni - 2]); // up: the sweep value of knot ni - 2
-            above[l] = y2[l];
+            above[l] = last_y2(0.0f, 0.0f, u_below[l], g.c[ni - 2]);
+            y2[l] = above[l];
         }
     }
     for (int k = ni - 2; k >= kmin; --k) {
         const float c = g.c[k];
         float* y2 = u + k * Width;
         for (int l = 0; l < Width; ++l) {
-            y2[l] = c * above[l] + y2[l];
-            above[l] = y2[l];
+            above[l] = c * above[l] + y2[l];
+            y2[l] = above[l];
         }
     }
     for (int l = 0; l < Width; ++l) {
@@ -289,20 +332,30 @@ template <int Width>
     }
 }
 
+template <int Width>
+[[gnu::always_inline]] inline void solve_width(const BicGrids& g, const Array2<float>& w1,
+                                               const Array2<float>& w2, BicLanes& ln, int first, float* v) {
+    if (g.pow2) {
+        solve_lanes<Width, true>(g, w1, w2, ln, first, v);
+    } else {
+        solve_lanes<Width, false>(g, w1, w2, ln, first, v);
+    }
+}
+
 // The same operations compiled for the vector units the machine has; every lane's result is one IEEE
 // single-precision operation after another (no fused multiply-add), whatever the width.
 [[gnu::target_clones("avx512f", "avx2", "default")]] void solve_block(const BicGrids& g,
                                                                       const Array2<float>& w1,
                                                                       const Array2<float>& w2, BicLanes& ln,
                                                                       int first, float* v) {
-    solve_lanes<LANES>(g, w1, w2, ln, first, v);
+    solve_width<LANES>(g, w1, w2, ln, first, v);
 }
 
 [[gnu::target_clones("avx512f", "avx2", "default")]] void solve_few(const BicGrids& g,
                                                                     const Array2<float>& w1,
                                                                     const Array2<float>& w2, BicLanes& ln,
                                                                     int first, float* v) {
-    solve_lanes<FEW_LANES>(g, w1, w2, ln, first, v);
+    solve_width<FEW_LANES>(g, w1, w2, ln, first, v);
 }
 
 bool same_bits(float a, float b) {
@@ -332,9 +385,25 @@ bool same_points(const std::vector<float>& kept, const Array2<float>& pts, int m
     return true;
 }
 
+// Whether every d[lo..hi-1] is a power of two whose reciprocal is a normal number (r[k] then holds
+// it), as the regular forcing grids have: a quarter degree, half a degree.
+bool powers_of_two(const float* d, int lo, int hi, std::vector<float>& r) {
+    ensure(r, static_cast<std::size_t>(std::max(hi, 1)));
+    for (int k = lo; k < hi; ++k) {
+        int e = 0;
+        if (!std::isnormal(d[k]) || std::abs(std::frexp(d[k], &e)) != 0.5f)
+            return false;
+        r[k] = 1.0f / d[k];
+        if (!std::isnormal(r[k]) || r[k] * d[k] != 1.0f)
+            return false;
+    }
+    return true;
+}
+
 // The field-independent set-up of a pair of grids: the first-axis terms of the spline, and for every
 // output point its brackets and weights on both axes. Kept in the scratch and taken again while the
-// axis tables and the points stay the same to the bit.
+// axis tables and the points stay the same to the bit. The blocks take the points by second-axis
+// interval, so that the points of a block mostly read the same columns of the field.
 void plan_grids(BicScratch& sc, int ni, int nj, int mx, int my, const Array2<float>& xo,
                 const Array2<float>& yo) {
     if (same_table(sc.plan_xt, sc.xt.data(), ni) && same_table(sc.plan_yt, sc.yt.data(), nj) &&
@@ -343,12 +412,6 @@ void plan_grids(BicScratch& sc, int ni, int nj, int mx, int my, const Array2<flo
     sc.plan_xt.assign(sc.xt.begin(), sc.xt.begin() + ni);
     sc.plan_yt.assign(sc.yt.begin(), sc.yt.begin() + nj);
     natural_terms(sc.plan_xt.data(), ni, sc.plan_s, sc.plan_p, sc.plan_c, sc.plan_dx, sc.plan_dx2);
-    sc.plan_inv.resize(3 * static_cast<std::size_t>(ni));
-    for (int i = 0; i < ni; ++i) {
-        sc.plan_inv[i] = inverse(sc.plan_dx[i]);
-        sc.plan_inv[ni + i] = inverse(sc.plan_dx2[i]);
-        sc.plan_inv[2 * ni + i] = inverse(sc.plan_p[i]);
-    }
     const std::size_t npts = static_cast<std::size_t>(mx) * static_cast<std::size_t>(my);
     sc.plan_xo.resize(npts);
     sc.plan_yo.resize(npts);
@@ -366,12 +429,14 @@ void plan_grids(BicScratch& sc, int ni, int nj, int mx, int my, const Array2<flo
             pt.wx = cubic_weights(xt[pt.kx], xt[pt.kx + 1], xt[pt.kx + 1] - xt[pt.kx], x);
             pt.ky = bracket(yt, nj, y);
             pt.wy = cubic_weights(yt[pt.ky], yt[pt.ky + 1], yt[pt.ky + 1] - yt[pt.ky], y);
-            pt.out = static_cast<int>(k);
         }
     }
-    // Solved in the order of their second-axis interval (each point's value does not depend on it).
-    std::stable_sort(sc.plan.begin(), sc.plan.end(),
-                     [](const BicPoint& a, const BicPoint& b) { return a.ky < b.ky; });
+    sc.plan_order.resize(npts);
+    std::iota(sc.plan_order.begin(), sc.plan_order.end(), 0);
+    std::stable_sort(sc.plan_order.begin(), sc.plan_order.end(),
+                     [&](int a, int b) { return sc.plan[a].ky < sc.plan[b].ky; });
+    sc.plan_pow2 = powers_of_two(sc.plan_dx.data(), 0, ni - 1, sc.plan_rdx) &&
+                   powers_of_two(sc.plan_dx2.data(), 1, ni - 1, sc.plan_rdx2);
 }
 
 int bic_thread_count(const BicScratch& sc, int nblocks) {
@@ -381,9 +446,9 @@ int bic_thread_count(const BicScratch& sc, int nblocks) {
     return std::clamp(n, 1, std::max(1, nblocks));
 }
 
-// The output points in blocks, handed out one block at a time to the threads of the call.
-// Each value depends only on its point, never on the thread or the order, and nothing in the blocks
-// can stop the run. A thread that cannot be started leaves its blocks to the others.
+// The output points in blocks, handed out one block at a time to the parts of the call: a part per
+// thread, each with its own lanes, on the run's threads. Each value depends only on its point, never on
+// the part or the order, and nothing in the blocks can stop the run.
 void evaluate_points(BicScratch& sc, const Array2<float>& w1, const Array2<float>& w2, int ni, int mx, int my,
                      Array2<float>& vo) {
     const int npts = mx * my;
@@ -391,12 +456,12 @@ void evaluate_points(BicScratch& sc, const Array2<float>& w1, const Array2<float
         return;
     const int lanes = npts <= FEW_LANES ? FEW_LANES : LANES;
     const int nblocks = (npts + lanes - 1) / lanes;
-    const int nthreads = bic_thread_count(sc, nblocks);
-    if (sc.lanes.size() < static_cast<std::size_t>(nthreads))
-        sc.lanes.resize(static_cast<std::size_t>(nthreads));
-    for (int t = 0; t < nthreads; ++t) {
+    const int nparts = bic_thread_count(sc, nblocks);
+    if (sc.lanes.size() < static_cast<std::size_t>(nparts))
+        sc.lanes.resize(static_cast<std::size_t>(nparts));
+    for (int t = 0; t < nparts; ++t) {
         BicLanes& ln = sc.lanes[static_cast<std::size_t>(t)];
-        for (std::vector<float>* v : {&ln.row, &ln.t, &ln.u})
+        for (std::vector<float>* v : {&ln.row, &ln.u})
             v->resize(static_cast<std::size_t>(ni) * LANES);
     }
     const BicGrids g{sc.plan_xt.data(),
@@ -405,16 +470,18 @@ void evaluate_points(BicScratch& sc, const Array2<float>& w1, const Array2<float
                      sc.plan_c.data(),
                      sc.plan_dx.data(),
                      sc.plan_dx2.data(),
-                     sc.plan_inv.data(),
-                     sc.plan_inv.data() + ni,
-                     sc.plan_inv.data() + 2 * static_cast<std::size_t>(ni),
+                     sc.plan_rdx.data(),
+                     sc.plan_rdx2.data(),
                      sc.plan.data(),
+                     sc.plan_order.data(),
                      ni,
-                     npts};
+                     npts,
+                     sc.plan_pow2};
     std::atomic<int> next{0};
     auto work = [&](BicLanes& ln) {
         std::array<float, LANES> v{};
-        for (int b = next.fetch_add(1); b < nblocks; b = next.fetch_add(1)) {
+        for (int b = next.fetch_add(1, std::memory_order_relaxed); b < nblocks;
+             b = next.fetch_add(1, std::memory_order_relaxed)) {
             const int first = b * lanes;
             if (lanes == LANES) {
                 solve_block(g, w1, w2, ln, first, v.data());
@@ -422,23 +489,20 @@ void evaluate_points(BicScratch& sc, const Array2<float>& w1, const Array2<float
                 solve_few(g, w1, w2, ln, first, v.data());
             }
             for (int l = 0; l < lanes && first + l < npts; ++l) {
-                const int k = g.pts[first + l].out;
+                const int k = sc.plan_order[static_cast<std::size_t>(first + l)];
                 vo(k % mx + 1, k / mx + 1) = v[l];
             }
         }
     };
-    std::vector<std::thread> helpers;
-    helpers.reserve(static_cast<std::size_t>(nthreads - 1));
-    for (int t = 1; t < nthreads; ++t) {
-        try {
-            helpers.emplace_back(work, std::ref(sc.lanes[static_cast<std::size_t>(t)]));
-        } catch (const std::system_error&) {
-            break;
-        }
+    if (nparts == 1) {
+        work(sc.lanes[0]);
+        return;
     }
-    work(sc.lanes[0]);
-    for (std::thread& h : helpers)
-        h.join();
+    // A part that starts late finds the blocks taken and returns at once.
+    parallel_ranges(0, nparts - 1, [&](int lo, int hi) {
+        for (int t = lo; t <= hi; ++t)
+            work(sc.lanes[static_cast<std::size_t>(t)]);
+    });
 }
 
 void shape_work(Array2<float>& w, int ni, int nj) {
@@ -457,11 +521,13 @@ void increasing_copy(BicScratch& sc, int ni, int nj, const Array1<float>& xi, co
         sc.xt[i - 1] = xi(rev_x ? ni + 1 - i : i);
     for (int j = 1; j <= nj; ++j)
         sc.yt[j - 1] = yi(rev_y ? nj + 1 - j : j);
-    for (int j = 1; j <= nj; ++j) {
-        const int js = rev_y ? nj + 1 - j : j;
-        for (int i = 1; i <= ni; ++i)
-            w2(i, j) = vi(rev_x ? ni + 1 - i : i, js);
-    }
+    over_rows(sc, ni, [&](int lo, int hi) {
+        for (int j = 1; j <= nj; ++j) {
+            const int js = rev_y ? nj + 1 - j : j;
+            for (int i = lo + 1; i <= hi + 1; ++i)
+                w2(i, j) = vi(rev_x ? ni + 1 - i : i, js);
+        }
+    });
 }
 
 } // namespace

@@ -23,20 +23,21 @@ struct BicWeights {
 struct BicPoint {
     int kx, ky;
     BicWeights wx, wy;
-    int out; // the point's place among the output points (i fastest, from 0)
 };
 
-// Per-block work of the points of intbic: rows of values, slopes and sweep values, one set per thread.
+// Per-block work of the points of intbic: rows of values and sweep values, one set per part.
 struct BicLanes {
-    std::vector<float> row, t, u;
+    std::vector<float> row, u;
 };
 
 // Scratch of the spline routines, sized to the axes in use and kept, so that a call allocates nothing
 // once the longest axis has been seen. Besides scratch it keeps the field-independent set-up of the
-// last pair of grids given to intbic (the axis tables, the output points and where each falls), which a
-// call with the same axes and points to the bit takes as it stands: nothing the caller sees depends on
-// it. threads: the number of threads intbic spreads its output points over; 0, the run's thread count
-// (thread_count(), the machine's cores unless set).
+// last pair of grids given to intbic (the axis tables, the output points, where each falls and the
+// order in which they are solved), which a call with the same axes and points to the bit takes as it
+// stands: nothing the caller sees depends on it. threads: the number of parts intbic spreads its output
+// points over, each with its own lanes, run on the run's threads (parallel_ranges, so no thread is
+// started by a call; the rows of the field go in parts on those threads too); 1, everything on the
+// calling thread alone; 0, the run's thread count (thread_count(), the machine's cores unless set).
 struct BicScratch {
     std::vector<float> xt, yt;    // axis tables, increasing
     std::vector<float> s, p, c;   // x-only terms of the tridiagonal sweep: sigma, pivot, y2 factor
@@ -46,9 +47,11 @@ struct BicScratch {
     // their order (i fastest), and where each point falls.
     std::vector<float> plan_xt, plan_yt, plan_xo, plan_yo;
     std::vector<float> plan_s, plan_p, plan_c, plan_dx, plan_dx2;
-    std::vector<double> plan_inv; // 1 / plan_dx, 1 / plan_dx2, 1 / plan_p in double, for exact quotients
     std::vector<BicPoint> plan;
-    std::vector<BicLanes> lanes; // one per thread
+    std::vector<int> plan_order;            // the points in the order of the blocks
+    std::vector<float> plan_rdx, plan_rdx2; // 1 / dx, 1 / dx2 when all are powers of two (plan_pow2)
+    bool plan_pow2 = false;
+    std::vector<BicLanes> lanes; // one per part
     int threads = 0;
 };
 

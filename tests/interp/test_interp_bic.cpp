@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/parallel.hpp"
 #include "interp/intbic.hpp"
 #include "test_interp_support.hpp"
 
@@ -168,22 +169,30 @@ TEST(intbic, EqualsTheStandAloneSplinePieces) {
     }
 }
 
+// A few rows (one part) and many (parts of rows on several threads, a short last part): every row
+// the one-row spline, to the bit.
 TEST(splie2, EveryRowIsTheNaturalSplineOfThatRow) {
-    CapturedLog log;
-    BicScratch scratch;
-    BicCase c(9, 12, 0.0f, 1.0f, 0.0f, 0.8f);
-    c.yi(5) += 0.3f; // uneven knots
-    c.field([](float x, float y) { return std::cos(x + 0.5f * y * y); });
-    Array2<float> y2({c.ni, c.nj});
-    splie2(log, scratch, c.xi, c.yi, c.vi, c.ni, c.nj, y2);
-    std::vector<float> row(c.nj), d2(c.nj);
-    for (int i = 1; i <= c.ni; ++i) {
-        for (int j = 1; j <= c.nj; ++j)
-            row[j - 1] = c.vi(i, j);
-        spline(log, c.yi.span(), row, c.nj, NATURAL, NATURAL, d2);
-        for (int j = 1; j <= c.nj; ++j)
-            ASSERT_EQ(y2(i, j), d2[j - 1]) << i << "," << j;
+    for (const int ni : {9, 300}) {
+        for (const int threads : {1, 5}) {
+            set_thread_count(threads);
+            CapturedLog log;
+            BicScratch scratch;
+            BicCase c(ni, 12, 0.0f, 1.0f, 0.0f, 0.8f);
+            c.yi(5) += 0.3f; // uneven knots
+            c.field([](float x, float y) { return std::cos(x + 0.5f * y * y); });
+            Array2<float> y2({c.ni, c.nj});
+            splie2(log, scratch, c.xi, c.yi, c.vi, c.ni, c.nj, y2);
+            std::vector<float> row(c.nj), d2(c.nj);
+            for (int i = 1; i <= c.ni; ++i) {
+                for (int j = 1; j <= c.nj; ++j)
+                    row[j - 1] = c.vi(i, j);
+                spline(log, c.yi.span(), row, c.nj, NATURAL, NATURAL, d2);
+                for (int j = 1; j <= c.nj; ++j)
+                    ASSERT_EQ(y2(i, j), d2[j - 1]) << i << "," << j << " of " << ni << " rows";
+            }
+        }
     }
+    set_thread_count(0);
 }
 
 TEST(intbic, DegenerateAxesStop) {

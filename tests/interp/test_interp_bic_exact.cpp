@@ -221,5 +221,38 @@ TEST(intbicExact, ThreadsAndKeptGridsChangeNoValue) {
     expect_bits(pa.vo, reference(shifted, pa), pa.mx, pa.my, "axis moved by one bit");
 }
 
+// The nested grid's kind of points (rows of a tilted lattice, so that neighbours share their intervals)
+// on a first axis whose spacings are powers of two in places only, and on one where none is: the
+// plain algorithm's values, on one thread and on several.
+TEST(intbicExact, UnevenFirstAxisAndLatticePoints) {
+    test::RegularGrid even(200, 40, -20.0f, 0.25f, 30.0f, 0.25f);
+    test::RegularGrid uneven = even;
+    for (int i = 1; i <= uneven.ni; ++i) {
+        if (i % 7 == 3)
+            uneven.xi(i) += 0.1f;
+    }
+    test::RegularGrid stretched = even;
+    for (int i = 1; i <= stretched.ni; ++i)
+        stretched.xi(i) = -20.0f + 0.3f * static_cast<float>(i - 1) + 0.001f * static_cast<float>(i * i);
+    test::Points p(45, 21);
+    for (int j = 1; j <= p.my; ++j) {
+        for (int i = 1; i <= p.mx; ++i) {
+            p.xo(i, j) = -15.0f + 0.37f * static_cast<float>(i - 1) + 0.02f * static_cast<float>(j);
+            p.yo(i, j) = 31.0f + 0.33f * static_cast<float>(j - 1) - 0.01f * static_cast<float>(i);
+        }
+    }
+    unsigned seed = 41;
+    for (test::RegularGrid* c : {&even, &uneven, &stretched}) {
+        random_field(*c, seed++);
+        const Array2<float> want = reference(*c, p);
+        for (int threads : {1, 4}) {
+            Kernel k;
+            k.scratch.threads = threads;
+            k.run(*c, p);
+            expect_bits(p.vo, want, p.mx, p.my, c == &even ? "even" : c == &uneven ? "uneven" : "stretched");
+        }
+    }
+}
+
 } // namespace bic_exact
 } // namespace velkar
