@@ -10,7 +10,7 @@
 set -euo pipefail
 
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-packages=(g++ cmake ninja-build pkg-config libnetcdf-dev netcdf-bin libgtest-dev libbenchmark-dev)
+packages=(g++ cmake ninja-build pkg-config libnetcdf-dev libhdf5-dev netcdf-bin libgtest-dev libbenchmark-dev)
 test_packages=(clang-format) # for the format check of .ci/run
 
 # install_packages [PACKAGE...]: the common packages and those named.

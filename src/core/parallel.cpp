@@ -104,7 +104,7 @@ public:
     int count() const { return count_; }
 
     void set_count(int n) {
-        const int want = n < 1 ? machine_cores() : n;
+        const int want = n < 1 ? usable_cores() : n;
         if (want == count_)
             return;
         stop_workers();
@@ -239,7 +239,7 @@ private:
         workers_.clear();
     }
 
-    int count_ = machine_cores();
+    int count_ = usable_cores();
     int cores_ = 1; // usable_cores() when the workers were started
     std::vector<std::thread> workers_;
     // The loop's description, written by the caller between loops.

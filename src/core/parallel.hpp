@@ -8,9 +8,10 @@
 
 namespace velkar {
 
-// The number of threads of parallel_ranges: the machine's cores unless set.
+// The number of threads of parallel_ranges: the cores this process may run on (the machine's, unless
+// taskset or a batch scheduler gives it fewer) unless set.
 int thread_count();
-// n below 1 returns to the machine's cores. Called between loops, from the thread that runs them.
+// n below 1 returns to the default. Called between loops, from the thread that runs them.
 void set_thread_count(int n);
 
 // Calls part(lo, hi) for contiguous parts lo..hi covering first..last once each, on up to

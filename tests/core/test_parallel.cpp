@@ -3,6 +3,7 @@
 // loops, and a loop started from inside a part run whole on the thread that starts it.
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -74,7 +75,9 @@ TEST(parallelRanges, ManySuccessiveLoopsAndChangesOfTheThreadCount) {
         }
     }
     set_thread_count(0);
-    EXPECT_EQ(thread_count(), static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+    cpu_set_t cores;
+    ASSERT_EQ(sched_getaffinity(0, sizeof cores, &cores), 0);
+    EXPECT_EQ(thread_count(), std::max(1, CPU_COUNT(&cores))) << "the cores the process may run on";
 }
 
 // What one loop writes is seen by the next loop's parts, on whatever threads, and by the caller: each
