@@ -62,15 +62,21 @@ void ReadAhead::run() {
         // The slot of read i is free: the run's thread has taken read i - depth and touches it no more.
         const PlannedRead& r = plan_[i];
         Slot& s = slots_[i % slots_.size()];
-        if (s.field.lower(1) != 1 || s.field.lower(2) != 1 || s.field.extent(1) != r.Ni ||
-            s.field.extent(2) != r.Nj)
-            s.field.reshape({std::max(r.Ni, 0), std::max(r.Nj, 0)});
-        s.x.resize(static_cast<std::size_t>(r.Ni));
-        s.y.resize(static_cast<std::size_t>(r.Nj));
         float z = 0.0f;
-        const bool plain = r.Ni >= 1 && r.Nj >= 1 &&
-                           ZNread_plain(settings_, file_, r.name, r.itime, r.level, r.Bi, r.Bj, r.Ni, r.Nj, 1,
-                                        s.x, s.y, {&z, 1}, units, s.field.span());
+        bool plain = false;
+        try {
+            if (r.Ni >= 1 && r.Nj >= 1) {
+                if (s.field.lower(1) != 1 || s.field.lower(2) != 1 || s.field.extent(1) != r.Ni ||
+                    s.field.extent(2) != r.Nj)
+                    s.field.reshape({r.Ni, r.Nj});
+                s.x.resize(static_cast<std::size_t>(r.Ni));
+                s.y.resize(static_cast<std::size_t>(r.Nj));
+                plain = ZNread_plain(settings_, file_, r.name, r.itime, r.level, r.Bi, r.Bj, r.Ni, r.Nj, 1,
+                                     s.x, s.y, {&z, 1}, units, s.field.span());
+            }
+        } catch (...) {
+            plain = false; // memory short, say: the read is made in its turn, which reports it
+        }
         {
             const std::lock_guard<std::mutex> lock(m_);
             s.plain = plain;
