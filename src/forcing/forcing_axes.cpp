@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "fortio/finite_real.hpp"
 #include "fortio/stop.hpp"
 #include "netcdf/ZNparam.hpp"
 
@@ -19,16 +19,6 @@ namespace {
 constexpr float AXES_LON_LIMIT = 360.0f; // degrees either way: 0 .. 360 and -180 .. 180 grids alike
 constexpr float AXES_LAT_LIMIT = 90.0f;
 constexpr float AXES_REFERENCE_PS = 100.0f; // kPa: where the hybrid levels are judged
-
-std::string axes_number(float v) {
-    if (std::isnan(v))
-        return "NaN";
-    if (std::isinf(v))
-        return v > 0.0f ? "Infinity" : "-Infinity";
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
-    return buf;
-}
 
 [[noreturn]] void axes_stop(State& st, int FILEid, const std::string& var, const std::string& problem) {
     stop(st.out,
@@ -57,10 +47,11 @@ std::string axes_dim_name(int FILEid, std::string_view field, int d) {
 std::string axis_fault(std::span<const float> v, float limit) {
     for (std::size_t k = 0; k < v.size(); ++k) {
         if (!std::isfinite(v[k]))
-            return "value " + std::to_string(k + 1) + " is " + axes_number(v[k]) + "; an axis must be finite";
+            return "value " + std::to_string(k + 1) + " is " + message_number(v[k]) +
+                   "; an axis must be finite";
         if (std::fabs(v[k]) > limit)
-            return "value " + std::to_string(k + 1) + " (" + axes_number(v[k]) + ") lies outside " +
-                   axes_number(-limit) + " to " + axes_number(limit);
+            return "value " + std::to_string(k + 1) + " (" + message_number(v[k]) + ") lies outside " +
+                   message_number(-limit) + " to " + message_number(limit);
     }
     if (v.size() < 2)
         return "";
@@ -68,7 +59,7 @@ std::string axis_fault(std::span<const float> v, float limit) {
     for (std::size_t k = 1; k < v.size(); ++k) {
         if (up ? !(v[k] > v[k - 1]) : !(v[k] < v[k - 1]))
             return "values " + std::to_string(k) + " and " + std::to_string(k + 1) + " (" +
-                   axes_number(v[k - 1]) + " and " + axes_number(v[k]) + ") are not strictly monotonic";
+                   message_number(v[k - 1]) + " and " + message_number(v[k]) + ") are not strictly monotonic";
     }
     return "";
 }
@@ -79,8 +70,8 @@ std::string field_fault(const Array2<float>& v, int ni, int nj, float limit) {
         for (int i = 1; i <= ni; ++i)
             if (!(std::fabs(v(i, j)) <= limit))
                 return "point (" + std::to_string(i) + ", " + std::to_string(j) + ") holds " +
-                       axes_number(v(i, j)) + ", outside " + axes_number(-limit) + " to " +
-                       axes_number(limit);
+                       message_number(v(i, j)) + ", outside " + message_number(-limit) + " to " +
+                       message_number(limit);
     return "";
 }
 
@@ -89,11 +80,11 @@ std::string pressure_fault(std::span<const float> p, std::string_view units) {
     const std::string u(units);
     for (std::size_t k = 0; k < p.size(); ++k) {
         if (!std::isfinite(p[k]))
-            return "level " + std::to_string(k + 1) + " gives " + axes_number(p[k]) +
+            return "level " + std::to_string(k + 1) + " gives " + message_number(p[k]) +
                    "; the level pressures must be finite";
         if (k > 0 && !(p[k] > p[k - 1]))
-            return "level " + std::to_string(k + 1) + " gives " + axes_number(p[k]) + " " + u + ", level " +
-                   std::to_string(k) + " above it " + axes_number(p[k - 1]) + " " + u +
+            return "level " + std::to_string(k + 1) + " gives " + message_number(p[k]) + " " + u +
+                   ", level " + std::to_string(k) + " above it " + message_number(p[k - 1]) + " " + u +
                    "; the level pressures must increase downward";
     }
     return "";
@@ -136,7 +127,7 @@ void check_hybrid_pressures(State& st, int FILEid, std::span<const float> CSTp_k
     const std::string fault = pressure_fault(p, "kPa");
     if (!fault.empty())
         axes_stop(st, FILEid, "variables \"CSTp\" and \"SIGp\"",
-                  fault + " (at a surface pressure of " + axes_number(AXES_REFERENCE_PS) + " kPa)");
+                  fault + " (at a surface pressure of " + message_number(AXES_REFERENCE_PS) + " kPa)");
 }
 
 ForcingCoordNames forcing_coordinate_names(const Text<3>& code) {

@@ -1,16 +1,15 @@
 #include "grids/ZEBvgd.hpp"
 
-#include <netcdf.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "blocks/state.hpp"
 #include "core/constants.hpp"
+#include "fortio/finite_real.hpp"
 #include "fortio/stop.hpp"
 #include "grids/ZEBhgd.hpp"
+#include "netcdf/ZNparam.hpp"
 #include "netcdf/ZNread.hpp"
 
 namespace velkar {
@@ -92,25 +91,6 @@ void check_levels(OutUnit& log, int mz, std::span<const float> sigma, std::span<
                {"For example: try to decrease ccvu in ZEBgrd.ctr"}});
 }
 
-std::string forcing_level_path(std::int32_t FILEid) {
-    std::size_t n = 0;
-    if (nc_inq_path(FILEid, &n, nullptr) != NC_NOERR)
-        return "?";
-    std::string path(n, '\0');
-    nc_inq_path(FILEid, &n, path.data());
-    return path;
-}
-
-std::string forcing_level_number(float v) {
-    if (std::isnan(v))
-        return "NaN";
-    if (std::isinf(v))
-        return v > 0.0f ? "Infinity" : "-Infinity";
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
-    return buf;
-}
-
 // The first fault of the forcing's sigma levels (top first), or an empty text. Each level's pressure is
 // ptop + sigma (ps - ptop): a sigma outside 0 to 1 lies above the top or below the ground, and the
 // pressures must increase downward, as the vertical interpolation walks the column.
@@ -118,12 +98,12 @@ std::string forcing_level_fault(std::span<const float> sig) {
     for (std::size_t k = 0; k < sig.size(); ++k) {
         const std::string at = "level " + std::to_string(k + 1);
         if (!std::isfinite(sig[k]))
-            return at + " is " + forcing_level_number(sig[k]) + "; the sigma levels must be finite";
+            return at + " is " + message_number(sig[k]) + "; the sigma levels must be finite";
         if (sig[k] < 0.0f || sig[k] > 1.0f)
-            return at + " (" + forcing_level_number(sig[k]) + ") lies outside 0 to 1";
+            return at + " (" + message_number(sig[k]) + ") lies outside 0 to 1";
         if (k > 0 && !(sig[k] > sig[k - 1]))
-            return at + " (" + forcing_level_number(sig[k]) + ") is not below level " + std::to_string(k) +
-                   " (" + forcing_level_number(sig[k - 1]) + "); the sigma levels must increase downward";
+            return at + " (" + message_number(sig[k]) + ") is not below level " + std::to_string(k) + " (" +
+                   message_number(sig[k - 1]) + "); the sigma levels must increase downward";
     }
     return "";
 }
@@ -135,7 +115,7 @@ void read_forcing_levels(State& st, VgdKept& kept, std::int32_t FILEid, int nlev
     const std::string fault =
         forcing_level_fault(std::span<const float>(kept.forcing_sig).first(static_cast<std::size_t>(nlev)));
     if (!fault.empty())
-        stop(st.out, {StopLine::text("Error: forcing file \"" + forcing_level_path(FILEid) +
+        stop(st.out, {StopLine::text("Error: forcing file \"" + nc_file_path(FILEid) +
                                      "\", variable \"level\": " + fault)});
 }
 

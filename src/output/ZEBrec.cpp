@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "blocks/state.hpp"
+#include "fortio/finite_real.hpp"
 #include "fortio/stop.hpp"
 #include "output/save_output.hpp"
 
@@ -40,10 +41,6 @@ template <typename T> void append_list_span(std::string& line, std::span<const T
             batch.emplace_back(v[n]);
         append_list(line, batch);
     }
-}
-
-const char* non_finite_word(float v) {
-    return std::isnan(v) ? "NaN" : v > 0.0f ? "Infinity" : "-Infinity";
 }
 
 // The place of element n (from 0) of a field of the given rank and extents, i fastest.
