@@ -66,9 +66,14 @@ int sample_count(bool SPH, int ni, int nj, const Array1<float>& xi, const Array1
     return std::sqrt(dxi * dxi + dyi * dyi) < std::sqrt(dxo * dxo + dyo * dyo) ? NSAMPLE : 1;
 }
 
-// Axis tables X(1..ni), Y(1..nj) increasing and the field in tmp(1..ni, 1..nj) in the same order.
-void fill_tables(BilScratch& tables, int ni, int nj, Array1<float>& xi, const Array1<float>& yi,
-                 const Array2<float>& vi, Array2<float>& tmp) {
+struct AxisOrder {
+    bool rev_x, rev_y;
+};
+
+// Axis tables X(1..ni), Y(1..nj) increasing, longitudes of xi above 180 reduced by 360 on the way. A
+// decreasing axis is taken reversed: an increasing one keeps the longitudes as given, a reversed one
+// the reduced ones.
+AxisOrder axis_tables(BilScratch& tables, int ni, int nj, Array1<float>& xi, const Array1<float>& yi) {
     auto& X = tables.X;
     auto& Y = tables.Y;
     X.resize(ni + 2);
@@ -79,23 +84,25 @@ void fill_tables(BilScratch& tables, int ni, int nj, Array1<float>& xi, const Ar
         if (xi(i) > 180.0f)
             xi(i) = xi(i) - 360.0f;
     }
-    for (int j = 1; j <= nj; ++j)
-        Y[j] = yi(j);
-    // A decreasing axis is taken reversed; the reversed longitudes are the reduced ones.
     const bool rev_x = xi(1) > xi(ni);
     const bool rev_y = yi(1) > yi(nj);
     if (rev_x) {
         for (int i = 1; i <= ni; ++i)
             X[i] = xi(ni + 1 - i);
     }
-    if (rev_y) {
-        for (int j = 1; j <= nj; ++j)
-            Y[j] = yi(nj + 1 - j);
-    }
+    for (int j = 1; j <= nj; ++j)
+        Y[j] = yi(rev_y ? nj + 1 - j : j);
+    return {rev_x, rev_y};
+}
+
+// The axis tables and the field in tmp(1..ni, 1..nj) in their order.
+void fill_tables(BilScratch& tables, int ni, int nj, Array1<float>& xi, const Array1<float>& yi,
+                 const Array2<float>& vi, Array2<float>& tmp) {
+    const AxisOrder o = axis_tables(tables, ni, nj, xi, yi);
     for (int j = 1; j <= nj; ++j) {
-        const int js = rev_y ? nj + 1 - j : j;
+        const int js = o.rev_y ? nj + 1 - j : j;
         for (int i = 1; i <= ni; ++i)
-            tmp(i, j) = vi(rev_x ? ni + 1 - i : i, js);
+            tmp(i, j) = vi(o.rev_x ? ni + 1 - i : i, js);
     }
 }
 
@@ -335,25 +342,9 @@ void build_plan(OutUnit& log, BilScratch& tables, BilPlan& plan, int ni, int nj,
                 const Array2<float>& yo) {
     check_sizes(log, ni, nj);
     const int n = sample_count(SPH, ni, nj, xi, yi, mx, my, xo, yo);
+    const auto [rev_x, rev_y] = axis_tables(tables, ni, nj, xi, yi);
     auto& X = tables.X;
     auto& Y = tables.Y;
-    X.resize(ni + 2);
-    Y.resize(nj + 2);
-    // As in fill_tables: an increasing axis keeps the longitudes as given, a reversed one the reduced.
-    for (int i = 1; i <= ni; ++i)
-        X[i] = xi(i);
-    for (int i = 1; i <= ni; ++i) {
-        if (xi(i) > 180.0f)
-            xi(i) = xi(i) - 360.0f;
-    }
-    const bool rev_x = xi(1) > xi(ni);
-    const bool rev_y = yi(1) > yi(nj);
-    if (rev_x) {
-        for (int i = 1; i <= ni; ++i)
-            X[i] = xi(ni + 1 - i);
-    }
-    for (int j = 1; j <= nj; ++j)
-        Y[j] = yi(rev_y ? nj + 1 - j : j);
     check_longitude_range(log, X, SPH, ni);
     extend_axes(tables, ni, nj);
     const GhostSources g = ghost_sources(X, SPH, ni);
