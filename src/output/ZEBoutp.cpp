@@ -58,19 +58,11 @@ struct CopyText {
     OutUnit u;
 };
 
-// A real and a real field with the names their messages give them.
+// A real with the name its messages give it (a field: NamedField).
 struct CopyReal {
     std::string_view name;
     float v;
 };
-template <int R> struct CopyField {
-    const Array<float, R>& a;
-    FieldTag tag;
-};
-template <int R> CopyField<R> copy_field(std::string_view name, const Array<float, R>& a, FieldTag tag = {}) {
-    tag.name = name;
-    return {a, tag};
-}
 
 void put(CopyText& f, std::int32_t v) {
     write_values<std::int32_t>(f.u, {&v, 1});
@@ -82,7 +74,7 @@ void put(CopyText& f, const CopyReal& r) {
 template <int R> void put(CopyText& f, const Array<std::int32_t, R>& a) {
     write_values<std::int32_t>(f.u, a.span());
 }
-template <int R> void put(CopyText& f, const CopyField<R>& x) {
+template <int R> void put(CopyText& f, const NamedField<R>& x) {
     require_finite(f.path, x.a, x.tag);
     write_values<float>(f.u, x.a.span());
 }
@@ -159,18 +151,18 @@ void dynp_text(CopyText& f, const State& st, const ZebDate& z, const Levels& l) 
     puts(f, z.imez, z.jmez, CopyReal{"lat0", z.grid.lat0}, CopyReal{"lon0", z.grid.lon0},
          CopyReal{"zeb_ge2", st.zeb_ge2}, CopyReal{"VKRrcl", st.VKRrcl}, CopyReal{"ptop", z.grid.ptop},
          CopyReal{"dx", z.dx}, CopyReal{"dy", z.dy});
-    puts(f, o.isolSL, copy_field("VKR_sh", st.VKR_sh), copy_field("VKRlon", st.VKRlon),
-         copy_field("VKRlat", st.VKRlat));
+    puts(f, o.isolSL, named_field("VKR_sh", st.VKR_sh), named_field("VKRlon", st.VKRlon),
+         named_field("VKRlat", st.VKRlat));
     Array1<float> levels{{DYN_LEVELS}};
     levels(1) = 0.0f;
     for (int k = 1; k <= mz; ++k)
         levels(k + 1) = l.sigma[static_cast<std::size_t>(k - 1)];
     levels(DYN_LEVELS) = 1.0f;
-    puts(f, copy_field("levels", levels), copy_field("pstDY", o.pstDY), copy_field("VKRpkt", st.VKRpkt));
+    puts(f, named_field("levels", levels), named_field("pstDY", o.pstDY), named_field("VKRpkt", st.VKRpkt));
     auto own = std::make_unique<Array3<float>>(std::array<int, 3>{mx, my, mz + 1});
     auto forcing = std::make_unique<Array3<float>>(std::array<int, 3>{mx, my, mz + 1});
     heights(st, l, z, *own, *forcing);
-    puts(f, copy_field("level_z", *own), copy_field("VKR_zz", *forcing));
+    puts(f, named_field("level_z", *own), named_field("VKR_zz", *forcing));
 }
 
 void write_dynp(State& st, const ZebDate& z, const Levels& l) {
@@ -180,11 +172,11 @@ void write_dynp(State& st, const ZebDate& z, const Levels& l) {
 void write_svtp(const State& st, const ZebDate& z) {
     const SaveOutput& o = st.saved.get<SaveOutput>();
     write_copy(z.prefix + "ZEBsvtp.DAT", [&](CopyText& f) {
-        puts(f, o.isolSL, copy_field("VKR_sh", st.VKR_sh), st.VKRsvt,
-             copy_field("SLsrfl", o.SLsrfl, COPY_MOSAIC), copy_field("SL_z0", o.SL_z0, COPY_MOSAIC),
-             copy_field("SL_r0", o.SL_r0, COPY_MOSAIC), copy_field("VKRlai", st.VKRlai, COPY_SLOTS),
-             copy_field("VKRglf", st.VKRglf, COPY_SLOTS), copy_field("VKR_ts", st.VKR_ts, COPY_SLOTS),
-             copy_field("VKR_sw", st.VKR_sw, COPY_SLOTS));
+        puts(f, o.isolSL, named_field("VKR_sh", st.VKR_sh), st.VKRsvt,
+             named_field("SLsrfl", o.SLsrfl, COPY_MOSAIC), named_field("SL_z0", o.SL_z0, COPY_MOSAIC),
+             named_field("SL_r0", o.SL_r0, COPY_MOSAIC), named_field("VKRlai", st.VKRlai, COPY_SLOTS),
+             named_field("VKRglf", st.VKRglf, COPY_SLOTS), named_field("VKR_ts", st.VKR_ts, COPY_SLOTS),
+             named_field("VKR_sw", st.VKR_sw, COPY_SLOTS));
     });
 }
 
@@ -250,19 +242,20 @@ void series(State& st, const ZebDate& z, std::unique_ptr<OutUnit>& f, const std:
 
 void lbc_group(CopyText& f, const State& st, const ZebDate&) {
     const SaveOutput& o = st.saved.get<SaveOutput>();
-    puts(f, copy_field("vaxgLB", o.vaxgLB), copy_field("vaxdLB", o.vaxdLB, COPY_EAST_STRIP),
-         copy_field("vayiLB", o.vayiLB), copy_field("vaysLB", o.vaysLB, COPY_NORTH_STRIP),
-         copy_field("VKR_st", st.VKR_st));
+    puts(f, named_field("vaxgLB", o.vaxgLB), named_field("vaxdLB", o.vaxdLB, COPY_EAST_STRIP),
+         named_field("vayiLB", o.vayiLB), named_field("vaysLB", o.vaysLB, COPY_NORTH_STRIP),
+         named_field("VKR_st", st.VKR_st));
 }
 void ubc_group(CopyText& f, const State& st, const ZebDate&) {
     const SaveOutput& o = st.saved.get<SaveOutput>();
-    puts(f, copy_field("uairUB", o.uairUB), copy_field("vairUB", o.vairUB), copy_field("pktaUB", o.pktaUB));
+    puts(f, named_field("uairUB", o.uairUB), named_field("vairUB", o.vairUB),
+         named_field("pktaUB", o.pktaUB));
 }
 void sic_group(CopyText& f, const State& st, const ZebDate&) {
-    puts(f, copy_field("VKRsic", st.VKRsic), copy_field("VKRsst", st.VKRsst));
+    puts(f, named_field("VKRsic", st.VKRsic), named_field("VKRsst", st.VKRsst));
 }
 void glf_group(CopyText& f, const State& st, const ZebDate&) {
-    puts(f, copy_field("VKRlai", st.VKRlai, COPY_SLOTS), copy_field("VKRglf", st.VKRglf, COPY_SLOTS));
+    puts(f, named_field("VKRlai", st.VKRlai, COPY_SLOTS), named_field("VKRglf", st.VKRglf, COPY_SLOTS));
 }
 
 } // namespace

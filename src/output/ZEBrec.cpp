@@ -214,17 +214,7 @@ constexpr FieldTag PROFILE{.name = "", .on_grid = false};
 constexpr FieldTag EAST_STRIP{.name = "", .i0 = mx - LB_WIDTH};
 constexpr FieldTag NORTH_STRIP{.name = "", .j0 = my - LB_WIDTH};
 
-// A real field with the name its messages give it.
-template <int R> struct Named {
-    const Array<float, R>& a;
-    FieldTag tag;
-};
-template <int R> Named<R> named(std::string_view name, const Array<float, R>& a, FieldTag tag = {}) {
-    tag.name = name;
-    return {a, tag};
-}
-
-template <int R> void put_field(NestedFile& f, const Named<R>& x) {
+template <int R> void put_field(NestedFile& f, const NamedField<R>& x) {
     f.add(x.a, x.tag);
 }
 template <int R> void put_field(NestedFile& f, const Array<std::int32_t, R>& a) {
@@ -236,17 +226,17 @@ void date_record(NestedFile& f, const ZebDate& z) {
 }
 
 void strips_record(NestedFile& f, const SaveOutput& o) {
-    put_field(f, named("vaxgLB", o.vaxgLB));
-    put_field(f, named("vaxdLB", o.vaxdLB, EAST_STRIP));
-    put_field(f, named("vayiLB", o.vayiLB));
-    put_field(f, named("vaysLB", o.vaysLB, NORTH_STRIP));
+    put_field(f, named_field("vaxgLB", o.vaxgLB));
+    put_field(f, named_field("vaxdLB", o.vaxdLB, EAST_STRIP));
+    put_field(f, named_field("vayiLB", o.vayiLB));
+    put_field(f, named_field("vaysLB", o.vaysLB, NORTH_STRIP));
     f.end_record();
 }
 
 void upper_record(NestedFile& f, const SaveOutput& o) {
-    put_field(f, named("uairUB", o.uairUB));
-    put_field(f, named("vairUB", o.vairUB));
-    put_field(f, named("pktaUB", o.pktaUB));
+    put_field(f, named_field("uairUB", o.uairUB));
+    put_field(f, named_field("vairUB", o.vairUB));
+    put_field(f, named_field("pktaUB", o.pktaUB));
     f.end_record();
 }
 
@@ -281,12 +271,12 @@ void write_ZEBdyn(const State& st, const ZebDate& z) {
         .add(z.dx, "dx")
         .add(z.dy, "dy")
         .end_record();
-    records(f, named("VKR_uu", st.VKR_uu), named("VKR_vv", st.VKR_vv), named("VKRpkt", st.VKRpkt),
-            named("pstDY", o.pstDY), named("VKR_qq", st.VKR_qq), named("VKR_sh", st.VKR_sh),
-            named("pstDY", o.pstDY));
+    records(f, named_field("VKR_uu", st.VKR_uu), named_field("VKR_vv", st.VKR_vv),
+            named_field("VKRpkt", st.VKRpkt), named_field("pstDY", o.pstDY), named_field("VKR_qq", st.VKR_qq),
+            named_field("VKR_sh", st.VKR_sh), named_field("pstDY", o.pstDY));
     date_record(f, z);
     strips_record(f, o);
-    records(f, named("VKR_st", st.VKR_st)); // sst_LB: the surface temperature, the SST over open water
+    records(f, named_field("VKR_st", st.VKR_st)); // sst_LB: the surface temperature, the SST over open water
     upper_record(f, o);
     f.close();
 }
@@ -295,16 +285,16 @@ void write_ZEBsol(const State& st, const ZebDate& z) {
     const SaveOutput& o = st.saved.get<SaveOutput>();
     NestedFile f(z.prefix + "ZEBsol.DAT", st.DATasc);
     start_records(f, z);
-    records(f, o.nSLsrf, named("SLsrfl", o.SLsrfl, MOSAIC), named("tairSL", o.tairSL),
-            named("tsrfSL", o.tsrfSL, MOSAIC));
-    pair_record(f, named("alb0SL", o.alb0SL), named("eps0SL", o.eps0SL));
-    records(f, named("SaltSL", o.SaltSL), named("ro_SL", o.ro_SL), named("ro_SL", o.ro_SL),
-            named("D1_SL", o.D1_SL), named("t2_SL", o.t2_SL));
-    pair_record(f, named("w2_SL", o.w2_SL), named("wg_SL", o.wg_SL));
-    records(f, named("roseSL", o.roseSL), named("qvapSL", o.qvapSL), named("hsnoSL", o.hsnoSL),
-            named("hmelSL", o.hmelSL));
-    pair_record(f, named("SLuusl", o.SLuusl, MOSAIC), named("SL_z0", o.SL_z0, MOSAIC));
-    pair_record(f, named("SLutsl", o.SLutsl, MOSAIC), named("SL_r0", o.SL_r0, MOSAIC));
+    records(f, o.nSLsrf, named_field("SLsrfl", o.SLsrfl, MOSAIC), named_field("tairSL", o.tairSL),
+            named_field("tsrfSL", o.tsrfSL, MOSAIC));
+    pair_record(f, named_field("alb0SL", o.alb0SL), named_field("eps0SL", o.eps0SL));
+    records(f, named_field("SaltSL", o.SaltSL), named_field("ro_SL", o.ro_SL), named_field("ro_SL", o.ro_SL),
+            named_field("D1_SL", o.D1_SL), named_field("t2_SL", o.t2_SL));
+    pair_record(f, named_field("w2_SL", o.w2_SL), named_field("wg_SL", o.wg_SL));
+    records(f, named_field("roseSL", o.roseSL), named_field("qvapSL", o.qvapSL),
+            named_field("hsnoSL", o.hsnoSL), named_field("hmelSL", o.hmelSL));
+    pair_record(f, named_field("SLuusl", o.SLuusl, MOSAIC), named_field("SL_z0", o.SL_z0, MOSAIC));
+    pair_record(f, named_field("SLutsl", o.SLutsl, MOSAIC), named_field("SL_r0", o.SL_r0, MOSAIC));
     f.close();
 }
 
@@ -315,14 +305,14 @@ void write_ZEBsvt(const State& st, const ZebDate& z) {
     f.add(std::span<const std::int32_t>(o.igrdIO)).end_record();
     f.add(std::span<const std::int32_t>(o.jgrdIO)).end_record();
     if (z.three_d)
-        records(f, o.isolTV, st.VKRiwf, named("VKRdsa", st.VKRdsa), st.VKRsvt,
-                named("VKRsrf", st.VKRsrf, SLOTS), named("VKRlai", st.VKRlai, SLOTS),
-                named("VKRglf", st.VKRglf, SLOTS), named("VKR_ts", st.VKR_ts, SLOTS),
-                named("VKR_sw", st.VKR_sw, SLOTS));
+        records(f, o.isolTV, st.VKRiwf, named_field("VKRdsa", st.VKRdsa), st.VKRsvt,
+                named_field("VKRsrf", st.VKRsrf, SLOTS), named_field("VKRlai", st.VKRlai, SLOTS),
+                named_field("VKRglf", st.VKRglf, SLOTS), named_field("VKR_ts", st.VKR_ts, SLOTS),
+                named_field("VKR_sw", st.VKR_sw, SLOTS));
     else
-        records(f, o.veg_1D, o.iwf_1D, named("dsa_1D", o.dsa_1D, PROFILE), o.svt_1D, o.sfr_1D,
-                named("lai_1D", o.lai_1D, PROFILE), named("glf_1D", o.glf_1D, PROFILE),
-                named("ts__1D", o.ts__1D, PROFILE), named("sw__1D", o.sw__1D, PROFILE));
+        records(f, o.veg_1D, o.iwf_1D, named_field("dsa_1D", o.dsa_1D, PROFILE), o.svt_1D, o.sfr_1D,
+                named_field("lai_1D", o.lai_1D, PROFILE), named_field("glf_1D", o.glf_1D, PROFILE),
+                named_field("ts__1D", o.ts__1D, PROFILE), named_field("sw__1D", o.sw__1D, PROFILE));
     f.close();
 }
 
@@ -330,15 +320,15 @@ void write_glf_group(NestedFile& f, const State& st, const ZebDate& z) {
     date_record(f, z);
     const SaveOutput& o = st.saved.get<SaveOutput>();
     if (z.three_d)
-        records(f, named("VKRglf", st.VKRglf, SLOTS), named("VKRlai", st.VKRlai, SLOTS));
+        records(f, named_field("VKRglf", st.VKRglf, SLOTS), named_field("VKRlai", st.VKRlai, SLOTS));
     else
-        records(f, named("glf_1D", o.glf_1D, PROFILE), named("lai_1D", o.lai_1D, PROFILE));
+        records(f, named_field("glf_1D", o.glf_1D, PROFILE), named_field("lai_1D", o.lai_1D, PROFILE));
 }
 
 void write_lbc_group(NestedFile& f, const State& st, const ZebDate& z) {
     date_record(f, z);
     strips_record(f, st.saved.get<SaveOutput>());
-    records(f, named("VKR_st", st.VKR_st));
+    records(f, named_field("VKR_st", st.VKR_st));
 }
 
 void write_ubc_group(NestedFile& f, const State& st, const ZebDate& z) {
@@ -348,7 +338,7 @@ void write_ubc_group(NestedFile& f, const State& st, const ZebDate& z) {
 
 void write_sic_group(NestedFile& f, const State& st, const ZebDate& z) {
     date_record(f, z);
-    records(f, named("VKRsic", st.VKRsic));
+    records(f, named_field("VKRsic", st.VKRsic));
 }
 
 } // namespace velkar

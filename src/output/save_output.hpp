@@ -28,6 +28,17 @@ struct FieldTag {
     bool on_grid = true; // false: "index (a, b, ...)"
 };
 
+// A real field with the name (and the place words) its messages give it.
+template <int R> struct NamedField {
+    const Array<float, R>& a;
+    FieldTag tag;
+};
+template <int R>
+NamedField<R> named_field(std::string_view name, const Array<float, R>& a, FieldTag tag = {}) {
+    tag.name = name;
+    return {a, tag};
+}
+
 // The guard of the reals of the text files written apart from NestedFile (ZEBdom.dat, the formatted
 // copies): the first NaN or infinity stops the run (status 1) with NestedFile's message, naming the
 // file, the field and its place. Implemented in output/ZEBrec.cpp.
