@@ -151,14 +151,7 @@ void all_ice_values(State& st, int i, int j) {
     st.VKRveg(i, j, 1) = 0;
     st.VKRsrf(i, j, 1) = 0.0f;
     st.VKRvfr(i, j, 1) = 0.0f;
-    st.VKRsvt(i, j, 2) = SVT_BARE_SOIL;
-    st.VKRveg(i, j, 2) = IGBP_NONE;
-    st.VKRsrf(i, j, 2) = PERCENT;
-    st.VKRvfr(i, j, 2) = PERCENT;
-    for (int k = 1; k <= nvx; ++k) {
-        st.VKRlai(i, j, k) = 0.0f;
-        st.VKRglf(i, j, k) = 0.0f;
-    }
+    non_land_slots(st, i, j);
 }
 
 } // namespace
