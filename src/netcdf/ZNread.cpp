@@ -29,9 +29,7 @@ struct NotPlain {};
 
 class Reporter {
 public:
-    explicit Reporter(State& st)
-        : st_(&st), s_{st.NOVAR_WARNING, st.NOVAR_REPLACE, st.READ_WARN_ON, st.READ_MIN_WARN,
-                       st.READ_MAX_WARN} {}
+    explicit Reporter(State& st) : st_(&st), s_(zn_read_settings(st)) {}
     explicit Reporter(const ZnReadSettings& s) : s_(s) {}
     const ZnReadSettings& settings() const { return s_; }
     // What only a read in its turn can give as ZNread gives it: a read ahead gives up here.
@@ -43,25 +41,21 @@ public:
     void check(std::string_view label, int status) {
         if (status == NC_NOERR)
             return;
-        if (st_ == nullptr)
-            throw NotPlain{};
+        in_turn_only();
         handle_err(*st_, label, status);
     }
     void say(std::initializer_list<FValue> items) {
-        if (st_ == nullptr)
-            throw NotPlain{};
+        in_turn_only();
         st_->out.list(items);
     }
     [[noreturn]] void fail(std::initializer_list<StopLine> lines) {
-        if (st_ == nullptr)
-            throw NotPlain{};
+        in_turn_only();
         stop(st_->out, lines);
     }
     void extent(std::string_view what, std::size_t have, long long need) {
         if (need >= 0 && static_cast<long long>(have) >= need)
             return;
-        if (st_ == nullptr)
-            throw NotPlain{};
+        in_turn_only();
         check_extent(*st_, "ZNread", what, have, need);
     }
 
