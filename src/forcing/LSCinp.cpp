@@ -1,10 +1,9 @@
 #include "forcing/LSCinp.hpp"
 
-#include <netcdf.h>
-
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,11 +60,6 @@ float record_word(State& st, int FILEid, std::string_view name, int record) {
     return v;
 }
 
-bool has_variable(int FILEid, std::string_view name) {
-    int varid = -1;
-    return nc_inq_varid(FILEid, std::string(name).c_str(), &varid) == NC_NOERR;
-}
-
 std::string_view year_word(bool zeb) {
     return zeb ? "year" : "YEAR";
 }
@@ -91,7 +85,7 @@ int search_record(State& st, int FILEid, const Text<15>& time_name, float T, boo
 
 // The year word of the record, when the file has one; a file without it cannot be preferred.
 bool record_in_year(State& st, int FILEid, int record, int year, bool zeb) {
-    if (!has_variable(FILEid, year_word(zeb)))
+    if (!zn_has_variable(FILEid, year_word(zeb)))
         return false;
     return static_cast<int>(record_word(st, FILEid, year_word(zeb), record)) == year;
 }
@@ -137,17 +131,11 @@ void stop_at_date(State& st, const Text<LSC_PATH_LEN>& path, const CalendarDate&
 void check_time_axis(State& st, int FILEid, const Text<15>& time_name, const Text<LSC_PATH_LEN>& path,
                      const CalendarDate& d) {
     const std::string name(time_name.trimmed());
-    int varid = -1, nd = 0;
-    if (nc_inq_varid(FILEid, name.c_str(), &varid) != NC_NOERR ||
-        nc_inq_varndims(FILEid, varid, &nd) != NC_NOERR || nd != 1)
+    const std::optional<std::vector<float>> axis = zn_series(st, FILEid, name, "ZNgindex");
+    if (!axis)
         return; // the search reports a missing or misshapen axis as before
-    int dimid = -1;
-    std::size_t len = 0;
-    handle_err(st, "ZNgindex", nc_inq_vardimid(FILEid, varid, &dimid));
-    handle_err(st, "ZNgindex", nc_inq_dimlen(FILEid, dimid, &len));
-    std::vector<float> t(len);
-    if (len > 0)
-        handle_err(st, "ZNgindex", nc_get_var_float(FILEid, varid, t.data()));
+    const std::vector<float>& t = *axis;
+    const std::size_t len = t.size();
     for (std::size_t k = 0; k < len; ++k) {
         if (!std::isfinite(t[k]))
             stop_at_date(st, path, d,

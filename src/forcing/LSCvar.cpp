@@ -1,7 +1,5 @@
 #include "forcing/LSCvar.hpp"
 
-#include <netcdf.h>
-
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -57,25 +55,12 @@ const NameRow NAME_TABLE[] = {
       "ect_TE", "SLutsl", "tairDY", "qwHY", "qrHY", "qsHY", "qiHY"}},
 };
 
-// Dimensions of a variable, fastest first.
+// Dimensions of a variable, fastest first; a missing one is reported as ZNsread reports it.
 std::vector<std::size_t> var_dims(State& st, int FILEid, TextArg VARname) {
     const std::string name(cut(VARname.view()));
-    int varid = -1;
-    const int status = nc_inq_varid(FILEid, name.c_str(), &varid);
-    if (status != NC_NOERR) {
+    if (!zn_has_variable(FILEid, name))
         st.out.list({"Error reading variable: ", name});
-        handle_err(st, "ZNsread", status);
-    }
-    int nd = 0;
-    handle_err(st, "ZNsread", nc_inq_varndims(FILEid, varid, &nd));
-    std::vector<int> ids(static_cast<std::size_t>(std::max(nd, 1)));
-    handle_err(st, "ZNsread", nc_inq_vardimid(FILEid, varid, ids.data()));
-    std::vector<std::size_t> len(static_cast<std::size_t>(nd));
-    for (int d = 0; d < nd; ++d)
-        handle_err(st, "ZNsread",
-                   nc_inq_dimlen(FILEid, ids[static_cast<std::size_t>(nd - 1 - d)],
-                                 &len[static_cast<std::size_t>(d)]));
-    return len;
+    return zn_shape(st, FILEid, name, "ZNsread");
 }
 
 constexpr float ABSURD = 1.0e29f; // no interpolated field holds such a value

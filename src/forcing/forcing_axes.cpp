@@ -1,16 +1,15 @@
 #include "forcing/forcing_axes.hpp"
 
-#include <netcdf.h>
-
 #include <algorithm>
 #include <cmath>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fortio/finite_real.hpp"
 #include "fortio/stop.hpp"
 #include "netcdf/ZNparam.hpp"
+#include "netcdf/ZNread.hpp"
 
 namespace velkar {
 
@@ -31,16 +30,9 @@ std::string axes_var(std::string_view name) {
 
 // The name of dimension d (0 the fastest) of `field`, which is the name of its coordinate variable.
 std::string axes_dim_name(int FILEid, std::string_view field, int d) {
-    const std::lock_guard<std::recursive_mutex> lock(netcdf_mutex()); // the date's levels may be read ahead
-    int varid = -1, nd = 0;
-    int ids[NC_MAX_VAR_DIMS] = {};
-    char name[NC_MAX_NAME + 1] = {};
-    if (nc_inq_varid(FILEid, std::string(field).c_str(), &varid) != NC_NOERR ||
-        nc_inq_varndims(FILEid, varid, &nd) != NC_NOERR || nd <= d || nd > NC_MAX_VAR_DIMS ||
-        nc_inq_vardimid(FILEid, varid, ids) != NC_NOERR ||
-        nc_inq_dimname(FILEid, ids[nd - 1 - d], name) != NC_NOERR)
-        return std::string(d == 0 ? "x" : "y") + " axis of " + std::string(field);
-    return name;
+    if (const std::optional<std::string> name = zn_dim_name(FILEid, field, d))
+        return *name;
+    return std::string(d == 0 ? "x" : "y") + " axis of " + std::string(field);
 }
 
 // Values 1..n of an axis: the first fault, or an empty text.

@@ -73,12 +73,14 @@ void bracket(const Series& s, int N, float Value, float& Vbefore, float& Vafter,
 
 void ZNgindx(State& st, int FILEid, TextArg VARname, float Value, float& Vbefore, float& Vafter,
              int& Ibefore) {
+    const NetcdfLock lock;
     Series s{st, "ZNgindex", FILEid};
     const int N = open_series(s, cut(VARname.view()));
     bracket(s, N, Value, Vbefore, Vafter, Ibefore);
 }
 
 void ZNgtime(State& st, int FILEid, float Value, float& Vbefore, float& Vafter, int& Ibefore) {
+    const NetcdfLock lock;
     Series s{st, "ZNgtime", FILEid};
     int dimid = -1;
     std::size_t len = 0;
@@ -90,6 +92,7 @@ void ZNgtime(State& st, int FILEid, float Value, float& Vbefore, float& Vafter, 
 }
 
 void ZNfindx(State& st, int FILEid, TextArg VARname, float Value, float& Vfound, float& Vnext, int& Ifound) {
+    const NetcdfLock lock;
     Series s{st, "ZNfindex", FILEid};
     const int N = open_series(s, cut(VARname.view()));
     float best = FAR_DISTANCE;
@@ -110,6 +113,23 @@ void ZNfindx(State& st, int FILEid, TextArg VARname, float Value, float& Vfound,
         Ifound = -1;
         Vnext = NOT_FOUND;
     }
+}
+
+std::optional<std::vector<float>> zn_series(State& st, int FILEid, std::string_view name,
+                                            std::string_view label) {
+    const NetcdfLock lock;
+    int varid = -1, nd = 0;
+    if (nc_inq_varid(FILEid, std::string(name).c_str(), &varid) != NC_NOERR ||
+        nc_inq_varndims(FILEid, varid, &nd) != NC_NOERR || nd != 1)
+        return std::nullopt;
+    int dimid = -1;
+    std::size_t len = 0;
+    handle_err(st, label, nc_inq_vardimid(FILEid, varid, &dimid));
+    handle_err(st, label, nc_inq_dimlen(FILEid, dimid, &len));
+    std::vector<float> v(len);
+    if (len > 0)
+        handle_err(st, label, nc_get_var_float(FILEid, varid, v.data()));
+    return v;
 }
 
 } // namespace velkar

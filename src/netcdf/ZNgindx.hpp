@@ -1,6 +1,10 @@
 #pragma once
 // Searching a 1-D variable of a file opened for reading, one value read per step.
 
+#include <optional>
+#include <string_view>
+#include <vector>
+
 #include "netcdf/ZNparam.hpp"
 
 namespace velkar {
@@ -17,5 +21,11 @@ void ZNgtime(State& st, int FILEid, float Value, float& Vbefore, float& Vafter, 
 // Nearest value (the first of equal distances): Ifound, Vfound and Vnext, the value after it (-1.0 at the
 // last index). A nearest value farther than 1.0E9 gives Ifound = -1 and Vnext = -1.0.
 void ZNfindx(State& st, int FILEid, TextArg VARname, float Value, float& Vfound, float& Vnext, int& Ifound);
+
+// Every value of a 1-D variable, for a reader that checks a series before it searches it: nothing when
+// the file holds no variable of this name (taken as given) or it is not 1-D. Reading it, a failure gives
+// the fatal report with the label.
+std::optional<std::vector<float>> zn_series(State& st, int FILEid, std::string_view name,
+                                            std::string_view label);
 
 } // namespace velkar

@@ -116,6 +116,7 @@ void zn_reset(State& st) {
 }
 
 Text<80> zn_strerror(int status) {
+    const NetcdfLock lock;
     return Text<80>(nc_strerror(status));
 }
 
@@ -129,6 +130,7 @@ void handle_err(State& st, std::string_view label, int status) {
 }
 
 void znversion(Text<80>& libvers, Text<80>& ncvers) {
+    const NetcdfLock lock;
     libvers = "2005.03.31";
     ncvers = nc_inq_libvers();
 }
@@ -139,7 +141,7 @@ std::recursive_mutex& netcdf_mutex() {
 }
 
 std::string nc_file_path(int ncid) {
-    const std::lock_guard<std::recursive_mutex> lock(netcdf_mutex());
+    const NetcdfLock lock;
     std::size_t n = 0;
     if (nc_inq_path(ncid, &n, nullptr) != NC_NOERR)
         return "?";
@@ -149,6 +151,7 @@ std::string nc_file_path(int ncid) {
 }
 
 int zn_open(State& st, TextArg FILEnc, bool write, std::string_view label) {
+    const NetcdfLock lock;
     const std::string path = file_name(FILEnc.view());
     const std::string truncated = classic_truncation(path);
     if (!truncated.empty()) {
@@ -165,14 +168,18 @@ int zn_open(State& st, TextArg FILEnc, bool write, std::string_view label) {
 }
 
 NcFile::~NcFile() {
-    if (id_ >= 0)
+    if (id_ >= 0) {
+        const NetcdfLock lock;
         nc_close(id_);
+    }
 }
 
 NcFile& NcFile::operator=(NcFile&& o) noexcept {
     if (this != &o) {
-        if (id_ >= 0)
+        if (id_ >= 0) {
+            const NetcdfLock lock;
             nc_close(id_);
+        }
         id_ = o.release();
     }
     return *this;
@@ -185,6 +192,7 @@ int NcFile::release() {
 }
 
 void NcFile::close(State& st, std::string_view label) {
+    const NetcdfLock lock;
     const int id = release();
     if (id >= 0)
         handle_err(st, label, nc_close(id));

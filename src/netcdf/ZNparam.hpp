@@ -97,10 +97,14 @@ Text<80> zn_strerror(int status);
 
 void znversion(Text<80>& libvers, Text<80>& ncvers);
 
-// The netCDF library is called from one thread at a time. While a read is made ahead on another thread
-// (ZNread_plain), the run's thread calls the library only through ZNread, ZNsread and nc_file_path, which
-// hold this lock, as ZNread_plain does.
+// The netCDF library is called from one thread at a time: only this folder calls it (.ci/check-folders
+// fails on a call elsewhere in src/), and every routine here holds this lock over its calls, so the run's
+// thread may call any of them while a read is made ahead on another thread (ZNread_plain).
 std::recursive_mutex& netcdf_mutex();
+// The lock held over a routine's calls of the library; a routine called under it may take it again.
+struct NetcdfLock : std::lock_guard<std::recursive_mutex> {
+    NetcdfLock() : std::lock_guard<std::recursive_mutex>(netcdf_mutex()) {}
+};
 
 // The path of an open file as netCDF holds it, for messages; "?" when the library cannot say.
 std::string nc_file_path(int ncid);

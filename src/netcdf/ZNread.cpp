@@ -310,6 +310,7 @@ void read_field(Reporter& r, int FILEid, std::string_view VARname, int itime, in
 } // namespace
 
 void ZNropen(State& st, TextArg FILEnc, int& FILEid, TextOut TITLEnc) {
+    const NetcdfLock lock;
     zn_reset(st);
     FILEid = zn_open(st, FILEnc, false, "ZNropen");
     TITLEnc.assign("");
@@ -323,7 +324,7 @@ ZnReadSettings zn_read_settings(const State& st) {
 void ZNread(State& st, int FILEid, TextArg VARname, int itime, int level, int Bi, int Bj, int Ni, int Nj,
             int Nlev, std::span<float> CoordX, std::span<float> CoordY, std::span<float> CoordZ,
             TextOut VARunits, std::span<float> var) {
-    const std::lock_guard<std::recursive_mutex> lock(netcdf_mutex());
+    const NetcdfLock lock;
     Reporter r(st);
     read_field(r, FILEid, VARname.view(), itime, level, Bi, Bj, Ni, Nj, Nlev, CoordX, CoordY, CoordZ,
                VARunits, var);
@@ -332,7 +333,7 @@ void ZNread(State& st, int FILEid, TextArg VARname, int itime, int level, int Bi
 bool ZNread_plain(const ZnReadSettings& settings, int FILEid, TextArg VARname, int itime, int level, int Bi,
                   int Bj, int Ni, int Nj, int Nlev, std::span<float> CoordX, std::span<float> CoordY,
                   std::span<float> CoordZ, TextOut VARunits, std::span<float> var) {
-    const std::lock_guard<std::recursive_mutex> lock(netcdf_mutex());
+    const NetcdfLock lock;
     Reporter r(settings);
     try {
         read_field(r, FILEid, VARname.view(), itime, level, Bi, Bj, Ni, Nj, Nlev, CoordX, CoordY, CoordZ,
@@ -352,7 +353,66 @@ void ZNsread(State& st, int FILEid, TextArg VARname, int itime, int level, int B
 }
 
 void ZNclose(State& st, int FILEid) {
+    const NetcdfLock lock;
     handle_err(st, "ZNclose", nc_close(FILEid));
+}
+
+namespace {
+
+// The status of the variable's lookup; once it is found, len holds its lengths, fastest first.
+int find_shape(State& st, int FILEid, std::string_view name, std::string_view label,
+               std::vector<std::size_t>& len) {
+    int varid = -1;
+    const int status = nc_inq_varid(FILEid, std::string(name).c_str(), &varid);
+    if (status != NC_NOERR)
+        return status;
+    int nd = 0;
+    handle_err(st, label, nc_inq_varndims(FILEid, varid, &nd));
+    std::vector<int> ids(static_cast<std::size_t>(std::max(nd, 1)));
+    handle_err(st, label, nc_inq_vardimid(FILEid, varid, ids.data()));
+    len.assign(static_cast<std::size_t>(nd), 0);
+    for (int d = 0; d < nd; ++d)
+        handle_err(st, label,
+                   nc_inq_dimlen(FILEid, ids[static_cast<std::size_t>(nd - 1 - d)],
+                                 &len[static_cast<std::size_t>(d)]));
+    return NC_NOERR;
+}
+
+} // namespace
+
+bool zn_has_variable(int FILEid, std::string_view name) {
+    const NetcdfLock lock;
+    int varid = -1;
+    return nc_inq_varid(FILEid, std::string(name).c_str(), &varid) == NC_NOERR;
+}
+
+std::optional<std::vector<std::size_t>> zn_find_shape(State& st, int FILEid, std::string_view name,
+                                                      std::string_view label) {
+    const NetcdfLock lock;
+    std::vector<std::size_t> len;
+    if (find_shape(st, FILEid, name, label, len) != NC_NOERR)
+        return std::nullopt;
+    return len;
+}
+
+std::vector<std::size_t> zn_shape(State& st, int FILEid, std::string_view name, std::string_view label) {
+    const NetcdfLock lock;
+    std::vector<std::size_t> len;
+    handle_err(st, label, find_shape(st, FILEid, name, label, len));
+    return len;
+}
+
+std::optional<std::string> zn_dim_name(int FILEid, std::string_view name, int d) {
+    const NetcdfLock lock;
+    int varid = -1, nd = 0;
+    int ids[NC_MAX_VAR_DIMS] = {};
+    char dim[NC_MAX_NAME + 1] = {};
+    if (nc_inq_varid(FILEid, std::string(name).c_str(), &varid) != NC_NOERR ||
+        nc_inq_varndims(FILEid, varid, &nd) != NC_NOERR || nd <= d || nd > NC_MAX_VAR_DIMS ||
+        nc_inq_vardimid(FILEid, varid, ids) != NC_NOERR ||
+        nc_inq_dimname(FILEid, ids[nd - 1 - d], dim) != NC_NOERR)
+        return std::nullopt;
+    return std::string(dim);
 }
 
 } // namespace velkar

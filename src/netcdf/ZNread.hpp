@@ -1,7 +1,12 @@
 #pragma once
 // Opening, reading and closing netCDF files by variable name.
 
+#include <cstddef>
+#include <optional>
 #include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "netcdf/ZNparam.hpp"
 
@@ -44,5 +49,19 @@ void ZNsread(State& st, int FILEid, TextArg VARname, int itime, int level, int B
              int Nlev, TextOut VARunits, std::span<float> var);
 
 void ZNclose(State& st, int FILEid);
+
+// Inquiries of an open file for the readers that check a variable before they read it.
+
+// Whether the file holds a variable of this name (taken as given, not cut).
+bool zn_has_variable(int FILEid, std::string_view name);
+// Lengths of the dimensions of the variable, fastest first (netCDF's order reversed); nothing when the
+// file holds no variable of this name. Once it is found, a failing inquiry gives the fatal report with
+// the label.
+std::optional<std::vector<std::size_t>> zn_find_shape(State& st, int FILEid, std::string_view name,
+                                                      std::string_view label);
+// The same of a variable the file must hold: a failing lookup gives the fatal report with the label.
+std::vector<std::size_t> zn_shape(State& st, int FILEid, std::string_view name, std::string_view label);
+// The name of dimension d (0 the fastest) of the variable; nothing when the file cannot say.
+std::optional<std::string> zn_dim_name(int FILEid, std::string_view name, int d);
 
 } // namespace velkar

@@ -239,6 +239,7 @@ void ZNscreate(State& st, TextArg FNAMNC, TextArg TIT_NC, int NdimNC, std::span<
                int MXdim, TextTable NAMDIM, TextTable UNIDIM, std::span<const float> VALDIM, int /*MX_var*/,
                int NvarNC, TextTable NAMENC, TextTable SDIMNC, TextTable UNITNC, TextTable LNAMNC, int NattNC,
                TextTable NAMRAT, std::span<const std::int32_t> NVATNC, int& FILEid) {
+    const NetcdfLock lock;
     zn_reset(st);
     Description d{NdimNC, NDFDIM, MXdim,  NAMDIM, UNIDIM, VALDIM, NvarNC,
                   NAMENC, SDIMNC, UNITNC, LNAMNC, NattNC, NAMRAT, NVATNC};

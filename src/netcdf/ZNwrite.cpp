@@ -202,6 +202,7 @@ std::string layout(const std::vector<WriteDim>& dims, int Ni, int Nj, int Nlev) 
 
 void ZNwrite(State& st, int FILEid, TextArg VARname_arg, int itime, int Ni, int Nj, int Nlev,
              std::span<const float> var) {
+    const NetcdfLock lock;
     constexpr std::string_view label = "ZNwrite";
     const std::string_view VARname = VARname_arg.view();
     Target t;
@@ -243,12 +244,14 @@ void ZNwrite(State& st, int FILEid, TextArg VARname_arg, int itime, int Ni, int 
 }
 
 void ZNwopen(State& st, TextArg FILEnc, int& FILEid) {
+    const NetcdfLock lock;
     zn_reset(st);
     FILEid = zn_open(st, FILEnc, true, "ZNwopen");
 }
 
 void ZNlwrite(State& st, int FILEid, TextArg VARname_arg, int itime, int level, int Ni, int Nj,
               std::span<const float> var) {
+    const NetcdfLock lock;
     constexpr std::string_view label = "ZNlwrite";
     const std::string_view VARname = VARname_arg.view();
     Target t;
@@ -292,6 +295,7 @@ void ZNlwrite(State& st, int FILEid, TextArg VARname_arg, int itime, int level, 
 }
 
 void ZNwcatt(State& st, int FILEid, TextArg VARname, TextArg ATTname, TextArg ATTtext) {
+    const NetcdfLock lock;
     constexpr std::string_view label = "ZNwcatt";
     int varid = NC_GLOBAL;
     if (!(Text<512>(VARname.view()) == "GLOBAL_ATT")) {
@@ -310,6 +314,7 @@ void ZNwcatt(State& st, int FILEid, TextArg VARname, TextArg ATTname, TextArg AT
 
 void ZNwratt(State& st, int FILEid, TextArg VARname, TextArg ATTname, int Nval,
              std::span<const float> ATTvalues) {
+    const NetcdfLock lock;
     int varid = -1;
     if (nc_inq_varid(FILEid, std::string(cut(VARname.view())).c_str(), &varid) != NC_NOERR) {
         st.out.list({"ZNwratt -ERROR : Variable ", VARname.view(), " not found -> not written."});

@@ -1,4 +1,4 @@
-#include "surface/dataset_nc.hpp"
+#include "netcdf/dataset_nc.hpp"
 
 #include <netcdf.h>
 
@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "fortio/stop.hpp"
+#include "netcdf/ZNparam.hpp"
 #include "netcdf/classic_size.hpp"
 
 namespace velkar {
@@ -20,6 +21,7 @@ std::string quoted_var(std::string_view name) {
 } // namespace
 
 DatasetNc::DatasetNc(std::string path) : path_(std::move(path)) {
+    const NetcdfLock lock;
     const std::string truncated = classic_truncation(path_);
     if (!truncated.empty()) {
         std::fflush(stdout);
@@ -29,6 +31,7 @@ DatasetNc::DatasetNc(std::string path) : path_(std::move(path)) {
 }
 
 bool DatasetNc::opens(const std::string& path) {
+    const NetcdfLock lock;
     int id = -1;
     if (nc_open(path.c_str(), NC_NOWRITE, &id) != NC_NOERR)
         return false;
@@ -37,11 +40,14 @@ bool DatasetNc::opens(const std::string& path) {
 }
 
 DatasetNc::~DatasetNc() {
-    if (id_ >= 0)
+    if (id_ >= 0) {
+        const NetcdfLock lock;
         nc_close(id_);
+    }
 }
 
 void DatasetNc::close() {
+    const NetcdfLock lock;
     const int id = std::exchange(id_, -1);
     if (id >= 0)
         check(nc_close(id), "ncclose", "");
@@ -61,17 +67,23 @@ void DatasetNc::check(int status, std::string_view operation, std::string_view i
     if (status == NC_NOERR)
         return;
     std::fflush(stdout); // the log so far comes before the failure line
-    stop(error_unit(), {StopLine::text(failure_line(operation, item, nc_strerror(status)))},
-         STOP_NETCDF_READER);
+    std::string error;
+    {
+        const NetcdfLock lock;
+        error = nc_strerror(status);
+    }
+    stop(error_unit(), {StopLine::text(failure_line(operation, item, error))}, STOP_NETCDF_READER);
 }
 
 int DatasetNc::var(std::string_view name) {
+    const NetcdfLock lock;
     int v = -1;
     check(nc_inq_varid(id_, std::string(name).c_str(), &v), "ncvarid", quoted_var(name));
     return v;
 }
 
 std::vector<std::size_t> DatasetNc::shape(int varid, std::string_view name) {
+    const NetcdfLock lock;
     int ndims = 0;
     check(nc_inq_varndims(id_, varid, &ndims), "ncvarinq", quoted_var(name));
     std::vector<int> dims(static_cast<std::size_t>(ndims));
@@ -124,6 +136,7 @@ DatasetNc::Grid DatasetNc::grid(std::string_view x, std::string_view y, std::str
 }
 
 std::vector<double> DatasetNc::read_doubles(int varid, std::string_view name) {
+    const NetcdfLock lock;
     std::size_t n = 1;
     for (std::size_t l : shape(varid, name))
         n *= l;
@@ -141,6 +154,7 @@ void DatasetNc::read_rows(int varid, std::string_view name, std::size_t row0, st
         stop(error_unit(), {StopLine::text(failure_line("ncvarget", quoted_var(name), "buffer too small"))},
              STOP_NETCDF_READER);
     }
+    const NetcdfLock lock;
     check(nc_get_vara_int(id_, varid, start, count, out.data()), "ncvarget", quoted_var(name));
 }
 
@@ -153,6 +167,7 @@ void DatasetNc::read_rows(int varid, std::string_view name, std::size_t row0, st
         stop(error_unit(), {StopLine::text(failure_line("ncvarget", quoted_var(name), "buffer too small"))},
              STOP_NETCDF_READER);
     }
+    const NetcdfLock lock;
     check(nc_get_vara_float(id_, varid, start, count, out.data()), "ncvarget", quoted_var(name));
 }
 
@@ -165,6 +180,7 @@ void DatasetNc::read_window(int varid, std::string_view name, std::size_t col0, 
         stop(error_unit(), {StopLine::text(failure_line("ncvarget", quoted_var(name), "buffer too small"))},
              STOP_NETCDF_READER);
     }
+    const NetcdfLock lock;
     check(nc_get_vara_int(id_, varid, start, count, out.data()), "ncvarget", quoted_var(name));
 }
 
@@ -178,6 +194,7 @@ void DatasetNc::read_block(int varid, std::string_view name, std::span<const std
         stop(error_unit(), {StopLine::text(failure_line("ncvarget", quoted_var(name), "buffer too small"))},
              STOP_NETCDF_READER);
     }
+    const NetcdfLock lock;
     check(nc_get_vara_float(id_, varid, start.data(), count.data(), out.data()), "ncvarget",
           quoted_var(name));
 }
@@ -190,12 +207,14 @@ void DatasetNc::read_window(int varid, std::string_view name, std::size_t col0, 
 }
 
 int DatasetNc::read_pixel(int varid, std::size_t col, std::size_t row, std::int32_t& out) {
+    const NetcdfLock lock;
     const std::size_t start[2] = {row, col};
     const std::size_t count[2] = {1, 1};
     return nc_get_vara_int(id_, varid, start, count, &out);
 }
 
 bool DatasetNc::float_attribute(int varid, std::string_view name, std::string_view att, float& value) {
+    const NetcdfLock lock;
     const std::string a(att);
     std::size_t len = 0;
     const int status = nc_inq_attlen(id_, varid, a.c_str(), &len);

@@ -2,7 +2,7 @@
 // A surface data set read with the netCDF library directly, not through libZN. A failure of any call
 // prints one line on standard error, "<operation>: <file>[: <item>]: <netCDF error text>", and stops
 // the run with status 3, the convention these readers have always had. The file is closed when the
-// object goes, also when the run stops.
+// object goes, also when the run stops. Every call of the library holds the netCDF lock (netcdf_mutex).
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,5 @@
 #include "netcdf/for2nc.hpp"
 
-#include <netcdf.h>
-
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "fortio/stop.hpp"
+#include "netcdf/ZNread.hpp"
 #include "netcdf/ZNscreate.hpp"
 #include "netcdf/ZNwrite.hpp"
 #include "netcdf/var_list.hpp"
@@ -130,16 +129,11 @@ NcFile reopen_file(State& st) {
     return NcFile(id);
 }
 
-bool file_has(int ncid, std::string_view name) {
-    int id = -1;
-    return nc_inq_varid(ncid, std::string(name).c_str(), &id) == NC_NOERR;
-}
-
 // The static fields the list names, at record 1, each in the shape its block gives it.
 void write_static_fields(State& st, const Grid2D& g, int ncid) {
     for (const StaticField& f : g.fields) {
         if (f.field->empty()) {
-            if (!file_has(ncid, f.name))
+            if (!zn_has_variable(ncid, f.name))
                 continue;
             stop(st.out, {{g.routine, " - ERROR: the field ", f.name, " has not been filled."}});
         }

@@ -6,9 +6,8 @@
 // coordinates ZNread would give it there, and nothing is printed ahead of its turn. A read that would
 // print or stop (a warning, a missing variable, a failing library call) is not taken: the run's thread
 // makes it again with ZNread and reports as always, and reading ahead ends there. A request that is not
-// the next planned read is the caller's own: it is not taken, and the plan goes on after it. While a
-// ReadAhead exists the run's thread calls netCDF only through ZNread, ZNsread and nc_file_path (see
-// netcdf_mutex).
+// the next planned read is the caller's own: it is not taken, and the plan goes on after it. The reads
+// of the two threads take turns on the netCDF lock (see netcdf_mutex).
 
 #include <condition_variable>
 #include <cstddef>

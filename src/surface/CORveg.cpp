@@ -8,7 +8,7 @@
 #include "fortio/stop.hpp"
 #include "grids/GEOpro.hpp"
 #include "netcdf/ZNparam.hpp"
-#include "surface/dataset_nc.hpp"
+#include "netcdf/dataset_nc.hpp"
 #include "surface/surface_types.hpp"
 
 namespace velkar {

@@ -9,8 +9,8 @@
 #include "fortio/stop.hpp"
 #include "interp/INTERp.hpp"
 #include "interp/INTbil.hpp"
+#include "netcdf/dataset_nc.hpp"
 #include "surface/USRgrd.hpp"
-#include "surface/dataset_nc.hpp"
 #include "surface/save_surface.hpp"
 #include "surface/surface_types.hpp"
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "netcdf/dataset_nc.hpp"
 #include "surface/USRgrd.hpp"
-#include "surface/dataset_nc.hpp"
 #include "surface/surface_types.hpp"
 #include "surface/veg_classes.hpp"
 

@@ -8,8 +8,8 @@
 
 #include "fortio/stop.hpp"
 #include "interp/INTERp.hpp"
+#include "netcdf/dataset_nc.hpp"
 #include "surface/USRgrd.hpp"
-#include "surface/dataset_nc.hpp"
 #include "surface/surface_types.hpp"
 
 namespace velkar {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fortio/stop.hpp"
-#include "surface/dataset_nc.hpp"
+#include "netcdf/dataset_nc.hpp"
 #include "surface/surface_types.hpp"
 #include "surface/veg_classes.hpp"
 

@@ -1,8 +1,8 @@
 #include "surface/ICEmsk.hpp"
 
+#include "netcdf/dataset_nc.hpp"
 #include "surface/ETOPO1.hpp"
 #include "surface/USRgrd.hpp"
-#include "surface/dataset_nc.hpp"
 #include "surface/save_surface.hpp"
 #include "surface/surface_types.hpp"
 

@@ -8,7 +8,7 @@
 
 #include "control/DATcnv.hpp"
 #include "fortio/stop.hpp"
-#include "surface/dataset_nc.hpp"
+#include "netcdf/dataset_nc.hpp"
 #include "surface/surface_types.hpp"
 #include "surface/veg_classes.hpp"
 

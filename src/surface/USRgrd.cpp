@@ -1,15 +1,15 @@
 #include "surface/USRgrd.hpp"
 
-#include <netcdf.h>
-
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/text.hpp"
 #include "fortio/stop.hpp"
 #include "netcdf/ZNparam.hpp"
+#include "netcdf/ZNread.hpp"
 #include "netcdf/cf_file.hpp"
 #include "surface/surface_types.hpp"
 #include "surface/veg_classes.hpp"
@@ -47,19 +47,12 @@ void check_greenland_shapes(State& st) {
     zn_reset(st);
     NcFile f(zn_open(st, GREENLAND_FILE, false, "ZNropen"));
     for (const char* name : {"MSK", "ICE", "SRF"}) {
-        int varid = -1;
-        if (nc_inq_varid(f.id(), name, &varid) != NC_NOERR)
+        const std::optional<std::vector<std::size_t>> shape = zn_find_shape(st, f.id(), name, "USRgrd");
+        if (!shape)
             continue;
-        int nd = 0;
-        handle_err(st, "USRgrd", nc_inq_varndims(f.id(), varid, &nd));
-        std::vector<int> dims(static_cast<std::size_t>(std::max(nd, 1)));
-        handle_err(st, "USRgrd", nc_inq_vardimid(f.id(), varid, dims.data()));
-        std::vector<std::size_t> len(static_cast<std::size_t>(nd)); // fastest first
-        for (int d = 0; d < nd; ++d)
-            handle_err(st, "USRgrd",
-                       nc_inq_dimlen(f.id(), dims[static_cast<std::size_t>(nd - 1 - d)],
-                                     &len[static_cast<std::size_t>(d)]));
-        if (nd < 2 || len[0] != static_cast<std::size_t>(mx) || len[1] != static_cast<std::size_t>(my)) {
+        const std::vector<std::size_t>& len = *shape; // fastest first
+        if (len.size() < 2 || len[0] != static_cast<std::size_t>(mx) ||
+            len[1] != static_cast<std::size_t>(my)) {
             stop(st.out,
                  {{"USRgrd - ERROR: the Greenland surface file " + std::string(GREENLAND_FILE)},
                   {"holds " + std::string(name) + " on " + shape_text(len) +

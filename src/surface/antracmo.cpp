@@ -1,9 +1,8 @@
 #include "surface/antracmo.hpp"
 
-#include <netcdf.h>
-
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,17 +19,8 @@ constexpr float RACMO_Y0_KM = -2200.0f, RACMO_Y1_KM = 2300.0f;
 constexpr float RACMO_ICE_TYPE_FROM = 50.0f; // percent
 
 void racmo_field(State& st, int id, const std::string& path, const char* name, std::vector<float>& out) {
-    int varid = -1;
-    if (nc_inq_varid(id, name, &varid) == NC_NOERR) {
-        int nd = 0;
-        handle_err(st, "antracmo", nc_inq_varndims(id, varid, &nd));
-        std::vector<int> dims(static_cast<std::size_t>(std::max(nd, 1)));
-        handle_err(st, "antracmo", nc_inq_vardimid(id, varid, dims.data()));
-        std::size_t nx = 0, ny = 0;
-        if (nd >= 2) {
-            handle_err(st, "antracmo", nc_inq_dimlen(id, dims[static_cast<std::size_t>(nd - 1)], &nx));
-            handle_err(st, "antracmo", nc_inq_dimlen(id, dims[static_cast<std::size_t>(nd - 2)], &ny));
-        }
+    if (const std::optional<std::vector<std::size_t>> len = zn_find_shape(st, id, name, "antracmo")) {
+        const std::size_t nx = len->size() >= 2 ? (*len)[0] : 0, ny = len->size() >= 2 ? (*len)[1] : 0;
         if (nx != static_cast<std::size_t>(RACMO_NX) || ny != static_cast<std::size_t>(RACMO_NY)) {
             stop(st.out, {{"antracmo - ERROR: the RACMO file " + path},
                           {"holds " + std::string(name) + " on another grid than its 110 x 91 points"},

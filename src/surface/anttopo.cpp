@@ -1,13 +1,12 @@
 #include "surface/anttopo.hpp"
 
-#include <netcdf.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,17 +56,8 @@ bool bed_precomputed_exists(const std::string& path) {
 // One field of the precomputed file: it must lie on the nested grid and hold numbers only.
 void bed_read_precomputed_field(State& st, int id, const std::string& path, const char* name,
                                 Array2<float>& var) {
-    int varid = -1;
-    if (nc_inq_varid(id, name, &varid) == NC_NOERR) {
-        int nd = 0;
-        handle_err(st, "anttopo", nc_inq_varndims(id, varid, &nd));
-        std::vector<int> dims(static_cast<std::size_t>(std::max(nd, 1)));
-        handle_err(st, "anttopo", nc_inq_vardimid(id, varid, dims.data()));
-        std::size_t nx = 0, ny = 0;
-        if (nd >= 2) {
-            handle_err(st, "anttopo", nc_inq_dimlen(id, dims[static_cast<std::size_t>(nd - 1)], &nx));
-            handle_err(st, "anttopo", nc_inq_dimlen(id, dims[static_cast<std::size_t>(nd - 2)], &ny));
-        }
+    if (const std::optional<std::vector<std::size_t>> len = zn_find_shape(st, id, name, "anttopo")) {
+        const std::size_t nx = len->size() >= 2 ? (*len)[0] : 0, ny = len->size() >= 2 ? (*len)[1] : 0;
         if (nx != static_cast<std::size_t>(mx) || ny != static_cast<std::size_t>(my)) {
             stop(st.out, {{"anttopo - ERROR: the precomputed file " + path},
                           {"holds " + std::string(name) + " on another grid than the nested grid's " +
@@ -187,18 +177,9 @@ BedWindow bed_box_window(const State& st, const BedmapPoints& p, const DemGrid& 
 
 // Lengths (x, y) of a 2-D variable of the file, each at most BEDMAP_N.
 void bedmap_extent(State& st, int id, const std::string& path, const char* name, int& nx, int& ny) {
-    int varid = -1;
-    handle_err(st, "anttopo", nc_inq_varid(id, name, &varid));
-    int nd = 0;
-    handle_err(st, "anttopo", nc_inq_varndims(id, varid, &nd));
-    std::vector<int> dims(static_cast<std::size_t>(std::max(nd, 1)));
-    handle_err(st, "anttopo", nc_inq_vardimid(id, varid, dims.data()));
-    std::size_t lx = 0, ly = 0;
-    if (nd == 2) {
-        handle_err(st, "anttopo", nc_inq_dimlen(id, dims[1], &lx));
-        handle_err(st, "anttopo", nc_inq_dimlen(id, dims[0], &ly));
-    }
-    if (nd != 2 || lx > BEDMAP_N || ly > BEDMAP_N || lx < 1 || ly < 1) {
+    const std::vector<std::size_t> len = zn_shape(st, id, name, "anttopo");
+    const std::size_t lx = len.size() == 2 ? len[0] : 0, ly = len.size() == 2 ? len[1] : 0;
+    if (len.size() != 2 || lx > BEDMAP_N || ly > BEDMAP_N || lx < 1 || ly < 1) {
         stop(st.out, {{"anttopo - ERROR: bedmap2 file " + path},
                       {"holds " + std::string(name) + " not as a 2-D field of at most " +
                        std::to_string(BEDMAP_N) + " x " + std::to_string(BEDMAP_N) + " cells"},

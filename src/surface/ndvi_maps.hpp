@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "blocks/state.hpp"
-#include "surface/dataset_nc.hpp"
+#include "netcdf/dataset_nc.hpp"
 
 namespace velkar {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/stop.hpp"
+#include "netcdf/dataset_nc.hpp"
 #include "support/nc_fixture.hpp"
 #include "support/tmpdir.hpp"
-#include "surface/dataset_nc.hpp"
 
 namespace velkar {
 namespace {

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "netcdf/dataset_nc.hpp"
 #include "support/nc_fixture.hpp"
 #include "support/tmpdir.hpp"
 #include "surface/GSWPsl.hpp"
 #include "surface/HWSDsl.hpp"
-#include "surface/dataset_nc.hpp"
 #include "tools/nc_writer.hpp"
 #include "topo_test.hpp"
 

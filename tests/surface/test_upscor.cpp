@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "netcdf/dataset_nc.hpp"
 #include "support/expect_stop.hpp"
 #include "support/tmpdir.hpp"
 #include "surface/UPScor.hpp"
-#include "surface/dataset_nc.hpp"
 #include "tools/nc_writer.hpp"
 
 namespace velkar {
