@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "blocks/state.hpp"
-#include "surface/ETOPO1.hpp"
+#include "interp/INTsimple.hpp"
 #include "surface/TOPcor.hpp"
 
 namespace {

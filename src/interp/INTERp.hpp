@@ -1,6 +1,6 @@
 #pragma once
 // Horizontal interpolation dispatch: forcing fields to the nested grid (inthor, inthorv), a nested
-// field to one point (inthor1), and the folding of a longitude/latitude pair (spherc).
+// field to one point (inthor1), and the folding of a longitude/latitude pair (spherc, folded).
 
 #include <array>
 #include <cstdint>
@@ -48,6 +48,16 @@ struct OnePointKept {
 // Folds lon into [-180, 180) (from -540 up to 540) and shifts a latitude beyond +-90.1 by 180 degrees,
 // when SPH is true; nothing happens otherwise.
 void spherc(bool SPH, float& lon, float& lat);
+
+struct LonLat {
+    float lon, lat;
+};
+
+// The point with its longitude folded by spherc (into [-180, 180) when SPH).
+inline LonLat folded(bool SPH, float lon, float lat) {
+    spherc(SPH, lon, lat);
+    return {lon, lat};
+}
 
 // One field of the forcing window in use (st.LSCni x st.LSCnj points of the 1200 x 167 arrays) to the
 // 96 x 165 nested points (xo, yo) into vo. REG false: inverse distance (INTnrg2) whatever the order;

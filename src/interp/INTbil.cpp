@@ -36,15 +36,6 @@ void check_sizes(OutUnit& log, int ni, int nj) {
         stop(log, {{"INTbil - fatal error: too few points on an axis:", ni, nj}, {STOP_LINE}});
 }
 
-struct LonLat {
-    float lon, lat;
-};
-
-LonLat folded(bool SPH, float lon, float lat) {
-    spherc(SPH, lon, lat);
-    return {lon, lat};
-}
-
 // 5 when the input spacing at the middle of the input grid is smaller than the output spacing
 // between two diagonal neighbours at the middle of the output grid, else 1.
 int sample_count(bool SPH, int ni, int nj, const Array1<float>& xi, const Array1<float>& yi, int mx, int my,
@@ -199,14 +190,14 @@ void check_distinct(OutUnit& log, const std::vector<float>& axis, int n, const c
     }
 }
 
-void check_domain(OutUnit& log, const BilScratch& tables, bool SPH, int ni, int nj, int mx, int my,
-                  const Array2<float>& xo, const Array2<float>& yo) {
-    const auto& X = tables.X;
-    const auto& Y = tables.Y;
+} // namespace
+
+void check_output_domain(OutUnit& log, bool SPH, float x0, float x1, float y0, float y1, int mxo, int myo,
+                         const Array2<float>& xo, const Array2<float>& yo, std::string_view last) {
     const LonLat first = folded(SPH, xo(1, 1), yo(1, 1));
     float xmin = first.lon, xmax = first.lon, ymin = first.lat, ymax = first.lat;
-    for (int i = 1; i <= mx; ++i) {
-        for (int j = 1; j <= my; ++j) {
+    for (int i = 1; i <= mxo; ++i) {
+        for (int j = 1; j <= myo; ++j) {
             const LonLat p = folded(SPH, xo(i, j), yo(i, j));
             xmin = std::min(xmin, p.lon);
             xmax = std::max(xmax, p.lon);
@@ -214,15 +205,23 @@ void check_domain(OutUnit& log, const BilScratch& tables, bool SPH, int ni, int 
             ymax = std::max(ymax, p.lat);
         }
     }
-    if (X[0] > xmin || xmax > X[ni + 1] || Y[0] > ymin || ymax > Y[nj + 1]) {
+    if (x0 > xmin || xmax > x1 || y0 > ymin || ymax > y1) {
         stop(log, {{"Output domain is not (fully) included in"},
                    {"the input domain."},
                    {"Input  domain :"},
-                   {X[0], X[ni + 1], Y[0], Y[nj + 1]},
+                   {x0, x1, y0, y1},
                    {"Output domain :"},
                    {xmin, xmax, ymin, ymax},
-                   {STOP_LINE}});
+                   {last}});
     }
+}
+
+namespace {
+
+void check_domain(OutUnit& log, const BilScratch& tables, bool SPH, int ni, int nj, int mx, int my,
+                  const Array2<float>& xo, const Array2<float>& yo) {
+    check_output_domain(log, SPH, tables.X[0], tables.X[ni + 1], tables.Y[0], tables.Y[nj + 1], mx, my, xo,
+                        yo, STOP_LINE);
 }
 
 // Bilinear lookup on the framed tables, with the bracket (p, q) carried from the previous sample.

@@ -3,6 +3,7 @@
 // averaging where the input is finer than the output and a one-point ghost frame around the input.
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "blocks/state.hpp"
@@ -56,6 +57,12 @@ void INTbil(OutUnit& log, BilScratch& tables, int ni, int nj, Array1<float>& xi,
 void INTbil(OutUnit& log, BilScratch& tables, BilPlans& plans, int ni, int nj, Array1<float>& xi,
             const Array1<float>& yi, const Array2<float>& vi, bool SPH, int mx, int my,
             const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo);
+
+// Stops the run on log unless every output point (xo, yo) of mxo x myo, folded by spherc when SPH, lies
+// within x0 .. x1 and y0 .. y1 (the input grid with its frame): the domain check of INTbil and INTsimple,
+// whose report ends with the line `last`.
+void check_output_domain(OutUnit& log, bool SPH, float x0, float x1, float y0, float y1, int mxo, int myo,
+                         const Array2<float>& xo, const Array2<float>& yo, std::string_view last);
 
 // The same on the run's log and INTbil's tables in st.
 void INTbil(State& st, int ni, int nj, Array1<float>& xi, const Array1<float>& yi, const Array2<float>& vi,

@@ -1,7 +1,6 @@
 #pragma once
 // Surface height and first surface type from the ETOPO1 global relief (1 arc-minute), its five-minute
-// variant, and the regridding tools shared with the ice mask: the box mean INTsimple and the bracket
-// search.
+// variant, and the regridding tools shared with the ice mask: the bracket search and the band of rows.
 
 #include <span>
 #include <string_view>
@@ -19,16 +18,6 @@ void ETOPO1(State& st);
 // The five-minute variant (ETOdir's "etopo.nc": lon 0..360, lat north to south, topo; at most
 // 4320 x 2160), bilinear to the nested grid; VKRice is left alone. No run selects it.
 void ETOPOg(State& st);
-
-// Box mean of the NI x NJ field VI (axes XI, YI in degrees, each increasing or decreasing) at the
-// MX x MY points (XO, YO) into VO: the plain mean of the (2N + 1)^2 input cells around the cell at or
-// below each point, edge cells repeated, N growing with the ratio of output to input spacing.
-// SPH: longitudes within [-180, 180] on the sphere. WORK holds the field turned onto increasing axes
-// when an axis decreases, and gets the shape (0:NI+1, 0:NJ+1) then; it is not touched otherwise.
-// 2 to 21601 points per axis.
-void INTsimple(State& st, int NI, int NJ, const Array1<float>& XI, const Array1<float>& YI,
-               const Array2<float>& VI, bool SPH, int MX, int MY, const Array2<float>& XO,
-               const Array2<float>& YO, Array2<float>& VO, Array2<float>& WORK);
 
 // Bracket of X in the ascending A(1..N): A(LO) <= X < A(HI) inside; 1, 2 below A(1); N - 1, N at or
 // above A(N); 1, N when N <= 2.

@@ -1,5 +1,6 @@
 #include "surface/ICEmsk.hpp"
 
+#include "interp/INTsimple.hpp"
 #include "netcdf/dataset_nc.hpp"
 #include "surface/ETOPO1.hpp"
 #include "surface/USRgrd.hpp"

@@ -17,9 +17,6 @@ struct BandWork {
 };
 
 struct SaveSurface {
-    // INTsimple: its working axes with one extra value at each end, (0:21602), allocated at first use.
-    Array1<float> simple_x, simple_y;
-
     BandWork etopo1, etopog, icemsk;
 
     // TOPcor: the new values of a filter pass, kept apart until the pass is complete.

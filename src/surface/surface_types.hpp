@@ -1,6 +1,6 @@
 #pragma once
-// What the surface readers share: the surface-type codes of VKRsol, the unit of fractions, and a point
-// folded onto the longitudes the data sets use.
+// What the surface readers share: the surface-type codes of VKRsol, the unit of fractions, and (from
+// the interpolation toolkit) a point folded onto the longitudes the data sets use.
 
 #include "interp/INTERp.hpp"
 
@@ -14,15 +14,5 @@ constexpr int SOL_LAND = 4;
 
 constexpr float PERCENT = 100.0f;      // fractions are kept in percent
 constexpr float WATER_BELOW_M = 0.01f; // box means of the relief below this are open water
-
-struct LonLat {
-    float lon, lat;
-};
-
-// The point with its longitude folded by spherc (into [-180, 180) when SPH).
-inline LonLat folded(bool SPH, float lon, float lat) {
-    spherc(SPH, lon, lat);
-    return {lon, lat};
-}
 
 } // namespace velkar

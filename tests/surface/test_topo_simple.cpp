@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "interp/INTsimple.hpp"
 #include "surface/ETOPO1.hpp"
 #include "topo_test.hpp"
 
