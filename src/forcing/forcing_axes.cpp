@@ -95,6 +95,22 @@ void check_forcing_axes(State& st, int FILEid, std::string_view field) {
         axes_stop(st, FILEid, axes_var(axes_dim_name(FILEid, field, 1)), fault);
 }
 
+// The interpolation takes longitudes above 180 less 360: an axis that crosses 180 degrees (a global 0 to
+// 357.2) is then no longer monotonic, and every point would be reported outside its domain.
+void check_forcing_half_turn(State& st, int FILEid, std::string_view field) {
+    const auto ni = static_cast<std::size_t>(std::max(st.LSCni, 0));
+    const std::span<const float> lon = st.LSC1Dx.span().first(ni);
+    std::vector<float> reduced(lon.begin(), lon.end());
+    for (float& x : reduced)
+        x = x > 180.0f ? x - 360.0f : x;
+    if (ni < 2 || axis_fault(reduced, AXES_LON_LIMIT).empty())
+        return;
+    axes_stop(st, FILEid, axes_var(axes_dim_name(FILEid, field, 0)),
+              "the longitudes (" + message_number(lon.front()) + " to " + message_number(lon.back()) +
+                  ") cross 180 degrees; they must increase within -180..180: rotate the file, for example "
+                  "with cdo sellonlatbox,-180,180,-90,90 in.nc out.nc");
+}
+
 void check_forcing_lonlat(State& st, int FILEid, std::string_view lon, std::string_view lat) {
     std::string fault = field_fault(st.LSC__x, st.LSCni, st.LSCnj, AXES_LON_LIMIT);
     if (!fault.empty())

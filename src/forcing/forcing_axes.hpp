@@ -25,6 +25,11 @@ ForcingCoordNames forcing_coordinate_names(const Text<3>& code);
 // degrees and latitudes within -90 to 90. The axes are named by the field's dimensions.
 void check_forcing_axes(State& st, int FILEid, std::string_view field);
 
+// The longitudes of LSC1Dx (already through check_forcing_axes) as the interpolation takes them, those
+// above 180 less 360: they must still be monotonic. A global axis from 0 to 357.2 crosses 180 degrees
+// and stops the run, telling how to rotate the file; one wholly below or wholly above 180 passes.
+void check_forcing_half_turn(State& st, int FILEid, std::string_view field);
+
 // The 2-D coordinates of a non-regular forcing grid in LSC__x and LSC__y over the forcing window:
 // longitudes within -360 to 360, latitudes within -90 to 90 (both already checked as numbers).
 void check_forcing_lonlat(State& st, int FILEid, std::string_view lon, std::string_view lat);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/constants.hpp"
+#include "core/lon_difference.hpp"
 #include "core/parallel.hpp"
 #include "fortio/stop.hpp"
 #include "interp/INTERp.hpp"
@@ -52,7 +53,10 @@ int sample_count(bool SPH, int ni, int nj, const Array1<float>& xi, const Array1
     const int j1 = std::max(1, my / 2 - 1);
     const LonLat a = folded(SPH, xo(i2, j2), yo(i2, j2));
     const LonLat b = folded(SPH, xo(i1, j1), yo(i1, j1));
-    const float dxo = mx >= 2 ? std::cos(a.lat * DEGRAD) * M_PER_DEG * (a.lon - b.lon) : NO_SPACING_M;
+    // Across the date line the two points fold to opposite signs (179.6 and -180.0): their spacing is
+    // the short way round.
+    const float dxo =
+        mx >= 2 ? std::cos(a.lat * DEGRAD) * M_PER_DEG * lon_difference(a.lon, b.lon) : NO_SPACING_M;
     const float dyo = my >= 2 ? (a.lat - b.lat) * M_PER_DEG : NO_SPACING_M;
     return std::sqrt(dxi * dxi + dyi * dyi) < std::sqrt(dxo * dxo + dyo * dyo) ? NSAMPLE : 1;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/lon_difference.hpp"
 #include "fortio/stop.hpp"
 #include "interp/INTERp.hpp"
 #include "interp/INTbil.hpp"
@@ -48,7 +49,9 @@ float output_spacing(bool SPH, int MX, int MY, const Array2<float>& XO, const Ar
     const int j1 = std::max(1, MY / 2 - 1);
     const LonLat a = folded(SPH, XO(i0, j0), YO(i0, j0));
     const LonLat b = folded(SPH, XO(i1, j1), YO(i1, j1));
-    const float dxo = MX < 2 ? NO_SPACING_M : (a.lon - b.lon) * M_PER_DEG * std::cos(DEGRAD * a.lat);
+    // The short way round when the two points lie on either side of the date line.
+    const float dxo =
+        MX < 2 ? NO_SPACING_M : lon_difference(a.lon, b.lon) * M_PER_DEG * std::cos(DEGRAD * a.lat);
     const float dyo = MY < 2 ? NO_SPACING_M : (a.lat - b.lat) * M_PER_DEG;
     return std::max(dxo, dyo);
 }

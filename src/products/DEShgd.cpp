@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/lon_difference.hpp"
 #include "forcing/LSCvar.hpp"
 #include "forcing/forcing_axes.hpp"
 #include "fortio/fortio.hpp"
@@ -139,9 +140,10 @@ void des_forcing_spacing(const State& st, float& dxL, float& dyL) {
     const int i0 = std::max(1, std::min(SPACING_I, st.LSCni - 1));
     const int j0 = std::max(1, std::min(SPACING_J, st.LSCnj - 1));
     const float phi = st.LSC__y(i0, j0) * DEGRAD;
-    dxL = st.LSCni < 2
-              ? 0.0f
-              : std::abs(st.LSC__x(i0 + 1, j0) - st.LSC__x(i0, j0)) * M_PER_DEGREE * std::abs(std::cos(phi));
+    // The short way round, also between two points of a curvilinear grid on either side of the date line.
+    dxL = st.LSCni < 2 ? 0.0f
+                       : std::abs(lon_difference(st.LSC__x(i0 + 1, j0), st.LSC__x(i0, j0))) * M_PER_DEGREE *
+                             std::abs(std::cos(phi));
     dyL = st.LSCnj < 2 ? 0.0f : M_PER_DEGREE * std::abs(st.LSC__y(i0, j0 + 1) - st.LSC__y(i0, j0));
 }
 

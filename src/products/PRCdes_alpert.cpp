@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/constants.hpp"
+#include "core/lon_difference.hpp"
 #include "forcing/LSCvar.hpp"
 #include "fortio/fortio.hpp"
 #include "products/save_products.hpp"
@@ -113,8 +114,9 @@ float alp_direction(float US, float VS) {
 
 AlpSlopes alp_slopes(const State& st, int i, int j, float US, float VS) {
     const float zs = st.VKR_sh(i, j);
-    const float Lx = std::abs(st.VKRlon(i, j) - st.VKRlon(i - 1, j)) * M_PER_DEG_SLOPE / DEG_PER_TURN *
-                     std::abs(std::cos(st.VKRlat(i, j) * PI_SLOPE / 180.0f));
+    // The spacing the short way round, also between two columns on either side of the date line.
+    const float Lx = std::abs(lon_difference(st.VKRlon(i, j), st.VKRlon(i - 1, j))) * M_PER_DEG_SLOPE /
+                     DEG_PER_TURN * std::abs(std::cos(st.VKRlat(i, j) * PI_SLOPE / 180.0f));
     const float Ly = std::abs(st.VKRlat(i, j) - st.VKRlat(i, j - 1)) * M_PER_DEG_SLOPE / DEG_PER_TURN;
     AlpSlopes s;
     s.dhdx = US >= 0.0f ? slope_over(zs - st.VKR_sh(i - 1, j), Lx) : slope_over(st.VKR_sh(i + 1, j) - zs, Lx);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/constants.hpp"
+#include "core/lon_difference.hpp"
 #include "fortio/fortio.hpp"
 #include "fortio/stop.hpp"
 #include "products/save_products.hpp"
@@ -43,17 +44,20 @@ template <typename F> void over_block(const Block& b, F&& f) {
             f(i, j);
 }
 
-// Distances from the block's centre, the mean of its corners' longitudes and latitudes.
+// Distances from the block's centre, the mean of its corners' longitudes and latitudes. A block across
+// the date line takes its corners' longitudes on the side of its first corner, and the distances the
+// short way round, so that its centre does not fall on the far side of the globe.
 void block_distances(const State& st, const Block& b, Array2<float>& DST) {
-    const float lonc =
-        (st.VKRlon(b.i1, b.j1) + st.VKRlon(b.i2, b.j1) + st.VKRlon(b.i1, b.j2) + st.VKRlon(b.i2, b.j2)) /
-        4.0f;
+    const float lon1 = st.VKRlon(b.i1, b.j1);
+    const float lonc = (lon1 + lon_near(st.VKRlon(b.i2, b.j1), lon1) + lon_near(st.VKRlon(b.i1, b.j2), lon1) +
+                        lon_near(st.VKRlon(b.i2, b.j2), lon1)) /
+                       4.0f;
     const float latc =
         (st.VKRlat(b.i1, b.j1) + st.VKRlat(b.i2, b.j1) + st.VKRlat(b.i1, b.j2) + st.VKRlat(b.i2, b.j2)) /
         4.0f;
     over_block(b, [&](int i, int j) {
         const float lon = st.VKRlon(i, j), lat = st.VKRlat(i, j);
-        const float dx = (lon - lonc) * std::abs(std::cos(lat * DEGRAD)) * KM_PER_DEG;
+        const float dx = lon_difference(lon, lonc) * std::abs(std::cos(lat * DEGRAD)) * KM_PER_DEG;
         const float dy = (lat - latc) * KM_PER_DEG;
         DST(i, j) = std::sqrt(dx * dx + dy * dy);
     });
@@ -133,9 +137,9 @@ float des_global_conservation(const Array2<float>& pr0, const Array2<float>& F, 
     const float s0 = sum_over(pr0);
     const float m0 = s0 / GRID_POINTS;
     const float m1 = sum_over(F) / GRID_POINTS;
-    // Damped only when the disaggregation made water, more than the forcing: a mean that is not positive
-    // would give an infinite or negative factor.
-    const float c = m0 < m1 && m1 > 0.0f ? m0 / m1 : 1.0f;
+    // Damped when the disaggregated mean exceeds the forcing's, also when both are negative (accumulations
+    // that decrease between records); a zero disaggregated mean would give an infinite factor.
+    const float c = m0 < m1 && m1 != 0.0f ? m0 / m1 : 1.0f;
     for (int j = 1; j <= my; ++j)
         for (int i = 1; i <= mx; ++i)
             wrk(i, j) = std::max(0.0f, (F(i, j) - m1) * c + pr0(i, j));

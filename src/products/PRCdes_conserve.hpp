@@ -29,8 +29,9 @@ void des_local_blend(const Array2<float>& P1, const Array2<float>& D1, const Arr
                      const Array2<float>& D2, Array2<float>& out);
 
 // Global conservation of a disaggregated field F against pr0: its anomalies around its domain mean,
-// damped by c = mean(pr0) / mean(F) when F holds more water than pr0, added to pr0, clipped at zero and
-// rescaled to the domain total of pr0, into out (and wrk). Returns c (1 when nothing is damped).
+// damped by c = mean(pr0) / mean(F) when mean(F) exceeds mean(pr0) (both may be negative; c = 1 when
+// mean(F) is 0), added to pr0, clipped at zero and rescaled to the domain total of pr0, into out (and
+// wrk). Returns c (1 when nothing is damped).
 float des_global_conservation(const Array2<float>& pr0, const Array2<float>& F, Array2<float>& wrk,
                               Array2<float>& out);
 

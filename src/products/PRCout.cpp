@@ -69,7 +69,6 @@ StartDate prc_start_date(State& st) {
     StartDate d;
     int hours = st.DATini;
     DATcnv(st, d.year, d.month, d.day, d.hour, hours, false);
-    st.iyrDAT = d.year;
     return d;
 }
 
@@ -168,6 +167,7 @@ int ProductFile::create(State& st, const Text<PRC_NAME_LEN>& name, std::string_v
 void PRCout(State& st) {
     SavePRCout& s = st.saved.get<SavePRCout>();
     const StartDate d = prc_start_date(st);
+    st.iyrDAT = d.year;
     const Text<PRC_NAME_LEN> name = prc_file_name(st, "_DSG_", d, "PRCout");
     prc_print_file(st, name);
 

@@ -30,7 +30,7 @@ struct SavePRCout {
 // Appends the date of the run (DAT_H) to the precipitation file.
 void PRCout(State& st);
 
-// The start date of the run (DATini converted); its year also goes to the shared year word iyrDAT.
+// The start date of the run (DATini converted); the shared date words are left as they are.
 struct StartDate {
     int year = 0, month = 0, day = 0, hour = 0;
 };

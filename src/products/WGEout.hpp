@@ -4,7 +4,8 @@
 // grid's description, in one netCDF file per run named <VKRdir><VKRmod>_WGE_<CCYY.MM.DD.HH>.nc. Its time
 // dimension has the run's number of dates, its values written when the file is created at the first
 // date; every later date reopens the file and writes its record. No step of the run fills the gust
-// fields, so they hold zero.
+// fields, so they hold zero. The first date leaves the shared date words at the last date of the run;
+// later dates do not touch them.
 
 #include "blocks/state.hpp"
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/lon_difference.hpp"
 #include "fortio/fortio.hpp"
 #include "fortio/stop.hpp"
 #include "surface/A_TOPO.hpp"
@@ -29,17 +30,6 @@ constexpr std::string_view AWS_TRACE =
     "(A6,' Lon(AWS) =',F9.4,3X,'Lon(',I3,',',I3,') =',F9.4,3X,'Lon(',2I3,',',2I3,') =',F9.4,3X,'  x =',"
     "F10.4,/,6X,' Lat(AWS) =',F9.4,3X,'Lat(',I3,',',I3,') =',F9.4,3X,'Lat(',2I3,',',2I3,') =',F9.4,3X,"
     "'  y =',F10.4)";
-
-// Longitude difference reduced to -180 .. 180 degrees, so that sites given in the 0 .. 360 form meet
-// the grid's -180 .. 180 longitudes.
-float aws_lon_diff(float a, float b) {
-    float d = a - b;
-    while (d > 180.0f)
-        d -= 360.0f;
-    while (d < -180.0f)
-        d += 360.0f;
-    return d;
-}
 
 struct AwsOffset {
     int di = 0, dj = 0;
@@ -161,7 +151,7 @@ void AWSgeo(State& st, const Array2<float>& X_RAMP, const Array2<float>& Y_RAMP)
             continue;
 
         const AwsOffset L =
-            aws_bracket(i, j, [&](int a, int b) { return aws_lon_diff(lam, st.VKRlon(a, b)); });
+            aws_bracket(i, j, [&](int a, int b) { return lon_difference(lam, st.VKRlon(a, b)); });
         const AwsOffset P = aws_bracket(i, j, [&](int a, int b) { return phi - st.VKRlat(a, b); });
         const int iL = i + L.di, jL = j + L.dj, iP = i + P.di, jP = j + P.dj;
         const int iD = iL + P.di, jD = jL + P.dj;
@@ -169,9 +159,11 @@ void AWSgeo(State& st, const Array2<float>& X_RAMP, const Array2<float>& Y_RAMP)
             ++unbracketed;
             continue;
         }
-        // Differences site - corner, longitudes reduced.
-        const float dlC = aws_lon_diff(lam, st.VKRlon(i, j)), dlL = aws_lon_diff(lam, st.VKRlon(iL, jL));
-        const float dlP = aws_lon_diff(lam, st.VKRlon(iP, jP)), dlD = aws_lon_diff(lam, st.VKRlon(iD, jD));
+        // Differences site - corner, longitudes reduced, so that sites given in the 0 .. 360 form meet
+        // the grid's -180 .. 180 longitudes.
+        const float dlC = lon_difference(lam, st.VKRlon(i, j)), dlL = lon_difference(lam, st.VKRlon(iL, jL));
+        const float dlP = lon_difference(lam, st.VKRlon(iP, jP)),
+                    dlD = lon_difference(lam, st.VKRlon(iD, jD));
         const float lonC = st.VKRlon(i, j), lonL = st.VKRlon(iL, jL), latC = st.VKRlat(i, j);
         const float latL = st.VKRlat(iL, jL), latP = st.VKRlat(iP, jP), latD = st.VKRlat(iD, jD);
         if (dlC - dlL == 0.0f || dlP - dlD == 0.0f) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/constants.hpp"
+#include "core/lon_difference.hpp"
 #include "fortio/fortio.hpp"
 #include "fortio/stop.hpp"
 #include "surface/ETOPO1.hpp"
@@ -115,12 +116,35 @@ int belgian_igbp_class(char letter) {
     }
 }
 
+namespace {
+
+// An empty line reads as a record of zeros with a blank letter.
+bool belgian_empty_record(const std::vector<FIn>& v) {
+    return std::all_of(v.begin(), v.end(), [](const FIn& f) {
+        return f.i == 0 && f.r == 0.0f && f.a.find_first_not_of(' ') == std::string::npos;
+    });
+}
+
+bool belgian_blank_line(const std::string& line) {
+    return line.find_first_not_of(" \t\r") == std::string::npos;
+}
+
+[[noreturn]] void belgian_map_stop(const std::string& path, const std::string& where,
+                                   const std::string& what) {
+    stop(error_unit(), {StopLine::text("Error: file \"" + path + "\"" + where + ": " + what)});
+}
+
+} // namespace
+
 BelgianMap read_belgian_map(const std::string& path) {
     BelgianMap m;
     m.IBGPCL.fill(BEL_DEFAULT_IGBP);
     LineReader in(path, "Belgian land-use map");
-    for (int n = 0; n < BEL_RECORDS && !in.at_end(); ++n) {
+    int n = 0;
+    int trailing_empty = 0; // empty lines since the last record: not records when nothing follows them
+    for (; n < BEL_RECORDS && !in.at_end(); ++n) {
         const std::vector<FIn> v = in.read_values(BELGIAN_RECORD_FORMAT, "map cell record");
+        trailing_empty = belgian_empty_record(v) ? trailing_empty + 1 : 0;
         const int c = v[4].i, r = v[5].i;
         if (c < 1 || c > BEL_COLUMNS || r < 1 || r > BEL_ROWS)
             continue;
@@ -129,13 +153,17 @@ BelgianMap read_belgian_map(const std::string& path) {
         m.VEGLAT(c, r) = v[8].r;
         m.listed(c, r) = 1;
     }
-    index_belgian_rows(m);
-    if (!in.at_end()) {
-        in.skip();
-        stop(error_unit(),
-             {StopLine::text("Error: file \"" + path + "\", line " + std::to_string(in.line()) +
-                             ": more than " + std::to_string(BEL_RECORDS) + " records of map cells")});
+    while (!in.at_end()) {
+        if (!belgian_blank_line(in.next("map cell record")))
+            belgian_map_stop(path, ", line " + std::to_string(in.line()),
+                             "more than " + std::to_string(BEL_RECORDS) + " records of map cells");
     }
+    // A map that ends early would classify its missing cells as grassland without a word.
+    if (n - trailing_empty < BEL_RECORDS)
+        belgian_map_stop(path, "",
+                         std::to_string(n - trailing_empty) + " records of map cells, " +
+                             std::to_string(BEL_RECORDS) + " expected");
+    index_belgian_rows(m);
     return m;
 }
 
@@ -143,8 +171,8 @@ std::optional<BelgianClasses> belgian_point(const State& st, const BelgianMap& m
     // Spacing from the diagonal neighbour, which the first row and column take one point further in.
     const int ip = std::max(2, i), jp = std::max(2, j);
     const float latP = st.VKRlat(ip, jp);
-    const float dx =
-        std::cos(latP * DEGRAD) * METRES_PER_DEGREE * std::abs(st.VKRlon(ip, jp) - st.VKRlon(ip - 1, jp - 1));
+    const float dx = std::cos(latP * DEGRAD) * METRES_PER_DEGREE *
+                     std::abs(lon_difference(st.VKRlon(ip, jp), st.VKRlon(ip - 1, jp - 1)));
     const float dy = METRES_PER_DEGREE * std::abs(latP - st.VKRlat(ip - 1, jp - 1));
     const float d = std::sqrt(dx * dx + dy * dy);
     const std::optional<BelgianCell> near = belgian_nearest_cell(map, st.VKRlon(i, j), st.VKRlat(i, j), d);

@@ -13,9 +13,9 @@
 namespace velkar {
 
 // The map: 310 columns x 260 rows of 1-km cells, listed in BELdir's "BELveg_KBW.asc" one cell per
-// record, at most 37836 records in any order, each (2I6,2I3,2I4,5X,A1,F8.5,F9.5,I2): four integers not
-// used, the cell's column and row, the land-use letter, the cell's longitude and latitude (degrees) and
-// an integer not used.
+// record, 37836 records in any order (empty lines after them are ignored), each
+// (2I6,2I3,2I4,5X,A1,F8.5,F9.5,I2): four integers not used, the cell's column and row, the land-use
+// letter, the cell's longitude and latitude (degrees) and an integer not used.
 inline constexpr std::string_view BELGIAN_MAP_FILE = "BELveg_KBW.asc";
 inline constexpr std::string_view BELGIAN_RECORD_FORMAT = "(2I6,2I3,2I4,5X,A1,F8.5,F9.5,I2)";
 constexpr int BEL_COLUMNS = 310;
@@ -47,7 +47,7 @@ struct BelgianMap {
 
 // Reads the map at `path`. A record whose column or row lies outside the map is left out. A missing
 // file or an unreadable field stops the run naming the file, the line and the field; so do records
-// beyond the 37836th.
+// beyond the 37836th. A map with fewer records stops naming the file and the number found.
 BelgianMap read_belgian_map(const std::string& path);
 
 // The two IGBP classes of a point and their shares (percent).

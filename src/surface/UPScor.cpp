@@ -111,7 +111,8 @@ void count_cell(OutUnit& out, const Raster& ras, int nclass, const PixelCode& co
     int total = 0;
     const std::array<Point, 4> p = cell_corners(corners, i, j);
     const Rows rows = cell_rows(ras, p);
-    if (rows.first <= rows.last && (rows.last > ras.ny() || rows.first < 1))
+    // Also a cell too small to hold a row, lying beyond the raster.
+    if (rows.last > ras.ny() || rows.first < 1)
         out.list({"UPScor: ERROR - VKR dom out of CORINE grid"});
     // Rows and columns outside the raster hold no pixel: they are left out.
     for (int r = std::max(rows.first, 1); r <= std::min(rows.last, ras.ny()); ++r) {

@@ -11,6 +11,7 @@
 
 #include "forcing/VERgrd.hpp"
 #include "forcing/VKRint.hpp"
+#include "forcing/forcing_axes.hpp"
 #include "forcing_test.hpp"
 #include "netcdf/ZNread.hpp"
 
@@ -79,6 +80,36 @@ TEST_F(CoordinateChecks, GoodAxesPass) {
     const StopSeen seen = run_catching_stop(st.out, [&] { run(f); });
     EXPECT_FALSE(seen.stopped) << seen.log;
     EXPECT_EQ(st.LSC1Dy(21), 70.0f);
+}
+
+// A global file stored from 0 to 357.5 E: monotonic as stored, but not once the longitudes above 180
+// are taken less 360. The run stops before any field is interpolated, telling how to rotate the file.
+TEST_F(CoordinateChecks, LongitudesCrossing180Stop) {
+    ForcingFile f;
+    f.ni = 144;
+    f.lon0 = 0.0f;
+    const std::string out = stop_log([&] { run(f); });
+    EXPECT_NE(
+        out.find(error_line("variable \"lon\": the longitudes (0 to 357.5) cross 180 degrees; they must "
+                            "increase within -180..180: rotate the file, for example with cdo "
+                            "sellonlatbox,-180,180,-90,90 in.nc out.nc")),
+        std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("Output domain"), std::string::npos);
+}
+
+// Axes that stay monotonic once their longitudes above 180 are taken less 360 pass: wholly below or
+// wholly above 180, either way, or running from -180 to 180 (180 itself stays).
+TEST_F(CoordinateChecks, LongitudesOnOneSideOf180Pass) {
+    const std::vector<std::vector<float>> axes = {
+        {0, 30, 60, 90}, {200, 250, 300}, {300, 250, 200}, {-180, -90, 0, 90, 180}, {90, 135, 180}};
+    for (const std::vector<float>& a : axes) {
+        st.LSCni = static_cast<int>(a.size());
+        for (std::size_t k = 0; k < a.size(); ++k)
+            st.LSC1Dx(static_cast<int>(k) + 1) = a[k];
+        const StopSeen seen = run_catching_stop(st.out, [&] { check_forcing_half_turn(st, -1, "SH"); });
+        EXPECT_FALSE(seen.stopped) << a.front() << " .. " << a.back() << ": " << seen.log;
+    }
 }
 
 TEST_F(CoordinateChecks, CurvilinearLatitudeBeyondThePoleStops) {

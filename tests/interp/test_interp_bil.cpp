@@ -152,6 +152,44 @@ TEST(INTbil, GlobalAxisWrapsAcrossTheDateLine) {
     EXPECT_NEAR(p.vo(1, 1), 179.75f + (-180.0f - 179.75f) * (179.9f - 179.75f) / 0.25f, 1e-3);
 }
 
+// A 25-km nested grid centred at 180 E, 55 N on a global forcing of 2.8125 degrees (T42): the forcing
+// is far coarser, so every point takes the plain bilinear value of its own position, also where the
+// two points that measure the output spacing fold to 179.64 and -180.0. The field jumps from cell to
+// cell, so five samples straddling a cell edge would not give the value of the point.
+TEST(INTbil, NestedGridCentredOnTheDateLineTakesOneSample) {
+    constexpr int NLON = 128, NLAT = 64;
+    constexpr double DLON = 2.8125, LON1 = -180.0 + DLON / 2, LAT1 = -90.0 + DLON / 2;
+    Bil bil;
+    BilCase c(NLON, NLAT, static_cast<float>(LON1), static_cast<float>(DLON), static_cast<float>(LAT1),
+              static_cast<float>(DLON));
+    for (int j = 1; j <= NLAT; ++j)
+        for (int i = 1; i <= NLON; ++i)
+            c.vi(i, j) = 250.0f + static_cast<float>((7 * i + 3 * j) % 11) * 4.0f;
+    Points p(mx, my);
+    for (int j = 1; j <= my; ++j) {
+        for (int i = 1; i <= mx; ++i) {
+            const float lon = 180.0f + 0.36f * (static_cast<float>(i) - 48.0f);
+            p.xo(i, j) = lon >= 180.0f ? lon - 360.0f : lon; // the grid's longitudes lie in -180 .. 180
+            p.yo(i, j) = 55.0f + 0.225f * static_cast<float>(j - 82);
+        }
+    }
+    ASSERT_EQ(p.xo(48, 82), -180.0f);
+    const auto v = [&](int i, int j) { return static_cast<double>(c.vi(i, j)); };
+    bil.run(c, true, p);
+    for (int j = 1; j <= my; ++j) {
+        for (int i = 1; i <= mx; ++i) {
+            // By hand: the cell around the point on the periodic axis, columns counted round the globe.
+            const double u = (p.xo(i, j) - LON1) / DLON, w = (p.yo(i, j) - LAT1) / DLON;
+            const int cu = static_cast<int>(std::floor(u)), cw = static_cast<int>(std::floor(w));
+            const double sx = u - cu, sy = w - cw;
+            const int i0 = (cu + NLON) % NLON + 1, i1 = i0 % NLON + 1;
+            const double want = (1 - sx) * (1 - sy) * v(i0, cw + 1) + sx * (1 - sy) * v(i1, cw + 1) +
+                                sx * sy * v(i1, cw + 2) + (1 - sx) * sy * v(i0, cw + 2);
+            ASSERT_NEAR(p.vo(i, j), want, 1e-5 * want) << i << "," << j;
+        }
+    }
+}
+
 struct GhostCase {
     const char* name;
     int ni;

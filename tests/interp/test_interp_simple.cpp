@@ -74,6 +74,27 @@ TEST(IntSimple, WindowGrowsWithTheSpacingRatio) {
     }
 }
 
+// The same window on a grid across the date line whose indices run westward: its points (2, 2) and
+// (3, 3) fold to -179.75 and 179.75, half a degree apart, not 359.5 degrees (a window of 361 cells).
+TEST(IntSimple, WindowOfAGridAcrossTheDateLine) {
+    auto st = fresh_state();
+    InputGrid in(360, 41, -180.0f, -20.0f);
+    in.v(360, 21) = 225.0f; // the cell from (179, 0) to (180, 1)
+    OutputGrid out(6, 6);
+    for (int j = 1; j <= 6; ++j) {
+        for (int i = 1; i <= 6; ++i) {
+            const float lon = 179.75f - static_cast<float>(i - 3) * 0.5f;
+            out.x(i, j) = lon > 180.0f ? lon - 360.0f : lon;
+            out.y(i, j) = 0.25f + static_cast<float>(j - 3) * 2.9f;
+        }
+    }
+    Array2<float> work;
+    run_simple(*st, in, out, work);
+    // R = 2.9 from the latitudes: a 3 x 3 window, in which the last column is counted twice.
+    EXPECT_FLOAT_EQ(out.v(3, 3), 2.0f * 225.0f / 9.0f);
+    EXPECT_EQ(st->out.captured(), "");
+}
+
 struct EdgeCase {
     float lon, lat;
     float mean;

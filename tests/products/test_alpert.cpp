@@ -167,6 +167,11 @@ TEST(Alpert, SlopesOnTheUpwindSide) {
     st->VKR_sh(41, 80) += 5.0f;
     EXPECT_FLOAT_EQ(alp_slopes(*st, 40, 80, 3.0f, 0.0f).dhdx, 10.0f / Lx);
     EXPECT_FLOAT_EQ(alp_slopes(*st, 40, 80, -3.0f, 0.0f).dhdx, 15.0f / Lx);
+    // The same neighbours on either side of the date line: the spacing the short way round.
+    const float dlon = st->VKRlon(40, 80) - st->VKRlon(39, 80);
+    st->VKRlon(40, 80) = -180.0f + 0.5f * dlon;
+    st->VKRlon(39, 80) = 180.0f - 0.5f * dlon;
+    EXPECT_NEAR(alp_slopes(*st, 40, 80, 3.0f, 0.0f).dhdx, 10.0f / Lx, 1e-3f * 10.0f / Lx);
     // Neighbours at the same place have no slope.
     st->VKRlon(39, 80) = st->VKRlon(40, 80);
     st->VKRlat(40, 79) = st->VKRlat(40, 80);

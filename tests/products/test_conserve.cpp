@@ -117,6 +117,29 @@ TEST(Conservation, BlockDecisions) {
     EXPECT_LT(DST(4, 4), 0.2f * DST(1, 1));
 }
 
+// A grid across the date line (its longitudes from 176.95 to 180 and on from -180) has the distances of
+// the same grid ten degrees west: block centres and distances are taken the short way round.
+TEST(Conservation, BlockDistancesAcrossTheDateLine) {
+    auto across = make_state(PR0, PR0);
+    auto west = make_state(PR0, PR0);
+    for (int j = 1; j <= my; ++j) {
+        for (int i = 1; i <= mx; ++i) {
+            const float lon = 180.0f + static_cast<float>(i - 48) * 0.0636f;
+            across->VKRlon(i, j) = lon >= 180.0f ? lon - 360.0f : lon;
+            west->VKRlon(i, j) = lon - 10.0f;
+        }
+    }
+    const Array2<float>& L = across->saved.get<SaveProducts>().VKRLPR;
+    Array2<float> TMP({mx, my}), DA({mx, my}), DW({mx, my});
+    for (int w = 1; w <= 2; ++w) {
+        des_local_partition(*across, w, 20, 20, L, TMP, DA);
+        des_local_partition(*west, w, 20, 20, L, TMP, DW);
+        for (int j = 1; j <= my; ++j)
+            for (int i = 1; i <= mx; ++i)
+                ASSERT_NEAR(DA(i, j), DW(i, j), 2e-3f) << "partition " << w << ", " << i << "," << j;
+    }
+}
+
 // Blocks reaching the last column or row are clamped into the grid: 96 / 8 + 1 block columns leave one
 // beyond the grid, clamped onto column 96, which takes the large-scale field and keeps the distances of
 // the block before it.
@@ -168,6 +191,11 @@ TEST(Conservation, GlobalCorrection) {
          1.0f},
         // Accumulations that start again give a negative interval: no factor from a zero mean.
         {"a negative large-scale amount", [](int i, int j) { return -PR0(i, j); }, zero, 1.0f},
+        // Both means negative, the disaggregated one the larger: the factor of the two means.
+        {"both amounts negative", [](int i, int j) { return -2.0f * PR0(i, j); },
+         [](int i, int j) { return -PR0(i, j); }, 2.0f},
+        {"a negative large-scale amount against a positive one", [](int i, int j) { return -PR0(i, j); }, PR0,
+         -1.0f},
     };
     for (const Case& c : cases) {
         auto st = make_state(c.pr0, c.F);

@@ -259,5 +259,20 @@ TEST(DEShgd, FullForcingWindowMeasuresTheSpacingAtTheMiddlePoints) {
     EXPECT_EQ(r.st->DES_ij(48, 82, 2), 81);
 }
 
+// A curvilinear forcing window whose points (95, 83) and (96, 83) lie on either side of the date line:
+// their spacing is 0.2 degrees, not 359.8.
+TEST(DEShgd, SpacingAcrossTheDateLine) {
+    auto st = std::make_unique<State>();
+    st->LSCcod = "LMD";
+    st->LSCni = 96;
+    st->LSCnj = 165;
+    st->LSC__x(95, 83) = 179.9f, st->LSC__x(96, 83) = -179.9f;
+    st->LSC__y(95, 83) = 50.0f, st->LSC__y(95, 84) = 50.2f;
+    float dxL = 0.0f, dyL = 0.0f;
+    des_forcing_spacing(*st, dxL, dyL);
+    EXPECT_NEAR(dxL, 0.2f * M_PER_DEGREE * std::cos(50.0f * 0.017453292f), 2.0f);
+    EXPECT_NEAR(dyL, 0.2f * M_PER_DEGREE, 2.0f);
+}
+
 } // namespace
 } // namespace velkar

@@ -142,11 +142,29 @@ TEST(WGEout, OneZeroRecordPerDateWithTheAxesOfTheGrid) {
         EXPECT_TRUE(std::all_of(all.begin(), all.end(), [](float f) { return f == 0.0f; })) << v;
     }
     EXPECT_EQ(test::nc_values(path, "WNDsta_range"), std::vector<float>(28, 0.0f));
-    // A later date leaves only the year of the start in the shared date words.
+    // Later dates leave the shared date words at the last date of the run.
+    EXPECT_EQ(st.iyrDAT, 2000);
     EXPECT_EQ(st.jdaDAT, 2);
     const std::string log = st.out.captured();
     EXPECT_EQ(std::count(log.begin(), log.end(), '~'), 3 * 14);
     EXPECT_NE(log.find(" File : ZEB_WGE_2000.01.01.12.nc "), std::string::npos);
+}
+
+// A run across the turn of the year: after every date the shared date words hold the run's last date,
+// 2000-01-01 06h, the year included.
+TEST(WGEout, SharedDateWordsStayAtTheLastDateOfTheRun) {
+    ProductRun run(1999, 12, 31, 12, 6, 4);
+    State& st = *run.st;
+    for (int n = 1; n <= 4; ++n) {
+        WGEout(st);
+        EXPECT_EQ(st.iyrDAT, 2000) << "date " << n;
+        EXPECT_EQ(st.mmaDAT, 1) << "date " << n;
+        EXPECT_EQ(st.jdaDAT, 1) << "date " << n;
+        EXPECT_EQ(st.jhuDAT, 6) << "date " << n;
+        st.DAT_H += st.DATstp;
+    }
+    EXPECT_EQ(test::nc_values(run.file("ZEB_WGE_1999.12.31.12.nc"), "date"),
+              (std::vector<float>{123112, 123118, 10100, 10106}));
 }
 
 // The 2-D version of the nested grid keeps its axes in km, and its file says so.

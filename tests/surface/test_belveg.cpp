@@ -225,16 +225,46 @@ TEST_F(BelgianRun, LandPointsOnTheMapTakeTheClassesOfTheirBoxes) {
     EXPECT_EQ(st_->VKRsol(40, 1), 5);
 }
 
-TEST_F(BelgianRun, AShorterMapIsReadAndALongerOneRefused) {
-    write_belgian_map("BELveg_KBW.asc", 1000);
-    const BelgianMap m = read_belgian_map("BELveg_KBW.asc");
-    EXPECT_TRUE(m.listed(66, 4)); // 996 cells: three rows and 66 cells
-    EXPECT_FALSE(m.listed(67, 4));
+struct MapLength {
+    const char* what;
+    int records;
+    int empty_lines; // after the records
+    std::string err; // empty: the map is read
+};
 
-    write_belgian_map("BELveg_KBW.asc", BEL_RECORDS + 1);
-    const auto seen = run_to_stop(*st_, [&] { read_belgian_map("BELveg_KBW.asc"); });
-    EXPECT_EQ(seen.status, 1);
-    EXPECT_EQ(seen.err, "Error: file \"BELveg_KBW.asc\", line 37837: more than 37836 records of map cells\n");
+// A map must hold all its records; empty lines after them are not records.
+TEST_F(BelgianRun, MapOfTheWrongLength) {
+    const std::string file = "Error: file \"BELveg_KBW.asc\"";
+    const MapLength cases[] = {
+        {"short", 1000, 0, file + ": 1000 records of map cells, 37836 expected\n"},
+        {"short, then empty lines", 1000, 2, file + ": 1000 records of map cells, 37836 expected\n"},
+        {"full, then empty lines", BEL_RECORDS, 2, ""},
+        {"one record too many", BEL_RECORDS + 1, 0,
+         file + ", line 37837: more than 37836 records of map cells\n"},
+    };
+    for (const MapLength& c : cases) {
+        write_belgian_map("BELveg_KBW.asc", c.records);
+        std::ofstream("BELveg_KBW.asc", std::ios::app)
+            << std::string(static_cast<std::size_t>(c.empty_lines), '\n');
+        if (c.err.empty()) {
+            EXPECT_TRUE(read_belgian_map("BELveg_KBW.asc").listed(12, 123)) << c.what;
+            continue;
+        }
+        const auto seen = run_to_stop(*st_, [&] { read_belgian_map("BELveg_KBW.asc"); });
+        EXPECT_EQ(seen.status, 1) << c.what;
+        EXPECT_EQ(seen.err, c.err) << c.what;
+    }
+}
+
+// A point next to the date line measures its spacing the short way round: no Belgian cell lies that
+// close, though all of them lie closer than the 359.96 degrees of the plain difference.
+TEST_F(BelgianRun, SpacingAcrossTheDateLine) {
+    write_belgian_map("BELveg_KBW.asc", BEL_RECORDS);
+    const BelgianMap m = read_belgian_map("BELveg_KBW.asc");
+    st_->VKRlon(1, 1) = 179.98f, st_->VKRlat(1, 1) = 50.98f;
+    st_->VKRlon(2, 2) = -179.98f, st_->VKRlat(2, 2) = 51.0f;
+    st_->VKRsol(2, 2) = 4;
+    EXPECT_FALSE(belgian_point(*st_, m, 2, 2).has_value());
 }
 
 TEST_F(BelgianRun, MissingMapOrUnreadableRecordStopsNamingIt) {

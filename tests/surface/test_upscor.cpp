@@ -141,6 +141,17 @@ TEST_F(Rasterise, CellAcrossTheRasterEdgeCountsOnlyItsExistingPixels) {
     EXPECT_EQ(res->pixels(96, 165), 0);
 }
 
+// A cell beyond the raster that is too small to hold a row prints the message all the same: cell
+// (10, 165) squeezed between rows 545 and 546, the other cells of rows 150 to 165 as before.
+TEST_F(Rasterise, CellBeyondTheRasterWithoutARowPrintsTheMessage) {
+    lat.corners.y(9, 164) = 545.41f, lat.corners.y(10, 164) = 545.4f;
+    lat.corners.y(9, 165) = 545.6f, lat.corners.y(10, 165) = 545.62f;
+    lat.run(out, *res);
+    EXPECT_EQ(count_lines(out.captured(), " UPScor: ERROR - VKR dom out of CORINE grid\n"),
+              static_cast<std::size_t>(16 * mx));
+    EXPECT_EQ(res->pixels(10, 165), 0);
+}
+
 TEST_F(Rasterise, CellSmallerThanAPixelHoldsNoPixel) {
     // Cell (40, 40) squeezed between the pixel centres around (130.5, 130.5).
     lat.corners.x(39, 40) = 130.4f, lat.corners.y(39, 40) = 130.6f;
