@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fortio/field_checks.hpp"
 #include "fortio/finite_real.hpp"
 #include "fortio/stop.hpp"
 #include "netcdf/ZNparam.hpp"
@@ -33,27 +34,6 @@ std::string axes_dim_name(int FILEid, std::string_view field, int d) {
     if (const std::optional<std::string> name = zn_dim_name(FILEid, field, d))
         return *name;
     return std::string(d == 0 ? "x" : "y") + " axis of " + std::string(field);
-}
-
-// Values 1..n of an axis: the first fault, or an empty text.
-std::string axis_fault(std::span<const float> v, float limit) {
-    for (std::size_t k = 0; k < v.size(); ++k) {
-        if (!std::isfinite(v[k]))
-            return "value " + std::to_string(k + 1) + " is " + message_number(v[k]) +
-                   "; an axis must be finite";
-        if (std::fabs(v[k]) > limit)
-            return "value " + std::to_string(k + 1) + " (" + message_number(v[k]) + ") lies outside " +
-                   message_number(-limit) + " to " + message_number(limit);
-    }
-    if (v.size() < 2)
-        return "";
-    const bool up = v[1] > v[0];
-    for (std::size_t k = 1; k < v.size(); ++k) {
-        if (up ? !(v[k] > v[k - 1]) : !(v[k] < v[k - 1]))
-            return "values " + std::to_string(k) + " and " + std::to_string(k + 1) + " (" +
-                   message_number(v[k - 1]) + " and " + message_number(v[k]) + ") are not strictly monotonic";
-    }
-    return "";
 }
 
 // The first point of a 2-D coordinate outside -limit .. limit, or an empty text.

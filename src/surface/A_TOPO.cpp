@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "fortio/field_checks.hpp"
 #include "fortio/fortio.hpp"
 #include "fortio/stop.hpp"
 #include "netcdf/for2nc.hpp"
@@ -31,6 +33,8 @@ constexpr int RAMP_LAND_ICE = 3;
 constexpr int RAMP_WATER = 1;
 constexpr std::string_view RAMP_REFERENCE = "Liu et al. (2001)";
 constexpr std::string_view RAMP_CACHE_FORMAT = "(E15.6,I15,E15.6)";
+constexpr float RAMP_LAT_LIMIT = 90.0f;  // degrees either way
+constexpr float RAMP_LON_LIMIT = 360.0f; // degrees either way: 0 .. 360 and -180 .. 180 alike
 
 std::string ramp_file_error(std::string_view file, const std::string& what) {
     return std::string("Error: file \"") + std::string(file) + "\": " + what;
@@ -108,6 +112,23 @@ private:
     long n_ = 0;
 };
 
+// A record's latitude and longitude must be coordinates and its height a number: a NaN coordinate has
+// no cell, and a non-finite height would spread through every window mean that takes its cell.
+void ramp_check_record(State& st, long record, const float rec[3]) {
+    struct Item {
+        const char* name;
+        float v, limit;
+    };
+    const Item items[3] = {{"latitude", rec[0], RAMP_LAT_LIMIT},
+                           {"longitude", rec[1], RAMP_LON_LIMIT},
+                           {"height", rec[2], std::numeric_limits<float>::max()}};
+    for (const Item& it : items) {
+        const std::string fault = range_fault(it.v, -it.limit, it.limit);
+        if (!fault.empty())
+            field_stop(st.out, RAMP_POINT_FILE, field_record(record) + ", " + it.name, fault);
+    }
+}
+
 struct RampExtent {
     double xmin = 0.0, xmax = 0.0, ymin = 0.0, ymax = 0.0;
 };
@@ -123,6 +144,7 @@ long ramp_points_in(State& st, RampExtent& ext, long& outside) {
     long n = 0;
     float rec[3];
     while (file.next(rec)) {
+        ramp_check_record(st, n + 1, rec);
         double x = 0.0, y = 0.0;
         ramp_plane(rec[0], rec[1], x, y);
         if (n == 0) {
@@ -143,6 +165,11 @@ long ramp_points_in(State& st, RampExtent& ext, long& outside) {
         st.ANTlon(ix, iy) = rec[1];
         st.ANTlat(ix, iy) = rec[0];
         st.ANT1km(ix, iy) = rec[2];
+    }
+    // Without a point every cell would be open sea at 0 m.
+    if (n == 0) {
+        st.out.flush();
+        stop(error_unit(), {StopLine::text(ramp_file_error(RAMP_POINT_FILE, "holds no point records"))});
     }
     return n;
 }
@@ -328,12 +355,12 @@ void ramp_plane(double lat, double lon, double& x, double& y) {
 
 int ramp_cell_x(double x) {
     const double c = 0.001 * x + RAMP_X0;
-    return c < 0.0 ? 0 : c >= RAMP_NX + 1 ? RAMP_NX + 1 : static_cast<int>(c);
+    return !(c >= 0.0) ? 0 : c >= RAMP_NX + 1 ? RAMP_NX + 1 : static_cast<int>(c);
 }
 
 int ramp_cell_y(double y) {
     const double c = 0.001 * y + RAMP_Y0;
-    return c < 0.0 ? 0 : c >= RAMP_NY + 1 ? RAMP_NY + 1 : static_cast<int>(c);
+    return !(c >= 0.0) ? 0 : c >= RAMP_NY + 1 ? RAMP_NY + 1 : static_cast<int>(c);
 }
 
 std::string ramp_nested_check_name(int K) {

@@ -25,7 +25,7 @@ constexpr double RAMP_SCALE = 1.945518572474132;
 void ramp_plane(double lat, double lon, double& x, double& y);
 
 // Cell of the 1-km grid (1 .. 5501 columns, 1 .. 4501 rows when inside) of a plane point (m): cell i
-// covers i - 2750 <= x / 1000 < i - 2749 (truncation of x / 1000 + 2750).
+// covers i - 2750 <= x / 1000 < i - 2749 (truncation of x / 1000 + 2750); NaN gives 0 (outside).
 int ramp_cell_x(double x);
 int ramp_cell_y(double y);
 
@@ -38,8 +38,8 @@ struct SaveRamp {
 };
 
 // Pieces shared with the older variant ANTOPO: the cache read (the colatitude checked), the point file
-// put on the 1-km grid (returns the records read; `outside` counts those beyond the grid, which are
-// left out), and the cache written anew.
+// put on the 1-km grid (returns the records read, at least one; `outside` counts those beyond the grid,
+// which are left out; each record checked as A_TOPO says), and the cache written anew.
 void ramp_read_cache(State& st, std::string_view routine); // its lines name the routine
 long ramp_read_points(State& st, long& outside);
 void ramp_write_cache(State& st);
@@ -56,8 +56,9 @@ void USRann(State& st, std::string_view code);
 // heights south of 60 S (window 2K + 1 km, K = int(VKR_dx / 2000)), roughness, bays filled, roughness
 // smoothed, the cache written anew (replacing one left by an earlier build), the nested check file and
 // the weather-station labels. A spacing of 100 km or more (windows wider than 99 cells), a nested
-// point at or north of the equator, a colatitude that differs from the run's, or a missing, short or
-// unreadable file stops the run.
+// point at or north of the equator, a colatitude that differs from the run's, a missing, short or
+// unreadable file, a point file without records, or a record whose latitude or longitude is not finite
+// or beyond 90 or 360 degrees or whose height is not finite stops the run (status 1, naming the record).
 void A_TOPO(State& st);
 
 } // namespace velkar

@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "fortio/field_checks.hpp"
 #include "fortio/stop.hpp"
 #include "grids/GEOpro.hpp"
 #include "netcdf/ZNparam.hpp"
@@ -102,9 +104,16 @@ float roughness(std::span<const float> frc, const CorineTable& t) {
     return sum / (1.0f - frc_of(frc, CORINE_NO_DATA));
 }
 
-std::vector<float> read_axis(DatasetNc& nc, int var, std::string_view name) {
+// A raster axis: finite and strictly monotonic, so that its spacing (from its first two values) is not
+// zero and every cell corner falls on a row and a column. The columns of a scan line are counted from
+// west to east: x must increase (a decreasing x would leave every cell without a pixel).
+std::vector<float> read_axis(State& st, DatasetNc& nc, int var, std::string_view name, AxisOrder order) {
     const std::vector<double> v = nc.read_doubles(var, name);
-    return std::vector<float>(v.begin(), v.end());
+    std::vector<float> a(v.begin(), v.end());
+    const std::string fault = axis_fault(a, std::numeric_limits<float>::infinity(), order);
+    if (!fault.empty())
+        field_stop(st.out, nc.path(), field_variable(name), fault);
+    return a;
 }
 
 } // namespace
@@ -199,8 +208,8 @@ void CORveg(State& st) {
     {
         DatasetNc nc(corine_file(st, "CORINE250.nc"));
         const DatasetNc::Grid g = nc.grid("x", "y", "luse", CORINE_NX, CORINE_NY);
-        const std::vector<float> ainx = read_axis(nc, g.x, "x");
-        const std::vector<float> ainy = read_axis(nc, g.y, "y");
+        const std::vector<float> ainx = read_axis(st, nc, g.x, "x", AxisOrder::increasing);
+        const std::vector<float> ainy = read_axis(st, nc, g.y, "y", AxisOrder::either);
         UPScor(st.out, ainx, ainy, CORINE_CLASSES, nc, "luse", corners, cells);
         nc.close();
     }

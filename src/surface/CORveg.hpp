@@ -20,7 +20,9 @@ constexpr int CORINE_CLASSES = 50;
 constexpr int CORINE_NO_DATA = 49;     // pixels without data
 constexpr int CORINE_FIRST_WATER = 38; // codes 38 .. 50 are water in the land/water decision
 
-// The raster's largest size, columns x rows; a file may be smaller (its axes say how big).
+// The raster's largest size, columns x rows; a file may be smaller (its axes say how big). Its axes must
+// be finite, "x" strictly increasing and "y" strictly monotonic, else the run stops (status 1, naming
+// the variable and the values).
 constexpr int CORINE_NX = 18294;
 constexpr int CORINE_NY = 18514;
 

@@ -6,6 +6,7 @@
 #include <numeric>
 #include <string>
 
+#include "fortio/field_checks.hpp"
 #include "fortio/stop.hpp"
 #include "netcdf/dataset_nc.hpp"
 #include "surface/surface_types.hpp"
@@ -27,6 +28,8 @@ constexpr float GSWP_ALBEDO_LAND_ICE = 0.85f;
 constexpr float GSWP_ALBEDO_AFRICA_MIN = 0.1f, GSWP_ALBEDO_AFRICA_MAX = 0.45f;
 constexpr float GSWP_ALBEDO_LAND_MIN = 0.15f, GSWP_ALBEDO_LAND_MAX = 0.5f;
 constexpr float GSWP_ALBEDO_URBAN = 0.1f;
+constexpr float GSWP_LON_LIMIT = 360.0f; // degrees either way, as the forcing's axes
+constexpr float GSWP_LAT_LIMIT = 90.0f;
 
 // The one distance of the search, computed alike wherever two cells are compared.
 float gswp_distance(float dlon_abs, float cell_lat, float lat) {
@@ -56,6 +59,37 @@ std::vector<float> gswp_field(DatasetNc& nc, std::string_view name, std::size_t 
     return v;
 }
 
+// The axes as the forcing's are checked; a land mask that is not finite is neither land nor sea; the
+// class and albedo are used at land cells only, so the fill that sea cells may hold (NaN) is accepted.
+void gswp_check(State& st, const std::string& path, const GswpSoil& d) {
+    std::string fault = axis_fault(d.lon, GSWP_LON_LIMIT);
+    if (!fault.empty())
+        field_stop(st.out, path, field_variable("LON"), fault);
+    fault = axis_fault(d.lat, GSWP_LAT_LIMIT);
+    if (!fault.empty())
+        field_stop(st.out, path, field_variable("LAT"), fault);
+    for (std::size_t iy = 0; iy < d.lat.size(); ++iy) {
+        for (std::size_t ix = 0; ix < d.lon.size(); ++ix) {
+            const float land = d.at(d.landmask, ix, iy);
+            const char* name = "LANDMASK";
+            fault = finite_fault(land);
+            if (fault.empty() && land != 0.0f) {
+                name = "SOILCLASS";
+                fault = finite_fault(d.at(d.soilclass, ix, iy));
+            }
+            if (fault.empty() && land != 0.0f) {
+                name = "ALBEDO_SOIL";
+                fault = finite_fault(d.at(d.albedo, ix, iy));
+            }
+            if (!fault.empty())
+                field_stop(st.out, path,
+                           field_variable(name) + ", " +
+                               field_point(static_cast<long>(ix) + 1, static_cast<long>(iy) + 1),
+                           fault);
+        }
+    }
+}
+
 GswpSoil read_gswp(State& st) {
     const std::string path(GSWP_FILE);
     if (!DatasetNc::opens(path))
@@ -70,6 +104,7 @@ GswpSoil read_gswp(State& st) {
     d.soilclass = gswp_field(nc, "SOILCLASS", ni, nj);
     d.landmask = gswp_field(nc, "LANDMASK", ni, nj);
     nc.close();
+    gswp_check(st, path, d);
     return d;
 }
 

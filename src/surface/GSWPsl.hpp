@@ -20,7 +20,10 @@
 // most 360 x 150 cells) and the Africa albedo file "input/SOIL/AFRmax-alb.nc" ("lon", "lat", "alb", at
 // most 320 x 320), which only region "AFW" requires and whose values are kept for later use. A data
 // set that cannot be opened stops the run with a warning block naming it (status 1); any other netCDF
-// failure stops it as the surface readers do (status 3).
+// failure stops it as the surface readers do (status 3). Values no soil data set holds stop the run
+// (status 1, naming the variable and the cell): LON or LAT not finite, not strictly monotonic or beyond
+// 360 and 90 degrees; a LANDMASK that is not finite; SOILCLASS or ALBEDO_SOIL not finite at a land cell
+// (sea cells may hold a NaN fill).
 
 #include <span>
 #include <string_view>

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fortio/field_checks.hpp"
 #include "fortio/fortio.hpp"
 #include "fortio/stop.hpp"
 #include "interp/INTERp.hpp"
@@ -132,6 +133,16 @@ void warn_wide(State& st, bool& told, int h, const char* text) {
     }
 }
 
+// A tile's height: the missing value, the ocean value, or a height of the Earth's surface.
+void gtopo_check_pixel(State& st, const DatasetNc& nc, std::int32_t v, int col, int row) {
+    if (v == GTOPO_MISSING || v == GTOPO_OCEAN)
+        return;
+    const std::string fault = range_fault(static_cast<float>(v), static_cast<float>(GTOPO_LOWEST_M),
+                                          static_cast<float>(GTOPO_HIGHEST_M));
+    if (!fault.empty())
+        field_stop(st.out, nc.path(), field_variable("topo") + ", " + field_point(col, row), fault);
+}
+
 void gtopo_point(State& st, SaveGtopo& g, int i, int j, WideWindows& wide, std::vector<std::int32_t>& buf,
                  std::vector<float>& HH) {
     const LonLat p = folded(true, st.VKRlon(i, j), st.VKRlat(i, j));
@@ -163,6 +174,7 @@ void gtopo_point(State& st, SaveGtopo& g, int i, int j, WideWindows& wide, std::
         for (int m = 0; m < NJ; ++m) {
             for (int c = 0; c < NI; ++c) {
                 const std::int32_t v = buf[static_cast<std::size_t>(m * NI + c)];
+                gtopo_check_pixel(st, nc, v, c0 + c, r0 + m);
                 float& cell = HH[static_cast<std::size_t>(m * GTOPO_WINDOW + c)];
                 // A missing pixel stays out of the mean, and counts as sea level in the roughness.
                 if (v == GTOPO_MISSING) {

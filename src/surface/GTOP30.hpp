@@ -11,11 +11,13 @@
 
 namespace velkar {
 
-constexpr int GTOPO_TILES = 33;        // records of File_List
-constexpr float G_RESO = 0.008333334f; // degrees per pixel
-constexpr int GTOPO_MISSING = 9999;    // a pixel without data (sea)
-constexpr int GTOPO_WINDOW = 100;      // row length of the pixel windows
-constexpr int GTOPO_MAX_HALF = 49;     // largest window half-width, pixels (windows of 99)
+constexpr int GTOPO_TILES = 33;                               // records of File_List
+constexpr float G_RESO = 0.008333334f;                        // degrees per pixel
+constexpr int GTOPO_MISSING = 9999;                           // a pixel without data (sea)
+constexpr int GTOPO_OCEAN = -9999;                            // the ocean of real tiles: sea at 0 m
+constexpr int GTOPO_LOWEST_M = -1000, GTOPO_HIGHEST_M = 9000; // the heights any tile may hold
+constexpr int GTOPO_WINDOW = 100;                             // row length of the pixel windows
+constexpr int GTOPO_MAX_HALF = 49; // largest window half-width, pixels (windows of 99)
 
 // One record of File_List: a tile of GRIDX columns (from the west edge) by GRIDY rows (from the south
 // edge), whole-degree edges.
@@ -48,8 +50,10 @@ bool gtopo_tile_selected(const GtopoTile& t, const LonLatBox& box);
 // VKR_sh (m, floored at 0), VKRsol (1 open water, 4 land) and VKRzor (m) at every nested point from the
 // mean of a window of pixels as wide as the nested spacing. Missing pixels (9999) stay out of the mean
 // and enter the roughness window as 0 m; a point whose window holds no pixel with data keeps its
-// height. Reads GTOdir's "File_List" and the tiles "<GTOdir><name>.nc" (variable "topo", 2-byte
-// integers, columns fastest) near the domain. A point that no selected tile holds stops the run.
+// height. The ocean value -9999 of real tiles counts as sea at 0 m; any other height outside -1000 to
+// 9000 m stops the run (status 1, naming the tile, the pixel and the value). Reads GTOdir's
+// "File_List" and the tiles "<GTOdir><name>.nc" (variable "topo", 2-byte integers, columns fastest)
+// near the domain. A point that no selected tile holds stops the run.
 void GTOP30(State& st);
 
 // Effective orographic roughness length (m) of a window of NI columns by NJ rows (each at most 99) of

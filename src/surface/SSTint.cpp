@@ -8,6 +8,7 @@
 #include <string>
 
 #include "control/DATcnv.hpp"
+#include "fortio/field_checks.hpp"
 #include "fortio/stop.hpp"
 #include "netcdf/dataset_nc.hpp"
 #include "surface/surface_types.hpp"
@@ -30,6 +31,8 @@ constexpr float SST_FILLED_LIMIT = 1.0e20f; // a value still this large after th
 // Interpolated values may pass the record's extremes by rounding; one hundredth of a degree (the file's
 // resolution) is allowed for it.
 constexpr float SST_RANGE_SLACK = 0.01f;
+// Sea temperatures any sea can hold, hundredths of a degree Celsius as the file stores them.
+constexpr float SST_LOWEST_CENTI = -500.0f, SST_HIGHEST_CENTI = 4500.0f;
 
 bool sst_leap_year(int y) {
     return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
@@ -55,7 +58,7 @@ struct SstRecordRange {
     bool holds(float v) const { return v >= lo - SST_RANGE_SLACK && v <= hi + SST_RANGE_SLACK; }
 };
 
-void sst_read_axes(DatasetNc& nc, SaveSST& s) {
+void sst_read_axes(OutUnit& log, DatasetNc& nc, SaveSST& s) {
     const int vlon = nc.var("lon");
     const int vlat = nc.var("lat");
     const int vtime = nc.var("time");
@@ -73,18 +76,51 @@ void sst_read_axes(DatasetNc& nc, SaveSST& s) {
         s.lat(j) = static_cast<float>(lat[static_cast<std::size_t>(j - 1)]);
     nc.axis_length(vtime, "time", SST_MOST_RECORDS);
     s.time = nc.read_doubles(vtime, "time");
+    // Records out of order would make the bracket take two fields weeks apart.
+    const std::string fault =
+        axis_fault(s.time, std::numeric_limits<double>::infinity(), AxisOrder::increasing);
+    if (!fault.empty())
+        field_stop(log, nc.path(), field_variable("time"), fault);
     for (double& t : s.time)
         t += SST_WEEK_MIDDLE;
-    // The mask is read as the data set has always been read, and not used.
+    // The mask (1 sea, 0 land) says where the values are judged.
     nc.expect_grid(vmask, "mask", SST_NLON, SST_NLAT);
-    nc.read_doubles(vmask, "mask");
+    s.mask = nc.read_doubles(vmask, "mask");
+}
+
+bool sst_marks(bool has, float mark, float v) {
+    return has && (v == mark || (std::isnan(mark) && std::isnan(v)));
+}
+
+// At the cells the mask marks as sea (non-zero), a value that is neither the file's fill or missing
+// value nor a sea temperature stops the run; land cells may hold anything.
+void sst_check_record(OutUnit& log, const DatasetNc& nc, const SaveSST& s, int rec, bool has_fill, float fill,
+                      bool has_missing, float missing) {
+    for (std::size_t j = 0; j < SST_NLAT; ++j) {
+        for (std::size_t i = 0; i < SST_NLON; ++i) {
+            const std::size_t k = j * SST_NLON + i;
+            const float v = s.raw[k];
+            if (s.mask[k] == 0.0 || sst_marks(has_fill, fill, v) || sst_marks(has_missing, missing, v))
+                continue;
+            std::string fault = range_fault(v, SST_LOWEST_CENTI, SST_HIGHEST_CENTI);
+            if (fault.empty())
+                continue;
+            if (std::isfinite(v))
+                fault += " hundredths of a degree Celsius";
+            field_stop(log, nc.path(),
+                       field_variable("sst") + ", " +
+                           field_point(static_cast<long>(i) + 1, static_cast<long>(j) + 1) + " of " +
+                           field_record(rec),
+                       fault);
+        }
+    }
 }
 
 // Record rec (from 1) of "sst" in K into s.field, its columns rotated to start at 180 W; values the
 // file marks as missing are filled from their neighbours. Cells the fill does not reach (farther inland
 // than its six passes) are marked 1 in s.beyond and take the mean of the record's valid values, so that
 // no missing-value mark enters the interpolation (a spline would spread it along whole rows).
-SstRecordRange sst_read_record(DatasetNc& nc, int vsst, SaveSST& s, int rec) {
+SstRecordRange sst_read_record(OutUnit& log, DatasetNc& nc, int vsst, SaveSST& s, int rec) {
     float fill = 0.0f, missing = 0.0f;
     const bool has_fill = nc.float_attribute(vsst, "sst", "_FillValue", fill);
     const bool has_missing = nc.float_attribute(vsst, "sst", "missing_value", missing);
@@ -92,6 +128,7 @@ SstRecordRange sst_read_record(DatasetNc& nc, int vsst, SaveSST& s, int rec) {
     const std::array<std::size_t, 3> start{static_cast<std::size_t>(rec - 1), 0, 0};
     const std::array<std::size_t, 3> count{1, SST_NLAT, SST_NLON};
     nc.read_block(vsst, "sst", start, count, s.raw);
+    sst_check_record(log, nc, s, rec, has_fill, fill, has_missing, missing);
 
     SstRecordRange r;
     double sum = 0.0;
@@ -101,7 +138,7 @@ SstRecordRange sst_read_record(DatasetNc& nc, int vsst, SaveSST& s, int rec) {
             const int from = i <= SST_HALF_TURN ? i + SST_HALF_TURN : i - SST_HALF_TURN;
             const float v =
                 s.raw[static_cast<std::size_t>(j - 1) * SST_NLON + static_cast<std::size_t>(from - 1)];
-            if ((has_fill && v == fill) || (has_missing && v == missing) || std::isnan(v)) {
+            if (sst_marks(has_fill, fill, v) || sst_marks(has_missing, missing, v) || std::isnan(v)) {
                 s.field(i, j) = SST_MARK;
                 continue;
             }
@@ -195,7 +232,7 @@ void SSTint(State& st) {
     st.out.list({"Sea surface temperature of Reynolds"});
     st.out.list({std::string(SST_TITLE_TILDES, '~')});
     SaveSST& s = st.saved.get<SaveSST>();
-    sst_read_axes(nc, s);
+    sst_read_axes(st.out, nc, s);
     const int vsst = nc.var("sst");
     const auto shape = nc.shape(vsst, "sst");
     if (shape.size() != 3 || shape[0] != s.time.size() || shape[1] != SST_NLAT || shape[2] != SST_NLON)
@@ -215,9 +252,9 @@ void SSTint(State& st) {
     st.out.list({"Time steps : ", c, d});
     st.out.list({"Data file  : ", path});
 
-    const SstRecordRange r1 = sst_read_record(nc, vsst, s, c);
+    const SstRecordRange r1 = sst_read_record(st.out, nc, vsst, s, c);
     sst_to_nested(st, s, s.SST__1, s.beyond_1);
-    const SstRecordRange r2 = sst_read_record(nc, vsst, s, d);
+    const SstRecordRange r2 = sst_read_record(st.out, nc, vsst, s, d);
     sst_to_nested(st, s, s.SST__2, s.beyond_2);
 
     const double tc = s.time[static_cast<std::size_t>(c - 1)], td = s.time[static_cast<std::size_t>(d - 1)];

@@ -27,6 +27,7 @@ struct SaveSST {
 
     Array1<float> lon{{SST_NLON}}, lat{{SST_NLAT}};
     std::vector<double> time;
+    std::vector<double> mask; // the file's, in its own order (columns not rotated)
     Array2<float> field{{SST_NLON, SST_NLAT}};
     Array2<float> beyond{{SST_NLON, SST_NLAT}};
     bool any_beyond = false;
@@ -45,7 +46,10 @@ struct SaveSST {
 // missing (the "_FillValue" or "missing_value" of "sst", over land) are filled from their neighbours
 // before the interpolation; a nested point whose value still lies outside the range of a record's
 // valid values, or next to a cell the fill does not reach, keeps the values the forcing gave it. A date
-// outside the file's weeks changes nothing. A failure of the netCDF library stops the run with status 3.
+// outside the file's weeks changes nothing. A failure of the netCDF library stops the run with status 3;
+// values no such file holds stop it with status 1, naming the variable and the value: a "time" that is
+// not finite and strictly increasing, and, in the two records read, a value at a cell the "mask" marks
+// as sea (non-zero) that is neither the fill or missing value nor -5 to 45 degrees Celsius.
 void SSTint(State& st);
 
 // The date's time in the file's units (days since day 14 of year 1, year 0 a leap year), from its

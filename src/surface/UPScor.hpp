@@ -44,7 +44,8 @@ struct CellFractions {
 };
 
 // The rasterisation with the raster's coordinates AINX (its columns) and AINY (its rows), both equally
-// spaced and increasing, the spacing taken from their first two values. The log receives the
+// spaced, AINX increasing and AINY increasing or decreasing, the spacing taken from their first two
+// values. The log receives the
 // warnings (a cell out of the raster, vertical edges "EQ pts", four crossings of a scan line). Stops
 // the run: NCLASS above 50 (no message), a code above NCLASS, a scan line with fewer than two
 // crossings.

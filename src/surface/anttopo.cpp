@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "fortio/field_checks.hpp"
+#include "fortio/finite_real.hpp"
 #include "fortio/stop.hpp"
 #include "grids/GEOpro.hpp"
 #include "grids/ZEBhgd.hpp"
@@ -29,6 +31,7 @@ constexpr float BED_MASK_MISSING = -999.0f; // mask values below mark no propert
 constexpr float BED_LAND_PERCENT = 30.0f;   // valid heights plus rock from which a box is land
 constexpr int BED_WATER = 1;
 constexpr int BED_LAND = 4;
+constexpr float BED_FIRST_TYPE = 1.0f, BED_LAST_TYPE = 4.0f; // surface types a precomputed "SOL" may give
 constexpr int BED_PIT_SWEEPS = 100;
 constexpr float BED_PIT_RISE_M = 1.1f;
 
@@ -67,11 +70,26 @@ void bed_read_precomputed_field(State& st, int id, const std::string& path, cons
     }
     Text<31> units;
     ZNsread(st, id, name, 1, 1, 1, 1, mx, my, 1, units, var.span());
-    for (float v : var) {
-        if (!std::isfinite(v)) {
-            stop(st.out, {{"anttopo - ERROR: the precomputed file " + path},
-                          {"holds a value of " + std::string(name) + " that is not a number"},
-                          {"STOP in anttopo"}});
+    for (int j = 1; j <= my; ++j) {
+        for (int i = 1; i <= mx; ++i) {
+            const std::string fault = finite_fault(var(i, j));
+            if (!fault.empty())
+                field_stop(st.out, path, field_variable(name) + ", " + field_point(i, j), fault);
+        }
+    }
+}
+
+// The surface types of the precomputed file, truncated as they are taken, must be 1 .. 4.
+void bed_check_precomputed_types(State& st, const std::string& path, const Array2<float>& sol) {
+    for (int j = 1; j <= my; ++j) {
+        for (int i = 1; i <= mx; ++i) {
+            const float v = sol(i, j);
+            std::string fault = range_fault(std::trunc(v), BED_FIRST_TYPE, BED_LAST_TYPE);
+            if (fault.empty())
+                continue;
+            if (std::trunc(v) != v)
+                fault += " (truncated from " + message_number(v) + ")";
+            field_stop(st.out, path, field_variable("SOL") + ", " + field_point(i, j), fault);
         }
     }
 }
@@ -91,6 +109,7 @@ void bed_read_precomputed(State& st, const std::string& path) {
     bed_read_precomputed_field(st, f.id(), path, "AREA", st.VKRare);
     bed_read_precomputed_field(st, f.id(), path, "ROCK", st.VKRroc);
     f.close(st, "ZNclose");
+    bed_check_precomputed_types(st, path, sol);
     for (int j = 1; j <= my; ++j)
         for (int i = 1; i <= mx; ++i)
             st.VKRsol(i, j) = static_cast<std::int32_t>(sol(i, j));
@@ -242,6 +261,33 @@ void bed_read_window(State& st, int id, const char* name, const BedWindow& w, st
     ZNsread(st, id, name, 1, 1, w.c0, w.r0, w.nc, w.nr, 1, units, out);
 }
 
+// A mask value that is not finite marks neither the property nor its absence: the run stops.
+void bed_check_mask(State& st, const std::string& path, const char* name, const BedWindow& w,
+                    const std::vector<float>& mask) {
+    for (int r = 0; r < w.nr; ++r) {
+        for (int c = 0; c < w.nc; ++c) {
+            const std::string fault = finite_fault(mask[w.index(w.c0 + c, w.r0 + r)]);
+            if (!fault.empty())
+                field_stop(st.out, path, field_variable(name) + ", " + field_point(w.c0 + c, w.r0 + r),
+                           fault);
+        }
+    }
+}
+
+// A height that is not finite (NaN, the no-data mark of many converted files) is missing, as one below
+// -990 m is: counted on one note.
+void bed_note_non_finite_heights(State& st, const std::string& path, std::string_view what,
+                                 const BedWindow& w) {
+    const auto n = std::count_if(w.sh.begin(), w.sh.end(), [](float v) { return !std::isfinite(v); });
+    if (n > 0)
+        st.out.list({"Note : anttopo: " + std::to_string(n) + " points of " + std::string(what) + " in " +
+                     path + " are not finite and count as missing"});
+}
+
+bool bed_valid_height(float v) {
+    return std::isfinite(v) && v >= BED_SH_MISSING;
+}
+
 // 1 where the mask marks the property (value 0), else 0.
 void bed_recode(std::vector<float>& mask) {
     for (float& v : mask)
@@ -272,7 +318,7 @@ void bed_box_point(State& st, const BedWindow& w, int i, int j, int col, int row
             if (!w.holds(c, r))
                 continue; // beyond the file: no height, no marks
             const std::size_t k = w.index(c, r);
-            if (w.sh[k] >= BED_SH_MISSING) {
+            if (bed_valid_height(w.sh[k])) {
                 nvalid += 1.0f;
                 sum += w.sh[k];
             }
@@ -357,9 +403,13 @@ void bed_from_dem(State& st, std::string_view code, float D) {
         bed_read_window(st, f.id(), "icemask", w, w.grounded);
         bed_read_window(st, f.id(), "rockmask", w, w.rock);
         f.close(st, "ZNclose");
+        bed_check_mask(st, path, "icemask", w, w.grounded);
+        bed_check_mask(st, path, "rockmask", w, w.rock);
         bed_recode(w.grounded);
         bed_recode(w.rock);
     }
+
+    bed_note_non_finite_heights(st, path, bamber ? "the heights" : "\"sh\"", w);
 
     for (int j = 1; j <= my; ++j) {
         for (int i = 1; i <= mx; ++i) {

@@ -12,9 +12,11 @@
 
 namespace velkar {
 
-// bedmap2, under INPdir: "sh" (m, below -990 missing), "icemask" (0 grounded, 1 floating, below -999
-// none), "rockmask" (0 rock, below -999 none), (x, y) with x fastest, 1 km cells from -3333 km in x and
-// y. Files of up to 6667 x 6667 cells are taken; cells beyond a smaller file count as missing.
+// bedmap2, under INPdir: "sh" (m, below -990 or not finite missing, the cells not finite counted on
+// one note), "icemask" (0 grounded, 1 floating, below -999 none), "rockmask" (0 rock, below -999 none),
+// (x, y) with x fastest, 1 km cells from -3333 km in x and y; a mask value that is not finite stops the
+// run (status 1, naming the cell). Files of up to 6667 x 6667 cells are taken; cells beyond a smaller
+// file count as missing.
 inline constexpr std::string_view BEDMAP_FILE = "AntTOPO/bedmap2.nc";
 constexpr int BEDMAP_N = 6667;
 
@@ -26,7 +28,8 @@ constexpr int BAMBER_N = 5601;
 constexpr float BAMBER_ORIGIN_KM = 2800.0f;
 
 // The precomputed file of the grid, under INPdir: "AntTOPO/ZEBcst-AN" + whole km of the spacing +
-// "km-96x165.cdf".
+// "km-96x165.cdf". A value that is not finite, or a "SOL" outside 1 .. 4 once truncated, stops the run
+// (status 1, naming the point).
 std::string bedmap_precomputed_name(float VKR_dx);
 
 // Cells per side of the box of a nested cell, and its offset: NB = NINT(D) cells, at least one (a

@@ -1,7 +1,7 @@
 // Faults of input and output that once ended as a success or left broken files, as a user meets them
-// in a nesting run: a classic-format forcing file cut short, a bad value in a forcing axis, and a write
-// that fails for want of space (a file-size limit here). Each run stops with its message and status 1,
-// leaves no end marker, and every nested-model file it wrote holds whole records.
+// in a nesting run: a classic-format forcing file cut short, a bad value in a forcing axis or in a soil
+// data set, and a write that fails for want of space (a file-size limit here). Each run stops with its
+// message and status 1, leaves no end marker, and every nested-model file it wrote holds whole records.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -89,6 +89,33 @@ TEST(FaultsRun, NotANumberInTheForcingLongitudesStops) {
               std::string::npos)
         << run.out;
     EXPECT_FALSE(fs::exists(dir.file("ZEBdyn.DAT")));
+}
+
+// A value read from a surface data set's array is checked as the forcing's are: a land mask that is
+// not a number stops the run naming the cell, with status 1 and no end marker.
+TEST(FaultsRun, NotANumberInTheSoilLandMaskStops) {
+    ScratchDir dir;
+    faults_prepare(dir);
+    int id = -1, v = -1;
+    const std::string soils = dir.file("input/SOIL/GSWP-SOIL.nc");
+    // The copy links the shared case's data sets: this one becomes a file of its own.
+    const fs::path shared = fs::read_symlink(soils);
+    fs::remove(soils);
+    fs::copy_file(shared, soils);
+    ASSERT_EQ(nc_open(soils.c_str(), NC_WRITE, &id), NC_NOERR);
+    ASSERT_EQ(nc_inq_varid(id, "LANDMASK", &v), NC_NOERR);
+    const std::size_t index[2] = {10, 20}; // latitude 11, longitude 21
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    ASSERT_EQ(nc_put_var1_float(id, v, index, &nan), NC_NOERR);
+    ASSERT_EQ(nc_close(id), NC_NOERR);
+
+    const test::ProgramRun run = run_velkar(dir.path());
+    faults_expect_failed(dir, run);
+    EXPECT_NE(
+        run.err.find("Error: file \"input/SOIL/GSWP-SOIL.nc\", variable \"LANDMASK\", point (21, 11): NaN "
+                     "is not a finite value\n"),
+        std::string::npos)
+        << run.err;
 }
 
 // velkar in dir with every file it writes limited to `bytes` (SIGXFSZ ignored, so the write fails

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -74,6 +75,17 @@ void write_point_file(const std::vector<RampPoint>& pts) {
         const float v[3] = {static_cast<float>(lat), static_cast<float>(lon), p.h};
         f.write(reinterpret_cast<const char*>(&len), 4);
         f.write(reinterpret_cast<const char*>(v), 12);
+        f.write(reinterpret_cast<const char*>(&len), 4);
+    }
+}
+
+// Records as they stand (latitude, longitude, height), for values no plane point gives.
+void write_raw_records(const std::vector<std::array<float, 3>>& recs) {
+    std::ofstream f(std::string(RAMP_POINT_FILE), std::ios::binary);
+    const std::uint32_t len = 12;
+    for (const auto& r : recs) {
+        f.write(reinterpret_cast<const char*>(&len), 4);
+        f.write(reinterpret_cast<const char*>(r.data()), 12);
         f.write(reinterpret_cast<const char*>(&len), 4);
     }
 }
@@ -241,6 +253,29 @@ TEST_F(RampPath, Stops) {
          "\n *** LON, LAT =     12.5000      0.0000 ***\n\n", "STOP Latitude: empty data\n"},
         {"spacing of 100 km", [](State& st) { st.VKR_dx = 100000.0f; }, " STOP in A_TOPO\n", ""},
         {"no point file", [](State&) {}, "", "Error: file \"ramp1kmdem_wgsosu_v2.bin\": cannot be opened"},
+        {"no point in the file", [](State&) { write_raw_records({}); }, "",
+         "Error: file \"ramp1kmdem_wgsosu_v2.bin\": holds no point records\n"},
+        {"height not a number",
+         [](State&) {
+             write_raw_records({{-80.0f, 10.0f, 100.0f}, {-80.0f, 10.0f, NAN}});
+         },
+         "", "Error: file \"ramp1kmdem_wgsosu_v2.bin\", record 2, height: NaN is not a finite value\n"},
+        {"latitude not a number",
+         [](State&) {
+             write_raw_records({{NAN, 10.0f, 100.0f}});
+         },
+         "", "Error: file \"ramp1kmdem_wgsosu_v2.bin\", record 1, latitude: NaN is not a finite value\n"},
+        {"longitude infinite",
+         [](State&) {
+             write_raw_records({{-80.0f, -INFINITY, 100.0f}});
+         },
+         "",
+         "Error: file \"ramp1kmdem_wgsosu_v2.bin\", record 1, longitude: -Infinity is not a finite value\n"},
+        {"latitude beyond the pole",
+         [](State&) {
+             write_raw_records({{-95.0f, 10.0f, 100.0f}});
+         },
+         "", "Error: file \"ramp1kmdem_wgsosu_v2.bin\", record 1, latitude: -95 lies outside -90 to 90\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

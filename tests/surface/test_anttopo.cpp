@@ -268,6 +268,83 @@ TEST_F(Bedmap, PrecomputedFileAndPitFilling) {
                        list_directed({1, 10, 10, 5.0f}));
 }
 
+TEST_F(Bedmap, HeightsNotFiniteCountAsMissingOnOneNote) {
+    // Box 1 (columns and rows 30 .. 39): 50 heights of 400 m, 40 NaN and 10 infinite: 50 % valid.
+    BedCells cells;
+    cells.sh = [](int c, int r) {
+        const int k = box_offset(c, r, 1);
+        if (k < 0)
+            return BED_TEST_FILL;
+        return k < 50 ? 400.0f : k < 90 ? NAN : INFINITY;
+    };
+    cells.ice = [](int, int) { return 0.0f; };
+    cells.rock = [](int, int) { return BED_TEST_FILL; };
+    write_bedmap(cells);
+    State& st = *st_;
+    USRant(st, "bedmap");
+    EXPECT_EQ(st.VKRsol(1, 1), 4);
+    EXPECT_FLOAT_EQ(st.VKR_sh(1, 1), 200.0f);
+    const std::string log = st.out.captured();
+    EXPECT_NE(log.find(" Note : anttopo: 50 points of \"sh\" in ./input/AntTOPO/bedmap2.nc are not finite "
+                       "and count as missing\n"),
+              std::string::npos)
+        << log;
+}
+
+TEST_F(Bedmap, MaskValuesNotFiniteStopNamingTheCell) {
+    struct Case {
+        const char* label;
+        const char* var;
+        float bad;
+        std::string fault;
+    };
+    for (const Case& c :
+         std::vector<Case>{{"icemask NaN", "icemask", NAN, "NaN is not a finite value"},
+                           {"rockmask infinite", "rockmask", -INFINITY, "-Infinity is not a finite value"}}) {
+        SCOPED_TRACE(c.label);
+        const std::string var = c.var;
+        const float bad = c.bad;
+        const auto mask = [var, bad](const char* name) {
+            return [var, bad, name](int col, int row) {
+                return name == var && col == 35 && row == 36 ? bad : name == var ? 0.0f : BED_TEST_FILL;
+            };
+        };
+        write_bedmap({[](int, int) { return 500.0f; }, mask("icemask"), mask("rockmask")});
+        const auto seen = run_to_stop(*st_, [&] { USRant(*st_, "bedmap"); });
+        EXPECT_EQ(seen.status, 1);
+        EXPECT_EQ(seen.err, "Error: file \"./input/AntTOPO/bedmap2.nc\", variable \"" + var +
+                                "\", point (35, 36): " + c.fault + "\n");
+    }
+}
+
+TEST_F(Bedmap, PrecomputedValuesNoFileCanHoldStop) {
+    struct Case {
+        const char* label;
+        const char* var;
+        int i, j;
+        float bad;
+        std::string fault;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"height NaN", "SH", 5, 7, NAN, "NaN is not a finite value"},
+             {"area infinite", "AREA", 96, 165, INFINITY, "Infinity is not a finite value"},
+             {"type 5.5", "SOL", 2, 3, 5.5f, "5 lies outside 1 to 4 (truncated from 5.5)"},
+             {"type 0", "SOL", 1, 1, 0.0f, "0 lies outside 1 to 4"},
+             {"type just below 1", "SOL", 9, 9, 0.99f, "0 lies outside 1 to 4 (truncated from 0.99)"}}) {
+        SCOPED_TRACE(c.label);
+        write_precomputed([&](const char* name, int i, int j) {
+            if (std::string(name) == c.var && i == c.i && j == c.j)
+                return c.bad;
+            return std::string(name) == "SOL" ? 4.0f : 1.0f;
+        });
+        const auto seen = run_to_stop(*st_, [&] { USRant(*st_, "bedmap"); });
+        EXPECT_EQ(seen.status, 1);
+        EXPECT_EQ(seen.err, "Error: file \"./input/AntTOPO/ZEBcst-AN10km-96x165.cdf\", variable \"" +
+                                std::string(c.var) + "\", point (" + std::to_string(c.i) + ", " +
+                                std::to_string(c.j) + "): " + c.fault + "\n");
+    }
+}
+
 // The Bamber DEM: a sparse file of the full 5601 x 5601 heights (holes read 0 m), rows from +2800 km
 // southwards; point (1, 1) at (-2700, 2700) km takes columns and rows 97 .. 106 (boxes of 10 cells).
 void write_bamber(const std::function<float(int, int)>& cell, int last) {

@@ -390,6 +390,62 @@ TEST_F(CorineRun, WithoutTheIgbpLandCoverTheRunStopsAfterTheTable) {
                                    {"or see comments in CORveg ?"}}));
 }
 
+// One value of a raster axis changed in place.
+void put_axis_value(const char* var, std::size_t k, float v) {
+    int id = -1, vid = -1;
+    ASSERT_EQ(nc_open("input/CORINE/CORINE250.nc", NC_WRITE, &id), NC_NOERR);
+    ASSERT_EQ(nc_inq_varid(id, var, &vid), NC_NOERR);
+    ASSERT_EQ(nc_put_var1_float(id, vid, &k, &v), NC_NOERR);
+    ASSERT_EQ(nc_close(id), NC_NOERR);
+}
+
+TEST_F(CorineRun, AxesNotFiniteOrNotStrictlyMonotonicStop) {
+    struct Case {
+        const char* label;
+        const char* var;
+        std::size_t k; // from 0
+        float v;
+        std::string fault;
+    };
+    for (const Case& c :
+         std::vector<Case>{{"x NaN", "x", 4, NAN, "variable \"x\": value 5 is NaN; an axis must be finite"},
+                           {"y of no spacing", "y", 1, Y1,
+                            "variable \"y\": values 1 and 2 (-1e+06 and -1e+06) are not strictly monotonic"},
+                           {"x turning back", "x", 200, X1,
+                            "variable \"x\": values 200 and 201 (-802000 and -1.2e+06) are not "
+                            "strictly increasing"}}) {
+        SCOPED_TRACE(c.label);
+        put_axis_value(c.var, c.k, c.v);
+        const auto seen = run_to_stop(*st, [&] { CORveg(*st); });
+        EXPECT_EQ(seen.status, STOP_FATAL);
+        EXPECT_EQ(seen.err, "Error: file \"./input/CORINE/CORINE250.nc\", " + c.fault + "\n");
+        const float good = (c.var[0] == 'x' ? X1 : Y1) + static_cast<float>(c.k) * PX;
+        put_axis_value(c.var, c.k, good);
+    }
+}
+
+// Rows from north to south (a decreasing y) give the cells the same pixels.
+TEST_F(CorineRun, RowsFromTheNorthGiveTheSameLandCover) {
+    CORveg(*st);
+    for (int r = 0; r < NY; ++r)
+        put_axis_value("y", static_cast<std::size_t>(r), Y1 + static_cast<float>(NY - 1 - r) * PX);
+    auto down = topo_state();
+    test::regular_nested_grid(*down, -10.0f, 0.2f, 40.0f, 0.15f);
+    down->CORdir = st->CORdir;
+    down->VEGdat = true;
+    for (int j = 1; j <= my; ++j)
+        for (int i = 1; i <= mx; ++i)
+            down->VKRsvt(i, j, 1) = 7;
+    CORveg(*down);
+    for (int j = 1; j <= my; ++j) {
+        for (int i = 1; i <= mx; ++i) {
+            ASSERT_EQ(down->VKRsol(i, j), st->VKRsol(i, j)) << i << " " << j;
+            ASSERT_EQ(down->VKRsvt(i, j, 1), st->VKRsvt(i, j, 1)) << i << " " << j;
+            ASSERT_EQ(down->VKRsrf(i, j, 1), st->VKRsrf(i, j, 1)) << i << " " << j;
+        }
+    }
+}
+
 TEST_F(CorineRun, MissingRasterStopsWithStatusThree) {
     std::filesystem::remove("input/CORINE/CORINE250.nc");
     const auto seen = run_to_stop(*st, [&] { CORveg(*st); });

@@ -274,6 +274,52 @@ TEST_F(Gtopo30, MissingTileStopsWithStatus3) {
     EXPECT_NE(seen.err.find("E013N49.nc"), std::string::npos) << seen.err;
 }
 
+// One pixel of a tile (column, row from 1) changed in place.
+void put_pixel(const std::string& path, std::size_t col, std::size_t row, short v) {
+    int id = -1, var = -1;
+    ASSERT_EQ(nc_open(path.c_str(), NC_WRITE, &id), NC_NOERR);
+    ASSERT_EQ(nc_inq_varid(id, "topo", &var), NC_NOERR);
+    const std::size_t at[2] = {row - 1, col - 1};
+    ASSERT_EQ(nc_put_var1_short(id, var, at, &v), NC_NOERR);
+    ASSERT_EQ(nc_close(id), NC_NOERR);
+}
+
+// Pixel (175, 355) of the west tile lies in the window of point (30, 60) only. Heights no tile holds
+// stop the run naming the pixel; the ocean value of real tiles is sea at 0 m.
+TEST_F(Gtopo30, HeightsNoTileHoldsStopTheOceanValueIsSea) {
+    struct Case {
+        short v;
+        std::string err; // empty: the run goes on
+    };
+    for (const Case& c : std::vector<Case>{{32767, "point (175, 355): 32767 lies outside -1000 to 9000"},
+                                           {-1001, "point (175, 355): -1001 lies outside -1000 to 9000"},
+                                           {9001, "point (175, 355): 9001 lies outside -1000 to 9000"},
+                                           {-9999, ""},
+                                           {-1000, ""}}) {
+        SCOPED_TRACE(c.v);
+        put_pixel("input/GTOPO/E010N49.nc", 175, 355, c.v);
+        auto st = topo_state();
+        st->GTOdir = "./input/GTOPO/";
+        st->VKR_dx = 5000.0f;
+        test::regular_nested_grid(*st, 10.0f, 0.05f, 40.0f, 0.05f);
+        const auto seen = test::run_catching_stop(st->out, [&] { GTOP30(*st); });
+        EXPECT_EQ(seen.stopped, !c.err.empty());
+        if (c.err.empty()) {
+            // Counted as 0 m in the mean of the 25 pixels.
+            double sum = 0.0;
+            for (int r = 353; r <= 357; ++r)
+                for (int col = 173; col <= 177; ++col)
+                    if (r != 355 || col != 175)
+                        sum += std::max(0, height(10 * PX_PER_DEG + col - 1, 40 * PX_PER_DEG + r - 1));
+            EXPECT_NEAR(st->VKR_sh(30, 60), sum / 25.0, 1e-3);
+        } else {
+            EXPECT_EQ(seen.status, 1);
+            EXPECT_EQ(seen.err,
+                      "Error: file \"./input/GTOPO/E010N49.nc\", variable \"topo\", " + c.err + "\n");
+        }
+    }
+}
+
 TEST_F(Gtopo30, WideWindowsWarnOnceAndAreCut) {
     // Point (2, 2) lies 2 degrees east of (1, 1): 240 pixels, a half-width of 119, cut to 49; the
     // four points that take their spacing from it warn once.

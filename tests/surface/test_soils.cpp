@@ -36,7 +36,8 @@ using test::topo_state;
 struct GswpFile {
     float lon0 = 0.5f, lat0 = 40.5f;
     int ni = 10, nj = 10;
-    std::function<bool(int, int)> land = [](int, int) { return true; };
+    std::function<float(int, int)> land = [](int, int) { return 1.0f; }; // 0 sea, else land
+    std::vector<float> lon, lat; // axes as they stand, in place of the regular ones
     std::function<float(int, int)> albedo = [](int, int) { return 0.3f; };
     std::function<float(int, int)> soilclass = [](int x, int) { return static_cast<float>(x); };
 };
@@ -52,12 +53,11 @@ std::vector<float> gswp_values(const GswpFile& g, const std::function<float(int,
 void write_gswp_file(const GswpFile& g) {
     std::filesystem::create_directories("input/SOIL");
     test::NcFixture("input/SOIL/GSWP-SOIL.nc")
-        .axis("LON", ramp(g.lon0, 1.0f, g.ni))
-        .axis("LAT", ramp(g.lat0, 1.0f, g.nj))
+        .axis("LON", g.lon.empty() ? ramp(g.lon0, 1.0f, g.ni) : g.lon)
+        .axis("LAT", g.lat.empty() ? ramp(g.lat0, 1.0f, g.nj) : g.lat)
         .var("ALBEDO_SOIL", {"LON", "LAT"}, gswp_values(g, g.albedo))
         .var("SOILCLASS", {"LON", "LAT"}, gswp_values(g, g.soilclass))
-        .var("LANDMASK", {"LON", "LAT"},
-             gswp_values(g, [&](int x, int y) { return g.land(x, y) ? 1.0f : 0.0f; }))
+        .var("LANDMASK", {"LON", "LAT"}, gswp_values(g, g.land))
         .write();
 }
 
@@ -169,7 +169,7 @@ protected:
 TEST_F(Gswp, LandPointsTakeTheNearestCellAndTheMeanAlbedoWithinSixTenths) {
     GswpFile g;
     // Land cells all but column 8 (7.5 E); albedo 0.2 + 0.01 x + 0.001 y.
-    g.land = [](int x, int) { return x != 8; };
+    g.land = [](int x, int) { return x != 8 ? 1.0f : 0.0f; };
     g.albedo = [](int x, int y) {
         return 0.2f + 0.01f * static_cast<float>(x) + 0.001f * static_cast<float>(y);
     };
@@ -273,7 +273,7 @@ TEST_F(Gswp, UrbanPointsMixTheUrbanAlbedoByTheClassCovers) {
 
 TEST_F(Gswp, WithoutAnyLandCellLandIsLoamOfAlbedoTwoTenths) {
     GswpFile g;
-    g.land = [](int, int) { return false; };
+    g.land = [](int, int) { return 0.0f; };
     write_gswp_file(g);
     land(10, 10, 3.2f, 45.2f);
     GSWPsl(*st_);
@@ -333,6 +333,57 @@ TEST_F(Gswp, BrokenDataSetsStopAsTheSurfaceReadersDo) {
     EXPECT_EQ(seen.status, STOP_NETCDF_READER);
     EXPECT_EQ(seen.err,
               "ncvarinq: input/SOIL/GSWP-SOIL.nc: variable \"LON\": 361 values, from 2 to 360 accepted\n");
+}
+
+TEST_F(Gswp, ValuesNoSoilDataSetHoldsStopNamingTheCell) {
+    const auto at = [](int x0, int y0, float bad, float good) {
+        return [=](int x, int y) { return x == x0 && y == y0 ? bad : good; };
+    };
+    struct Case {
+        const char* label;
+        std::function<void(GswpFile&)> setup;
+        std::string err; // after the file's name
+    };
+    const std::vector<Case> cases = {
+        {"land mask NaN", [&](GswpFile& g) { g.land = at(3, 4, NAN, 1.0f); },
+         "variable \"LANDMASK\", point (3, 4): NaN is not a finite value"},
+        {"class NaN at land", [&](GswpFile& g) { g.soilclass = at(2, 9, NAN, 3.0f); },
+         "variable \"SOILCLASS\", point (2, 9): NaN is not a finite value"},
+        {"albedo infinite at land", [&](GswpFile& g) { g.albedo = at(10, 1, INFINITY, 0.3f); },
+         "variable \"ALBEDO_SOIL\", point (10, 1): Infinity is not a finite value"},
+        {"longitudes repeated",
+         [](GswpFile& g) { g.lon = {0.5f, 1.5f, 1.5f, 3.5f, 4.5f, 5.5f, 6.5f, 7.5f, 8.5f, 9.5f}; },
+         "variable \"LON\": values 2 and 3 (1.5 and 1.5) are not strictly monotonic"},
+        {"longitude NaN",
+         [](GswpFile& g) {
+             g.lon = ramp(0.5f, 1.0f, 10);
+             g.lon[6] = NAN;
+         },
+         "variable \"LON\": value 7 is NaN; an axis must be finite"},
+        {"latitudes past the pole", [](GswpFile& g) { g.lat0 = 85.5f; },
+         "variable \"LAT\": value 6 (90.5) lies outside -90 to 90"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        GswpFile g;
+        c.setup(g);
+        write_gswp_file(g);
+        const auto seen = run_to_stop(*st_, [&] { GSWPsl(*st_); });
+        EXPECT_EQ(seen.status, STOP_FATAL);
+        EXPECT_EQ(seen.err, "Error: file \"input/SOIL/GSWP-SOIL.nc\", " + c.err + "\n");
+    }
+}
+
+TEST_F(Gswp, NanFillAtSeaCellsIsAccepted) {
+    GswpFile g;
+    g.land = [](int x, int) { return x <= 5 ? 1.0f : 0.0f; };
+    g.albedo = [](int x, int) { return x <= 5 ? 0.3f : NAN; };
+    g.soilclass = [](int x, int) { return x <= 5 ? 4.0f : NAN; };
+    write_gswp_file(g);
+    land(1, 1, 3.0f, 45.0f);
+    GSWPsl(*st_);
+    EXPECT_EQ(st_->VKRtex(1, 1), 4);
+    EXPECT_FLOAT_EQ(st_->VKRdsa(1, 1), 0.3f);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -27,10 +27,11 @@ constexpr double SST_DAYS_TO_2000 = 2000.0 * 365.0 + 485.0;
 constexpr double T_2000_01_01 = SST_DAYS_TO_2000 - 366.0 - 13.0;
 constexpr double T_2000_02_01 = T_2000_01_01 + 31.0;
 
-// The file's sea: hundredths of a degree Celsius at file longitude lon (0 .. 360) and latitude lat in
-// record rec (from 1), linear in both so that the interpolation reproduces it.
+// The file's sea: degrees Celsius at file longitude lon (0 .. 360) and latitude lat in record rec
+// (from 1), linear in both so that the interpolation reproduces it, and within what a sea holds
+// (about 6 to 39 degrees over the globe for the records the tests write).
 double sst_sea_celsius(double lon, double lat, int rec) {
-    return 20.0 - 0.3 * (lat - 30.0) + 0.05 * (lon < 180.0 ? lon : lon - 360.0) + 1.0 * rec;
+    return 15.0 - 0.1 * (lat - 30.0) + 0.02 * (lon < 180.0 ? lon : lon - 360.0) + 1.0 * rec;
 }
 // Land: 0 .. 20 E, 30 .. 50 N; its centre lies more than six cells from the sea.
 bool sst_land_cell(double lon, double lat) {
@@ -43,6 +44,7 @@ struct SstFile {
     std::vector<double> stamps; // the file's time values, days (before the half-week shift)
     std::string marker = "_FillValue";
     std::function<double(double, double, int)> celsius = sst_sea_celsius;
+    short land_value = SST_FILL; // what the land cells (mask 0) hold
 
     void write(const std::string& dir) const {
         const int nt = static_cast<int>(stamps.size());
@@ -53,7 +55,7 @@ struct SstFile {
                 for (int i = 1; i <= 360; ++i) {
                     const double lon = i - 0.5, lat = -90.5 + j;
                     const bool land = sst_land_cell(lon, lat);
-                    sst.push_back(land ? SST_FILL
+                    sst.push_back(land ? land_value
                                        : static_cast<float>(std::lround(100.0 * celsius(lon, lat, t))));
                     if (t == 1)
                         mask.push_back(land ? 0.0f : 1.0f);
@@ -273,6 +275,54 @@ TEST(SstTime, BracketTakesTheRecordAtOrBeforeTheTime) {
     EXPECT_EQ(sst_bracket(t, 17.0), 2);
     EXPECT_EQ(sst_bracket(t, 24.0), 0);
     EXPECT_EQ(sst_bracket(t, 9.99), 0);
+}
+
+// Records out of order, and a value at a sea cell that no sea holds, stop the run naming the variable,
+// the cell and the value; land cells (mask 0) are not judged.
+TEST_F(SstTest, ValuesNoSstFileHoldsStop) {
+    struct Case {
+        const char* label;
+        std::function<void(SstFile&)> setup;
+        std::string err; // after the file's name; empty: the run goes on
+    };
+    const std::vector<Case> cases = {
+        {"records swapped", [](SstFile& f) { std::swap(f.stamps[2], f.stamps[3]); },
+         "variable \"time\": values 3 and 4 (730109.5 and 730102.5) are not strictly increasing"},
+        {"time repeated", [](SstFile& f) { f.stamps[5] = f.stamps[4]; },
+         "variable \"time\": values 5 and 6 (730116.5 and 730116.5) are not strictly increasing"},
+        {"46 degrees at sea",
+         [](SstFile& f) {
+             f.celsius = [](double lon, double lat, int rec) {
+                 return lon == 200.5 && lat == 9.5 && rec == 3 ? 46.0 : sst_sea_celsius(lon, lat, rec);
+             };
+         },
+         "variable \"sst\", point (201, 100) of record 3: 4600 lies outside -500 to 4500 hundredths of a "
+         "degree "
+         "Celsius"},
+        {"-6 degrees at sea in the second record",
+         [](SstFile& f) {
+             f.celsius = [](double lon, double lat, int rec) {
+                 return lon == 0.5 && lat == -89.5 && rec == 4 ? -6.0 : sst_sea_celsius(lon, lat, rec);
+             };
+         },
+         "variable \"sst\", point (1, 1) of record 4: -600 lies outside -500 to 4500 hundredths of a degree "
+         "Celsius"},
+        {"32767 over land", [](SstFile& f) { f.land_value = 32767; }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        SstFile f{sst_weekly(T_2000_01_01 - 14.0, 6)};
+        c.setup(f);
+        f.write(dir.path().string());
+        at_date(2000, 1, 1, 0);
+        const test::StopSeen seen = test::run_catching_stop(st.out, [&] { SSTint(st); });
+        EXPECT_EQ(seen.stopped, !c.err.empty());
+        if (!c.err.empty()) {
+            EXPECT_EQ(seen.status, 1);
+            EXPECT_EQ(seen.err, "Error: file \"" + dir.path().string() + "/sst_1981-2001_hanning.nc\", " +
+                                    c.err + "\n");
+        }
+    }
 }
 
 // A missing data set stops the run with the reader's line and status 3.

@@ -1,0 +1,88 @@
+#include "fortio/field_checks.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+#include "fortio/finite_real.hpp"
+#include "fortio/stop.hpp"
+
+namespace velkar {
+
+namespace {
+
+// A double in a message with the digits a time axis in days needs (723180.5, not 723180).
+std::string axis_number(double v) {
+    if (!std::isfinite(v))
+        return non_finite_word(static_cast<float>(v));
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.10g", v);
+    return buf;
+}
+
+std::string axis_number(float v) {
+    return message_number(v);
+}
+
+template <class T> std::string axis_fault_of(std::span<const T> v, T limit, AxisOrder order) {
+    for (std::size_t k = 0; k < v.size(); ++k) {
+        if (!std::isfinite(v[k]))
+            return "value " + std::to_string(k + 1) + " is " + axis_number(v[k]) + "; an axis must be finite";
+        if (std::fabs(v[k]) > limit)
+            return "value " + std::to_string(k + 1) + " (" + axis_number(v[k]) + ") lies outside " +
+                   axis_number(-limit) + " to " + axis_number(limit);
+    }
+    if (v.size() < 2)
+        return "";
+    const bool up = order == AxisOrder::increasing || v[1] > v[0];
+    for (std::size_t k = 1; k < v.size(); ++k) {
+        if (up ? !(v[k] > v[k - 1]) : !(v[k] < v[k - 1]))
+            return "values " + std::to_string(k) + " and " + std::to_string(k + 1) + " (" +
+                   axis_number(v[k - 1]) + " and " + axis_number(v[k]) + ") are not strictly " +
+                   (order == AxisOrder::increasing ? "increasing" : "monotonic");
+    }
+    return "";
+}
+
+} // namespace
+
+std::string field_variable(std::string_view name) {
+    return "variable \"" + std::string(name) + "\"";
+}
+
+std::string field_point(long i, long j) {
+    return "point (" + std::to_string(i) + ", " + std::to_string(j) + ")";
+}
+
+std::string field_record(long r) {
+    return "record " + std::to_string(r);
+}
+
+std::string finite_fault(float v) {
+    if (std::isfinite(v))
+        return "";
+    return std::string(non_finite_word(v)) + " is not a finite value";
+}
+
+std::string range_fault(float v, float lo, float hi) {
+    if (!std::isfinite(v))
+        return finite_fault(v);
+    if (v >= lo && v <= hi)
+        return "";
+    return message_number(v) + " lies outside " + message_number(lo) + " to " + message_number(hi);
+}
+
+std::string axis_fault(std::span<const float> v, float limit, AxisOrder order) {
+    return axis_fault_of(v, limit, order);
+}
+
+std::string axis_fault(std::span<const double> v, double limit, AxisOrder order) {
+    return axis_fault_of(v, limit, order);
+}
+
+void field_stop(OutUnit& log, std::string_view file, std::string_view where, std::string_view fault) {
+    log.flush();
+    stop(error_unit(), {StopLine::text("Error: file \"" + std::string(file) + "\", " + std::string(where) +
+                                       ": " + std::string(fault))});
+}
+
+} // namespace velkar
