@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <stdexcept>
@@ -66,10 +67,44 @@ void OutUnit::put(std::string_view text) {
     }
     if (f_ == nullptr)
         throw std::logic_error("write to the closed output file \"" + path_ + "\"");
-    if (std::fwrite(text.data(), 1, text.size(), f_) != text.size() && owned_) {
-        const int err = errno;
-        stop(output_unit(), {StopLine::text(fortio_detail::write_failure(path_, err))});
+    if (std::fwrite(text.data(), 1, text.size(), f_) != text.size() && owned_)
+        stop_after_failure(errno);
+    if (!owned_ || text.empty())
+        return;
+    bytes_handed_ += text.size();
+    lines_handed_ += static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+    if (text.back() == '\n') { // a write left open by $ ends with the write that finishes its line
+        line_ends_.push_back(bytes_handed_);
+        lines_.push_back(lines_handed_);
+        may_end_.push_back(!in_group_);
     }
+}
+
+void OutUnit::begin_group() {
+    end_group();
+    in_group_ = true;
+}
+
+void OutUnit::end_group() {
+    if (in_group_ && !may_end_.empty())
+        may_end_.back() = true;
+    in_group_ = false;
+}
+
+int OutUnit::close_owned(std::string& note) {
+    std::FILE* f = f_;
+    f_ = nullptr;
+    const auto say = [&](const fortio_detail::CutBack& cut) {
+        return fortio_detail::cut_note(path_, "its last whole group of lines",
+                                       cut.kept == 0 ? 0 : lines_[cut.kept - 1], "lines", cut);
+    };
+    return fortio_detail::close_and_cut(f, line_ends_, may_end_, say, note);
+}
+
+void OutUnit::stop_after_failure(int err) {
+    std::string note;
+    close_owned(note);
+    fortio_detail::stop_write_failure(path_, err, note);
 }
 
 void OutUnit::write_out() {
@@ -79,10 +114,8 @@ void OutUnit::write_out() {
 }
 
 void OutUnit::flush() {
-    if (f_ != nullptr && std::fflush(f_) != 0 && owned_) {
-        const int err = errno;
-        stop(output_unit(), {StopLine::text(fortio_detail::write_failure(path_, err))});
-    }
+    if (f_ != nullptr && std::fflush(f_) != 0 && owned_)
+        stop_after_failure(errno);
 }
 
 bool OutUnit::close_file(bool quiet) {
@@ -92,12 +125,17 @@ bool OutUnit::close_file(bool quiet) {
         std::fflush(f_);
         return true;
     }
-    const int err = fortio_detail::close_stream(f_);
-    f_ = nullptr;
-    if (err != 0 && quiet)
-        fortio_detail::report_write_failure(path_, err);
+    if (!quiet)
+        end_group(); // a normal close: the last group is whole
+    std::string note;
+    const int err = close_owned(note);
     if (err != 0 && !quiet)
-        stop(output_unit(), {StopLine::text(fortio_detail::write_failure(path_, err))});
+        fortio_detail::stop_write_failure(path_, err, note);
+    if (err != 0) {
+        fortio_detail::report_write_failure(path_, err);
+        if (!note.empty())
+            std::fprintf(stderr, "%s\n", note.c_str());
+    }
     return err == 0;
 }
 

@@ -1,8 +1,5 @@
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -38,45 +35,16 @@ template <class T> void put_words(std::vector<unsigned char>& out, std::span<con
 
 constexpr std::size_t MARKER_BYTES = 4;
 
-// After a failed write the file holds a prefix of what was handed to the stream: cut it back to the
-// last record end within it where the file may end (not inside an unfinished group of records).
-// Devices and pipes cannot be cut and stay as they are. Returns the line that tells the cut, empty when
-// nothing was cut.
-std::string cut_to_last_record(int fd, const std::vector<std::uint64_t>& ends,
-                               const std::vector<bool>& may_end, const std::string& path) {
-    struct stat sb {};
-    if (fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode))
-        return "";
-    const auto size = static_cast<std::uint64_t>(sb.st_size);
-    const auto after = std::upper_bound(ends.begin(), ends.end(), size);
-    const auto whole = static_cast<std::size_t>(after - ends.begin());
-    std::size_t kept = whole;
-    while (kept > 0 && !may_end[kept - 1])
-        --kept;
-    const std::uint64_t keep = kept == 0 ? 0 : ends[kept - 1];
-    if (keep == size)
-        return "";
-    const std::string where = kept == whole ? "its last whole record" : "its last whole group of records";
-    if (ftruncate(fd, static_cast<off_t>(keep)) != 0) {
-        return "Error: file \"" + path + "\": cannot be cut back to " + where + " (" + std::strerror(errno) +
-               ")";
-    }
-    return "Note : file \"" + path + "\" cut back to " + where + " (" + std::to_string(kept) + " records, " +
-           std::to_string(keep) + " bytes)";
-}
-
-// Closes f; returns 0 or the errno value of a failure, after which the file is cut back to its last
-// whole record (or group) and `note` tells so.
+// After a failed write the file ends at the last whole record, or where the unfinished group of
+// records began; `note` tells so.
 int close_and_cut(std::FILE* f, const std::vector<std::uint64_t>& ends, const std::vector<bool>& may_end,
                   const std::string& path, std::string& note) {
-    const int fd = fcntl(fileno(f), F_DUPFD_CLOEXEC, 0); // still open once the stream is closed
-    const int err = fortio_detail::close_stream(f);
-    if (fd < 0)
-        return err;
-    if (err != 0)
-        note = cut_to_last_record(fd, ends, may_end, path);
-    ::close(fd);
-    return err;
+    const auto say = [&](const fortio_detail::CutBack& cut) {
+        const std::string where =
+            cut.kept == cut.whole ? "its last whole record" : "its last whole group of records";
+        return fortio_detail::cut_note(path, where, cut.kept, "records", cut);
+    };
+    return fortio_detail::close_and_cut(f, ends, may_end, say, note);
 }
 
 } // namespace
@@ -108,10 +76,7 @@ std::string RecordWriter::close_after_failure() {
 void RecordWriter::stop_after_failure(int err) {
     failed_ = true;
     const std::string note = close_after_failure();
-    const std::string line = fortio_detail::write_failure(path_, err);
-    if (note.empty())
-        stop(output_unit(), {StopLine::text(line)});
-    stop(output_unit(), {StopLine::text(line), StopLine::text(note)});
+    fortio_detail::stop_write_failure(path_, err, note);
 }
 
 RecordWriter& RecordWriter::add(std::span<const float> v) {
@@ -199,10 +164,7 @@ void RecordWriter::close() {
     if (err == 0)
         return;
     failed_ = true;
-    const std::string line = fortio_detail::write_failure(path_, err);
-    if (note.empty())
-        stop(output_unit(), {StopLine::text(line)});
-    stop(output_unit(), {StopLine::text(line), StopLine::text(note)});
+    fortio_detail::stop_write_failure(path_, err, note);
 }
 
 } // namespace velkar

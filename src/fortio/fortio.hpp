@@ -58,7 +58,9 @@ inline std::string list_directed(std::initializer_list<FValue> values) {
 
 // A formatted output unit: standard output, a file it owns, or a string (for tests). It remembers
 // whether the last write ended with $, so the next write of any kind continues that record, as
-// gfortran does.
+// gfortran does. When a write to a file it owns fails (a full disk, a file-size limit), a regular file
+// is cut back to the end of the last write whose lines reached it whole, outside an unfinished group,
+// before the run stops, so a reader never meets a partial line at its end.
 class OutUnit {
 public:
     OutUnit();                           // standard output
@@ -87,10 +89,20 @@ public:
     void flush();
     void close(); // flushes and closes an owned file
 
+    // The writes from begin_group() to end_group() (or to the next begin_group(), or a normal close())
+    // belong together, as one date of a series file: after a failed write the file ends at the last
+    // whole write outside such a group, or where the unfinished group began.
+    void begin_group();
+    void end_group();
+
 private:
     void put(std::string_view text);
     void write_out();            // sends scratch_ on to the file or stdout
     bool close_file(bool quiet); // false when the last buffered data could not be written
+    // Closes an owned file; after a failed write it is cut back as above and `note` says so. Returns 0
+    // or the errno value of the failure.
+    int close_owned(std::string& note);
+    [[noreturn]] void stop_after_failure(int err);
     std::FILE* f_ = nullptr;
     bool owned_ = false;
     bool capturing_ = false;
@@ -98,6 +110,14 @@ private:
     std::string path_;
     std::string buf_;
     std::string scratch_; // the text of one write, kept between writes to spare allocations
+    // Of an owned file: the bytes and lines handed to the stream after each write that ended its
+    // line, and whether the file may end there (outside a group, or the last write of a finished one).
+    std::vector<std::uint64_t> line_ends_;
+    std::vector<std::uint64_t> lines_;
+    std::vector<bool> may_end_;
+    std::uint64_t bytes_handed_ = 0;
+    std::uint64_t lines_handed_ = 0;
+    bool in_group_ = false;
 };
 
 // One item of a formatted read: `i` for I, `r` for F and E, `l` for L, `a` for A.

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fortio/stop.hpp"
+#include "netcdf/classic_size.hpp"
 
 namespace velkar {
 
@@ -179,16 +181,18 @@ void put_coordinates(State& st, int ncid, const Description& d, const std::vecto
     }
 }
 
-// The file named FNAMNC, created anew (an old one is replaced).
-NcFile create_file(State& st, TextArg FNAMNC) {
+// The file named FNAMNC, created anew (an old one is replaced) in the given format (0: classic).
+NcFile create_file(State& st, TextArg FNAMNC, int format) {
     int id = -1;
-    handle_err(st, LABEL, nc_create(file_name(FNAMNC.view()).c_str(), NC_CLOBBER, &id));
+    handle_err(st, LABEL, nc_create(file_name(FNAMNC.view()).c_str(), NC_CLOBBER | format, &id));
     return NcFile(id);
 }
 
 // Defines the described dimensions, coordinates, variables and attributes of the new file ncid, leaves
-// define mode and writes the coordinate values; returns false when an extra attribute failed.
-bool write_description(State& st, int ncid, Description& d, TextArg TIT_NC) {
+// define mode and writes the coordinate values; extras_ok becomes false when an extra attribute failed.
+// Returns the status of leaving define mode, where the classic format refuses (NC_EVARSIZE) a file
+// whose variables it cannot place; nothing is written then.
+int write_description(State& st, int ncid, Description& d, TextArg TIT_NC, bool& extras_ok) {
     const std::size_t ndim = static_cast<std::size_t>(std::max(d.NdimNC, 0)) + 1;
     std::vector<int> dimid(ndim, -1), coordid(ndim, -1);
     handle_err(st, LABEL,
@@ -205,7 +209,7 @@ bool write_description(State& st, int ncid, Description& d, TextArg TIT_NC) {
     if (d.range_rule())
         handle_err(st, LABEL, nc_def_dim(ncid, "MinMax", 2, &minmax));
 
-    bool extras_ok = true;
+    extras_ok = true;
     for (int i = 1; i <= d.NvarNC; ++i)
         extras_ok = define_variable(st, ncid, d, dimid, minmax, i) && extras_ok;
 
@@ -219,9 +223,36 @@ bool write_description(State& st, int ncid, Description& d, TextArg TIT_NC) {
     put_text(st, ncid, NC_GLOBAL, "institution", "Ovl (Kestrune)");
     put_text(st, ncid, NC_GLOBAL, "history", history_text());
     put_text(st, ncid, NC_GLOBAL, "netcdf", cut(nc_inq_libvers()));
-    handle_err(st, LABEL, nc_enddef(ncid));
-    put_coordinates(st, ncid, d, coordid);
-    return extras_ok;
+    const int status = nc_enddef(ncid);
+    if (status == NC_NOERR)
+        put_coordinates(st, ncid, d, coordid);
+    return status;
+}
+
+// The caller's long names as they stand, so that a second definition of the file writes them again.
+std::vector<std::string> long_names(const Description& d) {
+    std::vector<std::string> names;
+    for (int i = 1; i <= d.NvarNC; ++i)
+        names.emplace_back(d.LNAMNC(i));
+    return names;
+}
+
+void restore_long_names(Description& d, const std::vector<std::string>& names) {
+    for (int i = 1; i <= d.NvarNC; ++i)
+        d.LNAMNC.ref(i).assign(names[static_cast<std::size_t>(i - 1)]);
+}
+
+// One line for a file that the classic format cannot hold: its name, its size (with every record of a
+// fixed time axis, or with the first record of an unlimited one) and the format it gets instead.
+void note_64bit_offset(State& st, int ncid, const Description& d, TextArg FNAMNC) {
+    handle_err(st, LABEL, nc_sync(ncid)); // the header on disk, to be measured
+    const std::string path = file_name(FNAMNC.view());
+    const bool unlimited = d.NDFDIM[0] <= 0;
+    const std::optional<ClassicSize> size = classic_size(path, unlimited ? 1 : 0);
+    const std::string bytes = size ? std::to_string(size->need) + " bytes" : "size unknown";
+    st.out.list({"Note : ZNscreate: file \"" + path + "\" (" + bytes +
+                 (unlimited ? " with its first record" : "") +
+                 ") is more than the classic netCDF format holds: created in the 64-bit offset format"});
 }
 
 } // namespace
@@ -245,8 +276,23 @@ void ZNscreate(State& st, TextArg FNAMNC, TextArg TIT_NC, int NdimNC, std::span<
                   NAMENC, SDIMNC, UNITNC, LNAMNC, NattNC, NAMRAT, NVATNC};
     check_description(st, d);
 
-    NcFile file = create_file(st, FNAMNC); // closed again if the run stops before the file is handed over
-    if (!write_description(st, file.id(), d, TIT_NC)) {
+    // The classic format wherever it holds the file; the 64-bit offset format, which every netCDF
+    // reader since 3.6 reads, where the data lie beyond its reach (past 2 GiB, as a check file of many
+    // dates).
+    const std::vector<std::string> names = long_names(d);
+    NcFile file = create_file(st, FNAMNC, 0); // closed again if the run stops before the file is handed over
+    bool extras_ok = true;
+    int status = write_description(st, file.id(), d, TIT_NC, extras_ok);
+    if (status == NC_EVARSIZE) {
+        nc_abort(file.release()); // a new file left in define mode is removed
+        restore_long_names(d, names);
+        file = create_file(st, FNAMNC, NC_64BIT_OFFSET);
+        status = write_description(st, file.id(), d, TIT_NC, extras_ok);
+        if (status == NC_NOERR)
+            note_64bit_offset(st, file.id(), d, FNAMNC);
+    }
+    handle_err(st, LABEL, status);
+    if (!extras_ok) {
         st.out.flush();
         stop(error_unit(), {StopLine::text("STOP ZNscreate : Sorry, an error occured.")});
     }

@@ -176,7 +176,7 @@ bool data_end(const std::vector<ClassicVar>& vars, std::uint64_t numrecs, std::u
     return true;
 }
 
-std::optional<Required> required_size(std::FILE* f, std::uint64_t have) {
+std::optional<Required> required_size(std::FILE* f, std::uint64_t have, std::uint64_t min_records) {
     // The header may claim more than the file holds; reads stop at the file's end.
     HeaderReader r(f, have);
     const std::uint64_t magic = r.u32();
@@ -185,9 +185,10 @@ std::optional<Required> required_size(std::FILE* f, std::uint64_t have) {
     r.version = static_cast<int>(magic & 0xFFu);
     if (r.version != 1 && r.version != 2 && r.version != 5)
         return std::nullopt;
-    const std::uint64_t numrecs = r.non_neg();
+    std::uint64_t numrecs = r.non_neg();
     if (numrecs == (r.version == 5 ? STREAMING64 : STREAMING32))
         return std::nullopt; // a file still being streamed has no record count yet
+    numrecs = std::max(numrecs, min_records);
 
     std::vector<std::uint64_t> dims;
     const std::uint64_t ndims = r.list(NC_DIMENSION);
@@ -237,7 +238,7 @@ std::optional<Required> required_size(std::FILE* f, std::uint64_t have) {
 
 } // namespace
 
-std::optional<ClassicSize> classic_size(const std::string& path) {
+std::optional<ClassicSize> classic_size(const std::string& path, std::uint64_t min_records) {
     struct stat sb {};
     if (stat(path.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode))
         return std::nullopt;
@@ -245,7 +246,7 @@ std::optional<ClassicSize> classic_size(const std::string& path) {
     if (f == nullptr)
         return std::nullopt;
     const auto have = static_cast<std::uint64_t>(sb.st_size);
-    const std::optional<Required> need = required_size(f, have);
+    const std::optional<Required> need = required_size(f, have, min_records);
     std::fclose(f);
     if (!need)
         return std::nullopt;

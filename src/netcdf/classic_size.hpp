@@ -19,7 +19,9 @@ struct ClassicSize {
 // The sizes of a classic-format file; nothing for a file that is not classic (netCDF-4, unreadable,
 // a header the parser does not understand, or a streamed file whose record count is not yet written),
 // which the library's own open then judges.
-std::optional<ClassicSize> classic_size(const std::string& path);
+// `min_records` counts the file's records as at least that many (the size a file created with an
+// unlimited time dimension reaches with its first record).
+std::optional<ClassicSize> classic_size(const std::string& path, std::uint64_t min_records = 0);
 
 // The problem of a classic file shorter than its header requires, e.g. "the file holds 1200 bytes but
 // its netCDF header requires 1600 bytes (truncated)" ("requires at least" when the header itself is

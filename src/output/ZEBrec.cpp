@@ -108,11 +108,15 @@ void NestedFile::begin_group() {
     group_start_ = bin_ ? bin_->records() : 0;
     if (bin_)
         bin_->begin_group();
+    if (txt_)
+        txt_->begin_group();
 }
 
 void NestedFile::end_group() {
     if (bin_)
         bin_->end_group();
+    if (txt_)
+        txt_->end_group();
 }
 
 void NestedFile::open(const std::string& path, bool text) {

@@ -60,8 +60,8 @@ template <int R> void require_finite(std::string_view path, const Array<float, R
 // Reals go out only when finite: the first NaN or infinity of a field stops the run naming the file,
 // the field and its place, before the record that would hold it is written. A binary file is then cut
 // back to where its group of records began (its start, or the last begin_group), so a series file
-// ends with the last whole date; after a failed write, to its last whole record outside an unfinished
-// group.
+// ends with the last whole date; after a failed write, a binary or text file is cut back to its last
+// whole record outside an unfinished group.
 class NestedFile {
 public:
     NestedFile() = default;
@@ -72,8 +72,8 @@ public:
     bool is_open() const { return bin_ || txt_; }
     void close();
     // The records from begin_group() to end_group() belong together (one date of a series file): a
-    // non-finite value or a failed write (a full disk) within them cuts the binary file back to where
-    // they began.
+    // non-finite value within them cuts the binary file back to where they began, a failed write (a
+    // full disk) the binary or text file.
     void begin_group();
     void end_group();
 

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -165,6 +166,28 @@ TEST(FaultsRun, FailedWriteLeavesTheFileAtItsLastWholeRecord) {
         run.out.find("(" + std::to_string(kept.size()) + " records, " + std::to_string(bytes) + " bytes)"),
         std::string::npos);
     EXPECT_FALSE(test::read_lines(dir.file("ZEBdom.dat")).empty()); // written before, whole
+}
+
+// The same with the nested files in their text form (DATasc): the limit falls within ZEBdyn.DAT, which
+// then ends with its last whole line, its size and line count those of the note.
+TEST(FaultsRun, FailedWriteLeavesATextFileAtItsLastWholeLines) {
+    ScratchDir dir;
+    faults_prepare(dir);
+    set_record(dir.path(), 27, "  T "); // DATasc
+    const test::ProgramRun run = faults_run_with_limit(dir, 10000000);
+    faults_expect_failed(dir, run);
+    const std::string text = read_text_file(dir.file("ZEBdyn.DAT"));
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    EXPECT_EQ(
+        first_missing_in_order(
+            run.out, {"Error: file \"ZEBdyn.DAT\": cannot be written (File too large)",
+                      "Note : file \"ZEBdyn.DAT\" cut back to its last whole group of lines (" +
+                          std::to_string(lines) + " lines, " + std::to_string(text.size()) + " bytes)"}),
+        "")
+        << run.out;
+    EXPECT_LT(text.size(), 10000000u);
 }
 
 } // namespace

@@ -49,6 +49,7 @@ TEST_F(ZNscreateTest, HeaderOfACheckFile) {
     t.create(st, path, id);
     EXPECT_EQ(nc_close(id), NC_NOERR);
     EXPECT_EQ(log(), "");
+    EXPECT_EQ(ncdump(path, "-k"), "classic\n");
     EXPECT_EQ(stable_header(path), R"HDR({
 dimensions:
 	time = UNLIMITED ; // (0 currently)
@@ -149,6 +150,45 @@ TEST_F(ZNscreateTest, SecondCreationWritesTheChangedLongName) {
     EXPECT_EQ(nc_att_text(path, "SP", "long_name"), "Surf__pressure");
 }
 
+// Two record variables of 2.5 GB a record: the classic format cannot place the second one after the
+// first, the 64-bit offset format can. The file has no record yet, so it stays small on disk.
+TEST_F(ZNscreateTest, FileBeyondTheClassicFormatGetsSixtyFourBitOffsets) {
+    constexpr std::uint64_t RECORD_VAR_BYTES = 4ull * 2048 * 1024 * 300;
+    Tables t;
+    t.dim("time", "hours", {})
+        .dim("x", "m", {}, 2048)
+        .dim("y", "m", {}, 1024)
+        .dim("level", "[sigma]", {}, 300)
+        .var("UU", {"x", "y", "level", "time"}, "m/s", "Wind (x)")
+        .var("VV", {"x", "y", "level", "time"}, "m/s", "Wind (y)")
+        .att("actual_range", 2);
+    int id = -1;
+    const std::string path = file("VKR.2000.01.01.00.EXP.nc");
+    t.create(st, path, id);
+    EXPECT_EQ(nc_close(id), NC_NOERR);
+
+    EXPECT_EQ(ncdump(path, "-k"), "64-bit offset\n");
+    const std::string h = ncdump(path);
+    EXPECT_NE(h.find("\t\tUU:long_name = \"Wind (x)\" ;\n\t\tUU:standard_name = \"Wind__x_\" ;\n"),
+              std::string::npos)
+        << h;
+    EXPECT_NE(h.find("\t\tVV:actual_range = 0.f, 0.f ;\n"), std::string::npos) << h;
+    EXPECT_NE(h.find(":institution = \"Ovl (Kestrune)\""), std::string::npos) << h;
+    EXPECT_EQ(t.LNAMNC(1).trimmed(), "Wind__x_"); // as after a classic creation
+
+    std::smatch m;
+    const std::string note = log();
+    ASSERT_TRUE(std::regex_match(note, m,
+                                 std::regex(" Note : ZNscreate: file \"" + path +
+                                            "\" \\(([0-9]+) bytes with its first record\\) is more than "
+                                            "the classic netCDF format holds: created in the 64-bit offset "
+                                            "format\n")))
+        << note;
+    const std::uint64_t bytes = std::stoull(m[1].str());
+    EXPECT_GT(bytes, 2 * RECORD_VAR_BYTES);
+    EXPECT_LT(bytes, 2 * RECORD_VAR_BYTES + 4 * (2048 + 1024 + 300) + 2000); // the coordinates, the header
+}
+
 // A description fault stops the run before the file is created, so an older file of that name stays.
 TEST_F(ZNscreateTest, DescriptionFaultsLeaveTheOldFile) {
     const std::string path = file("old.nc");
@@ -162,7 +202,7 @@ TEST_F(ZNscreateTest, DescriptionFaultsLeaveTheOldFile) {
         {[](Tables& t) { t.SDIMNC(2, 2) = "lat"; }, " ZNscreate-ERROR: Dimension not found:lat          \n"},
         {[](Tables& t) { t.nd = 101; }, " ZNscreate - Error: so much dimensions ?         101\n"},
         {[](Tables& t) { t.NDFDIM(1) = Tables::MXDIM + 1; },
-         " ZNscreate - Error: coordinate values out of the table forx         513\n"},
+         " ZNscreate - Error: coordinate values out of the table forx        2049\n"},
         {[](Tables& t) { t.nv = 11; }, " ZNscreate - Error: the tables do not hold          11 variables\n"},
     };
     for (const Case& c : cases) {

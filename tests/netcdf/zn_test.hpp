@@ -52,7 +52,7 @@ inline std::string report_line(int status) {
 
 // A description in the tables ZNscreate takes: dimensions 0 (time) .. nd, variables 1 .. nv.
 struct Tables {
-    static constexpr int MXDIM = 512;
+    static constexpr int MXDIM = 2048; // room for the dimensions of a file past the classic limits
     int nd = 0, nv = 0, na = 0;
     Array1<std::int32_t> NDFDIM{{11}, {0}};
     Array1<Text<13>> NAMDIM{{11}, {0}};

@@ -2,12 +2,8 @@
 // forked child that carries it) ends with its last whole date: the date record of the unfinished date
 // goes too, so the nested model never reads a date without its fields.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -24,31 +20,18 @@ namespace {
 constexpr std::size_t SERIES_FIELD = 300000;                                     // floats, past the buffer
 constexpr std::size_t SERIES_GROUP_BYTES = (3 * 4 + 8) + (4 * SERIES_FIELD + 8); // date record, field
 
-// Child: five dates, each a date record (three integers) and one field record, under the limit.
-[[noreturn]] void write_series_under_limit(const std::string& path, const std::string& log_path,
-                                           rlim_t limit) {
-    const int log = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(log, STDOUT_FILENO);
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit r{limit, limit};
-    setrlimit(RLIMIT_FSIZE, &r);
-    int status = 0;
-    try {
-        NestedFile f(path, false);
-        std::vector<float> v(SERIES_FIELD, 2.5f);
-        for (std::int32_t d = 1; d <= 5; ++d) {
-            f.begin_group();
-            const std::int32_t date[3] = {2000, 1, d};
-            f.add(std::span<const std::int32_t>(date)).end_record();
-            f.add(std::span<const float>(v), "field").end_record();
-            f.end_group();
-        }
-        f.close();
-    } catch (const Stop& s) {
-        status = 10 + s.status;
+// Five dates, each a date record (three integers) and one field record.
+void write_series(const std::string& path, bool text = false) {
+    NestedFile f(path, text);
+    std::vector<float> v(SERIES_FIELD, 2.5f);
+    for (std::int32_t d = 1; d <= 5; ++d) {
+        f.begin_group();
+        const std::int32_t date[3] = {2000, 1, d};
+        f.add(std::span<const std::int32_t>(date)).end_record();
+        f.add(std::span<const float>(v), "field").end_record();
+        f.end_group();
     }
-    std::fflush(stdout);
-    _exit(status);
+    f.close();
 }
 
 TEST(SeriesCut, DiskFullWithinADateKeepsTheWholeDatesBefore) {
@@ -57,21 +40,38 @@ TEST(SeriesCut, DiskFullWithinADateKeepsTheWholeDatesBefore) {
     const std::string log = dir.file("log");
     // The third date's record is written whole, its field only in part.
     const rlim_t limit = 2 * SERIES_GROUP_BYTES + (3 * 4 + 8) + 1000;
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0)
-        write_series_under_limit(path, log, limit);
-    int wstatus = 0;
-    ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
-    ASSERT_TRUE(WIFEXITED(wstatus));
-    EXPECT_EQ(WEXITSTATUS(wstatus), 10 + STOP_FATAL);
+    EXPECT_EQ(test::exit_status_under_file_limit(log, limit, [&] { write_series(path); }), 10 + STOP_FATAL);
     const std::string bytes = test::read_text_file(path);
     EXPECT_EQ(bytes.size(), 2 * SERIES_GROUP_BYTES);
     EXPECT_EQ(test::read_text_file(log),
               "Error: file \"" + path + "\": cannot be written (File too large)\n" + "Note : file \"" + path +
                   "\" cut back to its last whole group of records (4 records, " +
                   std::to_string(2 * SERIES_GROUP_BYTES) + " bytes)\n");
+}
+
+// The text form: a date is two lines, and a limit inside the third date's field leaves the first two.
+TEST(SeriesCut, DiskFullWithinADateOfTheTextFormKeepsTheWholeDatesBefore) {
+    test::ScratchDir dir;
+    const std::string whole = dir.file("whole.DAT");
+    const std::string path = dir.file("ZEBlbc.DAT");
+    const std::string log = dir.file("log");
+    ASSERT_EQ(test::exit_status_under_file_limit(dir.file("whole.log"), RLIM_INFINITY,
+                                                 [&] { write_series(whole, true); }),
+              0);
+    const std::string all = test::read_text_file(whole);
+    std::size_t two_dates = 0;
+    for (int line = 0; line < 4; ++line)
+        two_dates = all.find('\n', two_dates) + 1;
+    const std::size_t third_date_line = all.find('\n', two_dates) + 1;
+
+    EXPECT_EQ(
+        test::exit_status_under_file_limit(log, third_date_line + 1000, [&] { write_series(path, true); }),
+        10 + STOP_FATAL);
+    EXPECT_EQ(test::read_text_file(path), all.substr(0, two_dates));
+    EXPECT_EQ(test::read_text_file(log),
+              "Error: file \"" + path + "\": cannot be written (File too large)\n" + "Note : file \"" + path +
+                  "\" cut back to its last whole group of lines (4 lines, " + std::to_string(two_dates) +
+                  " bytes)\n");
 }
 
 } // namespace

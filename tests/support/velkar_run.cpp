@@ -1,5 +1,8 @@
 #include "support/velkar_run.hpp"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <atomic>
@@ -9,6 +12,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <unistd.h>
+
+#include "core/stop.hpp"
 
 namespace velkar::test {
 
@@ -99,6 +104,31 @@ ProgramRun run_program(const std::string& program, const std::string& dir, const
     std::remove(out.c_str());
     std::remove(err.c_str());
     return r;
+}
+
+int exit_status_under_file_limit(const std::string& log_path, std::uint64_t limit,
+                                 const std::function<void()>& body) {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int log = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(log, STDOUT_FILENO);
+        signal(SIGXFSZ, SIG_IGN); // the write then fails with EFBIG instead of killing the process
+        const rlimit r{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+        setrlimit(RLIMIT_FSIZE, &r);
+        int status = 0;
+        try {
+            body();
+        } catch (const Stop& s) {
+            status = 10 + s.status;
+        }
+        std::fflush(stdout);
+        _exit(status);
+    }
+    int wstatus = 0;
+    if (pid < 0 || waitpid(pid, &wstatus, 0) != pid || !WIFEXITED(wstatus))
+        return -1;
+    return WEXITSTATUS(wstatus);
 }
 
 } // namespace velkar::test

@@ -2,7 +2,9 @@
 // Helpers of the tests that run whole programs or build control files: a scratch directory, the
 // lines of a control file to edit record by record, and a run of a built program with its output.
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,5 +41,12 @@ struct ProgramRun {
 
 // Runs build/bin/<program> with the arguments in directory dir.
 ProgramRun run_program(const std::string& program, const std::string& dir, const std::string& args = "");
+
+// Runs `body` in a forked child whose files may grow to `limit` bytes at most (a full disk, for root
+// as well), its standard output going to the file log_path; a write past the limit fails with EFBIG.
+// Returns 10 + the status of the stop that ended the body, 0 when it ran to its end, -1 when the child
+// did not exit normally.
+int exit_status_under_file_limit(const std::string& log_path, std::uint64_t limit,
+                                 const std::function<void()>& body);
 
 } // namespace velkar::test
