@@ -27,8 +27,10 @@
 // - sea-surface temperature max(271.4, 290 - 0.45 (lat - 30)); sea ice min(1, (lat - 64)/3) north of 64 N;
 //   both missing (1e21) on land; the skin temperature: on land T0 - 0.0065 h with the diurnal cycle,
 //   at sea the SST, below 271.35 K under ice;
-// - run mode 3 only (the gust estimation reads them): cloud water 3e-5 (rh - 0.75)/0.1 where rh > 0.75,
-//   as liquid above 258 K ("CLWC") and as ice below ("CIWC").
+// - cloud water (rh - 0.75) qsat(T, p) where rh > 0.75, so that the vapour and the cloud water together
+//   stay below 0.95 of saturation, as liquid above 258 K ("CLWC") and as ice below ("CIWC"): in every
+//   ER5 file (an ECMWF reanalysis carries them, and the nesting may add them to the humidity) and in
+//   every file of run mode 3 (the gust estimation reads them).
 // - soil water of the two top layers, "SWVL1", "SWVL2" (ER5) or "SWL1", "SWL2" (the others): the
 //   relative wetness w1 = 0.55 + 0.25 sin(lon pi / 15) cos(lat pi / 20) and w2 = 0.8 w1 + 0.15 on land, 1 at
 //   sea, times the family's saturated value (ER5 0.47, the others 0.032).
@@ -405,7 +407,7 @@ void put_record(NcWriter& nc, const Family& f, const FileVars& v, std::size_t re
                 const float lat = f.mirrored ? -g.lat(j) : g.lat(j);
                 u[p] = wind_u(s, pk, lat);
                 vv[p] = wind_v(pk, g.lon(i), lat, d);
-                const float cloud = rh > 0.75f ? 3.0e-5f * (rh - 0.75f) / 0.1f : 0.0f;
+                const float cloud = rh > 0.75f ? (rh - 0.75f) * qsat(t[p], pk) : 0.0f;
                 lw[p] = t[p] > 258.0f ? cloud : 0.0f;
                 iw[p] = t[p] > 258.0f ? 0.0f : cloud;
             }
@@ -461,7 +463,7 @@ void write_forcing(const CaseOptions& opt) {
         char name[32];
         std::snprintf(name, sizeof name, "%s_%04d%02d.nc", f.code.c_str(), dates[first].year,
                       dates[first].month);
-        write_file((dir / name).string(), f, opt.mode == 3,
+        write_file((dir / name).string(), f, f.code == "ER5" || opt.mode == 3,
                    {dates.begin() + static_cast<std::ptrdiff_t>(first),
                     dates.begin() + static_cast<std::ptrdiff_t>(last)});
         listed.push_back(std::string("input/LSC/") + name);
