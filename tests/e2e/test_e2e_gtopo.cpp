@@ -8,7 +8,6 @@
 
 #include <netcdf.h>
 
-#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -148,10 +147,7 @@ PointValues point_values(const State& st, const TilePixels& t, int i, int j) {
     const double sh = n > 0 ? sum / n : 0.0; // a fresh state's height before the step
     const int ni = c1 - c0 + 1, nj = r1 - r0 + 1;
     const test::OrogReference ref = test::orog_reference(hh, ni, nj, st.VKR_dx, sh);
-    // The roughness grows about as the square of the spread, which 4-byte sums of squares know to some
-    // FLT_EPSILON sqrt(n) of the mean square (some 10^6 m^2 on the ridge, for a variance of 10^3 m^2).
-    const double lost = 4.0 * FLT_EPSILON * std::sqrt(ni * nj) * ref.meansq / std::max(ref.spread2, 1.0);
-    return {sh, ref.z0, sh >= 0.01 ? 4 : 1, (1e-3 + 2.0 * lost) * ref.z0 + 1e-4};
+    return {sh, ref.z0, sh >= 0.01 ? 4 : 1, test::z0_tolerance(ref, ni * nj)};
 }
 
 bool holds(const TilePixels& t, float lon, float lat) {

@@ -56,6 +56,14 @@ inline OrogReference orog_reference(const std::vector<double>& hh, int ni, int n
     return {std::min(h, 0.5 * h / (std::exp(0.4 / std::sqrt(0.2 * s + a * a)) - 1.0)), s2 / n, spread2};
 }
 
+// What a 4-byte computation over n window points may lose of the roughness (m): the roughness grows
+// about as the square of the spread, which 4-byte sums of squares know to some FLT_EPSILON sqrt(n) of the
+// mean square (some 10^6 m^2 on a high ridge, for a variance of 10^3 m^2).
+inline double z0_tolerance(const OrogReference& r, int n) {
+    const double lost = 4.0 * 1.1920929e-7 * std::sqrt(n) * r.meansq / std::max(r.spread2, 1.0);
+    return (1e-3 + 2.0 * lost) * r.z0 + 1e-4;
+}
+
 inline double reference_z0(const std::vector<double>& hh, int ni, int nj, double dx, double shmean) {
     return orog_reference(hh, ni, nj, dx, shmean).z0;
 }
