@@ -283,12 +283,12 @@ NdviCounts ndvi_counts(double lon, double lat) {
 TEST(CompleteRun, CoverAndGreenLeafFractionFollowTheNdviCounts) {
     const SharedRun r = complete_run();
     ASSERT_EQ(r.run.status, 0) << r.run.out << r.run.err;
-    const std::string path = r.file(ALL_CHECK_FILE);
-    const std::vector<float> lon = nc_values(path, "LON"), lat = nc_values(path, "LAT"),
-                             sol = nc_values(path, "SOL"), frc = nc_values(path, "FRC"),
-                             dv1 = nc_values(path, "DV1"), dv2 = nc_values(path, "DV2"),
-                             ndv = nc_values(path, "NDV"), glf = nc_values(path, "GLF"),
-                             lai = nc_values(path, "LAI");
+    std::map<std::string, std::vector<float>> field;
+    for (const char* name : {"LON", "LAT", "SOL", "FRC", "DV1", "DV2", "NDV", "GLF", "LAI"})
+        field[name] = nc_values(r.file(ALL_CHECK_FILE), name);
+    const std::vector<float>&lon = field["LON"], &lat = field["LAT"], &sol = field["SOL"],
+          &frc = field["FRC"], &dv1 = field["DV1"], &dv2 = field["DV2"], &ndv = field["NDV"],
+          &glf = field["GLF"], &lai = field["LAI"];
     const double hi = 185.0;
     int checked = 0, africa = 0, land = 0, covered = 0;
     std::set<float> fractions, leaf_areas;
