@@ -328,13 +328,19 @@ inline bool land(double lon, double lat) {
     return lon > -9.0 + 4.0 * std::sin((lat - 36.0) * pi / 30.0) &&
            lat > 36.0 + 3.0 * std::sin(lon * pi / 20.0);
 }
-// Open sea with no land within `margin` degrees: forcing values there are not mixed with land values.
-inline bool open_sea(double lon, double lat, double margin) {
+// Land (or sea) everywhere within `margin` degrees: forcing values there are not mixed with the other's.
+inline bool all_of_box(double lon, double lat, double margin, bool is_land) {
     for (double a = -margin; a <= margin; a += margin / 4.0)
         for (double b = -margin; b <= margin; b += margin / 4.0)
-            if (land(lon + a, lat + b))
+            if (land(lon + a, lat + b) != is_land)
                 return false;
     return true;
+}
+inline bool open_sea(double lon, double lat, double margin) {
+    return all_of_box(lon, lat, margin, false);
+}
+inline bool land_box(double lon, double lat, double margin) {
+    return all_of_box(lon, lat, margin, true);
 }
 inline double low_centre(double t) {
     return -30.0 + 10.0 * t / 24.0;
