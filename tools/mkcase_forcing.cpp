@@ -413,11 +413,12 @@ void put_record(NcWriter& nc, const Family& f, const FileVars& v, std::size_t re
                 const float pk = level_pressure(f, h, k, s.ps);
                 t[p] = temperature(s, pk);
                 const float rh = relative_humidity(s, pk);
-                q[p] = rh * qsat(t[p], pk);
+                const float qs = qsat(t[p], pk);
+                q[p] = rh * qs;
                 const float lat = f.mirrored ? -g.lat(j) : g.lat(j);
                 u[p] = wind_u(s, pk, lat);
                 vv[p] = wind_v(pk, g.lon(i), lat, d);
-                const float cloud = rh > 0.75f ? (rh - 0.75f) * qsat(t[p], pk) : 0.0f;
+                const float cloud = rh > 0.75f ? (rh - 0.75f) * qs : 0.0f;
                 lw[p] = t[p] > 258.0f ? cloud : 0.0f;
                 iw[p] = t[p] > 258.0f ? 0.0f : cloud;
             }
