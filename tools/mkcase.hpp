@@ -13,8 +13,9 @@ struct CaseOptions {
     std::string dir; // case directory, created if missing
     int mode = 1;    // run mode of the case: 1 nesting, 2 rain disaggregation, 3 wind gusts
     int days = 2;    // run length in days
-    std::string forcing =
-        "ER5"; // forcing family of the files: "ER5" (hybrid levels), "NCP" (pressure levels) or "CM3"
+    // Forcing family of the files: "ER5" (hybrid levels), "NCP" (pressure levels), "CM3" or "ZEB" (the
+    // nested model's own output on a curvilinear grid).
+    std::string forcing = "ER5";
     bool check = false; // CHKout: the nested-grid check file of run mode 1
     bool sst = false;   // SSTrey: the Reynolds SST over open water at every date
     bool soil = false;  // SVTini with SWLlsc: the soil initialised from the forcing's soil water

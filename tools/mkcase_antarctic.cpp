@@ -14,7 +14,11 @@
 //            5-km cell: no pit to fill);
 //   sea      depth -(200 + 3000 tanh((y - y_c) / 150)).
 // RAMP points: one per 1-km cell centre of x = -250 .. 250, y = 1220 .. 2060 km on land and shelf, then
-// three points at 20 S, outside the 1-km grid. bedmap2: 6667 x 6667 cells of 1 km from -3333 km, netCDF-4
+// three points at 20 S, outside the 1-km grid. Their heights add to the relief pinnacles of 60 m on the
+// grounded ice and rock of every cell whose floor(x) and floor(y) are both even (a lattice of 2 km): a
+// nested point whose own cell has both odd sees four of them inside its 5-km window, enough peaks and
+// spread for an orographic roughness. The 1-km check file's variable list ANToro.dat names LON, LAT
+// and ANT1km. bedmap2: 6667 x 6667 cells of 1 km from -3333 km, netCDF-4
 // chunked, only the cells around the domain written ("sh" missing -9999 at sea, "icemask" 0 grounded,
 // 1 shelf, "rockmask" 0 on rock, -9999 elsewhere). Precomputed file AntTOPO/ZEBcst-AN5km-96x165.cdf: the
 // surface at the nested points (SH, ICE 100 - rock, SOL 4 on ice and 1 at sea, GROUND 100 on grounded
@@ -49,6 +53,7 @@ constexpr double ANT_WGS84_A = 6378.137, ANT_WGS84_E = 0.08181919;
 constexpr int ANT_NX = 96, ANT_NY = 165;
 constexpr int ANT_BED_N = 6667;
 constexpr float ANT_BED_FILL = -9999.0f;
+constexpr double RAMP_PINNACLE_M = 60.0;
 
 double ant_coast(double x) {
     return 1900.0 + 60.0 * std::sin(x / 80.0);
@@ -198,7 +203,7 @@ void write_ramp_points(const CaseOptions& opt) {
             double lat = 0.0, lon = 0.0;
             ant_geo(x, y, lat, lon);
             put_ramp_record(f, static_cast<float>(lat), static_cast<float>(lon),
-                            static_cast<float>(ant_height(x, y)));
+                            static_cast<float>(ant_ramp_height(x, y)));
         }
     }
     for (float lon : {0.0f, 60.0f, 120.0f})
@@ -306,6 +311,13 @@ void write_station_table(const CaseOptions& opt) {
     ant_write_lines(fs::path(opt.dir) / "input" / "stations_ant.txt", lines);
 }
 
+void write_1km_list(const CaseOptions& opt) {
+    ant_write_lines(fs::path(opt.dir) / "ANToro.dat",
+                    {"    LON      x        y        -        -        degrees     longitude",
+                     "    LAT      x        y        -        -        degrees     latitude",
+                     "    ANT1km   x        y        -        -        m           surface height"});
+}
+
 void write_oro_list(const CaseOptions& opt) {
     ant_write_lines(fs::path(opt.dir) / "ZEBoro.dat",
                     {"    LON      x        y        -        -        degrees     longitude",
@@ -367,6 +379,14 @@ double ant_height(double x, double y) {
     return -(200.0 + 3000.0 * std::tanh((y - yc) / 150.0));
 }
 
+double ant_ramp_height(double x, double y) {
+    const AntSurface s = ant_surface(x, y);
+    const bool lattice =
+        static_cast<long>(std::floor(x)) % 2 == 0 && static_cast<long>(std::floor(y)) % 2 == 0;
+    const bool pinnacle = lattice && (s == AntSurface::grounded || s == AntSurface::rock);
+    return ant_height(x, y) + (pinnacle ? RAMP_PINNACLE_M : 0.0);
+}
+
 std::vector<AntSite> ant_sites() {
     std::vector<AntSite> rows;
     rows.push_back(ant_site_near(1, 50, 90, "AWS001", "Synthetic dome A"));
@@ -412,6 +432,7 @@ void write_antarctic_case(const CaseOptions& opt) {
     write_precomputed(opt);
     write_station_table(opt);
     write_oro_list(opt);
+    write_1km_list(opt);
     write_soils(opt); // every run reads the soil data sets
     write_forcing(opt);
 }

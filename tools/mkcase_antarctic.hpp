@@ -27,6 +27,8 @@ void ant_geo(double x, double y, double& lat, double& lon);
 enum class AntSurface { sea, shelf, grounded, rock };
 AntSurface ant_surface(double x, double y);
 double ant_height(double x, double y); // m above sea level (negative: ocean depth)
+// The height of the RAMP point of the 1-km cell centred at (x, y): the relief and its pinnacles.
+double ant_ramp_height(double x, double y);
 
 // One row of the station table.
 struct AntSite {

@@ -27,11 +27,20 @@
 // - sea-surface temperature max(271.4, 290 - 0.45 (lat - 30)); sea ice min(1, (lat - 64)/3) north of 64 N;
 //   both missing (1e21) on land; the skin temperature: on land T0 - 0.0065 h with the diurnal cycle,
 //   at sea the SST, below 271.35 K under ice;
-// - run mode 3 only (the gust estimation reads them): cloud water 3e-5 (rh - 0.75)/0.1 where rh > 0.75,
-//   as liquid above 258 K ("CLWC") and as ice below ("CIWC").
+// - cloud water (rh - 0.75) qsat(T, p) where rh > 0.75, so that the vapour and the cloud water together
+//   stay below 0.95 of saturation, as liquid above 258 K ("CLWC") and as ice below ("CIWC"): in every
+//   ER5 file (an ECMWF reanalysis carries them, and the nesting may add them to the humidity) and in
+//   every file of run mode 3 (the gust estimation reads them).
 // - soil water of the two top layers, "SWVL1", "SWVL2" (ER5) or "SWL1", "SWL2" (the others): the
 //   relative wetness w1 = 0.55 + 0.25 sin(lon pi / 15) cos(lat pi / 20) and w2 = 0.8 w1 + 0.15 on land, 1 at
 //   sea, times the family's saturated value (ER5 0.47, the others 0.032).
+// "ZEB" (the nested model's own output as forcing, --forcing ZEB) carries the same atmosphere on a
+// curvilinear grid made from NCP's: point (i, j), from 1, at lon = -41 + i + 0.5 sin((j - 1) pi / 11),
+// lat = 76 - j + 0.4 sin((i - 1) pi / 13), 2-D "lon" and "lat" on km axes "x", "y" of 100 km, 30 sigma
+// levels "level" sigma_k = (k / 30.5)^1.6 at p = 0.01 + sigma (ps - 0.01) kPa, the fields under the
+// nested model's names ("sh", "pstar" in kPa, "tairSL" the skin temperature, "sicSL", "isol" 4 on land
+// and 1 at sea, "uairDY", "vairDY" east and north, "qvDY", "tairDY", "SWL1", "SWL2") and the date words
+// "date" and "year", in one file per month.
 // "CM3" (a climate model of twelve 30-day months, the "GCM" family) has the hybrid levels of ER5 on the
 // 1-degree window of NCP, "SST1", "SST2" as skin and sea temperatures, and dates of its own calendar from
 // 2000-02-29 00h (so they pass 30 February); "time" counts hours of that calendar.
@@ -46,6 +55,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <numbers>
 #include <stdexcept>
 #include <string>
@@ -96,6 +106,8 @@ const Family ER5_SOUTH{"ER5", {-150.0f, 0.25f, 1200, -48.0f, -0.25f, 167}, "lev"
                        true};
 const Family NCP_SOUTH{"NCP", {-40.0f, 1.0f, 100, -30.0f, -1.0f, 56}, "level", "SST1", "SST2", 17, false,
                        true};
+// The curvilinear grid's code; its fields are written by write_zeb_file.
+const Family ZEB{"ZEB", {-40.0f, 1.0f, 100, 75.0f, -1.0f, 56}, "level", "tairSL", "tairSL", 30, false};
 const float NCP_LEVELS_HPA[] = {10,  20,  30,  50,  70,  100, 150, 200, 250,
                                 300, 400, 500, 600, 700, 850, 925, 1000};
 
@@ -401,11 +413,12 @@ void put_record(NcWriter& nc, const Family& f, const FileVars& v, std::size_t re
                 const float pk = level_pressure(f, h, k, s.ps);
                 t[p] = temperature(s, pk);
                 const float rh = relative_humidity(s, pk);
-                q[p] = rh * qsat(t[p], pk);
+                const float qs = qsat(t[p], pk);
+                q[p] = rh * qs;
                 const float lat = f.mirrored ? -g.lat(j) : g.lat(j);
                 u[p] = wind_u(s, pk, lat);
                 vv[p] = wind_v(pk, g.lon(i), lat, d);
-                const float cloud = rh > 0.75f ? 3.0e-5f * (rh - 0.75f) / 0.1f : 0.0f;
+                const float cloud = rh > 0.75f ? (rh - 0.75f) * qs : 0.0f;
                 lw[p] = t[p] > 258.0f ? cloud : 0.0f;
                 iw[p] = t[p] > 258.0f ? 0.0f : cloud;
             }
@@ -422,6 +435,124 @@ void put_record(NcWriter& nc, const Family& f, const FileVars& v, std::size_t re
             nc.put(v.ciwc, s3, c3, iw.data());
         }
     }
+}
+
+// --- The nested model's own output on its curvilinear grid ("ZEB") ---------------------------------
+
+constexpr int ZEB_NI = 100, ZEB_NJ = 56, ZEB_NK = 30;
+constexpr float ZEB_PTOP = 0.01f; // kPa
+
+float zeb_lon(int i, int j) {
+    return -41.0f + static_cast<float>(i) +
+           0.5f * std::sin(static_cast<float>(j - 1) * static_cast<float>(pi) / 11.0f);
+}
+
+float zeb_lat(int i, int j) {
+    return 76.0f - static_cast<float>(j) +
+           0.4f * std::sin(static_cast<float>(i - 1) * static_cast<float>(pi) / 13.0f);
+}
+
+float zeb_sigma(int k) {
+    return std::pow(static_cast<float>(k) / (ZEB_NK + 0.5f), 1.6f);
+}
+
+// One value per point of the plane, x fastest.
+std::vector<float> zeb_plane(const std::function<float(int i, int j)>& f) {
+    std::vector<float> v;
+    for (int j = 1; j <= ZEB_NJ; ++j)
+        for (int i = 1; i <= ZEB_NI; ++i)
+            v.push_back(f(i, j));
+    return v;
+}
+
+void write_zeb_file(const std::string& path, const std::vector<Date>& dates) {
+    NcWriter nc(path, NC_NETCDF4);
+    const int dtime = nc.dim("time", NC_UNLIMITED);
+    const int dx = nc.dim("x", ZEB_NI), dy = nc.dim("y", ZEB_NJ), dlev = nc.dim("level", ZEB_NK);
+    const int vtime = def_var(nc, "time", NC_FLOAT, {dtime}, "HOURS since 2000-01-01 00:00:00", "time");
+    const int vx = def_var(nc, "x", NC_FLOAT, {dx}, "km", "x");
+    const int vy = def_var(nc, "y", NC_FLOAT, {dy}, "km", "y");
+    const int vlev = def_var(nc, "level", NC_FLOAT, {dlev}, "sigma_level", "level");
+    const int vdate = def_var(nc, "date", NC_FLOAT, {dtime}, "MMDDHH", "Date (month day hour)");
+    const int vyear = def_var(nc, "year", NC_FLOAT, {dtime}, "year", "Year");
+    const std::vector<int> d2{dy, dx}, d2t{dtime, dy, dx}, d3{dtime, dlev, dy, dx};
+    const int vlon = def_var(nc, "lon", NC_FLOAT, d2, "degrees_east", "Longitude");
+    const int vlat = def_var(nc, "lat", NC_FLOAT, d2, "degrees_north", "Latitude");
+    const int vsh = def_var(nc, "sh", NC_FLOAT, d2, "m", "Surface Height");
+    const int visol = def_var(nc, "isol", NC_FLOAT, d2, "-", "Surface Type");
+    const char* planes[][3] = {{"pstar", "kPa", "Surface Pressure"},
+                               {"tairSL", "K", "Surface Air Temperature"},
+                               {"sicSL", "-", "Sea Ice Fraction"},
+                               {"SWL1", "m3 m-3", "soil water of the top layer"},
+                               {"SWL2", "m3 m-3", "soil water of the second layer"}};
+    const char* volumes[][3] = {{"tairDY", "K", "Temperature"},
+                                {"uairDY", "m/s", "Eastward Wind"},
+                                {"vairDY", "m/s", "Northward Wind"},
+                                {"qvDY", "kg/kg", "Specific Humidity"}};
+    std::vector<int> vp, vv;
+    for (const auto& f : planes)
+        vp.push_back(def_var(nc, f[0], NC_FLOAT, d2t, f[1], f[2]));
+    for (const auto& f : volumes)
+        vv.push_back(def_var(nc, f[0], NC_FLOAT, d3, f[1], f[2]));
+    nc.text(NC_GLOBAL, "title", "Synthetic ZEB output on a curvilinear grid: forcing of the VELKAR case");
+    nc.end_definitions();
+
+    nc.put(vx, axis(0.0f, 100.0f, ZEB_NI).data());
+    nc.put(vy, axis(0.0f, 100.0f, ZEB_NJ).data());
+    std::vector<float> sig;
+    for (int k = 1; k <= ZEB_NK; ++k)
+        sig.push_back(zeb_sigma(k));
+    nc.put(vlev, sig.data());
+    nc.put(vlon, zeb_plane(zeb_lon).data());
+    nc.put(vlat, zeb_plane(zeb_lat).data());
+    nc.put(vsh, zeb_plane([](int i, int j) { return surface_height(zeb_lon(i, j), zeb_lat(i, j)); }).data());
+    nc.put(visol,
+           zeb_plane([](int i, int j) { return land(zeb_lon(i, j), zeb_lat(i, j)) ? 4.0f : 1.0f; }).data());
+    const std::size_t n2 = static_cast<std::size_t>(ZEB_NI) * ZEB_NJ;
+    for (std::size_t r = 0; r < dates.size(); ++r) {
+        const Date& d = dates[r];
+        const float hours = static_cast<float>(d.t),
+                    mmddhh = static_cast<float>(d.month * 10000 + d.day * 100 + d.hour);
+        const float year = static_cast<float>(d.year);
+        nc.put(vtime, {r}, {1}, &hours);
+        nc.put(vdate, {r}, {1}, &mmddhh);
+        nc.put(vyear, {r}, {1}, &year);
+        const auto at = [&](int i, int j) { return surface(zeb_lon(i, j), zeb_lat(i, j), d); };
+        const std::vector<std::vector<float>> p2 = {
+            zeb_plane([&](int i, int j) { return at(i, j).ps; }),
+            zeb_plane([&](int i, int j) { return at(i, j).skin; }),
+            zeb_plane([&](int i, int j) { return at(i, j).land ? 0.0f : at(i, j).ci; }),
+            zeb_plane([&](int i, int j) {
+                return 0.032f * soil_wetness(at(i, j), zeb_lon(i, j), zeb_lat(i, j), 1);
+            }),
+            zeb_plane([&](int i, int j) {
+                return 0.032f * soil_wetness(at(i, j), zeb_lon(i, j), zeb_lat(i, j), 2);
+            })};
+        for (std::size_t f = 0; f < p2.size(); ++f)
+            nc.put(vp[f], {r, 0, 0}, {1, ZEB_NJ, ZEB_NI}, p2[f].data());
+        std::vector<Surface> surf;
+        for (int j = 1; j <= ZEB_NJ; ++j)
+            for (int i = 1; i <= ZEB_NI; ++i)
+                surf.push_back(at(i, j));
+        for (int k = 1; k <= ZEB_NK; ++k) {
+            std::vector<std::vector<float>> v3(4, std::vector<float>(n2));
+            for (int j = 1; j <= ZEB_NJ; ++j) {
+                for (int i = 1; i <= ZEB_NI; ++i) {
+                    const std::size_t q = static_cast<std::size_t>((j - 1) * ZEB_NI + i - 1);
+                    const Surface& s0 = surf[q];
+                    const float pk = ZEB_PTOP + zeb_sigma(k) * (s0.ps - ZEB_PTOP);
+                    v3[0][q] = temperature(s0, pk);
+                    v3[1][q] = wind_u(s0, pk, zeb_lat(i, j));
+                    v3[2][q] = wind_v(pk, zeb_lon(i, j), zeb_lat(i, j), d);
+                    v3[3][q] = relative_humidity(s0, pk) * qsat(v3[0][q], pk);
+                }
+            }
+            for (std::size_t f = 0; f < v3.size(); ++f)
+                nc.put(vv[f], {r, static_cast<std::size_t>(k - 1), 0, 0}, {1, 1, ZEB_NJ, ZEB_NI},
+                       v3[f].data());
+        }
+    }
+    nc.close();
 }
 
 const Family& family_of(const CaseOptions& opt) {
@@ -447,7 +578,7 @@ void write_file(const std::string& path, const Family& f, bool clouds, const std
 } // namespace
 
 void write_forcing(const CaseOptions& opt) {
-    const Family& f = family_of(opt);
+    const Family& f = opt.forcing == "ZEB" ? ZEB : family_of(opt);
     const std::filesystem::path dir = std::filesystem::path(opt.dir) / "input" / "LSC";
     std::filesystem::create_directories(dir);
     const std::vector<Date> dates = run_dates(opt);
@@ -461,9 +592,13 @@ void write_forcing(const CaseOptions& opt) {
         char name[32];
         std::snprintf(name, sizeof name, "%s_%04d%02d.nc", f.code.c_str(), dates[first].year,
                       dates[first].month);
-        write_file((dir / name).string(), f, opt.mode == 3,
-                   {dates.begin() + static_cast<std::ptrdiff_t>(first),
-                    dates.begin() + static_cast<std::ptrdiff_t>(last)});
+        const std::vector<Date> month(dates.begin() + static_cast<std::ptrdiff_t>(first),
+                                      dates.begin() + static_cast<std::ptrdiff_t>(last));
+        if (opt.forcing == "ZEB") {
+            write_zeb_file((dir / name).string(), month);
+        } else {
+            write_file((dir / name).string(), f, f.code == "ER5" || opt.mode == 3, month);
+        }
         listed.push_back(std::string("input/LSC/") + name);
         first = last;
     }

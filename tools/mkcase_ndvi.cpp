@@ -3,17 +3,19 @@
 // maps EURn01.nc .. EURn12.nc and AFRn01.nc .. AFRn12.nc ("NDVI"), 16-bit raw counts, x fastest, in
 // netCDF-4 chunks, deflated.
 //
-// The maps are smaller than the data sets and cover a part of the domain; their pixels keep the data
+// The maps are smaller than the data sets and cover most of the domain's land; their pixels keep the data
 // sets' places (pixel (x, y), from 1, centred at lon1 + (x - 1) 0.01, lat1 + (y - 1) 0.01 degrees):
-//   Europe  2000 x 3800 pixels from 11 W, 12 N (to 8.99 E, 49.99 N): the map's west, east and north
+//   Europe  4100 x 5000 pixels from 11 W, 12 N (to 29.99 E, 61.99 N): the map's west, east and north
 //           edges lie inside the domain; only the rows from 27.5 N are written.
-//   Africa  3000 x 7150 pixels from 20 W, 35 S (to 9.99 E, 36.49 N): its north edge lies inside the
+//   Africa  5700 x 7150 pixels from 20 W, 35 S (to 36.99 E, 36.49 N): its north edge lies inside the
 //           domain; only the pixels from 16 W and 27.5 N are written.
 // Pixels not written hold the fill value, which is no data (a count of 100 or less).
 // The values at lon, lat (degrees), with s = lon - 4 sin((lat - 30) pi / 18) the distance inland from the
-// relief's coast (tools/mkcase_topo.cpp) and b = floor((lon + 20) / 2) mod 2 stripes of 2 degrees:
+// relief's coast (tools/mkcase_topo.cpp), blocks of 2 x 2 degrees bx = floor((lon + 20) / 2),
+// by = floor((lat + 40) / 2), and b = bx mod 2 stripes of 2 degrees:
 //   s < 0 (sea): 0, no data, in every map;
-//   NDVImin 120 in Europe, 105 in Africa; NDVImax 170 in Europe, 160 in Africa;
+//   NDVImin 102 + (3 bx + 5 by) mod 23 and NDVImax 130 + (7 bx + 11 by) mod 67 in both maps, so that the
+//   yearly extremes (and the cover fraction) change from block to block;
 //   NDVI of month m (1 .. 12): 115 + 5 m + 20 b in Europe, 105 + 5 m + 20 b in Africa.
 
 #include <algorithm>
@@ -38,19 +40,34 @@ struct NdviMapFile {
     double lon1, lat1;
     int size_x, size_y;
     int x0, y0;     // first pixel written (from 1); the rest of the map from there on is written
-    int min, max;   // the yearly extremes on land
     int month_base; // NDVI of month m: month_base + 5 m + 20 b
 };
 
-constexpr NdviMapFile NDVI_EUROPE_FILE{"EUR", -11.0, 12.0, 2000, 3800, 1, 1551, 120, 170, 115};
-constexpr NdviMapFile NDVI_AFRICA_FILE{"AFR", -20.0, -35.0, 3000, 7150, 401, 6251, 105, 160, 105};
+constexpr NdviMapFile NDVI_EUROPE_FILE{"EUR", -11.0, 12.0, 4100, 5000, 1, 1551, 115};
+constexpr NdviMapFile NDVI_AFRICA_FILE{"AFR", -20.0, -35.0, 5700, 7150, 401, 6251, 105};
 
 bool ndvi_sea(double lon, double lat) {
     return lon - 4.0 * std::sin((lat - 30.0) * PI / 18.0) < 0.0;
 }
 
+int ndvi_block_x(double lon) {
+    return static_cast<int>(std::floor((lon + 20.0) / 2.0));
+}
+
+int ndvi_block_y(double lat) {
+    return static_cast<int>(std::floor((lat + 40.0) / 2.0));
+}
+
 int ndvi_stripe(double lon) {
-    return static_cast<int>(std::floor((lon + 20.0) / 2.0)) % 2;
+    return ndvi_block_x(lon) % 2;
+}
+
+int ndvi_yearly_min(double lon, double lat) {
+    return 102 + (3 * ndvi_block_x(lon) + 5 * ndvi_block_y(lat)) % 23;
+}
+
+int ndvi_yearly_max(double lon, double lat) {
+    return 130 + (7 * ndvi_block_x(lon) + 11 * ndvi_block_y(lat)) % 67;
 }
 
 using NdviValue = std::function<int(double lon, double lat)>; // of a land pixel
@@ -94,8 +111,7 @@ void write_ndvi_file(const std::string& path, const NdviMapFile& m,
 void write_ndvi_region(const std::filesystem::path& dir, const NdviMapFile& m) {
     const std::string region = m.region;
     write_ndvi_file((dir / (region + "ndv.nc")).string(), m,
-                    {{"NDVImin", [&m](double, double) { return m.min; }},
-                     {"NDVImax", [&m](double, double) { return m.max; }}});
+                    {{"NDVImin", ndvi_yearly_min}, {"NDVImax", ndvi_yearly_max}});
     for (int month = 1; month <= 12; ++month) {
         std::string mm = std::to_string(month);
         if (mm.size() < 2)

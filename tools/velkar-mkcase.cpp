@@ -1,4 +1,4 @@
-// velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP|CM3] [--region EUR|ANT] [--sst] [--soil]
+// velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP|CM3|ZEB] [--region EUR|ANT] [--sst] [--soil]
 //              [--check] [--leaf ndvi|merra2] [--globcover] [--slcorr] [--all] [--sounding]
 //              [--model ZEB|Z2D]:
 // writes a complete synthetic VELKAR case into DIR. --sst switches the Reynolds SST on, --soil the soil
@@ -6,7 +6,8 @@
 // NDVI maps or the MERRA2 file, --globcover the GlobCover land cover, --slcorr the surface-layer correction,
 // --all every step of a nesting run whose data sets the generator writes (the check file with every field,
 // SST, soil, NDVI leaf area, surface-layer correction: the demo's case), --sounding a single sounding in
-// place of the forcing, --model the nested model's code; CM3 is a forcing of twelve 30-day months.
+// place of the forcing, --model the nested model's code; CM3 is a forcing of twelve 30-day months, ZEB
+// the nested model's own output on a curvilinear grid (2-D longitudes and latitudes).
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +19,7 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP|CM3] "
+    std::fprintf(stderr, "usage: velkar-mkcase DIR [--mode 1|2|3] [--days N] [--forcing ER5|NCP|CM3|ZEB] "
                          "[--region EUR|ANT] [--sst] [--soil] [--check] [--leaf ndvi|merra2] [--globcover] "
                          "[--slcorr] [--all] [--sounding] [--model ZEB|Z2D]\n");
     return 2;
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
                 return usage();
         } else if (arg == "--forcing" && a + 1 < argc) {
             opt.forcing = argv[++a];
-            if (opt.forcing != "ER5" && opt.forcing != "NCP" &&
+            if (opt.forcing != "ER5" && opt.forcing != "NCP" && opt.forcing != "ZEB" &&
                 opt.forcing != velkar::mkcase::FORCING_360_DAY)
                 return usage();
         } else if (arg == "--sst") {

@@ -328,13 +328,19 @@ inline bool land(double lon, double lat) {
     return lon > -9.0 + 4.0 * std::sin((lat - 36.0) * pi / 30.0) &&
            lat > 36.0 + 3.0 * std::sin(lon * pi / 20.0);
 }
-// Open sea with no land within `margin` degrees: forcing values there are not mixed with land values.
-inline bool open_sea(double lon, double lat, double margin) {
+// Land (or sea) everywhere within `margin` degrees: forcing values there are not mixed with the other's.
+inline bool all_of_box(double lon, double lat, double margin, bool is_land) {
     for (double a = -margin; a <= margin; a += margin / 4.0)
         for (double b = -margin; b <= margin; b += margin / 4.0)
-            if (land(lon + a, lat + b))
+            if (land(lon + a, lat + b) != is_land)
                 return false;
     return true;
+}
+inline bool open_sea(double lon, double lat, double margin) {
+    return all_of_box(lon, lat, margin, false);
+}
+inline bool land_box(double lon, double lat, double margin) {
+    return all_of_box(lon, lat, margin, true);
 }
 inline double low_centre(double t) {
     return -30.0 + 10.0 * t / 24.0;
@@ -378,10 +384,17 @@ inline double qsat(double T, double p) {
                                   : 6.107 * std::exp(6150.0 * a);
     return 0.622 * es / (10.0 * p - 0.378 * es);
 }
-inline double humidity(double lon, double lat, double t, double p) {
+inline double relative_humidity(double lon, double lat, double t, double p) {
     const double ps = sea_level_pressure(lon, lat, t);
-    const double rh = 0.2 + 0.65 * std::exp(-std::pow((ps - p) / 12.0, 2.0));
-    return rh * qsat(temperature(lon, lat, t, p), p);
+    return 0.2 + 0.65 * std::exp(-std::pow((ps - p) / 12.0, 2.0));
+}
+inline double humidity(double lon, double lat, double t, double p) {
+    return relative_humidity(lon, lat, t, p) * qsat(temperature(lon, lat, t, p), p);
+}
+// Cloud liquid water and cloud ice of the ER5 files together, kg/kg.
+inline double cloud_water(double lon, double lat, double t, double p) {
+    const double rh = relative_humidity(lon, lat, t, p);
+    return rh > 0.75 ? (rh - 0.75) * qsat(temperature(lon, lat, t, p), p) : 0.0;
 }
 
 // Pressures (kPa) of the forcing levels, top first, over a surface of ps kPa: the 17 pressure levels of
@@ -412,11 +425,13 @@ inline double vertical_coordinate(double p, double ps) {
 // at least the interpolated relative humidity at the nested temperature, and at least 1e-5 kg/kg. The
 // lowest pressure level of NCP is taken to lie at the surface: its values stand there, and its
 // potential and relative humidity are those of its temperature and humidity at the surface pressure.
+// With `cloud` (CLDqv on a forcing that carries cloud water) the forcing's cloud water and ice join its
+// humidity before the 1.5 % and the relative humidity.
 struct NestedValues {
     double theta, u, v, q; // K, m/s east and north, kg/kg
 };
 inline NestedValues nested_column_value(const std::string& forcing, double lon, double lat, double t,
-                                        double p) {
+                                        double p, bool cloud = false) {
     const double ps = sea_level_pressure(lon, lat, t);
     struct Level {
         double x, theta, u, v, q, rh;
@@ -431,7 +446,7 @@ inline NestedValues nested_column_value(const std::string& forcing, double lon, 
         const double v = 5.0 * std::sin((lon - low_centre(t)) * pi / 25.0) *
                          std::cos((lat - 48.0) * pi / 50.0) *
                          (0.6 + 0.4 * std::exp(-std::pow((pk - 30.0) / 15.0, 2.0)));
-        const double q = 1.015 * humidity(lon, lat, t, pk);
+        const double q = 1.015 * (humidity(lon, lat, t, pk) + (cloud ? cloud_water(lon, lat, t, pk) : 0.0));
         const double at = forcing == "NCP" && pk == levels.back() ? ps : pk;
         col.push_back(
             {vertical_coordinate(at, ps), T * std::pow(100.0 / at, 0.28586), u, v, q, q / qsat(T, at)});

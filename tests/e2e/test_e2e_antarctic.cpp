@@ -2,9 +2,11 @@
 // surface from the point file, writes its cache, check files and station labels, and a later run whose
 // source is "nsid" reads that cache; the bedmap2 path takes the precomputed file of the grid or, without
 // it, the DEM. Heights follow the generator's relief; the stations of the synthetic table land at the
-// nested points they were placed beside, and the sites the locator must leave out are not listed.
+// nested points they were placed beside, and the sites the locator must leave out are not listed. The
+// roughness of the nested check file and the cells of the 1-km check file follow the RAMP points.
 
 #include <gtest/gtest.h>
+#include <netcdf.h>
 
 #include <cmath>
 #include <fstream>
@@ -13,6 +15,7 @@
 
 #include "e2e_case.hpp"
 #include "support/nc_fixture.hpp"
+#include "support/orog_reference.hpp"
 #include "tools/mkcase_antarctic.hpp"
 
 namespace velkar {
@@ -71,10 +74,29 @@ double ramp_window_mean(double x, double y) {
         for (int dx = -2; dx <= 2; ++dx) {
             const double px = cx + dx - 2750.0 + 0.5, py = cy + dy - 2250.0 + 0.5;
             if (mkcase::ant_surface(px, py) != mkcase::AntSurface::sea)
-                sum += mkcase::ant_height(px, py);
+                sum += mkcase::ant_ramp_height(px, py);
         }
     }
     return std::max(0.0, sum / 25.0);
+}
+
+// The roughness of the 5 x 5 cells around the cell of plane point (x, y) km, from the RAMP points' 4-byte
+// heights (sea cells hold no point and count as 0), with what a 4-byte computation may lose of it.
+test::OrogReference ramp_window_roughness(double x, double y, double& tol) {
+    const double cx = std::floor(x + 2750.0), cy = std::floor(y + 2250.0);
+    std::vector<double> hh;
+    double sum = 0.0;
+    for (int dy = -2; dy <= 2; ++dy) {
+        for (int dx = -2; dx <= 2; ++dx) {
+            const double px = cx + dx - 2750.0 + 0.5, py = cy + dy - 2250.0 + 0.5;
+            const bool data = mkcase::ant_surface(px, py) != mkcase::AntSurface::sea;
+            hh.push_back(data ? static_cast<float>(mkcase::ant_ramp_height(px, py)) : 0.0);
+            sum += hh.back();
+        }
+    }
+    const test::OrogReference r = test::orog_reference(hh, 5, 5, 5000.0, std::max(0.0, sum / 25.0));
+    tol = test::z0_tolerance(r, 25);
+    return r;
 }
 
 TEST(AntarcticRamp, BuildEndsWithTheWindowMeansOfThePoints) {
@@ -123,6 +145,89 @@ TEST(AntarcticRamp, BuildEndsWithTheWindowMeansOfThePoints) {
     }
     EXPECT_GT(land, 100);
     EXPECT_GT(sea, 50);
+}
+
+// The roughness of the nested check file: each point's window roughness, smoothed (4 centre, 2 per side,
+// 1 per diagonal neighbour, over 16), 0 on the outermost ring.
+TEST(AntarcticRamp, RoughnessIsTheSmoothedWindowRoughnessOfThePoints) {
+    const SharedRun r = ramp_run();
+    ASSERT_EQ(r.run.status, 0) << r.run.out;
+    const std::string check = r.file("ZEBdom__4km_DEM.cdf");
+    const std::vector<float> lon = test::nc_values(check, "LON"), lat = test::nc_values(check, "LAT");
+    const std::vector<float> z0 = test::nc_values(check, "z0_oro");
+    ASSERT_EQ(z0.size(), static_cast<std::size_t>(NX * NY));
+    auto index = [](int i, int j) { return static_cast<std::size_t>(i - 1 + NX * (j - 1)); };
+    int rough = 0, compared = 0;
+    for (int j = 1; j <= NY; ++j) {
+        for (int i = 1; i <= NX; ++i) {
+            rough += z0[index(i, j)] > 0.0f;
+            if (i == 1 || i == NX || j == 1 || j == NY) {
+                EXPECT_EQ(z0[index(i, j)], 0.0f) << "point " << i << ", " << j;
+                continue;
+            }
+            if ((i % 3 != 0) || (j % 4 != 0))
+                continue;
+            double want = 0.0, tol = 0.0;
+            for (int dj = -1; dj <= 1; ++dj) {
+                for (int di = -1; di <= 1; ++di) {
+                    const std::size_t p = index(i + di, j + dj);
+                    double x = 0.0, y = 0.0, t = 0.0;
+                    mkcase::ant_plane(lat[p], lon[p], x, y);
+                    const double w = (di == 0 ? 2.0 : 1.0) * (dj == 0 ? 2.0 : 1.0) / 16.0;
+                    want += w * ramp_window_roughness(x, y, t).z0;
+                    tol += w * t;
+                }
+            }
+            EXPECT_NEAR(z0[index(i, j)], want, tol) << "point " << i << ", " << j;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 1000);
+    EXPECT_GT(rough, NX * NY / 4);
+}
+
+// The 1-km check file: longitude, latitude and height of the point of each cell, 0 where none fell.
+TEST(AntarcticRamp, OneKmCheckFileHoldsThePointOfEachCell) {
+    const SharedRun r = ramp_run();
+    ASSERT_EQ(r.run.status, 0) << r.run.out;
+    const std::string path = r.file("RAntMP_1_km_DEM.cdf");
+    int id = -1, vlon = -1, vlat = -1, vh = -1;
+    ASSERT_EQ(nc_open(path.c_str(), NC_NOWRITE, &id), NC_NOERR) << path;
+    ASSERT_EQ(nc_inq_varid(id, "LON", &vlon), NC_NOERR);
+    ASSERT_EQ(nc_inq_varid(id, "LAT", &vlat), NC_NOERR);
+    ASSERT_EQ(nc_inq_varid(id, "ANT1km", &vh), NC_NOERR);
+    int with_data = 0, without = 0;
+    for (int cy = 1200; cy < 2080; cy += 29) {
+        for (int cx = -270; cx < 270; cx += 23) {
+            const double x = cx + 0.5, y = cy + 0.5;
+            // Cell (i, j) from 1 covers i - 2750 <= x < i - 2749 km.
+            const std::size_t at[2] = {static_cast<std::size_t>(cy + 2250 - 1),
+                                       static_cast<std::size_t>(cx + 2750 - 1)};
+            float got[3] = {};
+            ASSERT_EQ(nc_get_var1_float(id, vlon, at, &got[0]), NC_NOERR);
+            ASSERT_EQ(nc_get_var1_float(id, vlat, at, &got[1]), NC_NOERR);
+            ASSERT_EQ(nc_get_var1_float(id, vh, at, &got[2]), NC_NOERR);
+            SCOPED_TRACE(testing::Message() << "cell at " << cx << ", " << cy << " km");
+            const bool point = cx >= -250 && cx < 250 && cy >= 1220 && cy < 2060 &&
+                               mkcase::ant_surface(x, y) != mkcase::AntSurface::sea;
+            if (!point) {
+                EXPECT_EQ(got[0], 0.0f);
+                EXPECT_EQ(got[1], 0.0f);
+                EXPECT_EQ(got[2], 0.0f);
+                ++without;
+                continue;
+            }
+            double plat = 0.0, plon = 0.0;
+            mkcase::ant_geo(x, y, plat, plon);
+            EXPECT_EQ(got[0], static_cast<float>(plon));
+            EXPECT_EQ(got[1], static_cast<float>(plat));
+            EXPECT_EQ(got[2], static_cast<float>(mkcase::ant_ramp_height(x, y)));
+            ++with_data;
+        }
+    }
+    nc_close(id);
+    EXPECT_GT(with_data, 200);
+    EXPECT_GT(without, 50);
 }
 
 TEST(AntarcticRamp, CacheHoldsEveryPointAndTheColatitude) {

@@ -4,13 +4,15 @@
 // fraction from NDVI, the nested model's files and include files, and the check file with every field it
 // offers). The run ends at its end marker with every step in the order of the run; the check file holds
 // every field, each within its physical range and varying over the domain where the case makes it vary;
-// the winds below 40 m follow the surface layer's logarithmic profile.
+// the winds below 40 m follow the surface layer's logarithmic profile; the cover fraction, yearly
+// extremes, NDVI and green-leaf fraction follow the generator's NDVI counts.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numbers>
 #include <set>
 #include <string>
 #include <vector>
@@ -261,6 +263,82 @@ TEST(CompleteRun, WindsBelowFortyMetresFollowTheSurfaceLayerProfile) {
     }
     EXPECT_GT(columns, static_cast<int>(ALL_PLANE)); // most columns of both dates
     EXPECT_GT(warm, 0);
+}
+
+// The NDVI maps' counts at a point whose window lies inside one 2 x 2 degree block (tools/mkcase_ndvi.cpp):
+// the yearly extremes of the block and January's NDVI of its stripe; 0 where neither map holds the point.
+struct NdviCounts {
+    double min, max, january_europe, january_africa;
+};
+NdviCounts ndvi_counts(double lon, double lat) {
+    const int bx = static_cast<int>(std::floor((lon + 20.0) / 2.0));
+    const int by = static_cast<int>(std::floor((lat + 40.0) / 2.0));
+    return {102.0 + (3 * bx + 5 * by) % 23, 130.0 + (7 * bx + 11 * by) % 67, 120.0 + 20 * (bx % 2),
+            110.0 + 20 * (bx % 2)};
+}
+
+// At land points well inside the maps and inside one block: the yearly extremes clamped to the bounds of
+// the last map whose mask holds (Africa's south of 38 N), the cover fraction from the scaled maximum, and
+// the first date's NDVI and green-leaf fraction from the map of the point's part.
+TEST(CompleteRun, CoverAndGreenLeafFractionFollowTheNdviCounts) {
+    const SharedRun r = complete_run();
+    ASSERT_EQ(r.run.status, 0) << r.run.out << r.run.err;
+    std::map<std::string, std::vector<float>> field;
+    for (const char* name : {"LON", "LAT", "SOL", "FRC", "DV1", "DV2", "NDV", "GLF", "LAI"})
+        field[name] = nc_values(r.file(ALL_CHECK_FILE), name);
+    const std::vector<float>&lon = field["LON"], &lat = field["LAT"], &sol = field["SOL"],
+          &frc = field["FRC"], &dv1 = field["DV1"], &dv2 = field["DV2"], &ndv = field["NDV"],
+          &glf = field["GLF"], &lai = field["LAI"];
+    const double hi = 185.0;
+    int checked = 0, africa = 0, land = 0, covered = 0;
+    std::set<float> fractions, leaf_areas;
+    for (int j = 2; j < NY; ++j) {
+        for (int i = 2; i < NX; ++i) {
+            const std::size_t p = static_cast<std::size_t>(i - 1 + NX * (j - 1));
+            if (sol[p] != 4.0f)
+                continue;
+            ++land;
+            covered += frc[p] > 0.0101f;
+            fractions.insert(frc[p]);
+            leaf_areas.insert(lai[p]);
+            const double x0 = lon[p], y0 = lat[p];
+            const double inland = x0 - 4.0 * std::sin((y0 - 30.0) * std::numbers::pi / 18.0);
+            const double to_edge = std::min(std::fabs(std::remainder(x0 + 20.0, 2.0)),
+                                            std::fabs(std::remainder(y0 + 40.0, 2.0)));
+            // Inside the Europe map and, south of 38 N, the Africa map and its written part, away from
+            // the Africa map's north edge at 36.49 N.
+            const bool inside = x0 > -10.5 && x0 < 29.5 && y0 > 28.0 && y0 < 61.5 && (y0 < 36.0 || y0 > 38.5);
+            if (!inside || inland < 0.5 || to_edge < 0.4 || (i + j) % 3 != 0)
+                continue;
+            SCOPED_TRACE(testing::Message() << "point " << i << ", " << j << " at " << x0 << ", " << y0);
+            const NdviCounts c = ndvi_counts(x0, y0);
+            const bool in_africa = y0 < 38.0; // mask of the yearly extremes: Africa's bounds replace Europe's
+            const double lo = in_africa ? 49.0f * 1.1f : 98.0f * 1.1f;
+            const double d1 = std::clamp(c.min, lo, hi), d2 = std::clamp(c.max, lo, hi);
+            const double x = (d2 - lo) / (hi - lo);
+            EXPECT_NEAR(dv1[p], d1, 1e-4);
+            EXPECT_NEAR(dv2[p], d2, 1e-4);
+            EXPECT_NEAR(frc[p], std::max(0.01, x * (2.0 - x - std::exp(-2.5 * x))), 1e-5);
+            // The first date's part, with its own lower bound: Europe north of 36 N and from 34 N at
+            // 22 .. 27 E, Africa elsewhere.
+            const bool europe = (y0 > 36.0 && x0 > -15.0) || (y0 >= 34.0 && x0 >= 22.0 && x0 <= 27.0);
+            const double part_lo = europe ? 98.0f * 1.1f : 49.0f * 1.1f;
+            const double nd = std::clamp(europe ? c.january_europe : c.january_africa, part_lo, hi);
+            EXPECT_NEAR(ndv[p], nd, 1e-4);
+            const double g = d1 == d2 ? 1.0 : std::clamp((nd - part_lo) / (d2 - part_lo), 0.0, 1.0);
+            EXPECT_NEAR(glf[p], g, 1e-5);
+            EXPECT_NEAR(glf[p + ALL_PLANE], g, 1e-5);
+            EXPECT_EQ(lai[p + ALL_PLANE], 1.0f);
+            ++checked;
+            africa += !europe;
+        }
+    }
+    EXPECT_GT(checked, 100);
+    EXPECT_GT(africa, 5);
+    // The maps cover most of the land, and the extremes vary from block to block.
+    EXPECT_GT(covered, 3 * land / 4);
+    EXPECT_GT(fractions.size(), 50u);
+    EXPECT_GT(leaf_areas.size(), 50u);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // Nesting runs (run mode 1) of generated cases with NCEP (1 degree, 17 pressure levels) and ERA5 (the
-// full 0.25 degree window, 40 hybrid levels) forcing: the log in the order of the run, the end marker,
-// every nested-model file read back record by record, and values at open-sea points against the
-// analytic atmosphere of the forcing files. The text form (DATasc) must carry the binary form's values.
+// full 0.25 degree window, 40 hybrid levels, its cloud water added to the humidity) forcing: the log in the
+// order of the run, the end marker, every nested-model file read back record by record, and values at
+// open-sea points against the analytic atmosphere of the forcing files. The text form (DATasc) must carry the
+// binary form's values.
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,7 @@ struct NestingCase {
     std::string forcing_line; // forcing line of the settings summary
     std::string forcing_file; // the listed forcing file
     double p_tol, st_tol, theta_tol, wind_tol, q_rel_tol; // kPa, K, K, m/s, fraction
+    bool cloud_water = false; // CLDqv: the forcing's cloud water and ice added to its humidity
 };
 
 const NestingCase NCP_CASE{"NCP",
@@ -60,7 +62,8 @@ const NestingCase ER5_CASE{"ER5",
                            0.05,
                            0.15,
                            0.05,
-                           0.01};
+                           0.01,
+                           true};
 
 SharedRun nesting_run(const NestingCase& c, bool text_files = false) {
     return shared_run("nesting-" + c.name + (text_files ? "-text" : ""), c.mkcase_args,
@@ -68,6 +71,8 @@ SharedRun nesting_run(const NestingCase& c, bool text_files = false) {
                           set_record(dir, 22, c.run_length);
                           if (text_files)
                               set_record(dir, 27, "  T "); // DATasc
+                          if (c.cloud_water)
+                              set_record(dir, 77, "  T "); // CLDqv
                       });
 }
 
@@ -134,16 +139,6 @@ private:
     std::vector<Point> points(bool with_ice) const {
         return sea_points(grid(), 2.0, c().name == "NCP" ? 7 : 5, with_ice);
     }
-    // The level half of the interpolation fills the atmosphere; until it does the potential temperature
-    // of the initial state is zero.
-    bool atmosphere_is_zero() const {
-        const std::string pkt = records("ZEBdyn.DAT").at(7);
-        for (std::size_t n = 0; n < pkt.size() / 4; ++n)
-            if (word<float>(pkt, n) != 0.0f)
-                return false;
-        return true;
-    }
-
     const NestingCase& case_;
     SharedRun run_;
 };
@@ -190,6 +185,8 @@ void NestingChecks::log_in_the_order_of_the_run() const {
     EXPECT_EQ(count_of(r.run.out, " Horizontal and vertical interpolations\n"),
               static_cast<std::size_t>(c().dates + 1));
     EXPECT_EQ(count_of(r.run.out, " Write  files :\n"), static_cast<std::size_t>(c().dates));
+    EXPECT_EQ(count_of(r.run.out, "\n LSC Cloud water will be added to Qv\n"),
+              c().cloud_water ? static_cast<std::size_t>(c().dates + 1) : 0u);
 }
 
 void NestingChecks::every_file_in_whole_records() const {
@@ -268,8 +265,7 @@ void NestingChecks::surface_fields_follow_the_forcing() const {
     const auto sea = points(false), ice = points(true);
     ASSERT_GE(sea.size(), 20u);
     ASSERT_GE(ice.size(), 3u);
-    // The 600 hPa correction moves the surface pressure by the columns' small height differences.
-    const double p_tol = atmosphere_is_zero() ? c().p_tol : 0.2;
+    const double p_tol = c().p_tol;
     const double ptop = 0.01;
     int in_strip = 0;
     for (const Point& p : sea) {
@@ -350,8 +346,6 @@ void NestingChecks::initial_state_is_the_first_boundary_date() const {
 // levels lie at p = ptop + sigma (ps - ptop); the expected values are the forcing columns of the analytic
 // atmosphere interpolated to them.
 void NestingChecks::atmosphere_follows_the_forcing() const {
-    if (atmosphere_is_zero())
-        GTEST_SKIP() << "the nested temperature is still zero: the forcing levels are not interpolated yet";
     const auto dyn = records("ZEBdyn.DAT"), lbc = records("ZEBlbc.DAT"), ubc = records("ZEBubc.DAT");
     std::vector<double> sigma;
     for (int k = 0; k < NZ; ++k)
@@ -378,7 +372,8 @@ void NestingChecks::atmosphere_follows_the_forcing() const {
             const double pk = ptop + sigma[static_cast<std::size_t>(k - 1)] * (ps - ptop);
             SCOPED_TRACE(testing::Message()
                          << "point " << p.i << "," << p.j << " date " << n << " level " << k << " p " << pk);
-            const an::NestedValues want = an::nested_column_value(c().name, p.lon, p.lat, t, pk);
+            const an::NestedValues want =
+                an::nested_column_value(c().name, p.lon, p.lat, t, pk, c().cloud_water);
             const auto [u, v] = to_grid_axes(g, p.i, p.j, 25000.0, want.u, want.v);
             EXPECT_NEAR(value(k, 4) * PCAP, want.theta, c().theta_tol);
             EXPECT_NEAR(value(k, 1), u, c().wind_tol);
@@ -445,7 +440,7 @@ TEST(NestingEr5, FullWindowRun) {
     checks.domain_file_describes_the_grid();
     checks.surface_fields_follow_the_forcing();
     checks.initial_state_is_the_first_boundary_date();
-    checks.atmosphere_follows_the_forcing(); // skips the test while the atmosphere is still zero
+    checks.atmosphere_follows_the_forcing();
 }
 
 // --- The text form -----------------------------------------------------------------------------------

@@ -105,28 +105,44 @@ TEST(NdviRun, EndsNormallyWithTheNdviSteps) {
          " Open file : ./input/NDVI01/EURn02.nc ", "END    OF    V  E  L  K  A  R"});
     EXPECT_EQ(missing, "") << r.run.out;
     EXPECT_EQ(count_of(r.run.out, " Green leaf fraction from NDVI index over Europe\n"), 3u);
-    EXPECT_EQ(count_of(r.run.out, "WARNING: no NDVImin data"), 0u);
+    // Three land points of the land cover by 10.5 W, 61.8 N lie on the maps' sea, without NDVI counts:
+    // their windows are read again, twice as wide.
+    EXPECT_EQ(count_of(r.run.out, "WARNING: no NDVImin data"), 3u);
+    EXPECT_EQ(
+        first_missing_in_order(r.run.out, {" WARNING: no NDVImin data for (DOM,i,j):           1           "
+                                           "5         149\n",
+                                           " WARNING: no NDVImin data for (DOM,i,j):           1           "
+                                           "6         149\n",
+                                           " WARNING: no NDVImin data for (DOM,i,j):           1           "
+                                           "5         150\n"}),
+        "");
     EXPECT_EQ(read_records(r.file("ZEBglf.DAT")).size(), 3u * LEAF_DATES);
 }
 
-// Inside the Europe map, north of the Africa mask: the window of a point holds only the stripe of its
-// longitude (and sea pixels, which are no data), so its NDVI is the map's value there.
+// Inside the Europe map, north of the Africa mask: the window of a point holds only the block of its
+// longitude and latitude (and sea pixels, which are no data), so its NDVI and yearly maximum are the
+// map's values there.
 TEST(NdviRun, GreenLeafFractionFollowsTheMonthOfTheDate) {
     const SharedRun r = ndvi_run();
     ASSERT_EQ(r.run.status, 0) << r.run.out << r.run.err;
     const NestedGrid g = nested_grid(r.file("ZEBdom.dat"));
     const LeafSeries s(r.file("ZEBglf.DAT"));
-    const auto stripe_inside = [](double lon, double lat) {
-        const double to_edge = std::fabs(std::remainder(lon + 20.0, 2.0));
-        return lat > 38.5 && lat < 49.5 && lon > -10.5 && lon < 8.5 && to_edge > 0.4;
+    // Inside one 2 x 2 degree block of the yearly extremes, which is one stripe of the monthly maps.
+    const auto block_inside = [](double lon, double lat) {
+        const double to_edge =
+            std::min(std::fabs(std::remainder(lon + 20.0, 2.0)), std::fabs(std::remainder(lat + 40.0, 2.0)));
+        return lat > 38.5 && lat < 61.5 && lon > -10.5 && lon < 29.5 && to_edge > 0.4;
     };
-    const std::vector<Point> pts = leaf_land_points(g, stripe_inside, 0.5);
+    const std::vector<Point> pts = leaf_land_points(g, block_inside, 0.5);
     ASSERT_GE(pts.size(), 50u);
-    const double lo = 98.0f * 1.1f, d2 = 170.0;
+    const double lo = 98.0f * 1.1f, hi = 185.0;
     for (const Point& p : pts) {
         SCOPED_TRACE(testing::Message()
                      << "point " << p.i << ", " << p.j << " at " << p.lon << ", " << p.lat);
-        const int b = static_cast<int>(std::floor((p.lon + 20.0) / 2.0)) % 2;
+        const int bx = static_cast<int>(std::floor((p.lon + 20.0) / 2.0));
+        const int by = static_cast<int>(std::floor((p.lat + 40.0) / 2.0));
+        const int b = bx % 2;
+        const double d2 = std::clamp(130.0 + (7 * bx + 11 * by) % 67, lo, hi); // the yearly maximum
         for (int date = 1; date <= LEAF_DATES; ++date) {
             const double ndv = 115 + 5 * LEAF_MONTH_OF_DATE[date - 1] + 20 * b;
             const double glf = std::clamp((ndv - lo) / (d2 - lo), 0.0, 1.0);
@@ -152,7 +168,7 @@ TEST(NdviRun, PointsBeyondTheMapsEdgesHaveNoLeafArea) {
     const NestedGrid g = nested_grid(r.file("ZEBdom.dat"));
     const LeafSeries s(r.file("ZEBglf.DAT"));
     const auto beyond = [](double lon, double lat) {
-        return lat > 38.5 && lat < 71.5 && lon > -10.5 && lon < 73.5 && (lon > 9.5 || lat > 50.5);
+        return lat > 38.5 && lat < 71.5 && lon > -10.5 && lon < 73.5 && (lon > 30.5 || lat > 62.5);
     };
     const std::vector<Point> pts = leaf_land_points(g, beyond, 0.5);
     ASSERT_GE(pts.size(), 50u);

@@ -135,7 +135,8 @@ TEST_F(CaseForcing, EcmwfFamilyFilesOfTheFullWindow) {
     EXPECT_EQ(nc_dim_len(nc, "lat"), 167u);
     EXPECT_EQ(nc_dim_len(nc, "lev"), 40u);
     EXPECT_EQ(nc_values(nc, "date"), std::vector<float>{10100});
-    EXPECT_FALSE(nc_has_var(nc, "CLWC"));
+    EXPECT_TRUE(nc_has_var(nc, "CLWC")); // an ECMWF reanalysis carries its cloud water in every run mode
+    EXPECT_TRUE(nc_has_var(nc, "CIWC"));
 
     // Level pressures rise downward for the surface pressures of the case, the lowest at 0.995 ps.
     const std::vector<float> a = nc_values(nc, "CSTp"), b = nc_values(nc, "SIGp");

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/orog_reference.hpp"
 #include "support/tmpdir.hpp"
 #include "surface/GTOP30.hpp"
 #include "topo_test.hpp"
@@ -74,43 +75,6 @@ void write_file_list(const std::vector<TileSpec>& tiles) {
         f << list_record({"FAR" + std::to_string(k), -180, -179, -90, -89}) << "\n";
 }
 
-// Reference roughness of a window (column fastest, nc columns), in double precision.
-double reference_z0(const std::vector<double>& hh, int ni, int nj, double dx, double shmean) {
-    if (ni < 3 || nj < 3)
-        return 0.0;
-    auto H = [&](int k, int m) { return std::max(0.0, hh[static_cast<std::size_t>((m - 1) * ni + k - 1)]); };
-    std::vector<double> g(static_cast<std::size_t>(ni * nj), shmean);
-    auto G = [&](int k, int m) -> double& { return g[static_cast<std::size_t>((m - 1) * ni + k - 1)]; };
-    for (int m = 2; m < nj; ++m) {
-        const double L = H(1, 1) + (H(1, nj) - H(1, 1)) * (m - 1) / (nj - 1);
-        const double R = H(ni, 1) + (H(ni, nj) - H(ni, 1)) * (m - 1) / (nj - 1);
-        for (int k = 2; k < ni; ++k)
-            G(k, m) = H(k, m) + shmean - L - (R - L) * (k - 1) / (ni - 1);
-    }
-    double n = 0, s1 = 0, s2 = 0;
-    int peaks = 0;
-    for (int m = 2; m < nj; ++m) {
-        for (int k = 2; k < ni; ++k) {
-            n += 1;
-            s1 += G(k, m);
-            if (H(k, m) > 0)
-                s2 += G(k, m) * G(k, m);
-            int higher = 0;
-            for (int dm = -1; dm <= 1; ++dm)
-                for (int dk = -1; dk <= 1; ++dk)
-                    if ((dk || dm) && G(k, m) - G(k + dk, m + dm) > 20.0)
-                        ++higher;
-            peaks += higher == 8;
-        }
-    }
-    const double h = 4.0 * std::sqrt(std::max(0.0, s2 / n - (s1 / n) * (s1 / n)));
-    const double s = h * std::sqrt(std::max(0, peaks - 2)) / dx;
-    if (h <= 20.0 || s <= 0.01)
-        return 0.0;
-    const double a = 0.4 / std::log(h / 0.002 + 1.0);
-    return std::min(h, 0.5 * h / (std::exp(0.4 / std::sqrt(0.2 * s + a * a)) - 1.0));
-}
-
 // Two tiles side by side, 10 .. 13 E and 13 .. 15 E, 40 .. 49 N, and a nested grid of 0.05 degree
 // (six pixels, so windows of 5 x 5) from 10 E, 40 N: the tile edge at 13 E lies inside the domain.
 class Gtopo30 : public testing::Test {
@@ -152,7 +116,8 @@ protected:
             }
         }
         const double sh = n > 0 ? sum / n : previous;
-        return {std::max(0.0, sh), reference_z0(hh, c1 - c0 + 1, r1 - r0 + 1, 5000.0, std::max(0.0, sh)),
+        return {std::max(0.0, sh),
+                test::reference_z0(hh, c1 - c0 + 1, r1 - r0 + 1, 5000.0, std::max(0.0, sh)),
                 sh >= 0.01 ? 4 : 1};
     }
 
@@ -358,7 +323,7 @@ TEST(ZOrog, PeakedWindowAgainstReference) {
     }
     hh[0] = -30.0f; // floored at 0
     ref[0] = -30.0;
-    const double z0 = reference_z0(ref, ni, nj, 2000.0, 300.0);
+    const double z0 = test::reference_z0(ref, ni, nj, 2000.0, 300.0);
     ASSERT_GT(z0, 0.0);
     EXPECT_NEAR(z_orog(ni, nj, hh, 2000.0f, 300.0f), z0, 1e-4 * z0);
     EXPECT_EQ(hh[0], 0.0f);

@@ -42,7 +42,7 @@ std::string record(const std::string& path, int r) {
     return line;
 }
 
-TEST(MkcaseLeaf, NdviMapsHoldTheirFormulasOverAPartOfTheDomain) {
+TEST(MkcaseLeaf, NdviMapsHoldTheirFormulasOverMostOfTheDomain) {
     test::ScratchDir dir;
     mkcase::CaseOptions opt;
     opt.dir = dir.path().string();
@@ -50,19 +50,22 @@ TEST(MkcaseLeaf, NdviMapsHoldTheirFormulasOverAPartOfTheDomain) {
     mkcase::write_ndvi(opt);
     mkcase::write_vkring(opt);
     const std::string d = opt.dir + "/input/NDVI01/";
-    EXPECT_EQ(nc_dim_len(d + "EURndv.nc", "x"), 2000u);
-    EXPECT_EQ(nc_dim_len(d + "EURndv.nc", "y"), 3800u);
-    EXPECT_EQ(nc_dim_len(d + "AFRn12.nc", "x"), 3000u);
+    EXPECT_EQ(nc_dim_len(d + "EURndv.nc", "x"), 4100u);
+    EXPECT_EQ(nc_dim_len(d + "EURndv.nc", "y"), 5000u);
+    EXPECT_EQ(nc_dim_len(d + "AFRn12.nc", "x"), 5700u);
     EXPECT_EQ(nc_dim_len(d + "AFRn12.nc", "y"), 7150u);
-    // Pixel (1501, 3301): 4 E, 45 N, inland, stripe b = floor(24 / 2) mod 2 = 0; (1701, ...) 6 E: b = 1.
-    EXPECT_EQ(value_at(d + "EURndv.nc", "NDVImin", {1501, 3301}), 120);
-    EXPECT_EQ(value_at(d + "EURndv.nc", "NDVImax", {1501, 3301}), 170);
+    // Pixel (1501, 3301): 4 E, 45 N, inland, block bx = 12, by = 42, stripe b = 0; (1701, ...) 6 E: bx = 13.
+    EXPECT_EQ(value_at(d + "EURndv.nc", "NDVImin", {1501, 3301}), 102 + (36 + 210) % 23);
+    EXPECT_EQ(value_at(d + "EURndv.nc", "NDVImax", {1501, 3301}), 130 + (84 + 462) % 67);
+    EXPECT_EQ(value_at(d + "EURndv.nc", "NDVImax", {1701, 3301}), 130 + (91 + 462) % 67);
     EXPECT_EQ(value_at(d + "EURn01.nc", "NDVI", {1501, 3301}), 120);
     EXPECT_EQ(value_at(d + "EURn07.nc", "NDVI", {1701, 3301}), 115 + 35 + 20);
     EXPECT_EQ(value_at(d + "EURn01.nc", "NDVI", {101, 3301}), 0);    // 10 W: sea
     EXPECT_LE(value_at(d + "EURn01.nc", "NDVI", {1501, 1000}), 100); // 22 N: not written, no data
-    // Africa pixel (2801, 6801): 8 E, 33 N.
-    EXPECT_EQ(value_at(d + "AFRndv.nc", "NDVImax", {2801, 6801}), 160);
+    EXPECT_EQ(value_at(d + "EURn01.nc", "NDVI", {4001, 4801}), 120); // 29 E, 60 N: bx = 24
+    // Africa pixel (2801, 6801): 8 E, 33 N, bx = 14, by = 36; (5601, 6801): 36 E.
+    EXPECT_EQ(value_at(d + "AFRndv.nc", "NDVImax", {2801, 6801}), 130 + (98 + 396) % 67);
+    EXPECT_EQ(value_at(d + "AFRndv.nc", "NDVImin", {5601, 6801}), 102 + (84 + 180) % 23);
     EXPECT_EQ(value_at(d + "AFRn02.nc", "NDVI", {2801, 6801}), 105 + 10 + 20 * (28 / 2 % 2));
     EXPECT_EQ(record(opt.dir + "/VKRing.ctr", 60).substr(0, 4), "  T ");
     EXPECT_EQ(record(opt.dir + "/VKRing.ctr", 61).substr(0, 4), "  F ");
