@@ -23,6 +23,11 @@ struct VarListLine {
 
 constexpr int VAR_LIST_LINE = 120;
 
+// A dimension slot of a line is used unless it is empty or begins with a blank or "-".
+inline bool var_list_slot_used(std::string_view slot) {
+    return !slot.empty() && slot[0] != ' ' && slot[0] != '-';
+}
+
 // False when the line does not describe a variable.
 bool parse_var_list_line(std::string_view line, int long_name_width, VarListLine& out);
 

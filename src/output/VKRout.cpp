@@ -103,16 +103,12 @@ const VkrField* offered(std::string_view name) {
     return nullptr;
 }
 
-bool slot_used(std::string_view slot) {
-    return !slot.empty() && slot[0] != ' ' && slot[0] != '-';
-}
-
 // The levels ZNwrite writes of a field of `levels` levels on the listed dimensions: a variable of 3 or 4
 // dimensions takes them along its third, one of fewer dimensions only the first level.
 int levels_written(const VarListLine& l, int levels, std::span<const int> dim_len) {
     std::vector<std::string_view> used;
     for (const std::string& d : l.dim)
-        if (slot_used(d))
+        if (var_list_slot_used(d))
             used.push_back(cut(d));
     if (levels == 1 || used.size() < 3)
         return 1;
@@ -133,7 +129,7 @@ void note_levels_cut(State& st, const std::vector<VarListLine>& list, std::span<
             continue;
         std::string dims;
         for (const std::string& d : l.dim)
-            if (slot_used(d))
+            if (var_list_slot_used(d))
                 dims += (dims.empty() ? "" : ", ") + std::string(cut(d));
         st.out.list({"Note : VKRout: " + std::string(f->name) + " has " + std::to_string(f->levels) +
                      " levels; its dimensions (" + dims + ") in " + std::string(VKR_LIST_FILE) + " hold " +
