@@ -131,8 +131,12 @@ void read_station_table(State& st, const std::string& path) {
 }
 
 std::string aws_file_tag(float VKR_dx) {
+    // (I2) of a spacing beyond two digits prints "**": such a spacing is not cast to an integer at all.
+    const float km = VKR_dx * 0.001f;
+    if (!(std::fabs(km) < 100.0f))
+        return "**";
     char nn[16];
-    std::snprintf(nn, sizeof nn, "%2d", static_cast<int>(VKR_dx * 0.001f));
+    std::snprintf(nn, sizeof nn, "%2d", static_cast<int>(km));
     std::string s(nn);
     if (s.size() > 2)
         s = "**";

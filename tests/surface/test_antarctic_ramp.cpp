@@ -300,6 +300,8 @@ TEST(RampNames, CheckAndLabelFilesFollowTheSpacing) {
     EXPECT_EQ(aws_file_tag(20000.0f), "20");
     EXPECT_EQ(aws_file_tag(5000.0f), "_5");
     EXPECT_EQ(aws_file_tag(25000.0f), "25");
+    EXPECT_EQ(aws_file_tag(150000.0f), "**"); // (I2) overflows
+    EXPECT_EQ(aws_file_tag(1.0e33f), "**");
     EXPECT_EQ(ramp_cell_x(-2749000.0), 1);
     EXPECT_EQ(ramp_cell_x(-2749001.0), 0);
     EXPECT_EQ(ramp_cell_x(2751999.0), 5501);
