@@ -7,6 +7,7 @@
 
 #include "forcing/LSCvar.hpp"
 #include "forcing/forcing_axes.hpp"
+#include "fortio/finite_real.hpp"
 #include "fortio/fortio.hpp"
 #include "fortio/stop.hpp"
 
@@ -18,19 +19,19 @@ GraGrdCtr read_gragrd(const std::string& path) {
     for (int line = 1; line <= 11; ++line) {
         switch (line) {
         case 5:
-            g.lon0 = in.read_list_real("longitude of the grid centre");
+            g.lon0 = read_finite_real(in, "longitude of the grid centre");
             break;
         case 6:
             g.imez = in.read_list_int("column of the grid centre (imez)");
             break;
         case 7:
-            g.lat0 = in.read_list_real("latitude of the grid centre");
+            g.lat0 = read_finite_real(in, "latitude of the grid centre");
             break;
         case 8:
             g.jmez = in.read_list_int("row of the grid centre (jmez)");
             break;
         case 10:
-            g.res = in.read_list_real("resolution (degrees)");
+            g.res = read_finite_real(in, "resolution (degrees)");
             break;
         default:
             in.skip("label line");

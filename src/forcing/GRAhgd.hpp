@@ -19,7 +19,8 @@ struct GraGrdCtr {
 };
 
 // Reads the 11 lines of the grid control file and closes it. A missing file, a missing line or a value
-// that does not fit its line stops the run with the reading layer's report (file, line, field).
+// that does not fit its line, or a real that is not finite, stops the run with the reading layer's report
+// (file, line, field).
 GraGrdCtr read_gragrd(const std::string& path = "GRAgrd.ctr");
 
 // Horizontal grid of the nested code "GRA": VKR_dx (km), VKR_xx and VKR_yy (degrees), VKRlon, VKRlat;

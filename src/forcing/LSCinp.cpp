@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@ constexpr float MATCH_TOLERANCE = 0.5f; // MMDDHH values closer than this are th
 // Yearly files of the nested model's own output end with the record of 1 January 00h of the next year.
 constexpr float ZEB_YEAR_END = 123118.0f; // 31 December 18h
 constexpr float ZEB_NEW_YEAR = 10100.0f;  // 1 January 00h
+constexpr float DATE_WORD_LIMIT = 1.0e9f; // date words beyond this are no dates (nor fit an integer)
 
 struct CalendarDate {
     int year = 0, month = 0, day = 0, hour = 0;
@@ -87,16 +89,24 @@ int search_record(State& st, int FILEid, const Text<15>& time_name, float T, boo
 bool record_in_year(State& st, int FILEid, int record, int year, bool zeb) {
     if (!zn_has_variable(FILEid, year_word(zeb)))
         return false;
-    return static_cast<int>(record_word(st, FILEid, year_word(zeb), record)) == year;
+    const float y = record_word(st, FILEid, year_word(zeb), record);
+    return std::fabs(y) < DATE_WORD_LIMIT && static_cast<int>(y) == year;
 }
 
-// A date word that is not a number would print as asterisks and choose nothing sensible.
+// A date word that is not a number would print as asterisks and choose nothing sensible; one beyond
+// any date would not even fit the integer it is cut to.
 float date_word(State& st, int FILEid, std::string_view name, int record, const Text<LSC_PATH_LEN>& path) {
     const float v = record_word(st, FILEid, name, record);
     if (!std::isfinite(v)) {
         stop(st.out, {{"Forcing file " + std::string(path.trimmed())},
                       {"variable " + std::string(name) + ", record", record, "is not a number."},
                       {"              --- STOP in LSCinp ---           "}});
+    }
+    if (!(std::fabs(v) < DATE_WORD_LIMIT)) {
+        stop(st.out,
+             {{"Forcing file " + std::string(path.trimmed())},
+              {"variable " + std::string(name) + ", record", record, "holds", v, ", beyond any date."},
+              {"              --- STOP in LSCinp ---           "}});
     }
     return v;
 }
@@ -148,6 +158,20 @@ void check_time_axis(State& st, int FILEid, const Text<15>& time_name, const Tex
                      {{"time axis " + name + " does not increase at record", static_cast<int>(k + 1)},
                       {"(", t[k - 1], "then", t[k], ")"}});
     }
+}
+
+// Records are matched on month, day and hour: a file of another year serves the date without a word
+// but this one, at the first date it happens.
+void note_other_year(State& st, int forcing_year, const CalendarDate& d) {
+    LscinpKept& kept = st.saved.get<LscinpKept>();
+    if (forcing_year == d.year || kept.other_year_noted)
+        return;
+    kept.other_year_noted = true;
+    char when[48];
+    std::snprintf(when, sizeof when, "%04d/%02d/%02d %02dh", d.year, d.month, d.day, d.hour);
+    st.out.list({"Note : LSCinp: the forcing record of " + std::string(when) + " is of the year " +
+                 std::to_string(forcing_year) + ", not the run's year " + std::to_string(d.year) +
+                 ": records are matched on month, day and hour only."});
 }
 
 } // namespace
@@ -215,6 +239,8 @@ void LSCinp(State& st) {
                      {{"record", st.LSCtim, "carries the date words", words[0], words[1], words[2], words[3]},
                       {"which differ from the date asked"}});
     }
+
+    note_other_year(st, static_cast<int>(words[0]), d);
 
     st.out.fmt("(A14,I5,3I3,A14,I3,A9,A30)",
                {" LSCfile date:", static_cast<int>(words[0]), static_cast<int>(words[1]),

@@ -16,10 +16,16 @@ constexpr int LSC_PATH_LEN = 100; // characters of a line that are read
 // missing file stops it in the file layer.
 std::vector<Text<LSC_PATH_LEN>> read_lscfil(State& st, const std::string& path = "LSCfil.dat");
 
+// What LSCinp keeps from call to call besides LSCdat.
+struct LscinpKept {
+    bool other_year_noted = false; // the note on a forcing year other than the run's is printed once
+};
+
 // Matches the date DAT_H on month, day and hour against the "date" (MMDDHH) axis of every listed file;
 // LSCfil, LSCtim and LSCdat receive the file, record and date words of the match. Among several
-// matching files the one whose record year is the date's year is taken, else the one listed last.
-// No match stops the run.
+// matching files the one whose record year is the date's year is taken, else the one listed last (a
+// climatological forcing serves every year): at the first date whose record year differs from the run's,
+// one note names both years. No match stops the run.
 void LSCinp(State& st);
 
 } // namespace velkar

@@ -8,8 +8,10 @@
 
 #include "core/constants.hpp"
 #include "forcing/VERgrd.hpp"
+#include "fortio/finite_real.hpp"
 #include "fortio/fortio.hpp"
 #include "fortio/stop.hpp"
+#include "grids/ZEBvgd.hpp"
 #include "interp/intbic.hpp"
 
 namespace velkar {
@@ -39,18 +41,44 @@ constexpr const char* SND_POSITION_FORMAT = "(45X,F7.2)";
 constexpr const char* SND_LEVEL_PRINT = "(1X,5F8.0)";
 constexpr int SND_CENTURY_SPLIT = 50; // two-digit years below it are 20yy, the others 19yy
 
-std::string snd_line_problem(const LineReader& in, std::string_view field, const std::string& problem) {
-    return "Error: file \"" + in.path() + "\", line " + std::to_string(in.line()) + ", field " +
-           std::string(field) + ": " + problem;
-}
+// Values no sounding can hold (the dew point is not used and is not judged). The first pressure is the
+// station's; a mixing ratio below 0 is raised to the floor of the profile like any small one.
+constexpr ValueBounds SND_FIRST_PRESSURE_HPA{{}, 1100.0};
+constexpr ValueBounds SND_TEMPERATURE_C{{}, 100.0};
+constexpr ValueBounds SND_MIXING_RATIO_G_PER_KG{{}, 100.0};
+constexpr ValueBounds SND_DIRECTION_DEG{0.0, 360.0};
+constexpr ValueBounds SND_SPEED_KNOTS{0.0, 250.0};
+constexpr ValueBounds SND_MONTH{1.0, 12.0};
+constexpr ValueBounds SND_HOUR{0.0, 23.0};
 
 // Every value of a line the sounding keeps must be a number: a NaN or an infinity would spread through
 // every level derived from it.
 void snd_require_finite(const LineReader& in, std::string_view field, const std::vector<FIn>& v) {
     for (std::size_t n = 0; n < v.size(); ++n)
         if (!std::isfinite(v[n].r))
-            stop(error_unit(), {StopLine::text(snd_line_problem(
-                                   in, field, "item " + std::to_string(n + 1) + " is not a finite real"))});
+            stop_text_value(in, field, "item " + std::to_string(n + 1) + " is not a finite real");
+}
+
+// The values of an observed level as the file gives them: C, g/kg, degrees (from), knots.
+void snd_check_values(const LineReader& in, float T, float mixr, float dir, float speed) {
+    require_within(in, "temperature (C)", T, SND_TEMPERATURE_C);
+    require_within(in, "mixing ratio (g/kg)", mixr, SND_MIXING_RATIO_G_PER_KG);
+    require_within(in, "wind direction (degrees)", dir, SND_DIRECTION_DEG);
+    require_within(in, "wind speed (knots)", speed, SND_SPEED_KNOTS);
+}
+
+int snd_days_in_month(int year, int month) {
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[month - 1];
+}
+
+// Month, day (within the month of that year) and hour of the sounding's date line.
+void snd_check_date(const LineReader& in, int year, int month, int day, int hour) {
+    require_within(in, "sounding date, month", month, SND_MONTH);
+    require_within(in, "sounding date, day", day,
+                   ValueBounds{1.0, static_cast<double>(snd_days_in_month(year, month))});
+    require_within(in, "sounding date, hour", hour, SND_HOUR);
 }
 
 void snd_print_title(State& st) {
@@ -84,7 +112,7 @@ void snd_check_level(State& st, const LineReader& in, std::string_view field, in
     else if (!(st.SND_tt(k) > -SND_T_ZERO_C))
         problem = "temperature " + std::to_string(st.SND_tt(k)) + " C is below absolute zero";
     if (!problem.empty())
-        stop(error_unit(), {StopLine::text(snd_line_problem(in, field, problem))});
+        stop_text_value(in, field, problem);
 }
 
 // One data line into level k: pressure hPa, temperature C, relative humidity %, mixing ratio kg/kg,
@@ -92,6 +120,12 @@ void snd_check_level(State& st, const LineReader& in, std::string_view field, in
 void read_data_line(State& st, LineReader& in, int k) {
     const std::vector<FIn> v = in.read_values(SND_DATA_FORMAT, "sounding level");
     snd_require_finite(in, "sounding level", v);
+    // A line of pressure 0 ends the levels; its other fields are not used.
+    if (v[0].r != 0.0f) {
+        if (k == 1)
+            require_within(in, "pressure (hPa)", v[0].r, SND_FIRST_PRESSURE_HPA);
+        snd_check_values(in, v[2].r, v[5].r, v[6].r, v[7].r);
+    }
     st.SND_pp(k) = v[0].r;
     st.SND_tt(k) = v[2].r;
     st.SND_rh(k) = v[4].r;
@@ -105,9 +139,8 @@ void read_data_line(State& st, LineReader& in, int k) {
 int read_data_lines(State& st, LineReader& in) {
     read_data_line(st, in, 1);
     if (st.SND_pp(1) == 0.0f)
-        stop(error_unit(),
-             {StopLine::text(snd_line_problem(
-                 in, "sounding level", "the first data line has pressure 0: the sounding has no level"))});
+        stop_text_value(in, "sounding level",
+                        "the first data line has pressure 0: the sounding has no level");
     snd_check_level(st, in, "sounding level", 1);
     snd_print_level(st, 1);
     int n = 1;
@@ -118,10 +151,8 @@ int read_data_lines(State& st, LineReader& in) {
         if (st.SND_pp(n) == 0.0f)
             break;
         if (n == SND_MAX_DATA_LINES)
-            stop(error_unit(),
-                 {StopLine::text(snd_line_problem(
-                     in, "sounding level",
-                     "a 96th level: a sounding holds at most 95 levels, then a line of pressure 0"))});
+            stop_text_value(in, "sounding level",
+                            "a 96th level: a sounding holds at most 95 levels, then a line of pressure 0");
         snd_check_level(st, in, "sounding level", n);
         // A calm level keeps the wind of the level below it.
         if (st.SND_ff(n) == 0.0f) {
@@ -142,6 +173,7 @@ void read_date_and_position(State& st, LineReader& in) {
     in.skip("line after the sounding levels");
     const std::vector<FIn> d = in.read_values(SND_DATE_FORMAT, "sounding date (yymmdd hh)");
     st.SNDdat = {snd_full_year(d[0].i), d[1].i, d[2].i, d[3].i};
+    snd_check_date(in, st.SNDdat[0], st.SNDdat[1], st.SNDdat[2], st.SNDdat[3]);
     st.out.fmt("(' Date: ',I2,'/',I2,'/',I4,' at ',I2,'h.')",
                {st.SNDdat[2], st.SNDdat[1], st.SNDdat[0], st.SNDdat[3]});
     std::array<float, 3> pos{};
@@ -264,6 +296,9 @@ void snd_nested_column(State& st) {
     std::array<float, mz + 1> p{}, x{}, wk1{}, wk2{}, wk3{};
     std::array<float, mz> sig{};
     VERgrd(st, "   ", st.VKRmod.view(), 0, 0, mz, st.SND_pp(1), 0.0f, 0.0f, p, x, sig, wk1, wk2, wk3);
+    Array2<float> station({1, 1});
+    station(1, 1) = st.SND_pp(1);
+    check_top_below_surface(st, station, st.SNDdat);
     for (int k = 1; k <= mz; ++k) {
         st.VKR_zc(1, 1, k) = x[static_cast<std::size_t>(k - 1)];
         st.VKRsig(k) = sig[static_cast<std::size_t>(k - 1)];
@@ -364,6 +399,7 @@ void SOUNDg(State& st) {
     auto level = [&](int k) {
         const std::vector<FIn> v = in.read_values("(F5.0,4F4.0)", "sounding level");
         snd_require_finite(in, "sounding level", v);
+        snd_check_values(in, v[1].r, 0.0f, v[4].r, v[3].r);
         st.SND_pp(k) = v[0].r;
         st.SND_tt(k) = v[1].r;
         st.SND_rh(k) = k > 1 ? std::max(v[2].r, SND_RH_MIN) : v[2].r;
@@ -378,11 +414,9 @@ void SOUNDg(State& st) {
         snd_print_level(st, k);
     };
     level(1);
-    const std::int32_t more = in.read_int(5, "number of further levels");
-    if (more < 0 || more > SND_MAX_DATA_LINES - 2)
-        stop(error_unit(), {StopLine::text(snd_line_problem(in, "number of further levels",
-                                                            std::to_string(more) + " is not between 0 and " +
-                                                                std::to_string(SND_MAX_DATA_LINES - 2)))});
+    const std::int32_t more =
+        require_within(in, "number of further levels", in.read_int(5, "number of further levels"),
+                       ValueBounds{0.0, SND_MAX_DATA_LINES - 2.0});
     for (int k = 2; k <= more + 1; ++k)
         level(k);
     st.out.fmt("(' Latitude: ',F6.2,' - Longitude: ',F6.2)", {st.SNDlat, st.SNDlon});

@@ -15,7 +15,11 @@
 //
 // A data line that would make an empty or folded profile stops the run naming the file and the line:
 // a first line with pressure 0, a pressure that is negative or not below the one before it, a
-// temperature below absolute zero, or a 96th data line that does not end the data.
+// temperature below absolute zero, or a 96th data line that does not end the data. So do values no
+// sounding holds, naming the field and the value: a first pressure above 1100 hPa, a temperature above
+// 100 C, a mixing ratio above 100 g/kg, a direction outside 0-360, a speed outside 0-250 knots (the dew
+// point is not judged), a month outside 1-12, a day outside its month or an hour outside 0-23; and a
+// model top (ZEBgrd.ctr) not below the station pressure.
 
 #include "blocks/state.hpp"
 

@@ -4,9 +4,11 @@
 // water, the humidity floor, column water, and the turbulence and condensed water of run mode 3.
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 
+#include "control/DATcnv.hpp"
 #include "core/parallel.hpp"
 #include "forcing/LSCvar.hpp"
 #include "forcing/VERgrd.hpp"
@@ -14,6 +16,7 @@
 #include "forcing/VKRint_detail.hpp"
 #include "forcing/VKRzz6.hpp"
 #include "forcing/save_forcing.hpp"
+#include "grids/ZEBvgd.hpp"
 #include "interp/intbic.hpp"
 
 namespace velkar::vkrint {
@@ -112,6 +115,10 @@ void nested_point_levels(State& st, VerticalColumn& c, int FILEid, int i, int j,
 void nested_levels(State& st, int FILEid, bool coordinates) {
     VerticalColumn& w = st.saved.get<SaveForcing>().column;
     nested_point_levels(st, w, FILEid, 1, 1, coordinates);
+    std::array<int, 4> date{};
+    int hours = st.DAT_H;
+    DATcnv(st, date[0], date[1], date[2], date[3], hours, false);
+    check_top_below_surface(st, st.VKR_sp, date);
     const NestedLevels levels(st, st.VKRmod.view());
     if (levels.formula()) {
         parallel_points(2, POINTS - 1, [&](VerticalColumn& c, int i, int j) {

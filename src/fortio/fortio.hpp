@@ -160,7 +160,8 @@ public:
     // "(F7.1,F7.0,2F7.1)": one FIn per data edit, in order, its member of the edit's kind set.
     std::vector<FIn> read_values(std::string_view fmt, std::string_view field);
 
-    int line() const { return line_; } // number of the last line read, from 1
+    int line() const { return line_; }                    // number of the last line read, from 1
+    const std::string& last_line() const { return cur_; } // the last line read, without its line end
     const std::string& path() const { return path_; }
 
 private:

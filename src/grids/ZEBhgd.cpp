@@ -11,6 +11,15 @@
 
 namespace velkar {
 
+namespace {
+
+// A top pressure below 1e-10 kPa only warns when the levels are used; a negative one is no pressure. T0
+// places the levels in a standard atmosphere: it must be a surface temperature.
+constexpr ValueBounds ZEBGRD_PTOP_KPA{0.0, {}};
+constexpr ValueBounds ZEBGRD_T0_K{150.0, 350.0};
+
+} // namespace
+
 ZebGrdCtr read_zebgrd(int last_line, const std::string& path) {
     ZebGrdCtr g;
     LineReader in(path, "grid control file");
@@ -38,7 +47,7 @@ ZebGrdCtr read_zebgrd(int last_line, const std::string& path) {
             g.orient = read_finite_real(in, "domain orientation");
             break;
         case 16:
-            g.ptop = read_finite_real(in, "pressure at the model top (kPa)");
+            g.ptop = read_real_within(in, "pressure at the model top (kPa)", ZEBGRD_PTOP_KPA);
             break;
         case 18:
             g.zlev1 = read_finite_real(in, "height of the first level (zlev1)");
@@ -56,7 +65,7 @@ ZebGrdCtr read_zebgrd(int last_line, const std::string& path) {
             g.heights = in.read_logical(4, "vertical grid type (L4)");
             break;
         case 25:
-            g.T0 = read_finite_real(in, "temperature T0 of the vertical grid");
+            g.T0 = read_real_within(in, "temperature T0 of the vertical grid (K)", ZEBGRD_T0_K);
             break;
         case 27:
             g.FILsel = read_finite_real(in, "filter selectivity (FILsel)");

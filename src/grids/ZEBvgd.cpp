@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "blocks/state.hpp"
@@ -79,14 +80,41 @@ void levels_from_polynomial(int mz, float aavu, float bbvu, float ccvu, float T0
     }
 }
 
+// The first fault of levels whose sigmas are all positive, or "": the heights (n counted from the
+// ground: z from the lowest level up when built from heights, from the top down from the polynomial) must
+// be positive and increase upward, and every sigma must be finite and at most 1.
+std::string built_level_fault(int mz, std::span<const float> sigma, std::span<const float> z, bool heights) {
+    auto height = [&](int n) { return heights ? z[n - 1] : z[mz - n]; };
+    for (int n = 1; n <= mz; ++n) {
+        const std::string at = "the height of level " + std::to_string(n) + " from the ground, " +
+                               message_number(height(n)) + " m,";
+        if (!(height(n) > 0.0f))
+            return at + " is not positive";
+        if (n > 1 && !(height(n) > height(n - 1)))
+            return at + " is not above the " + message_number(height(n - 1)) + " m of the level below it";
+    }
+    for (int k = 1; k <= mz; ++k) {
+        if (!(sigma[k - 1] <= 1.0f))
+            return "sigma level " + std::to_string(k) + " (from the top) is " + message_number(sigma[k - 1]) +
+                   "; a sigma level lies in (0, 1]";
+    }
+    return "";
+}
+
 // A level that is not a positive number (NaN included) cannot be a sigma level: the levels are listed
-// (level, sigma from the bottom, height) and the run stops.
-void check_levels(OutUnit& log, int mz, std::span<const float> sigma, std::span<const float> z) {
-    if (std::all_of(sigma.begin(), sigma.begin() + mz, [](float s) { return s > 0.0f; }))
+// (level, sigma from the bottom, height) and the run stops. So do levels that are not above one another
+// or beyond the surface.
+void check_levels(OutUnit& log, int mz, std::span<const float> sigma, std::span<const float> z,
+                  bool heights) {
+    const bool positive = std::all_of(sigma.begin(), sigma.begin() + mz, [](float s) { return s > 0.0f; });
+    const std::string fault = positive ? built_level_fault(mz, sigma, z, heights) : "";
+    if (positive && fault.empty())
         return;
-    log.list({"ERROR in ZEBvgd: sigma < 0."});
+    log.list({positive ? "ERROR in ZEBvgd: " + fault + "." : "ERROR in ZEBvgd: sigma < 0."});
     for (int l = 1; l <= mz; ++l)
         log.list({l, sigma[mz - l], z[l - 1]});
+    if (positive)
+        stop(log, {{"Change zlev1,aavu,bbvu,ccvu in ZEBgrd.ctr or mz"}});
     stop(log, {{"Change aavu,bbvu,ccvu in ZEBgrd.ctr or mz"},
                {"For example: try to decrease ccvu in ZEBgrd.ctr"}});
 }
@@ -166,7 +194,7 @@ void grdsig(OutUnit& log, int mzo, float zlev1, float aavu, float bbvu, float cc
     } else {
         levels_from_polynomial(mzo, aavu, bbvu, ccvu, T0, sigma, z);
     }
-    check_levels(log, mzo, sigma, z);
+    check_levels(log, mzo, sigma, z, heights);
     log.list({"ZEB vertical grid created"});
     log.list({"~~~~~~~~~~~~~~~~~~~~~~~~~"});
     log.list({});
@@ -175,6 +203,26 @@ void grdsig(OutUnit& log, int mzo, float zlev1, float aavu, float bbvu, float cc
 void grdsig(State& st, int mzo, float zlev1, float aavu, float bbvu, float ccvu, bool heights, float T0,
             std::span<float> sigma, std::span<float> z) {
     grdsig(st.out, mzo, zlev1, aavu, bbvu, ccvu, heights, T0, sigma, z);
+}
+
+void check_top_below_surface(State& st, const Array2<float>& ps, const std::array<int, 4>& date) {
+    const VgdKept& kept = st.saved.get<VgdKept>();
+    if (!kept.nested_levels_built)
+        return;
+    for (int j = 1; j <= ps.extent(2); ++j) {
+        for (int i = 1; i <= ps.extent(1); ++i) {
+            if (ps(i, j) > kept.nested_ptop)
+                continue;
+            char when[48];
+            std::snprintf(when, sizeof when, "%04d/%02d/%02d %02dh", date[0], date[1], date[2], date[3]);
+            stop(st.out, {StopLine::text(
+                              "ERROR in ZEBvgd: the pressure at the model top in ZEBgrd.ctr (line 16), " +
+                              message_number(kept.nested_ptop) + " kPa, is not below the surface pressure " +
+                              message_number(ps(i, j)) + " kPa of nested point (" + std::to_string(i) + ", " +
+                              std::to_string(j) + ") on " + when + "."),
+                          {"STOP in ZEBvgd"}});
+        }
+    }
 }
 
 float vertical_coordinate(float p, float ps) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 
+#include "core/array.hpp"
 #include "core/sizes.hpp"
 #include "fortio/fortio.hpp"
 
@@ -32,11 +33,17 @@ void SETsig(State& st, int mz, float& zlev1, float& aavu, float& bbvu, float& cc
 
 // Builds mz sigma levels (top to bottom) and their heights z (m): from heights first (heights true; z then
 // runs from the lowest level up) or from a polynomial in sigma (z top to bottom, as sigma). Prints the
-// creation report; a level that is not a positive sigma, or T0 (K) not above 0, stops the run.
+// creation report; a level that is not a positive sigma or lies above 1, heights that are not positive
+// and increasing upward, or T0 (K) not above 0, stop the run.
 void grdsig(OutUnit& log, int mz, float zlev1, float aavu, float bbvu, float ccvu, bool heights, float T0,
             std::span<float> sigma, std::span<float> z);
 void grdsig(State& st, int mz, float zlev1, float aavu, float bbvu, float ccvu, bool heights, float T0,
             std::span<float> sigma, std::span<float> z);
+
+// Once the nested levels are built, their top pressure must lie below the surface pressure ps (kPa) of
+// every nested point of the field: at the first point (i fastest) where it does not, the run stops
+// naming the point and the date (year, month, day, hour).
+void check_top_below_surface(State& st, const Array2<float>& ps, const std::array<int, 4>& date);
 
 // Interpolation coordinate of pressure p (kPa) in a column of surface pressure ps (kPa): log-pressure
 // that bends into a terrain-following coordinate in the lowest 20 kPa; 0 at the surface.

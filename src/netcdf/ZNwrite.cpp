@@ -217,8 +217,9 @@ void ZNwrite(State& st, int FILEid, TextArg VARname_arg, int itime, int Ni, int 
         stop(st.out, {{"ZNwrite ERROR : data field dimension ?"}});
     }
 
-    Window3 w{Ni, Nj, Nlev}; // the part of the caller's field counted in "actual_range"
-    Window3 put{1, 1, 1};    // the part written
+    // The part written, and counted in "actual_range": a layout without a level dimension writes level 1
+    // of a field of several levels (and one without y its first row) and counts only that.
+    Window3 put{1, 1, 1};
     for (int d = 0; d < nd; ++d) {
         auto& dim = dims[static_cast<std::size_t>(d)];
         const char role = roles[static_cast<std::size_t>(d)];
@@ -228,13 +229,13 @@ void ZNwrite(State& st, int FILEid, TextArg VARname_arg, int itime, int Ni, int 
         }
         dim.count = role == 'x' ? Ni : role == 'y' ? Nj : Nlev;
         check_dim(st, "ZNwrite - WARNING: ", VARname, dim, true);
-        extent_of(w, role) = extent_of(put, role) = static_cast<int>(dim.count);
+        extent_of(put, role) = static_cast<int>(dim.count);
     }
     if (roles.back() == 'r')
         check_record(st, "ZNwrite - ERROR:   ", dims.back());
 
     put_window(st, label, t, var, Ni, Nj, put);
-    update_actual_range(st, label, t, var, Ni, Nj, w);
+    update_actual_range(st, label, t, var, Ni, Nj, put);
 
     if (nd != 4 || Nlev >= MAX_RANGE_LEVELS)
         return;

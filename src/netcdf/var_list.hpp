@@ -4,6 +4,7 @@
 // name, four dimension names (fastest first; blank or "-" when unused), units and long name.
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,14 +18,31 @@ struct VarListLine {
     std::array<std::string, 4> dim; // 9 characters each
     std::string units;              // 12 characters
     std::string long_name;          // long_name_width characters
+    int line = 0;                   // line of the file, from 1 (0 for a line not read from a file)
 };
 
 constexpr int VAR_LIST_LINE = 120;
+
+// A dimension slot of a line is used unless it is empty or begins with a blank or "-".
+inline bool var_list_slot_used(std::string_view slot) {
+    return !slot.empty() && slot[0] != ' ' && slot[0] != '-';
+}
 
 // False when the line does not describe a variable.
 bool parse_var_list_line(std::string_view line, int long_name_width, VarListLine& out);
 
 // Every variable line of the file, in order. A missing file stops the run naming it.
 std::vector<VarListLine> read_var_list(const std::string& path, int long_name_width);
+
+// Why netCDF refuses `name` (already cut to its varsize length) as the name of a variable or dimension,
+// or "": an empty name, a first character other than a letter, a digit, "_" or a UTF-8 character, a
+// "/", a control character, a byte that is not UTF-8, or a trailing blank.
+std::string netcdf_name_fault(std::string_view name);
+
+// The names of the list's lines (cut to their varsize length) must be names netCDF accepts, each listed
+// once and none of them one of `taken` (the file's coordinate variables): otherwise the run stops before
+// any file is created, naming the file, the line, the field and the name.
+void check_var_list_names(const std::string& path, const std::vector<VarListLine>& list,
+                          std::span<const std::string_view> taken);
 
 } // namespace velkar

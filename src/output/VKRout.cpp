@@ -26,12 +26,17 @@ constexpr int SOIL_LEVELS = llx;
 constexpr int MAX_YEAR = 9999; // the file name holds four digits of the year
 constexpr float PERCENT = 100.0f;
 
-constexpr std::string_view STATIC_FIELDS[] = {"DATE", "LON", "LAT", "SH",  "SOL", "TEX", "Z0",
-                                              "R0",   "VEG", "SVT", "ALB", "DSA", "DV1", "DV2",
-                                              "TS",   "SW",  "RES", "FRC", "VFR", "SFR"};
-constexpr std::string_view DATE_FIELDS[] = {"UU",  "VV",   "TT",   "PT",  "RH",     "QQ",   "ZZ",
-                                            "SP",  "ST",   "SST",  "SIC", "EWC",    "NDV",  "LAI",
-                                            "GLF", "EFRV", "ELAI", "ICE", "GROUND", "ROCK", "AREA"};
+// The fields and the levels the writer hands over for each ("DATE": one value per date along x).
+constexpr VkrField STATIC_FIELDS[] = {
+    {"DATE", 1},         {"LON", 1},          {"LAT", 1},   {"SH", 1},  {"SOL", 1},   {"TEX", 1},  {"Z0", 1},
+    {"R0", 1},           {"VEG", nvx},        {"SVT", nvx}, {"ALB", 1}, {"DSA", 1},   {"DV1", 1},  {"DV2", 1},
+    {"TS", SOIL_LEVELS}, {"SW", SOIL_LEVELS}, {"RES", 1},   {"FRC", 1}, {"VFR", nvx}, {"SFR", nvx}};
+constexpr VkrField DATE_FIELDS[] = {
+    {"UU", mz},   {"VV", mz},  {"TT", mz},  {"PT", mz}, {"RH", mz},    {"QQ", mz},  {"ZZ", mz},
+    {"SP", 1},    {"ST", 1},   {"SST", 1},  {"SIC", 1}, {"EWC", 1},    {"NDV", 1},  {"LAI", nvx},
+    {"GLF", nvx}, {"EFRV", 1}, {"ELAI", 1}, {"ICE", 1}, {"GROUND", 1}, {"ROCK", 1}, {"AREA", 1}};
+// The file's dimensions, time first, in the order of its description.
+constexpr std::string_view CHECK_DIM_NAMES[] = {"time", "x", "y", "level", "sector", "soil"};
 
 struct CalendarDate {
     int year = 0, month = 0, day = 0, hour = 0;
@@ -86,16 +91,59 @@ struct CheckVars {
     Array1<Text<VKR_LONG_NAME_W>> LNAMNC{{VKR_MAX_VARS}};
 };
 
-bool offered(std::string_view name) {
-    auto in = [&](std::span<const std::string_view> names) {
-        return std::find(names.begin(), names.end(), name) != names.end();
-    };
-    return in(STATIC_FIELDS) || in(DATE_FIELDS);
+// The field the writer offers under `name`, or nullptr.
+const VkrField* offered(std::string_view name) {
+    for (std::span<const VkrField> fields :
+         {std::span<const VkrField>(STATIC_FIELDS), std::span<const VkrField>(DATE_FIELDS)}) {
+        const auto f =
+            std::find_if(fields.begin(), fields.end(), [&](const VkrField& v) { return v.name == name; });
+        if (f != fields.end())
+            return &*f;
+    }
+    return nullptr;
+}
+
+// The levels ZNwrite writes of a field of `levels` levels on the listed dimensions: a variable of 3 or 4
+// dimensions takes them along its third, one of fewer dimensions only the first level.
+int levels_written(const VarListLine& l, int levels, std::span<const int> dim_len) {
+    std::vector<std::string_view> used;
+    for (const std::string& d : l.dim)
+        if (var_list_slot_used(d))
+            used.push_back(cut(d));
+    if (levels == 1 || used.size() < 3)
+        return 1;
+    const auto* d = std::find(std::begin(CHECK_DIM_NAMES), std::end(CHECK_DIM_NAMES), used[2]);
+    if (d == std::end(CHECK_DIM_NAMES))
+        return levels; // ZNscreate refuses a dimension the file lacks
+    return std::min(levels, dim_len[static_cast<std::size_t>(d - std::begin(CHECK_DIM_NAMES))]);
+}
+
+// One note for each listed field whose dimensions hold fewer levels than the field has.
+void note_levels_cut(State& st, const std::vector<VarListLine>& list, std::span<const int> dim_len) {
+    for (const VarListLine& l : list) {
+        const VkrField* f = offered(cut(l.name));
+        if (f == nullptr)
+            continue;
+        const int written = levels_written(l, f->levels, dim_len);
+        if (written >= f->levels)
+            continue;
+        std::string dims;
+        for (const std::string& d : l.dim)
+            if (var_list_slot_used(d))
+                dims += (dims.empty() ? "" : ", ") + std::string(cut(d));
+        st.out.list({"Note : VKRout: " + std::string(f->name) + " has " + std::to_string(f->levels) +
+                     " levels; its dimensions (" + dims + ") in " + std::string(VKR_LIST_FILE) + " hold " +
+                     std::to_string(written) + ": " +
+                     (written == 1 ? "level 1 is" : "levels 1 to " + std::to_string(written) + " are") +
+                     " written."});
+    }
 }
 
 // Reads the list file (opened for reading only; a missing one is created empty). A list the file cannot
-// hold stops the run before anything is created; names that match no field are noted once.
-void read_list(State& st, CheckVars& v) {
+// hold (too long, a name netCDF refuses, a name listed twice or one of a dimension) stops the run before
+// anything is created; names that match no field, and fields of which fewer levels are written than
+// they have, are noted once.
+void read_list(State& st, CheckVars& v, std::span<const int> dim_len) {
     const std::string path(VKR_LIST_FILE);
     if (!std::filesystem::exists(path))
         std::ofstream{path};
@@ -106,6 +154,7 @@ void read_list(State& st, CheckVars& v) {
         stop(st.out, {{"VKRout - ERROR : " + path + " lists " + std::to_string(list.size()) +
                        " variables; a check file holds at most " + std::to_string(VKR_MAX_VARS) + "."},
                       {"STOP in VKRout"}});
+    check_var_list_names(path, list, CHECK_DIM_NAMES);
     std::string unknown;
     int n_unknown = 0;
     for (const VarListLine& l : list) {
@@ -125,6 +174,7 @@ void read_list(State& st, CheckVars& v) {
     if (n_unknown > 0)
         st.out.list({"Note : VKRout: " + std::to_string(n_unknown) + " variable(s) of " + path +
                      " match no field of the check file and keep the fill value:" + unknown});
+    note_levels_cut(st, list, dim_len);
 }
 
 // Time values and DATE values of every date of the run; the shared date words end at the last date.
@@ -144,7 +194,7 @@ RunDates run_dates(State& st) {
 
 // Creates the file with its six dimensions and the listed variables; it is left open.
 NcFile create_file(State& st, const std::string& name, const std::string& title, const RunDates& dates) {
-    const std::array<std::string_view, CHECK_NDIM + 1> names = {"time", "x", "y", "level", "sector", "soil"};
+    const std::span<const std::string_view> names = CHECK_DIM_NAMES;
     // The 2-D version keeps its axes in km.
     const std::string_view xy_units = st.VKRmod == "Z2D" ? "km" : "m";
     const std::array<std::string_view, CHECK_NDIM + 1> units = {TIME_UNITS, xy_units,  xy_units,
@@ -170,7 +220,7 @@ NcFile create_file(State& st, const std::string& name, const std::string& title,
     }
 
     CheckVars v;
-    read_list(st, v);
+    read_list(st, v, NDFDIM);
     Array1<Text<12>> NAMRAT({2});
     NAMRAT(1) = "actual_range";
     NAMRAT(2) = "valid_range";
@@ -186,8 +236,9 @@ template <typename T, int R> std::vector<float> as_reals(const Array<T, R>& a) {
     return v;
 }
 
-void put(State& st, int id, std::string_view name, int record, int nlev, std::span<const float> values) {
-    ZNwrite(st, id, name, record, mx, my, nlev, values);
+// Record `record` of the offered field `name`, with the levels of its entry.
+void put(State& st, int id, std::string_view name, int record, std::span<const float> values) {
+    ZNwrite(st, id, name, record, mx, my, offered(name)->levels, values);
 }
 
 // Class 1 of a (mx, my, nvx, llx) soil field, layers 1 to 7 as its levels.
@@ -203,25 +254,25 @@ std::vector<float> class_one_layers(const Array4<float>& f) {
 
 void write_static_fields(State& st, int id, const RunDates& dates) {
     ZNwrite(st, id, "DATE", 1, st.ITEmax, 1, 1, dates.date);
-    put(st, id, "LON", 1, 1, st.VKRlon.span());
-    put(st, id, "LAT", 1, 1, st.VKRlat.span());
-    put(st, id, "SH", 1, 1, st.VKR_sh.span());
-    put(st, id, "SOL", 1, 1, as_reals(st.VKRsol));
-    put(st, id, "TEX", 1, 1, as_reals(st.VKRtex));
-    put(st, id, "Z0", 1, 1, st.VKR_z0.span());
-    put(st, id, "R0", 1, 1, st.VKR_r0.span());
-    put(st, id, "VEG", 1, nvx, as_reals(st.VKRveg));
-    put(st, id, "SVT", 1, nvx, as_reals(st.VKRsvt));
-    put(st, id, "ALB", 1, 1, st.VKRalb.span());
-    put(st, id, "DSA", 1, 1, st.VKRdsa.span());
-    put(st, id, "DV1", 1, 1, st.VKRdv1.span());
-    put(st, id, "DV2", 1, 1, st.VKRdv2.span());
-    put(st, id, "TS", 1, SOIL_LEVELS, class_one_layers(st.VKR_ts));
-    put(st, id, "SW", 1, SOIL_LEVELS, class_one_layers(st.VKR_sw));
-    put(st, id, "RES", 1, 1, st.VKRres.span());
-    put(st, id, "FRC", 1, 1, st.VKRfrc.span());
-    put(st, id, "VFR", 1, nvx, st.VKRvfr.span());
-    put(st, id, "SFR", 1, nvx, st.VKRsrf.span());
+    put(st, id, "LON", 1, st.VKRlon.span());
+    put(st, id, "LAT", 1, st.VKRlat.span());
+    put(st, id, "SH", 1, st.VKR_sh.span());
+    put(st, id, "SOL", 1, as_reals(st.VKRsol));
+    put(st, id, "TEX", 1, as_reals(st.VKRtex));
+    put(st, id, "Z0", 1, st.VKR_z0.span());
+    put(st, id, "R0", 1, st.VKR_r0.span());
+    put(st, id, "VEG", 1, as_reals(st.VKRveg));
+    put(st, id, "SVT", 1, as_reals(st.VKRsvt));
+    put(st, id, "ALB", 1, st.VKRalb.span());
+    put(st, id, "DSA", 1, st.VKRdsa.span());
+    put(st, id, "DV1", 1, st.VKRdv1.span());
+    put(st, id, "DV2", 1, st.VKRdv2.span());
+    put(st, id, "TS", 1, class_one_layers(st.VKR_ts));
+    put(st, id, "SW", 1, class_one_layers(st.VKR_sw));
+    put(st, id, "RES", 1, st.VKRres.span());
+    put(st, id, "FRC", 1, st.VKRfrc.span());
+    put(st, id, "VFR", 1, st.VKRvfr.span());
+    put(st, id, "SFR", 1, st.VKRsrf.span());
 }
 
 // Effective green vegetation fraction and leaf area of class 1, percent of the point's cover.
@@ -234,38 +285,38 @@ void effective_vegetation(const State& st, Array2<float>& efrv, Array2<float>& e
 }
 
 void write_date_fields(State& st, int id, int r) {
-    put(st, id, "UU", r, mz, st.VKR_uu.span());
-    put(st, id, "VV", r, mz, st.VKR_vv.span());
-    put(st, id, "TT", r, mz, st.VKR_tt.span());
-    put(st, id, "PT", r, mz, st.VKR_pt.span());
-    put(st, id, "RH", r, mz, st.VKR_rh.span());
-    put(st, id, "QQ", r, mz, st.VKR_qq.span());
-    put(st, id, "ZZ", r, mz, st.VKR_zz.span());
-    put(st, id, "SP", r, 1, st.VKR_sp.span());
-    put(st, id, "ST", r, 1, st.VKR_st.span());
-    put(st, id, "SST", r, 1, st.VKRsst.span());
-    put(st, id, "SIC", r, 1, st.VKRsic.span());
-    put(st, id, "EWC", r, 1, st.VKRewc.span());
-    put(st, id, "NDV", r, 1, st.VKRndv.span());
-    put(st, id, "LAI", r, nvx, st.VKRlai.span());
-    put(st, id, "GLF", r, nvx, st.VKRglf.span());
+    put(st, id, "UU", r, st.VKR_uu.span());
+    put(st, id, "VV", r, st.VKR_vv.span());
+    put(st, id, "TT", r, st.VKR_tt.span());
+    put(st, id, "PT", r, st.VKR_pt.span());
+    put(st, id, "RH", r, st.VKR_rh.span());
+    put(st, id, "QQ", r, st.VKR_qq.span());
+    put(st, id, "ZZ", r, st.VKR_zz.span());
+    put(st, id, "SP", r, st.VKR_sp.span());
+    put(st, id, "ST", r, st.VKR_st.span());
+    put(st, id, "SST", r, st.VKRsst.span());
+    put(st, id, "SIC", r, st.VKRsic.span());
+    put(st, id, "EWC", r, st.VKRewc.span());
+    put(st, id, "NDV", r, st.VKRndv.span());
+    put(st, id, "LAI", r, st.VKRlai.span());
+    put(st, id, "GLF", r, st.VKRglf.span());
     Array2<float> efrv({mx, my}), elai({mx, my});
     effective_vegetation(st, efrv, elai);
-    put(st, id, "EFRV", r, 1, efrv.span());
-    put(st, id, "ELAI", r, 1, elai.span());
-    put(st, id, "ICE", r, 1, st.VKRice.span());
-    put(st, id, "GROUND", r, 1, st.VKRgro.span());
-    put(st, id, "ROCK", r, 1, st.VKRroc.span());
-    put(st, id, "AREA", r, 1, st.VKRare.span());
+    put(st, id, "EFRV", r, efrv.span());
+    put(st, id, "ELAI", r, elai.span());
+    put(st, id, "ICE", r, st.VKRice.span());
+    put(st, id, "GROUND", r, st.VKRgro.span());
+    put(st, id, "ROCK", r, st.VKRroc.span());
+    put(st, id, "AREA", r, st.VKRare.span());
 }
 
 } // namespace
 
-std::span<const std::string_view> vkrout_static_fields() {
+std::span<const VkrField> vkrout_static_fields() {
     return STATIC_FIELDS;
 }
 
-std::span<const std::string_view> vkrout_date_fields() {
+std::span<const VkrField> vkrout_date_fields() {
     return DATE_FIELDS;
 }
 

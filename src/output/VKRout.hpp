@@ -25,10 +25,18 @@ constexpr int VKR_LONG_NAME_W = 25; // long-name column of VKRvou.dat
 constexpr std::string_view VKR_LIST_FILE = "VKRvou.dat";
 constexpr int VKR_HOURS_AT_1901_01_15 = 16664160; // the time axis' origin in the run's hour count
 
-// The names of the fields the writer offers: the static ones of record 1 (with "DATE"), then the ones
-// of every date. A listed name outside these stays at the fill value.
-std::span<const std::string_view> vkrout_static_fields();
-std::span<const std::string_view> vkrout_date_fields();
+// A field the writer offers: its name and the levels it hands over.
+struct VkrField {
+    std::string_view name;
+    int levels;
+};
+
+// The fields the writer offers: the static ones of record 1 (with "DATE"), then the ones of every date.
+// A listed name outside these stays at the fill value. A listed field whose dimensions hold fewer levels
+// than it has is written as far as they go (a variable without a level dimension gets level 1), with one
+// note at the file's creation.
+std::span<const VkrField> vkrout_static_fields();
+std::span<const VkrField> vkrout_date_fields();
 
 // The check file's name from the start date DATini; the start year also goes to the shared year word.
 std::string vkrout_file_name(State& st);

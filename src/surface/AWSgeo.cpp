@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/lon_difference.hpp"
+#include "fortio/finite_real.hpp"
 #include "fortio/fortio.hpp"
 #include "fortio/stop.hpp"
 #include "surface/A_TOPO.hpp"
@@ -16,6 +17,14 @@ namespace {
 
 constexpr float AWS_FIRST_BEST_M = 1.0e6f; // a site farther than 1000 km from every point has none
 constexpr float AWS_NO_BRACKET = 1.0e6f;
+// Where a site can lie: longitudes in either the -180 .. 180 or the 0 .. 360 form, altitudes from the
+// lowest dry ground to above the highest site of the ice sheet.
+constexpr ValueBounds AWS_FLAG{0.0, 2.0}; // 0 not processed, 1 processed, 2 also traced
+constexpr ValueBounds AWS_LATITUDE{-90.0, 90.0};
+constexpr ValueBounds AWS_LONGITUDE{-180.0, 360.0};
+constexpr ValueBounds AWS_ALTITUDE_M{-500.0, 6000.0};
+constexpr std::size_t AWS_ALTITUDE_FIRST = 24; // columns 24 to 30 hold the altitude (F7.1)
+constexpr std::size_t AWS_ALTITUDE_LAST = 30;
 constexpr std::string_view AWS_1KM_LABELS = "RAntMP_1_km_DEM.JNL";
 constexpr std::string_view AWS_TABLE_HEADER =
     "AWS    Station         | Latit. | Longit.| x [km] | y [km] | Altit.|| Grid pt.| x [km] | y [km] |"
@@ -73,6 +82,20 @@ void aws_label_lines(OutUnit& f, const Text<6>& code, float x, float y, float gx
          {StopLine::text("Error: file \"" + path + "\", line " + std::to_string(line) + ": " + problem)});
 }
 
+// A blank field reads as 0: a line that stops short of its altitude (an editor trims trailing blanks)
+// would place the site at sea level. The code and name fields may be short or blank.
+void aws_require_altitude(const LineReader& in) {
+    const std::string& l = in.last_line();
+    const std::string_view alt =
+        l.size() < AWS_ALTITUDE_FIRST
+            ? std::string_view()
+            : std::string_view(l).substr(AWS_ALTITUDE_FIRST - 1, AWS_ALTITUDE_LAST - AWS_ALTITUDE_FIRST + 1);
+    if (alt.find_first_not_of(' ') == std::string_view::npos)
+        stop_text_value(in, "altitude (m)",
+                        "the line (" + std::to_string(l.size()) + " characters) holds nothing in columns " +
+                            std::to_string(AWS_ALTITUDE_FIRST) + " to " + std::to_string(AWS_ALTITUDE_LAST));
+}
+
 } // namespace
 
 void read_station_table(State& st, const std::string& path) {
@@ -81,16 +104,11 @@ void read_station_table(State& st, const std::string& path) {
         const std::vector<FIn> v =
             in.read_values(AWS_TABLE_FORMAT, "site " + std::to_string(k) + " of " + std::to_string(AWSnst) +
                                                  " (flag, latitude, longitude, altitude, code, name)");
-        if (v[0].i < 0 || v[0].i > 2)
-            aws_table_error(path, in.line(), "flag " + std::to_string(v[0].i) + " is not 0, 1 or 2");
-        for (int c = 1; c <= 3; ++c) {
-            if (!std::isfinite(v[static_cast<std::size_t>(c)].r))
-                aws_table_error(path, in.line(), "a position or altitude that is not a number");
-        }
-        st.AWSflg(k) = v[0].i;
-        st.AWSpos(k, 1) = v[1].r;
-        st.AWSpos(k, 2) = v[2].r;
-        st.AWSpos(k, 3) = v[3].r;
+        st.AWSflg(k) = require_within(in, "flag", v[0].i, AWS_FLAG);
+        aws_require_altitude(in);
+        st.AWSpos(k, 1) = require_within(in, "latitude", v[1].r, AWS_LATITUDE);
+        st.AWSpos(k, 2) = require_within(in, "longitude", v[2].r, AWS_LONGITUDE);
+        st.AWSpos(k, 3) = require_within(in, "altitude (m)", v[3].r, AWS_ALTITUDE_M);
         st.AWScod(k) = v[4].a;
         st.AWSnam(k, 1) = v[5].a;
         st.AWSnam(k, 2) = v[6].a;
@@ -103,8 +121,12 @@ void read_station_table(State& st, const std::string& path) {
 }
 
 std::string aws_file_tag(float VKR_dx) {
+    // (I2) of a spacing beyond two digits prints "**": such a spacing is not cast to an integer at all.
+    const float km = VKR_dx * 0.001f;
+    if (!(std::fabs(km) < 100.0f))
+        return "**";
     char nn[16];
-    std::snprintf(nn, sizeof nn, "%2d", static_cast<int>(VKR_dx * 0.001f));
+    std::snprintf(nn, sizeof nn, "%2d", static_cast<int>(km));
     std::string s(nn);
     if (s.size() > 2)
         s = "**";

@@ -21,8 +21,10 @@ inline constexpr std::string_view AWS_TABLE_FILE = "stations_ant.txt";
 inline constexpr std::string_view AWS_TABLE_FORMAT = "(I2,1X,F9.4,1X,F9.4,1X,F7.1,1X,A6,1X,A8,A8)";
 
 // Fills AWSflg, AWSpos, AWScod, AWSnam from the table. A missing file, a short table, a line beyond
-// the 279th that is not blank, an unreadable field or a flag outside 0 .. 2 stops the run naming the
-// file (and the line and field).
+// the 279th that is not blank, an unreadable field, a flag outside 0 .. 2, a latitude outside -90 .. 90,
+// a longitude outside -180 .. 360, an altitude outside -500 .. 6000 m or not a number, or a line that
+// holds nothing in the altitude columns stops the run naming the file (and the line and field). The code
+// and name fields may be short or blank.
 void read_station_table(State& st, const std::string& path);
 
 // "NN" of the label and table files: int(VKR_dx / 1000) in (I2), a leading blank as "_".

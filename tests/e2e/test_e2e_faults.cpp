@@ -119,6 +119,66 @@ TEST(FaultsRun, NotANumberInTheSoilLandMaskStops) {
         << run.err;
 }
 
+// Values of the grid control file and of the check file's list that no run can use: each stops with
+// its message and status 1, before the first date ends or as the check file would be created.
+TEST(FaultsRun, ImpossibleValuesOfTheControlFilesStop) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, std::string>> zebgrd; // line, new text
+        std::vector<std::string> check_list;             // with CHKout set when not empty
+        std::string out, err;
+    };
+    const std::string ptop = "ERROR in ZEBvgd: the pressure at the model top in ZEBgrd.ctr (line 16), ";
+    const std::vector<Case> cases = {
+        {"top 200 kPa", {{16, "200."}}, {}, ptop + "200 kPa, is not below the surface pressure ", ""},
+        {"top 1e30 kPa", {{16, "1e30"}}, {}, ptop + "1e+30 kPa, is not below the surface pressure ", ""},
+        {"negative top",
+         {{16, "-0.5"}},
+         {},
+         "",
+         "Error: file \"ZEBgrd.ctr\", line 16, field pressure at the model top (kPa): -0.5 is below 0\n"},
+        {"first level below the ground",
+         {{18, "-1e6"}},
+         {},
+         " ERROR in ZEBvgd: the height of level 1 from the ground, -1e+06 m, is not positive.\n",
+         ""},
+        {"T0 1e30",
+         {{25, "1e30"}},
+         {},
+         "",
+         "Error: file \"ZEBgrd.ctr\", line 25, field temperature T0 of the vertical grid (K): 1e+30 lies "
+         "outside 150 to 350\n"},
+        {"a variable listed twice",
+         {},
+         {"    SP       x        y        time     -        kPa         Surface pressure",
+          "    SP       x        y        time     -        kPa         Surface pressure"},
+         "",
+         "Error: file \"VKRvou.dat\", line 2, field variable name: \"SP\" is listed twice (first on line "
+         "1)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        faults_prepare(dir);
+        std::vector<std::string> grd = test::read_lines(dir.file("ZEBgrd.ctr"));
+        for (const auto& [line, text] : c.zebgrd)
+            grd[static_cast<std::size_t>(line - 1)] = text;
+        write_lines(dir.file("ZEBgrd.ctr"), grd);
+        if (!c.check_list.empty()) {
+            std::vector<std::string> ctl = test::read_lines(dir.file("VKRing.ctr"));
+            ctl[27] = "T   | CHKout";
+            write_lines(dir.file("VKRing.ctr"), ctl);
+            write_lines(dir.file("VKRvou.dat"), c.check_list);
+        }
+        const test::ProgramRun run = run_velkar(dir.path());
+        faults_expect_failed(dir, run);
+        EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            EXPECT_NE(e.path().extension(), ".nc") << e.path();
+    }
+}
+
 // velkar in dir with every file it writes limited to `bytes` (SIGXFSZ ignored, so the write fails
 // with EFBIG as on a full disk).
 test::ProgramRun faults_run_with_limit(const ScratchDir& dir, rlim_t bytes) {

@@ -180,10 +180,10 @@ struct ZebForcingFile {
 };
 
 // ZEBgrd.ctr of a Lambert grid at 25 km whose 30 levels take the defaults (first level 5 m), model
-// top 0.01 kPa, T0 288 K: what the nested vertical grid reads at its first call.
-inline void write_zebgrd_ctr(const std::string& path = "ZEBgrd.ctr") {
-    write_lines(path, {"", "",     "", "",   "2",  "",   "10.", "48", "48.", "83", "",     "25.", "",   "90.",
-                       "", "0.01", "", "0.", "0.", "0.", "0.",  "",   " T",  "",   "288.", "",    "0.", ""});
+// top 0.01 kPa (or ptop), T0 288 K: what the nested vertical grid reads at its first call.
+inline void write_zebgrd_ctr(const std::string& path = "ZEBgrd.ctr", const std::string& ptop = "0.01") {
+    write_lines(path, {"", "",   "", "",   "2",  "",   "10.", "48", "48.", "83", "",     "25.", "",   "90.",
+                       "", ptop, "", "0.", "0.", "0.", "0.",  "",   " T",  "",   "288.", "",    "0.", ""});
 }
 
 class ForcingTest : public ::testing::Test {

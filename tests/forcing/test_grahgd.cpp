@@ -241,6 +241,27 @@ TEST(GRAhgd, ResolutionMustBePositive) {
     }
 }
 
+// A real that is no number stops the reader at its line, as in the other control files.
+TEST(GRAhgd, NonFiniteRealsStopAtTheirLine) {
+    struct Case {
+        GraCtr g;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"nan"}, "line 5, field longitude of the grid centre: NaN is not a finite real\n"},
+        {{"5.0", "48", "-Inf"},
+         "line 7, field latitude of the grid centre: -Infinity is not a finite real\n"},
+        {{"5.0", "48", "47.0", "83", "Infinity"},
+         "line 10, field resolution (degrees): Infinity is not a finite real\n"},
+    };
+    for (const Case& c : cases) {
+        const GraRun r = run_gra(c.g);
+        ASSERT_TRUE(r.seen.stopped) << c.message;
+        EXPECT_EQ(r.seen.status, 1);
+        EXPECT_EQ(r.seen.err, "Error: file \"GRAgrd.ctr\", " + c.message);
+    }
+}
+
 TEST(GRAhgd, ShortControlFileNamesTheFileAndLine) {
     test::ScratchDir dir;
     test::ScopedCwd cwd(dir.path());

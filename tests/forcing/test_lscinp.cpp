@@ -130,6 +130,27 @@ TEST_F(FileChoice, LaterListedFileWinsWithoutYearMatch) {
     EXPECT_EQ(st.LSCtim, 2);
 }
 
+// The year is never compared: a file of another year serves the date, with one note at the first date
+// it happens.
+TEST_F(FileChoice, AnotherYearIsNotedAtTheFirstDate) {
+    write_dates("y2000.nc", {10100, 10106, 10112}, 2000);
+    list({"y2000.nc"});
+    choose(2000, 1, 1, 0);
+    EXPECT_EQ(log().find("Note :"), std::string::npos);
+    choose(2001, 1, 1, 6);
+    EXPECT_EQ(st.LSCfil.trimmed(), "y2000.nc");
+    EXPECT_EQ(st.LSCtim, 2);
+    const std::string note =
+        " Note : LSCinp: the forcing record of 2001/01/01 06h is of the year 2000, not the "
+        "run's year 2001: records are matched on month, day and hour only.\n";
+    const std::string first = log();
+    EXPECT_NE(first.find(note), std::string::npos) << first;
+    st.DAT_H += 6;
+    LSCinp(st);
+    EXPECT_EQ(st.LSCtim, 3);
+    EXPECT_EQ(log().find("Note :"), std::string::npos);
+}
+
 TEST_F(FileChoice, RecordOfTheDatesYearIsPreferred) {
     write_dates("y2000.nc", {10100, 10106}, 2000);
     write_dates("y1999.nc", {10100, 10106}, 1999);
@@ -211,6 +232,10 @@ INSTANTIATE_TEST_SUITE_P(
                                   {10100, 10106, 10112},
                                   {0, NAN, 12},
                                   {list_directed({"variable HOUR, record", 2, "is not a number."})}},
+                      DamagedCase{"hour word beyond any date",
+                                  {10100, 10106, 10112},
+                                  {0, 1e30f, 12},
+                                  {"variable HOUR, record", "beyond any date."}},
                       DamagedCase{"time axis turns back",
                                   {10100, 10112, 10106, 10118},
                                   {},

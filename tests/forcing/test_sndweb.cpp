@@ -73,6 +73,15 @@ protected:
         write_lines("snd.txt", lines);
         SNDweb(st);
     }
+    // SNDweb in a fresh run of its own on the file of these lines; it may stop.
+    static StopSeen run_fresh(const std::vector<std::string>& lines) {
+        write_lines("snd.txt", lines);
+        auto fresh = std::make_unique<State>();
+        fresh->out.capture();
+        fresh->VKRmod = "ZEB";
+        fresh->SNDfil = "snd.txt";
+        return run_catching_stop(fresh->out, [&] { SNDweb(*fresh); });
+    }
 };
 
 constexpr double SND_G = 9.81, SND_R = 287.0, SND_KAPPA = 0.28586;
@@ -320,17 +329,78 @@ TEST_F(SndwebTest, BadSoundingFilesStopNamingTheLine) {
          "line 8, field line after the sounding levels: end of file"},
     };
     for (const Case& c : cases) {
-        write_lines("snd.txt", c.lines);
-        auto fresh = std::make_unique<State>();
-        fresh->out.capture();
-        fresh->VKRmod = "ZEB";
-        fresh->SNDfil = "snd.txt";
-        const StopSeen seen = run_expecting_stop(fresh->out, [&] { SNDweb(*fresh); });
+        const StopSeen seen = run_fresh(c.lines);
         EXPECT_TRUE(seen.stopped) << c.name;
         EXPECT_EQ(seen.status, 1) << c.name;
         EXPECT_NE(seen.err.find("Error: file \"snd.txt\", " + c.message), std::string::npos)
             << c.name << ": " << seen.err;
     }
+}
+
+// Values no sounding can hold stop the run naming the line, the field and the value; the edges are kept.
+TEST_F(SndwebTest, ImpossibleValuesStopNamingTheFieldAndTheValue) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        std::string message; // "" : the sounding reads
+    };
+    auto level_with = [](auto change) {
+        std::vector<ObsLevel> obs = numbered_levels(3);
+        change(obs[1]); // line 7
+        return sounding_file(obs);
+    };
+    auto first_pressure = [](double p) {
+        std::vector<ObsLevel> obs = numbered_levels(3);
+        obs[0].p = p;
+        return sounding_file(obs);
+    };
+    // Three levels: the date is line 12.
+    const std::vector<Case> cases = {
+        {"hot", level_with([](ObsLevel& o) { o.T = 150.0; }),
+         "line 7, field temperature (C): 150 is above 100"},
+        {"100 C", level_with([](ObsLevel& o) { o.T = 100.0; }), ""},
+        {"negative speed", level_with([](ObsLevel& o) { o.speed = -5.0; }),
+         "line 7, field wind speed (knots): -5 lies outside 0 to 250"},
+        {"storm", level_with([](ObsLevel& o) { o.speed = 300.0; }),
+         "line 7, field wind speed (knots): 300 lies outside 0 to 250"},
+        {"direction", level_with([](ObsLevel& o) { o.dir = 400.0; }),
+         "line 7, field wind direction (degrees): 400 lies outside 0 to 360"},
+        {"wet", level_with([](ObsLevel& o) { o.mixr = 150.0; }),
+         "line 7, field mixing ratio (g/kg): 150 is above 100"},
+        {"first pressure", first_pressure(1200.0), "line 6, field pressure (hPa): 1200 is above 1100"},
+        {"1100 hPa", first_pressure(1100.0), ""},
+        {"month", sounding_file(numbered_levels(3), "001301/1200"),
+         "line 12, field sounding date, month: 13 lies outside 1 to 12"},
+        {"30 February", sounding_file(numbered_levels(3), "000230/1200"),
+         "line 12, field sounding date, day: 30 lies outside 1 to 29"},
+        {"29 February 2000", sounding_file(numbered_levels(3), "000229/1200"), ""},
+        {"29 February 2001", sounding_file(numbered_levels(3), "010229/1200"),
+         "line 12, field sounding date, day: 29 lies outside 1 to 28"},
+        {"hour", sounding_file(numbered_levels(3), "000101/2400"),
+         "line 12, field sounding date, hour: 24 lies outside 0 to 23"},
+    };
+    for (const Case& c : cases) {
+        const StopSeen seen = run_fresh(c.lines);
+        EXPECT_EQ(seen.stopped, !c.message.empty()) << c.name << ": " << seen.err;
+        if (c.message.empty())
+            continue;
+        EXPECT_EQ(seen.status, 1) << c.name;
+        EXPECT_EQ(seen.err, "Error: file \"snd.txt\", " + c.message + "\n") << c.name;
+    }
+}
+
+// The model top must lie above the station: a top pressure of 200 kPa stops with the date and point.
+TEST_F(SndwebTest, ATopBelowTheStationStops) {
+    write_zebgrd_ctr("ZEBgrd.ctr", "200.");
+    write_lines("snd.txt", sounding_file(numbered_levels(3)));
+    const StopSeen seen = run_expecting_stop(st.out, [&] { SNDweb(st); });
+    EXPECT_EQ(seen.status, 1);
+    EXPECT_NE(
+        seen.log.find("ERROR in ZEBvgd: the pressure at the model top in ZEBgrd.ctr (line 16), 200 kPa, "
+                      "is not below the surface pressure 100 kPa of nested point (1, 1) on 2000/01/01 "
+                      "12h.\n STOP in ZEBvgd\n"),
+        std::string::npos)
+        << seen.log;
 }
 
 TEST_F(SndwebTest, NinetyFiveLevelsAreTheMost) {

@@ -497,6 +497,19 @@ TEST_F(LevelHalf, GustModeReadsTheCondensedWaterOfTheFamily) {
               std::string::npos);
 }
 
+// The model top must lie above the ground at every nested point: a top of 200 kPa stops the date
+// naming the first point and the date.
+TEST_F(LevelHalf, ATopBelowTheSurfaceStops) {
+    write_zebgrd_ctr("ZEBgrd.ctr", "200.");
+    const std::string out = stop_log([&] { run(ForcingFile{}); });
+    EXPECT_NE(
+        out.find("ERROR in ZEBvgd: the pressure at the model top in ZEBgrd.ctr (line 16), 200 kPa, is "
+                 "not below the surface pressure 100 kPa of nested point (1, 1) on 2000/01/01 00h.\n STOP "
+                 "in ZEBvgd\n"),
+        std::string::npos)
+        << out;
+}
+
 TEST_F(LevelHalf, LevelFieldOutOfRangeStops) {
     ForcingFile f;
     f.U = [](int i, int j, int k, int) { return i == 4 && j == 5 && k == 2 ? -301.0f : 10.0f; };

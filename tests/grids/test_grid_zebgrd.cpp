@@ -297,7 +297,8 @@ INSTANTIATE_TEST_SUITE_P(Values, ZEBhgdRejects,
                                            Rejected{12, "0.", "ZEB", "grid spacing"},
                                            Rejected{12, "-25.", "Z2D", "grid spacing"}));
 
-// A real of the grid control file that is no number stops the reader at its line, before the grid.
+// A real of the grid control file that is no number, or a value no grid can have, stops the reader at
+// its line, before the grid.
 TEST(ZebGrdCtr, NonFiniteRealsStopAtTheirLine) {
     struct Case {
         int line;
@@ -308,8 +309,12 @@ TEST(ZebGrdCtr, NonFiniteRealsStopAtTheirLine) {
          {Case{12, "nan", "line 12, field grid spacing (km): NaN is not a finite real\n"},
           Case{16, "-Inf",
                "line 16, field pressure at the model top (kPa): -Infinity is not a finite real\n"},
-          Case{9, "Infinity",
-               "line 9, field latitude of the grid centre: Infinity is not a finite real\n"}}) {
+          Case{9, "Infinity", "line 9, field latitude of the grid centre: Infinity is not a finite real\n"},
+          Case{16, "-1.", "line 16, field pressure at the model top (kPa): -1 is below 0\n"},
+          Case{25, "1e30",
+               "line 25, field temperature T0 of the vertical grid (K): 1e+30 lies outside 150 to 350\n"},
+          Case{25, "100.",
+               "line 25, field temperature T0 of the vertical grid (K): 100 lies outside 150 to 350\n"}}) {
         InScratchDir here;
         auto lines = zebgrd_lines();
         lines[static_cast<std::size_t>(c.line - 1)] = c.value;
@@ -431,6 +436,35 @@ TEST_F(ZEBvgdNested, ZeroTopPressureOnlyWarns) {
               std::string::npos)
         << st->out.captured();
     EXPECT_EQ(c.p[0], c.sig[0] * 100.0f);
+}
+
+// Levels built from a first level below the ground (the defaults apply only to a 0) stop the run with
+// the levels listed; so does a polynomial whose levels fold.
+TEST_F(ZEBvgdNested, LevelsBelowTheGroundOrFoldedStop) {
+    struct Case {
+        std::vector<std::pair<int, const char*>> lines;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{{18, "-1e6"}},
+         " ERROR in ZEBvgd: the height of level 1 from the ground, -1e+06 m, is not positive.\n"},
+        {{{19, "0.9"}, {20, "-0.5"}, {21, "1e-6"}, {23, " F"}},
+         " ERROR in ZEBvgd: the height of level 2 from the ground, "},
+    };
+    for (const Case& c : cases) {
+        auto lines = zebgrd_lines();
+        for (const auto& [line, value] : c.lines)
+            lines[static_cast<std::size_t>(line - 1)] = value;
+        write(lines);
+        st = std::make_unique<State>();
+        st->out.capture();
+        Column col;
+        const test::StopSeen seen = test::run_expecting_stop(st->out, [&] { call(false, 0, 100.0f, col); });
+        EXPECT_EQ(seen.status, STOP_FATAL);
+        EXPECT_EQ(seen.log.rfind(c.message, 0), 0u) << seen.log;
+        EXPECT_NE(seen.log.find(" Change zlev1,aavu,bbvu,ccvu in ZEBgrd.ctr or mz\n"), std::string::npos)
+            << seen.log;
+    }
 }
 
 TEST_F(ZEBvgdNested, WrongLevelCountStops) {

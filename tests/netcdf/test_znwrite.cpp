@@ -152,6 +152,19 @@ TEST_F(ZNwriteTest, LayoutsFollowTheCallersExtents) {
     EXPECT_EQ(log(), "");
 }
 
+// A layout without a level dimension writes level 1 of a field of several levels (and one without y
+// its first row): "actual_range" counts only what is written.
+TEST_F(ZNwriteTest, TheRangeCountsOnlyTheValuesWritten) {
+    const std::string path = create();
+    ZNwrite(st, id, "SH", 1, 3, 2, 3, ramp(1, 1, 18)); // (x, y): level 1 holds 1 .. 6
+    ZNwrite(st, id, "XS", 1, 3, 2, 1, std::vector<float>{4, 5, 6, -50, 50, 0}); // (x): row 1
+    sync();
+    EXPECT_EQ(nc_values(path, "SH"), ramp(1, 1, 6));
+    EXPECT_EQ(range(path, "SH"), (std::vector<float>{1, 6}));
+    EXPECT_EQ(nc_values(path, "XS"), (std::vector<float>{4, 5, 6}));
+    EXPECT_EQ(range(path, "XS"), (std::vector<float>{4, 6}));
+}
+
 TEST_F(ZNwriteTest, ValuesOutsideTheValidRangeAreNotCounted) {
     const std::string path = create(2, 0, "valid_range");
     ZNwrite(st, id, "SH", 1, 3, 2, 1, std::vector<float>(6, 2.0E20f));

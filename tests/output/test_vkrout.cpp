@@ -360,6 +360,71 @@ TEST_F(VKRoutRun, NameUnderTheOutputDirectory) {
     EXPECT_TRUE(fs::exists("out/VKR.2000.01.01.00.TST.nc"));
 }
 
+// Names netCDF would refuse, or that would meet another variable of the file, stop the run before the
+// file is created, naming the list's line.
+TEST_F(VKRoutRun, NamesTheFileCannotHoldStopBeforeItIsCreated) {
+    struct Case {
+        std::vector<std::string> names;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"SP", "UU", "SP"}, "line 3, field variable name: \"SP\" is listed twice (first on line 1)"},
+        {{"U/V"}, "line 1, field variable name: \"U/V\" is not a name netCDF accepts (a \"/\" in column 2)"},
+        {{"SP", "-UU"},
+         "line 2, field variable name: \"-UU\" is not a name netCDF accepts (a name begins with a letter, a "
+         "digit or \"_\")"},
+        {{"U\tV"},
+         "line 1, field variable name: \"U\tV\" is not a name netCDF accepts (a control character in "
+         "column 2)"},
+        {{"level"}, "line 1, field variable name: \"level\" is the name of a dimension of the file"},
+    };
+    for (const Case& c : cases) {
+        InRunDir sub;
+        std::vector<std::string> list;
+        for (const std::string& n : c.names)
+            list.push_back(list_line(n, {"x", "y", "time"}, "-", "variable"));
+        test::write_lines("VKRvou.dat", list);
+        auto st = check_state(2);
+        const test::StopSeen seen = test::run_expecting_stop(st->out, [&] { VKRout(*st); });
+        EXPECT_EQ(seen.status, 1) << c.err;
+        EXPECT_EQ(seen.err, "Error: file \"VKRvou.dat\", " + c.err + "\n");
+        for (const auto& e : fs::directory_iterator("."))
+            EXPECT_EQ(e.path().extension(), ".dat") << c.err << ": " << e.path();
+    }
+}
+
+// A field listed on fewer levels than it has is written as far as its dimensions go, with one note at
+// the file's creation; its "actual_range" counts only the values written.
+TEST_F(VKRoutRun, AFieldOnFewerLevelsIsNotedOnce) {
+    test::write_lines("VKRvou.dat", {list_line("UU", {"x", "y"}, "m/s", "Wind"),
+                                     list_line("VV", {"x", "y", "sector", "time"}, "m/s", "Wind"),
+                                     list_line("TT", {"x", "y", "level", "time"}, "K", "Temperature")});
+    // Level 1 only, over both dates (advance adds 1 to every wind).
+    auto level_one = [](const State& st, bool low) {
+        float v = st.VKR_uu(1, 1, 1);
+        for (int j = 1; j <= my; ++j)
+            for (int i = 1; i <= mx; ++i)
+                v = low ? std::min(v, st.VKR_uu(i, j, 1)) : std::max(v, st.VKR_uu(i, j, 1));
+        return v;
+    };
+    auto st = check_state(2);
+    const float lo = level_one(*st, true);
+    VKRout(*st);
+    advance(*st);
+    VKRout(*st);
+    const float hi = level_one(*st, false);
+    const std::string log = st->out.captured();
+    EXPECT_EQ(
+        log.find(" Note : VKRout: UU has 30 levels; its dimensions (x, y) in VKRvou.dat hold 1: level 1 "
+                 "is written.\n Note : VKRout: VV has 30 levels; its dimensions (x, y, sector, time) in "
+                 "VKRvou.dat hold 2: levels 1 to 2 are written.\n"),
+        log.rfind(" Note : VKRout: UU")) // once
+        << log;
+    EXPECT_EQ(log.find("Note : VKRout: TT"), std::string::npos);
+    EXPECT_EQ(nc_values(CHECK_FILE, "UU").size(), static_cast<std::size_t>(mx * my));
+    EXPECT_EQ(test::nc_att_floats(CHECK_FILE, "UU", "actual_range"), (std::vector<float>{lo, hi}));
+}
+
 // Stops before anything is created: more dates than the time axis foresees, a list longer than the file
 // holds, a label that would lead the file into another directory.
 TEST_F(VKRoutRun, StopsBeforeTheFileIsCreated) {

@@ -335,6 +335,8 @@ TEST(RampNames, CheckAndLabelFilesFollowTheSpacing) {
     EXPECT_EQ(aws_file_tag(20000.0f), "20");
     EXPECT_EQ(aws_file_tag(5000.0f), "_5");
     EXPECT_EQ(aws_file_tag(25000.0f), "25");
+    EXPECT_EQ(aws_file_tag(150000.0f), "**"); // (I2) overflows
+    EXPECT_EQ(aws_file_tag(1.0e33f), "**");
     EXPECT_EQ(ramp_cell_x(-2749000.0), 1);
     EXPECT_EQ(ramp_cell_x(-2749001.0), 0);
     EXPECT_EQ(ramp_cell_x(2751999.0), 5501);
@@ -452,6 +454,22 @@ TEST_F(Stations, SitesAtTheEdgeFarAwayOrWithoutBracketAreLeftOut) {
         << log();
 }
 
+// An editor trims trailing blanks: short or blank code and name fields read as blanks; 0 .. 360
+// longitudes and the altitude bounds are accepted.
+TEST_F(Stations, ShortNameFieldsAndTheEdgesOfTheRangesRead) {
+    write_table({TableRow{0, -90.0, 360.0, 6000.0}, TableRow{0, 90.0, -180.0, -500.0}});
+    std::vector<std::string> l = text_lines("input/stations_ant.txt");
+    l[0] = l[0].substr(0, 30);
+    l[1] = l[1].substr(0, 40);
+    test::write_lines("input/stations_ant.txt", l);
+    read_station_table(*st_, "input/stations_ant.txt");
+    EXPECT_EQ(st_->AWSpos(1, 2), 360.0f);
+    EXPECT_EQ(st_->AWSpos(1, 3), 6000.0f);
+    EXPECT_EQ(st_->AWSpos(2, 3), -500.0f);
+    EXPECT_EQ(st_->AWScod(1).str(), "      ");
+    EXPECT_EQ(st_->AWSnam(2, 2).str(), "        ");
+}
+
 TEST_F(Stations, TableOfTheWrongShapeStops) {
     struct Case {
         const char* label;
@@ -482,7 +500,30 @@ TEST_F(Stations, TableOfTheWrongShapeStops) {
              r.flag = 3;
              write_table({TableRow{}, r});
          },
-         "line 2: flag 3 is not 0, 1 or 2"},
+         "line 2, field flag: 3 lies outside 0 to 2"},
+        {"latitude",
+         [] {
+             write_table({TableRow{}, TableRow{1, -95.0}});
+         },
+         "line 2, field latitude: -95 lies outside -90 to 90"},
+        {"longitude",
+         [] {
+             write_table({TableRow{1, -70.0, -200.0}});
+         },
+         "line 1, field longitude: -200 lies outside -180 to 360"},
+        {"altitude",
+         [] {
+             write_table({TableRow{}, TableRow{}, TableRow{1, -70.0, 0.0, 7000.0}});
+         },
+         "line 3, field altitude (m): 7000 lies outside -500 to 6000"},
+        {"no altitude",
+         [] {
+             write_table({});
+             std::vector<std::string> l = text_lines("input/stations_ant.txt");
+             l[1] = l[1].substr(0, 23); // the latitude and longitude only
+             test::write_lines("input/stations_ant.txt", l);
+         },
+         "line 2, field altitude (m): the line (23 characters) holds nothing in columns 24 to 30"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
