@@ -13,6 +13,7 @@
 #include "forcing/LSCvar.hpp"
 #include "forcing/save_forcing.hpp"
 #include "forcing_test.hpp"
+#include "support/test_threads.hpp"
 
 namespace velkar::test {
 namespace {
@@ -117,7 +118,7 @@ public:
         set_thread_count(threads);
         Outcome o;
         const StopSeen seen = run_catching_stop(st.out, [&] { run(c.file()); });
-        set_thread_count(0);
+        set_thread_count(test::TEST_THREADS);
         o.stopped = seen.stopped;
         if (seen.stopped) {
             EXPECT_EQ(seen.status, STOP_FATAL);
