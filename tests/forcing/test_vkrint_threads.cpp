@@ -1,6 +1,6 @@
 // The level half of the per-date interpolation with one thread and with four: every field of the
-// vertical step and the derived fields the same to the bit, the same log, and, for a column whose
-// spline stops the run, the same stop.
+// vertical step and the derived fields the same to the bit, the same log, every level read taken from
+// the reads made ahead, and, for a column whose spline stops the run, the same stop.
 
 #include <cstring>
 #include <functional>
@@ -101,6 +101,7 @@ struct Outcome {
     std::string log;
     std::vector<std::vector<float>> fields;
     std::vector<unsigned char> column; // the work column the vertical step leaves
+    std::size_t planned = 0, taken = 0; // reads of the levels planned ahead, and taken from the plan
 };
 
 // One date in a fresh state of its own, on `threads` threads.
@@ -134,6 +135,8 @@ public:
         o.fields.emplace_back(st.VKRsig.data(), st.VKRsig.data() + st.VKRsig.size());
         const auto* bytes = reinterpret_cast<const unsigned char*>(&w.column);
         o.column.assign(bytes, bytes + sizeof w.column);
+        o.planned = w.ahead_planned;
+        o.taken = w.ahead_taken;
         return o;
     }
 };
@@ -171,6 +174,11 @@ TEST_P(VerticalStepThreads, OneThreadAndFourGiveTheSameFieldsAndLog) {
     for (std::size_t f = 0; f < one.fields.size(); ++f)
         EXPECT_TRUE(same_bits(four.fields[f], one.fields[f])) << "field " << f;
     EXPECT_TRUE(four.column == one.column);
+    // Every level read was made ahead, in the order the level loop takes them (a read the loop asks for
+    // out of the plan's order is made in its turn instead, and the ones after it too).
+    EXPECT_EQ(one.planned, 0u);
+    EXPECT_GT(four.planned, 0u);
+    EXPECT_EQ(four.taken, four.planned);
 }
 
 INSTANTIATE_TEST_SUITE_P(
