@@ -175,10 +175,10 @@ TEST(parallelRanges, AStopInAWorkersPartReachesTheCaller) {
     ThreadCountGuard guard;
     set_thread_count(4);
     ThrowingLoop loop;
-    std::atomic<int> thrown{0};
+    std::atomic<bool> thrown{false};
     try {
         loop.run([&](int, int, bool on_caller) {
-            if (!on_caller && thrown++ == 0)
+            if (!on_caller && !thrown.exchange(true))
                 throw Stop{STOP_NETCDF_READER};
         });
         ADD_FAILURE() << "no exception";
@@ -186,7 +186,7 @@ TEST(parallelRanges, AStopInAWorkersPartReachesTheCaller) {
         loop.ended_when_caught = loop.ended.load();
         EXPECT_EQ(s.status, STOP_NETCDF_READER);
     }
-    EXPECT_EQ(thrown.load(), 1) << "a part on a worker threw";
+    EXPECT_TRUE(thrown.load()) << "a part on a worker threw";
     EXPECT_EQ(loop.ended_when_caught, loop.started.load());
     expect_each_index_once(1, 1000);
 }
