@@ -100,7 +100,7 @@ struct Outcome {
     bool stopped = false;
     std::string log;
     std::vector<std::vector<float>> fields;
-    std::vector<unsigned char> column; // the work column the vertical step leaves
+    std::vector<unsigned char> column;  // the work column the vertical step leaves
     std::size_t planned = 0, taken = 0; // reads of the levels planned ahead, and taken from the plan
 };
 
