@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "blocks/state.hpp"
+#include "core/parallel.hpp"
 #include "interp/INTERp.hpp"
 #include "interp/INTmsk.hpp"
 #include "interp/INTnrg2.hpp"
@@ -108,8 +109,9 @@ BENCHMARK(BM_intbic_field)->Unit(benchmark::kMillisecond)->UseManualTime();
 // The same on one thread.
 void BM_intbic_field_one_thread(benchmark::State& bs) {
     Case c(true, 0.3f, 0.23f);
-    c.st->saved.get<velkar::BicScratch>().threads = 1;
+    velkar::set_thread_count(1);
     timed(bs, NESTED_POINTS, [&] { c.run(3, true); });
+    velkar::set_thread_count(0);
 }
 BENCHMARK(BM_intbic_field_one_thread)->Unit(benchmark::kMillisecond)->UseManualTime();
 

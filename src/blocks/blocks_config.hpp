@@ -34,7 +34,6 @@ struct velkar_i1 {
     std::int32_t DT_hou = 0;
     std::int32_t HORint = 0; // 1 bilinear, 3 bicubic
     std::int32_t VERint = 0; // 1 linear, 3 cubic spline
-    std::int32_t TOPmod = 0;
     std::int32_t ITEmax = 0; // number of forcing dates
     std::int32_t RUNmod = 0; // 1 nesting, 2 rain disaggregation, 3 wind gusts
     std::int32_t ITEnum = 0; // index of the current date, from 1

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -136,17 +138,21 @@ public:
             { std::lock_guard<std::mutex> lock(m_); }
             wake_.notify_all();
         }
-        try {
-            work();
-        } catch (...) {
-            // A part that throws on this thread ends the loop once the others have finished with
-            // the description (a worker's part must not throw).
-            wait_for_parts();
-            inside_loop = false;
-            throw;
-        }
+        work();
         wait_for_parts();
         inside_loop = false;
+        if (failed_part_.load(std::memory_order_relaxed) != NO_FAILURE) {
+            // Every part has ended: the failure unwinds from here, as the loop run whole would have
+            // thrown it.
+            std::exception_ptr e;
+            {
+                const std::lock_guard<std::mutex> lock(m_);
+                e = std::move(failure_);
+                failure_ = nullptr;
+            }
+            failed_part_.store(NO_FAILURE, std::memory_order_relaxed);
+            std::rethrow_exception(e);
+        }
     }
 
 private:
@@ -162,13 +168,26 @@ private:
             const auto n = static_cast<std::int64_t>(n_);
             const int lo = first_ + static_cast<int>(n * p / parts);
             const int hi = first_ + static_cast<int>(n * (p + 1) / parts) - 1;
-            try {
-                (*job_)(lo, hi);
-            } catch (...) {
-                part_done();
-                throw;
+            // The parts after one that failed would not have run in the loop run whole.
+            if (p < failed_part_.load(std::memory_order_relaxed)) {
+                try {
+                    (*job_)(lo, hi);
+                } catch (...) {
+                    fail(p, std::current_exception());
+                }
             }
             part_done();
+        }
+    }
+
+    // Keeps the failure of the first part that fails in index order: the one the loop run whole would
+    // have met first, whichever thread meets it first. Parts are taken in order, so every part before
+    // p has been taken and runs to its end.
+    void fail(std::int64_t p, std::exception_ptr e) {
+        const std::lock_guard<std::mutex> lock(m_);
+        if (p < failed_part_.load(std::memory_order_relaxed)) {
+            failed_part_.store(p, std::memory_order_relaxed);
+            failure_ = std::move(e);
         }
     }
 
@@ -252,6 +271,11 @@ private:
     alignas(64) std::atomic<std::uint64_t> generation_{0};
     alignas(64) std::atomic<int> sleepers_{0};
     std::atomic<bool> caller_sleeps_{false}, quit_{false};
+    // The first part of the loop that failed (NO_FAILURE while none has) and its exception, written
+    // under the mutex and read by the caller once every part is done.
+    static constexpr std::int64_t NO_FAILURE = std::numeric_limits<std::int64_t>::max();
+    std::atomic<std::int64_t> failed_part_{NO_FAILURE};
+    std::exception_ptr failure_;
     std::mutex m_;
     std::condition_variable wake_, done_;
 };

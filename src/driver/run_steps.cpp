@@ -77,19 +77,16 @@ void refuse_unfiltered_topography(State& st) {
 }
 
 void topography_border(State& st) {
-    st.TOPmod = 1;
-    TOPcor(st);
+    TOPcor(st, 1);
 }
 
 void topography_zero_relaxation(State& st) {
-    st.TOPmod = 4;
-    TOPcor(st);
+    TOPcor(st, 4);
 }
 
 // The boundary filter needs the forcing's topography on the nested grid: the first date is read here
 // and again in the date loop.
 void first_date_for_filter(State& st) {
-    st.TOPmod = 5;
     LSCinp(st);
 }
 

@@ -111,23 +111,14 @@ void forcing_coordinates(State& st, int FILEid) {
     st.LSCsig.fill(0.0f);
 }
 
-// Modes 2, 3 and 5 of the topography treatment, which need INT_sh. The mode the driver set for its
-// own call of the treatment is handed back to it unchanged.
+// Modes 2, 3 and 5 of the topography treatment, which need INT_sh.
 void topography_treatment(State& st) {
-    const int driver_mode = st.TOPmod;
-    if (st.TOPcr2) {
-        st.TOPmod = 2;
-        TOPcor(st);
-    }
-    if (st.TOPcr3) {
-        st.TOPmod = 3;
-        TOPcor(st);
-    }
-    if (st.TOPcr3 && st.TOPfil) {
-        st.TOPmod = 5;
-        TOPcor(st);
-    }
-    st.TOPmod = driver_mode;
+    if (st.TOPcr2)
+        TOPcor(st, 2);
+    if (st.TOPcr3)
+        TOPcor(st, 3);
+    if (st.TOPcr3 && st.TOPfil)
+        TOPcor(st, 5);
 }
 
 void surface_height(State& st, int FILEid) {

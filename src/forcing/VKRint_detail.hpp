@@ -64,7 +64,7 @@ template <typename F> void for_nested(F f) {
 }
 
 // While it lives, and the run has more than one thread, a thread of its own reads the forcing levels of
-// the date ahead of the level loop (SaveForcing::ahead); one made while another lives does nothing.
+// the date ahead of the level loop (SaveForcing::ahead), planned from the level loop's own list of reads.
 class LevelReadAhead {
 public:
     LevelReadAhead(State& st, int FILEid);

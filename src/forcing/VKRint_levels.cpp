@@ -38,20 +38,25 @@ bool cooling_day(State& st) {
     return day >= COOLING_FIRST_DAY && day <= COOLING_LAST_DAY;
 }
 
-// Both wind components of level k on the nested grid, turned onto the grid axes, into INT__u, INT__v.
-void winds(State& st, int FILEid, int k) {
-    const ForcingNames& n = st.saved.get<SaveForcing>().names;
+// The east wind of level k on the nested grid, into INTMP2 (the axes come with the component, so a
+// staggered u grid is respected).
+void wind_u(State& st, int FILEid, const Text<7>& name, int k) {
     SaveForcing& w = st.saved.get<SaveForcing>();
-    read_checked(st, FILEid, n.NAM__U, k, st.LSC__u, RANGE_WIND);
+    read_checked(st, FILEid, name, k, st.LSC__u, RANGE_WIND);
     if (st.LSCreg) {
-        // The axes come with each component, so a staggered u grid is respected.
         stggrd(st.LSC1Dx, st.LSC1Dy, st.LSC_xu, st.LSC_yu, st.LSCni, st.LSCnj);
         to_nested(st, st.LSC_xu, st.LSC_yu, st.LSC__u, w.INTMP2);
     } else {
         to_nested(st, st.LSC__u, w.INTMP2);
     }
-    lsc_read(st, FILEid, n.NAM__V, k, st.LSC__v, st.LSC1Dx, st.LSC1Vy);
-    valchk(st, n.NAM__V, st.LSCni, st.LSCnj, st.LSC__v, RANGE_WIND);
+}
+
+// The north wind of level k on the nested grid, then both components (the east one in INTMP2) turned
+// onto the grid axes into INT__u, INT__v.
+void wind_v(State& st, int FILEid, const Text<7>& name, int k) {
+    SaveForcing& w = st.saved.get<SaveForcing>();
+    lsc_read(st, FILEid, name, k, st.LSC__v, st.LSC1Dx, st.LSC1Vy);
+    valchk(st, name, st.LSCni, st.LSCnj, st.LSC__v, RANGE_WIND);
     if (st.LSCreg) {
         stggrd(st.LSC1Dx, st.LSC1Vy, st.LSC_xv, st.LSC_yv, st.LSCni, st.LSCnj);
         inthorv(st, st.HORint, st.LSC_xv, st.LSC_yv, st.LSC__v, st.LSCsph, st.VKRlon, st.VKRlat, w.INTMP3,
@@ -70,15 +75,39 @@ void winds(State& st, int FILEid, int k) {
     put2D3(st, w.INTMP3, k, st.INT__v);
 }
 
-// Humidity of level k, with the forcing's cloud water and ice when asked for (before the factor,
-// which the thermodynamic pass applies).
-void humidity(State& st, int FILEid, int k) {
+// Humidity of level k (before the factor, which the thermodynamic pass applies).
+void humidity(State& st, int FILEid, const Text<7>& name, int k) {
+    read_checked(st, FILEid, name, k, st.LSC__q, RANGE_WATER);
+}
+
+// The forcing's cloud water or ice of level k added to the humidity.
+void condensed_water(State& st, int FILEid, const Text<7>& name, int k) {
+    add_species(st, FILEid, name, k, st.LSC__q);
+}
+
+void temperature(State& st, int FILEid, const Text<7>& name, int k) {
+    read_checked(st, FILEid, name, k, st.LSC__t, RANGE_TEMP);
+}
+
+// One read of a forcing level: the field, and the step that reads it and works on it.
+struct LevelRead {
+    const Text<7>* name;
+    void (*step)(State& st, int FILEid, const Text<7>& name, int k);
+};
+
+// The reads of a forcing level, in the order the level loop makes them and a read-ahead plans them:
+// the winds, the humidity with the forcing's cloud water and ice when asked for, the temperature.
+std::vector<LevelRead> level_reads(State& st) {
     const ForcingNames& n = st.saved.get<SaveForcing>().names;
-    read_checked(st, FILEid, n.NAM__Q, k, st.LSC__q, RANGE_WATER);
+    std::vector<LevelRead> reads{{&n.NAM__U, wind_u}, {&n.NAM__V, wind_v}, {&n.NAM__Q, humidity}};
     if (st.CLDqv && named(n.NAM_QW)) {
-        add_species(st, FILEid, n.NAM_QW, k, st.LSC__q);
-        add_species(st, FILEid, n.NAM_QI, k, st.LSC__q);
+        for (const Text<7>* species : {&n.NAM_QW, &n.NAM_QI}) {
+            if (named(*species))
+                reads.push_back({species, condensed_water});
+        }
     }
+    reads.push_back({&n.NAM__T, temperature});
+    return reads;
 }
 
 // One pass over the forcing points of level k: pressure, humidity factor, the cooling rule, potential
@@ -112,28 +141,11 @@ void thermodynamics(State& st, int FILEid, int k, bool cool) {
     for_nested([&](int i, int j) { st.INT__p(i, j, k) = level(st.INT_sp(i, j)); });
 }
 
-// The reads of level k in the order forcing_level makes them.
-void plan_level(State& st, int k, std::vector<PlannedRead>& plan) {
-    const ForcingNames& n = st.saved.get<SaveForcing>().names;
-    plan.push_back(lsc_planned_read(st, n.NAM__U, k));
-    plan.push_back(lsc_planned_read(st, n.NAM__V, k));
-    plan.push_back(lsc_planned_read(st, n.NAM__Q, k));
-    if (st.CLDqv && named(n.NAM_QW)) {
-        for (const Text<7>* species : {&n.NAM_QW, &n.NAM_QI}) {
-            if (named(*species))
-                plan.push_back(lsc_planned_read(st, *species, k));
-        }
-    }
-    plan.push_back(lsc_planned_read(st, n.NAM__T, k));
-}
-
-void forcing_level(State& st, int FILEid, int k, bool cool) {
-    const ForcingNames& n = st.saved.get<SaveForcing>().names;
+void forcing_level(State& st, const std::vector<LevelRead>& reads, int FILEid, int k, bool cool) {
     SaveForcing& w = st.saved.get<SaveForcing>();
     log_level(st, k);
-    winds(st, FILEid, k);
-    humidity(st, FILEid, k);
-    read_checked(st, FILEid, n.NAM__T, k, st.LSC__t, RANGE_TEMP);
+    for (const LevelRead& r : reads)
+        r.step(st, FILEid, *r.name, k);
     thermodynamics(st, FILEid, k, cool);
     if (cool)
         st.out.list({"WARNING: tt -2\u00b0C"});
@@ -151,18 +163,26 @@ void forcing_level(State& st, int FILEid, int k, bool cool) {
 
 LevelReadAhead::LevelReadAhead(State& st, int FILEid) : w_(st.saved.get<SaveForcing>()) {
     constexpr int DEPTH = 12; // reads held ahead, a window each
-    if (thread_count() < 2 || w_.ahead != nullptr)
+    w_.ahead_planned = 0;
+    w_.ahead_taken = 0;
+    if (thread_count() < 2)
         return;
+    const std::vector<LevelRead> reads = level_reads(st);
     std::vector<PlannedRead> plan;
-    for (int k = st.LSCnk; k >= 1; --k)
-        plan_level(st, k, plan);
+    for (int k = st.LSCnk; k >= 1; --k) {
+        for (const LevelRead& r : reads)
+            plan.push_back(lsc_planned_read(st, *r.name, k));
+    }
+    w_.ahead_planned = plan.size();
     ahead_ = std::make_unique<ReadAhead>(zn_read_settings(st), FILEid, std::move(plan), DEPTH);
     w_.ahead = ahead_.get();
 }
 
 LevelReadAhead::~LevelReadAhead() {
-    if (ahead_ != nullptr)
+    if (ahead_ != nullptr) {
+        w_.ahead_taken = ahead_->taken();
         w_.ahead = nullptr;
+    }
 }
 
 void add_species(State& st, int FILEid, const Text<7>& name, int k, Array2<float>& sum) {
@@ -187,11 +207,9 @@ void forcing_levels(State& st, int FILEid) {
     st.out.list({});
     st.out.fmt("(A,$)", {" 3-D fields :"});
     const bool cool = cooling_day(st);
-    {
-        const LevelReadAhead ahead(st, FILEid);
-        for (int k = st.LSCnk; k >= 1; --k)
-            forcing_level(st, FILEid, k, cool);
-    }
+    const std::vector<LevelRead> reads = level_reads(st);
+    for (int k = st.LSCnk; k >= 1; --k)
+        forcing_level(st, reads, FILEid, k, cool);
     st.out.list({});
     st.out.list({});
     if (st.CORzz6)

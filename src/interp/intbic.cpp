@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -159,14 +158,10 @@ void spline_core(OutUnit& log, std::span<const float> xa, std::span<const float>
 // of floats, so that two parts do not write into one line.
 constexpr int ROW_CHUNK = 64;
 
-// Runs part(lo, hi) over the 0-based rows lo..hi of m rows in chunks, on the run's threads unless the
-// scratch asks for the calling thread alone. Rows are independent, so the split changes no value.
-template <typename Part> void over_rows(const BicScratch& sc, int m, Part part) {
+// Runs part(lo, hi) over the 0-based rows lo..hi of m rows in chunks, on the run's threads. Rows are
+// independent, so the split changes no value.
+template <typename Part> void over_rows(int m, Part part) {
     const int chunks = (m + ROW_CHUNK - 1) / ROW_CHUNK;
-    if (sc.threads == 1 || chunks <= 1) {
-        part(0, m - 1);
-        return;
-    }
     parallel_ranges(0, chunks - 1,
                     [&](int c0, int c1) { part(c0 * ROW_CHUNK, std::min(m, (c1 + 1) * ROW_CHUNK) - 1); });
 }
@@ -178,7 +173,7 @@ void row_splines(BicScratch& sc, const float* x2, const Array2<float>& ya, int m
     natural_terms(sc, x2, n);
     auto col = [&](int j) { return &ya(1, j + 1); };
     auto out = [&](int j) { return &y2a(1, j + 1); };
-    over_rows(sc, m, [&](int lo, int hi) {
+    over_rows(m, [&](int lo, int hi) {
         float* u0 = out(0);
         for (int i = lo; i <= hi; ++i)
             u0[i] = 0.0f;
@@ -343,18 +338,20 @@ template <int Width>
 }
 
 // The same operations compiled for the vector units the machine has; every lane's result is one IEEE
-// single-precision operation after another (no fused multiply-add), whatever the width.
-[[gnu::target_clones("avx512f", "avx2", "default")]] void solve_block(const BicGrids& g,
-                                                                      const Array2<float>& w1,
-                                                                      const Array2<float>& w2, BicLanes& ln,
-                                                                      int first, float* v) {
+// single-precision operation after another (no fused multiply-add), whatever the width. A build whose
+// loader must not run the clones' resolvers (ThreadSanitizer's) has the baseline form alone.
+#if defined(VELKAR_PLAIN_KERNELS)
+#define VELKAR_KERNEL_CLONES
+#else
+#define VELKAR_KERNEL_CLONES [[gnu::target_clones("avx512f", "avx2", "default")]]
+#endif
+VELKAR_KERNEL_CLONES void solve_block(const BicGrids& g, const Array2<float>& w1, const Array2<float>& w2,
+                                      BicLanes& ln, int first, float* v) {
     solve_width<LANES>(g, w1, w2, ln, first, v);
 }
 
-[[gnu::target_clones("avx512f", "avx2", "default")]] void solve_few(const BicGrids& g,
-                                                                    const Array2<float>& w1,
-                                                                    const Array2<float>& w2, BicLanes& ln,
-                                                                    int first, float* v) {
+VELKAR_KERNEL_CLONES void solve_few(const BicGrids& g, const Array2<float>& w1, const Array2<float>& w2,
+                                    BicLanes& ln, int first, float* v) {
     solve_width<FEW_LANES>(g, w1, w2, ln, first, v);
 }
 
@@ -439,31 +436,27 @@ void plan_grids(BicScratch& sc, int ni, int nj, int mx, int my, const Array2<flo
                    powers_of_two(sc.plan_dx2.data(), 1, ni - 1, sc.plan_rdx2);
 }
 
-int bic_thread_count(const BicScratch& sc, int nblocks) {
-    int n = sc.threads;
-    if (n <= 0)
-        n = thread_count();
-    return std::clamp(n, 1, std::max(1, nblocks));
+// The lanes of the calling thread: each thread of the run keeps its own, sized to the longest first axis
+// seen, so that the parts on it allocate nothing once that axis has been seen.
+BicLanes& thread_lanes(int ni) {
+    thread_local BicLanes lanes;
+    for (std::vector<float>* v : {&lanes.row, &lanes.u}) {
+        if (v->size() < static_cast<std::size_t>(ni) * LANES)
+            v->resize(static_cast<std::size_t>(ni) * LANES);
+    }
+    return lanes;
 }
 
-// The output points in blocks, handed out one block at a time to the parts of the call: a part per
-// thread, each with its own lanes, on the run's threads. Each value depends only on its point, never on
-// the part or the order, and nothing in the blocks can stop the run.
-void evaluate_points(BicScratch& sc, const Array2<float>& w1, const Array2<float>& w2, int ni, int mx, int my,
-                     Array2<float>& vo) {
+// The output points in blocks, the blocks in parts on the run's threads, each part with the lanes of its
+// thread. Each value depends only on its point, never on the part or the order, and nothing in the
+// blocks can stop the run.
+void evaluate_points(const BicScratch& sc, const Array2<float>& w1, const Array2<float>& w2, int ni, int mx,
+                     int my, Array2<float>& vo) {
     const int npts = mx * my;
     if (npts <= 0)
         return;
     const int lanes = npts <= FEW_LANES ? FEW_LANES : LANES;
     const int nblocks = (npts + lanes - 1) / lanes;
-    const int nparts = bic_thread_count(sc, nblocks);
-    if (sc.lanes.size() < static_cast<std::size_t>(nparts))
-        sc.lanes.resize(static_cast<std::size_t>(nparts));
-    for (int t = 0; t < nparts; ++t) {
-        BicLanes& ln = sc.lanes[static_cast<std::size_t>(t)];
-        for (std::vector<float>* v : {&ln.row, &ln.u})
-            v->resize(static_cast<std::size_t>(ni) * LANES);
-    }
     const BicGrids g{sc.plan_xt.data(),
                      sc.plan_s.data(),
                      sc.plan_p.data(),
@@ -477,11 +470,10 @@ void evaluate_points(BicScratch& sc, const Array2<float>& w1, const Array2<float
                      ni,
                      npts,
                      sc.plan_pow2};
-    std::atomic<int> next{0};
-    auto work = [&](BicLanes& ln) {
+    parallel_ranges(0, nblocks - 1, [&](int b0, int b1) {
+        BicLanes& ln = thread_lanes(ni);
         std::array<float, LANES> v{};
-        for (int b = next.fetch_add(1, std::memory_order_relaxed); b < nblocks;
-             b = next.fetch_add(1, std::memory_order_relaxed)) {
+        for (int b = b0; b <= b1; ++b) {
             const int first = b * lanes;
             if (lanes == LANES) {
                 solve_block(g, w1, w2, ln, first, v.data());
@@ -493,15 +485,6 @@ void evaluate_points(BicScratch& sc, const Array2<float>& w1, const Array2<float
                 vo(k % mx + 1, k / mx + 1) = v[l];
             }
         }
-    };
-    if (nparts == 1) {
-        work(sc.lanes[0]);
-        return;
-    }
-    // A part that starts late finds the blocks taken and returns at once.
-    parallel_ranges(0, nparts - 1, [&](int lo, int hi) {
-        for (int t = lo; t <= hi; ++t)
-            work(sc.lanes[static_cast<std::size_t>(t)]);
     });
 }
 
@@ -521,7 +504,7 @@ void increasing_copy(BicScratch& sc, int ni, int nj, const Array1<float>& xi, co
         sc.xt[i - 1] = xi(rev_x ? ni + 1 - i : i);
     for (int j = 1; j <= nj; ++j)
         sc.yt[j - 1] = yi(rev_y ? nj + 1 - j : j);
-    over_rows(sc, ni, [&](int lo, int hi) {
+    over_rows(ni, [&](int lo, int hi) {
         for (int j = 1; j <= nj; ++j) {
             const int js = rev_y ? nj + 1 - j : j;
             for (int i = lo + 1; i <= hi + 1; ++i)

@@ -25,7 +25,7 @@ struct BicPoint {
     BicWeights wx, wy;
 };
 
-// Per-block work of the points of intbic: rows of values and sweep values, one set per part.
+// Per-block work of the points of intbic: rows of values and sweep values, one set per thread.
 struct BicLanes {
     std::vector<float> row, u;
 };
@@ -34,10 +34,8 @@ struct BicLanes {
 // once the longest axis has been seen. Besides scratch it keeps the field-independent set-up of the
 // last pair of grids given to intbic (the axis tables, the output points, where each falls and the
 // order in which they are solved), which a call with the same axes and points to the bit takes as it
-// stands: nothing the caller sees depends on it. threads: the number of parts intbic spreads its output
-// points over, each with its own lanes, run on the run's threads (parallel_ranges, so no thread is
-// started by a call; the rows of the field go in parts on those threads too); 1, everything on the
-// calling thread alone; 0, the run's thread count (thread_count(), the machine's cores unless set).
+// stands: nothing the caller sees depends on it. The rows of the field and the blocks of output points
+// go in parts on the run's threads (parallel_ranges, so no thread is started by a call).
 struct BicScratch {
     std::vector<float> xt, yt;    // axis tables, increasing
     std::vector<float> s, p, c;   // x-only terms of the tridiagonal sweep: sigma, pivot, y2 factor
@@ -51,8 +49,6 @@ struct BicScratch {
     std::vector<int> plan_order;            // the points in the order of the blocks
     std::vector<float> plan_rdx, plan_rdx2; // 1 / dx, 1 / dx2 when all are powers of two (plan_pow2)
     bool plan_pow2 = false;
-    std::vector<BicLanes> lanes; // one per part
-    int threads = 0;
 };
 
 // Each routine that can stop prints its lines on log; the form taking State first uses the run's log

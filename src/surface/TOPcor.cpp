@@ -171,8 +171,8 @@ void filter_boundary_strips(State& st, int n) {
     filter_pass(st, south_north, STRIP_CENTRE, STRIP_SUM);
 }
 
-void TOPcor(State& st) {
-    switch (st.TOPmod) {
+void TOPcor(State& st, int mode) {
+    switch (mode) {
     case 1:
         print_title(st, "Border of constant VKR topography", true);
         border_of_constant_height(st);
@@ -198,8 +198,7 @@ void TOPcor(State& st) {
 }
 
 void boundary_filtering(State& st) {
-    st.TOPmod = 5;
-    TOPcor(st);
+    TOPcor(st, 5);
 }
 
 } // namespace velkar

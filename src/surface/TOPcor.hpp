@@ -6,15 +6,14 @@
 
 namespace velkar {
 
-// Reworks VKR_sh in the mode st.TOPmod: 1 border of constant height, 2 forcing height (INT_sh) in
+// Reworks VKR_sh in the mode given: 1 border of constant height, 2 forcing height (INT_sh) in
 // the relaxation zone, 3 forcing height everywhere, 4 zero height in the relaxation zone, 5 blend
 // towards the forcing height near the sides and filtering. Any other mode does nothing and prints
 // nothing.
-void TOPcor(State& st);
+void TOPcor(State& st, int mode);
 
-// The compulsory boundary filtering of run mode 1, once the first date's forcing topography is on
-// the nested grid: mode 5, whatever the per-date interpolation left in TOPmod after its own calls
-// (modes 2 and 3 with TOPcr2 and TOPcr3).
+// The compulsory boundary filtering of run mode 1 (mode 5), once the first date's forcing topography
+// is on the nested grid.
 void boundary_filtering(State& st);
 
 // Steps of mode 5, each on the whole VKR_sh.

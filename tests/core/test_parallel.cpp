@@ -1,25 +1,31 @@
 // The shared threads of the numeric loops: every index of a loop handed out exactly once, over many
 // loops in a row (the workers between loops polling or asleep), with the thread count changed between
-// loops, and a loop started from inside a part run whole on the thread that starts it.
+// loops, a loop started from inside a part run whole on the thread that starts it, and a part that
+// throws on any thread.
 
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
 #include <set>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "core/parallel.hpp"
+#include "core/stop.hpp"
+#include "support/test_threads.hpp"
 
 namespace velkar {
 namespace {
 
-// Puts the machine's thread count back after a test.
+// Puts the test program's thread count back after a test.
 struct ThreadCountGuard {
-    ~ThreadCountGuard() { set_thread_count(0); }
+    ~ThreadCountGuard() { set_thread_count(test::TEST_THREADS); }
 };
 
 // One loop over first..last: how often each index was given, and whether the parts were contiguous,
@@ -133,6 +139,78 @@ TEST(parallelRanges, LoopStartedInsideAPartRunsWholeOnItsThread) {
     for (int k = 0; k < 40; ++k)
         EXPECT_EQ(inner_count[static_cast<std::size_t>(k)], 1) << "outer index " << k;
     expect_each_index_once(1, 1000); // the pool works on as before
+}
+
+// What a loop whose parts throw on the workers leaves the caller: the exception caught, with every part
+// started ended by then.
+struct ThrowingLoop {
+    std::atomic<int> started{0}, ended{0}, on_workers{0};
+    int ended_when_caught = -1;
+    std::thread::id caller = std::this_thread::get_id();
+
+    // Runs parts over 0..63, where throw_at(lo, hi, on_caller) throws or not; the caller's own parts
+    // wait first until a worker has taken a part.
+    template <typename Throw> void run(Throw throw_at) {
+        parallel_ranges(0, 63, [&](int lo, int hi) {
+            ++started;
+            const bool on_caller = std::this_thread::get_id() == caller;
+            if (!on_caller)
+                ++on_workers;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (on_caller && thread_count() > 1 && on_workers.load() == 0 &&
+                   std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            struct End {
+                std::atomic<int>& n;
+                ~End() { ++n; }
+            } end{ended};
+            throw_at(lo, hi, on_caller);
+        });
+    }
+};
+
+// A Stop thrown in a worker's part reaches the thread that started the loop, with its status, after
+// every other part has ended; the pool goes on working.
+TEST(parallelRanges, AStopInAWorkersPartReachesTheCaller) {
+    ThreadCountGuard guard;
+    set_thread_count(4);
+    ThrowingLoop loop;
+    std::atomic<bool> thrown{false};
+    try {
+        loop.run([&](int, int, bool on_caller) {
+            if (!on_caller && !thrown.exchange(true))
+                throw Stop{STOP_NETCDF_READER};
+        });
+        ADD_FAILURE() << "no exception";
+    } catch (const Stop& s) {
+        loop.ended_when_caught = loop.ended.load();
+        EXPECT_EQ(s.status, STOP_NETCDF_READER);
+    }
+    EXPECT_TRUE(thrown.load()) << "a part on a worker threw";
+    EXPECT_EQ(loop.ended_when_caught, loop.started.load());
+    expect_each_index_once(1, 1000);
+}
+
+// Any other exception the same way; when several parts throw, the caller gets the one of the first part
+// in index order: each index from 8 on throws, and the loop run whole meets index 8 first.
+TEST(parallelRanges, TheFirstPartsExceptionReachesTheCallerWhicheverThreadThrows) {
+    ThreadCountGuard guard;
+    for (int threads : {1, 2, 4, 8}) {
+        set_thread_count(threads);
+        ThrowingLoop loop;
+        try {
+            loop.run([](int lo, int hi, bool) {
+                if (hi >= 8)
+                    throw std::runtime_error("index " + std::to_string(std::max(lo, 8)));
+            });
+            ADD_FAILURE() << "no exception on " << threads << " threads";
+        } catch (const std::runtime_error& e) {
+            loop.ended_when_caught = loop.ended.load();
+            EXPECT_EQ(std::string(e.what()), "index 8") << threads << " threads";
+        }
+        EXPECT_EQ(loop.ended_when_caught, loop.started.load()) << threads << " threads";
+        expect_each_index_once(1, 1000);
+    }
 }
 
 } // namespace

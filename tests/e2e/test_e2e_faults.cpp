@@ -185,6 +185,7 @@ test::ProgramRun faults_run_with_limit(const ScratchDir& dir, rlim_t bytes) {
     const std::string out = dir.file(".run.out"), err = dir.file(".run.err");
     const std::string cmd = "cd '" + dir.path().string() + "' && exec '" + bin("velkar") + "' > '" + out +
                             "' 2> '" + err + "' < /dev/null";
+    const test::TestCores cores;
     const pid_t pid = fork();
     if (pid == 0) {
         signal(SIGXFSZ, SIG_IGN);

@@ -204,7 +204,11 @@ TEST(Startup, FailedLogWriteEndsWithoutEndMarker) {
     const std::string err = dir.file("err.txt");
     const std::string cmd = "cd '" + dir.path().string() + "' && '" + std::string(VELKAR_BIN_DIR) +
                             "/velkar' > /dev/full 2> '" + err + "' < /dev/null";
-    const int raw = std::system(cmd.c_str());
+    int raw = -1;
+    {
+        const test::TestCores cores;
+        raw = std::system(cmd.c_str());
+    }
     ASSERT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), 1);
     // The cause is named when the failing write left it behind.

@@ -19,6 +19,7 @@
 #include "core/stop.hpp"
 #include "driver/VELKAR.hpp"
 #include "e2e_case.hpp"
+#include "support/test_threads.hpp"
 #include "support/tmpdir.hpp"
 
 namespace velkar::test::e2e {
@@ -45,7 +46,7 @@ LibraryRun run_in(const fs::path& dir, int threads) {
         }
         r.log = st->out.captured();
     } // the State closes its files before they are compared
-    set_thread_count(0);
+    set_thread_count(test::TEST_THREADS);
     return r;
 }
 

@@ -1,6 +1,6 @@
 // The level half of the per-date interpolation with one thread and with four: every field of the
-// vertical step and the derived fields the same to the bit, the same log, and, for a column whose
-// spline stops the run, the same stop.
+// vertical step and the derived fields the same to the bit, the same log, every level read taken from
+// the reads made ahead, and, for a column whose spline stops the run, the same stop.
 
 #include <cstring>
 #include <functional>
@@ -13,6 +13,7 @@
 #include "forcing/LSCvar.hpp"
 #include "forcing/save_forcing.hpp"
 #include "forcing_test.hpp"
+#include "support/test_threads.hpp"
 
 namespace velkar::test {
 namespace {
@@ -99,7 +100,8 @@ struct Outcome {
     bool stopped = false;
     std::string log;
     std::vector<std::vector<float>> fields;
-    std::vector<unsigned char> column; // the work column the vertical step leaves
+    std::vector<unsigned char> column;  // the work column the vertical step leaves
+    std::size_t planned = 0, taken = 0; // reads of the levels planned ahead, and taken from the plan
 };
 
 // One date in a fresh state of its own, on `threads` threads.
@@ -117,7 +119,7 @@ public:
         set_thread_count(threads);
         Outcome o;
         const StopSeen seen = run_catching_stop(st.out, [&] { run(c.file()); });
-        set_thread_count(0);
+        set_thread_count(test::TEST_THREADS);
         o.stopped = seen.stopped;
         if (seen.stopped) {
             EXPECT_EQ(seen.status, STOP_FATAL);
@@ -133,6 +135,8 @@ public:
         o.fields.emplace_back(st.VKRsig.data(), st.VKRsig.data() + st.VKRsig.size());
         const auto* bytes = reinterpret_cast<const unsigned char*>(&w.column);
         o.column.assign(bytes, bytes + sizeof w.column);
+        o.planned = w.ahead_planned;
+        o.taken = w.ahead_taken;
         return o;
     }
 };
@@ -170,6 +174,11 @@ TEST_P(VerticalStepThreads, OneThreadAndFourGiveTheSameFieldsAndLog) {
     for (std::size_t f = 0; f < one.fields.size(); ++f)
         EXPECT_TRUE(same_bits(four.fields[f], one.fields[f])) << "field " << f;
     EXPECT_TRUE(four.column == one.column);
+    // Every level read was made ahead, in the order the level loop takes them (a read the loop asks for
+    // out of the plan's order is made in its turn instead, and the ones after it too).
+    EXPECT_EQ(one.planned, 0u);
+    EXPECT_GT(four.planned, 0u);
+    EXPECT_EQ(four.taken, four.planned);
 }
 
 INSTANTIATE_TEST_SUITE_P(

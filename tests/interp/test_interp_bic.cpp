@@ -5,6 +5,7 @@
 
 #include "core/parallel.hpp"
 #include "interp/intbic.hpp"
+#include "support/test_threads.hpp"
 #include "test_interp_support.hpp"
 
 namespace velkar {
@@ -192,7 +193,7 @@ TEST(splie2, EveryRowIsTheNaturalSplineOfThatRow) {
             }
         }
     }
-    set_thread_count(0);
+    set_thread_count(test::TEST_THREADS);
 }
 
 TEST(intbic, DegenerateAxesStop) {

@@ -13,7 +13,9 @@
 #include <random>
 #include <vector>
 
+#include "core/parallel.hpp"
 #include "interp/intbic.hpp"
+#include "support/test_threads.hpp"
 #include "test_interp_support.hpp"
 
 namespace velkar {
@@ -199,8 +201,8 @@ TEST(intbicExact, ThreadsAndKeptGridsChangeNoValue) {
     random_points(pb, -20.0f, 20.0f, 28.0f, 44.0f, 24);
     const Array2<float> ra = reference(a, pa), rb = reference(b, pb);
     for (int threads : {1, 3, 8}) {
+        set_thread_count(threads);
         Kernel k;
-        k.scratch.threads = threads;
         k.run(a, pa);
         expect_bits(pa.vo, ra, pa.mx, pa.my, "first grids");
         k.run(b, pb);
@@ -208,6 +210,7 @@ TEST(intbicExact, ThreadsAndKeptGridsChangeNoValue) {
         k.run(a, pa);
         expect_bits(pa.vo, ra, pa.mx, pa.my, "first grids again");
     }
+    set_thread_count(test::TEST_THREADS);
     Kernel k;
     k.run(a, pa);
     test::Points moved = pa;
@@ -246,12 +249,13 @@ TEST(intbicExact, UnevenFirstAxisAndLatticePoints) {
         random_field(*c, seed++);
         const Array2<float> want = reference(*c, p);
         for (int threads : {1, 4}) {
+            set_thread_count(threads);
             Kernel k;
-            k.scratch.threads = threads;
             k.run(*c, p);
             expect_bits(p.vo, want, p.mx, p.my, c == &even ? "even" : c == &uneven ? "uneven" : "stretched");
         }
     }
+    set_thread_count(test::TEST_THREADS);
 }
 
 } // namespace bic_exact

@@ -1,6 +1,7 @@
 #include "support/velkar_run.hpp"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -12,6 +13,9 @@
 #include <sstream>
 #include <stdexcept>
 #include <unistd.h>
+#include <vector>
+
+#include "support/test_threads.hpp"
 
 #include "core/stop.hpp"
 
@@ -91,12 +95,40 @@ std::string read_text_file(const std::string& path) {
     return ss.str();
 }
 
+TestCores::TestCores() {
+    if (sched_getaffinity(0, sizeof had_, &had_) != 0)
+        return;
+    std::vector<int> cores;
+    for (int c = 0; c < CPU_SETSIZE; ++c) {
+        if (CPU_ISSET(c, &had_))
+            cores.push_back(c);
+    }
+    const int n = static_cast<int>(cores.size());
+    if (n <= TEST_THREADS)
+        return;
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    const int from = static_cast<int>(static_cast<unsigned>(::getpid()) % static_cast<unsigned>(n));
+    for (int k = 0; k < TEST_THREADS; ++k)
+        CPU_SET(cores[static_cast<std::size_t>((from + k) % n)], &some);
+    set_ = sched_setaffinity(0, sizeof some, &some) == 0;
+}
+
+TestCores::~TestCores() {
+    if (set_)
+        sched_setaffinity(0, sizeof had_, &had_);
+}
+
 ProgramRun run_program(const std::string& program, const std::string& dir, const std::string& args) {
     const std::string out = dir + "/.run.out";
     const std::string err = dir + "/.run.err";
     const std::string cmd = "cd '" + dir + "' && '" + std::string(VELKAR_BIN_DIR) + "/" + program + "' " +
                             args + " > '" + out + "' 2> '" + err + "' < /dev/null";
-    const int raw = std::system(cmd.c_str());
+    int raw = -1;
+    {
+        const TestCores cores;
+        raw = std::system(cmd.c_str());
+    }
     ProgramRun r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     r.out = read_text_file(out);

@@ -2,6 +2,8 @@
 // Helpers of the tests that run whole programs or build control files: a scratch directory, the
 // lines of a control file to edit record by record, and a run of a built program with its output.
 
+#include <sched.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -39,7 +41,22 @@ struct ProgramRun {
     std::string err; // standard error
 };
 
-// Runs build/bin/<program> with the arguments in directory dir.
+// While it lives, the calling thread (and so a program it starts, whose thread count follows its cores)
+// may run on TEST_THREADS of the cores it had, picked by the process id so that the test programs ctest
+// runs side by side mostly take different cores.
+class TestCores {
+public:
+    TestCores();
+    ~TestCores();
+    TestCores(const TestCores&) = delete;
+    TestCores& operator=(const TestCores&) = delete;
+
+private:
+    cpu_set_t had_{};
+    bool set_ = false;
+};
+
+// Runs build/bin/<program> with the arguments in directory dir, on TEST_THREADS cores (test_threads.hpp).
 ProgramRun run_program(const std::string& program, const std::string& dir, const std::string& args = "");
 
 // Runs `body` in a forked child whose files may grow to `limit` bytes at most (a full disk, for root

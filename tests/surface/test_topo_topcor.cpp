@@ -22,9 +22,8 @@ void distinct_heights(Array2<float>& h) {
     }
 }
 
-std::unique_ptr<State> mode_state(int mode) {
+std::unique_ptr<State> mode_state() {
     auto st = topo_state();
-    st->TOPmod = mode;
     distinct_heights(st->VKR_sh);
     for (int j = 1; j <= my; ++j) {
         for (int i = 1; i <= mx; ++i)
@@ -38,9 +37,9 @@ std::string title(const std::string& t) {
 }
 
 TEST(TopoCorrection, Mode1CopiesTheNeighbourRowAndColumn) {
-    auto st = mode_state(1);
+    auto st = mode_state();
     const Array2<float> h0 = st->VKR_sh;
-    TOPcor(*st);
+    TOPcor(*st, 1);
     EXPECT_EQ(st->out.captured(), title("Border of constant VKR topography"));
     const Array2<float>& h = st->VKR_sh;
     EXPECT_EQ(h(1, 1), h0(2, 2));
@@ -53,9 +52,9 @@ TEST(TopoCorrection, Mode1CopiesTheNeighbourRowAndColumn) {
 }
 
 TEST(TopoCorrection, Mode2ImposesTheForcingHeightInTheRelaxationZone) {
-    auto st = mode_state(2);
+    auto st = mode_state();
     const Array2<float> h0 = st->VKR_sh;
-    TOPcor(*st);
+    TOPcor(*st, 2);
     EXPECT_EQ(st->out.captured(), title("Imposed LSC topography in the relax. zone"));
     const Array2<float>& h = st->VKR_sh;
     const Array2<float>& f = st->INT_sh;
@@ -74,9 +73,9 @@ TEST(TopoCorrection, Mode2ImposesTheForcingHeightInTheRelaxationZone) {
 // Every point of the corner squares (rings 3 to 5 within five points of two sides) lies between its
 // ring-2 neighbour on the side it is blended towards and the corner value of ring 6.
 TEST(TopoCorrection, Mode2CornerSquaresStayBetweenRing2AndRing6) {
-    auto st = mode_state(2);
+    auto st = mode_state();
     const Array2<float> h0 = st->VKR_sh;
-    TOPcor(*st);
+    TOPcor(*st, 2);
     const Array2<float>& h = st->VKR_sh;
     const int corner_i[] = {3, 4, 5, 92, 93, 94};
     const int corner_j[] = {3, 4, 5, 161, 162, 163};
@@ -95,17 +94,17 @@ TEST(TopoCorrection, Mode2CornerSquaresStayBetweenRing2AndRing6) {
 }
 
 TEST(TopoCorrection, Mode3TakesTheForcingHeightEverywhere) {
-    auto st = mode_state(3);
-    TOPcor(*st);
+    auto st = mode_state();
+    TOPcor(*st, 3);
     EXPECT_EQ(st->out.captured(), title("Imposed LSC topography in the whole domain"));
     EXPECT_EQ(st->VKR_sh(60, 3), st->INT_sh(60, 3)); // -414 m: negative heights too
     EXPECT_EQ(st->VKR_sh(48, 83), st->INT_sh(48, 83));
 }
 
 TEST(TopoCorrection, Mode4ZeroesTheOuterRingsAndScalesTheBlend) {
-    auto st = mode_state(4);
+    auto st = mode_state();
     const Array2<float> h0 = st->VKR_sh;
-    TOPcor(*st);
+    TOPcor(*st, 4);
     EXPECT_EQ(st->out.captured(), title("Zero topography in the relaxation zone"));
     const Array2<float>& h = st->VKR_sh;
     for (int j = 1; j <= my; ++j) {
@@ -122,9 +121,9 @@ TEST(TopoCorrection, Mode4ZeroesTheOuterRingsAndScalesTheBlend) {
 
 TEST(TopoCorrection, OtherModesDoNothing) {
     for (int mode : {0, 6, -1}) {
-        auto st = mode_state(mode);
+        auto st = mode_state();
         const Array2<float> h0 = st->VKR_sh;
-        TOPcor(*st);
+        TOPcor(*st, mode);
         EXPECT_EQ(st->out.captured(), "") << mode;
         EXPECT_TRUE(std::equal(st->VKR_sh.begin(), st->VKR_sh.end(), h0.begin())) << mode;
     }
@@ -149,10 +148,9 @@ std::string mode5_log(int n) {
 // 72, 2 (sides) and 1 (diagonals) over 84, and never reached by the boundary filter.
 TEST(TopoFiltering, Mode5SmoothsAnInteriorImpulse) {
     auto st = topo_state();
-    st->TOPmod = 5;
     st->VKR_dx = 25000.0f;
     st->VKR_sh(50, 80) = 840.0f;
-    TOPcor(*st);
+    TOPcor(*st, 5);
     EXPECT_EQ(st->out.captured(), mode5_log(10));
     const Array2<float>& h = st->VKR_sh;
     EXPECT_FLOAT_EQ(h(50, 80), 720.0f);
@@ -220,25 +218,19 @@ TEST(TopoFiltering, ZoneWidthFollowsTheSpacing) {
     EXPECT_EQ(filter_zone_width(10000.0f), 15);
     EXPECT_EQ(filter_zone_width(10001.0f), 10);
     auto st = topo_state();
-    st->TOPmod = 5;
     st->VKR_dx = 10000.0f;
-    TOPcor(*st);
+    TOPcor(*st, 5);
     EXPECT_EQ(st->out.captured(), mode5_log(15));
 }
 
-// The per-date interpolation leaves TOPmod at 2 or 3 after its own calls (TOPcr2, TOPcr3): the
-// compulsory filtering of run mode 1 still runs in mode 5.
+// The compulsory filtering of run mode 1 is mode 5.
 TEST(TopoFiltering, CompulsoryFilteringRunsInMode5) {
-    for (int left : {2, 3}) {
-        auto st = topo_state();
-        st->TOPmod = left;
-        st->VKR_dx = 25000.0f;
-        st->VKR_sh(50, 80) = 840.0f;
-        boundary_filtering(*st);
-        EXPECT_EQ(st->TOPmod, 5);
-        EXPECT_EQ(st->out.captured(), mode5_log(10));
-        EXPECT_FLOAT_EQ(st->VKR_sh(50, 80), 720.0f);
-    }
+    auto st = topo_state();
+    st->VKR_dx = 25000.0f;
+    st->VKR_sh(50, 80) = 840.0f;
+    boundary_filtering(*st);
+    EXPECT_EQ(st->out.captured(), mode5_log(10));
+    EXPECT_FLOAT_EQ(st->VKR_sh(50, 80), 720.0f);
 }
 
 } // namespace
