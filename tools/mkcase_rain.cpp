@@ -8,10 +8,12 @@
 // Grid: 32 x 48 points 100 km apart on a plane centred on 10 E, 48 N at point (16, 24): x = (i - 16) 100 km,
 // y = (j - 24) 100 km, lat = 48 + y / 111.2, lon = 10 + x / (111.2 cos lat). The disaggregation grid of the
 // case's ZEBgrd.ctr (25 km around 10 E, 48 N) then refines it by 4 and lies inside it with three forcing
-// cells to spare.
+// cells to spare. Tests may move the whole case (every field with it) to another centre longitude lon0
+// (10 above becomes lon0, also in the ridge below), and store "lon" folded into [-180, 180) as a global
+// model does rather than running on past 180 as the nested model's own grid does.
 //
 // The atmosphere (p in kPa, h in m, t in hours since 2000-01-01 00h):
-// - surface height h = 2000 exp(-((lon - 10)/6)^2 - ((lat - 46.5)/2)^2), an Alpine ridge;
+// - surface height h = 2000 exp(-((lon - lon0)/6)^2 - ((lat - 46.5)/2)^2), an Alpine ridge;
 // - sea-level temperature T0 = 281 - 0.75 (lat - 45) K, surface pressure ps = 101.3 (1 - 0.0065 h /
 // T0)^5.2559;
 // - levels p = 0.01 + sigma (ps - 0.01), sigma_k = (k / 30.5)^1.6; temperature T0 (p / 101.3)^0.19026, at
@@ -35,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "core/lon_difference.hpp"
 #include "forcing/LSCvar.hpp"
 #include "nc_writer.hpp"
 
@@ -46,7 +49,7 @@ constexpr int RAIN_NI = 32, RAIN_NJ = 48, RAIN_NK = 30;
 constexpr int CENTRE_I = 16, CENTRE_J = 24;
 constexpr float SPACING_KM = 100.0f;
 constexpr float KM_PER_DEGREE = 111.2f;
-constexpr float CENTRE_LON = 10.0f, CENTRE_LAT = 48.0f;
+constexpr float CENTRE_LAT = 48.0f;
 constexpr int STEP_HOURS = 6;
 constexpr float P_SEA = 101.3f;         // kPa
 constexpr float P_TOP = 0.01f;          // kPa, top of the nested model
@@ -70,14 +73,14 @@ float temperature_at(const Point& p, float pk) {
 
 } // namespace
 
-Point point(int i, int j) {
+Point point(int i, int j, float centre_lon) {
     Point p{};
     const float x = static_cast<float>(i - CENTRE_I) * SPACING_KM;
     const float y = static_cast<float>(j - CENTRE_J) * SPACING_KM;
     p.lat = CENTRE_LAT + y / KM_PER_DEGREE;
     const float km_per_lon = KM_PER_DEGREE * std::cos(p.lat * 0.017453292f);
-    p.lon = CENTRE_LON + x / km_per_lon;
-    const float a = (p.lon - 10.0f) / 6.0f, b = (p.lat - 46.5f) / 2.0f;
+    p.lon = centre_lon + x / km_per_lon;
+    const float a = (p.lon - centre_lon) / 6.0f, b = (p.lat - 46.5f) / 2.0f;
     p.h = 2000.0f * std::exp(-a * a - b * b);
     p.dhdx = p.h * (-2.0f * a / 6.0f) / (km_per_lon * 1000.0f);
     p.T0 = 281.0f - 0.75f * (p.lat - 45.0f);
@@ -128,22 +131,22 @@ std::vector<RecordDate> record_dates(const CaseOptions& opt) {
 
 using Plane = std::vector<float>; // x fastest
 
-Plane plane(const std::function<float(const Point&)>& f) {
+Plane plane(float centre_lon, const std::function<float(const Point&)>& f) {
     Plane v(static_cast<std::size_t>(RAIN_NI) * RAIN_NJ);
     for (int j = 1; j <= RAIN_NJ; ++j)
         for (int i = 1; i <= RAIN_NI; ++i)
-            v[static_cast<std::size_t>((j - 1) * RAIN_NI + i - 1)] = f(point(i, j));
+            v[static_cast<std::size_t>((j - 1) * RAIN_NI + i - 1)] = f(point(i, j, centre_lon));
     return v;
 }
 
 // All levels of one field, x fastest, then y, then the level.
-Plane volume(const std::function<float(const Point&, float)>& f) {
+Plane volume(float centre_lon, const std::function<float(const Point&, float)>& f) {
     Plane v;
     v.reserve(static_cast<std::size_t>(RAIN_NI) * RAIN_NJ * RAIN_NK);
     for (int k = 1; k <= RAIN_NK; ++k)
         for (int j = 1; j <= RAIN_NJ; ++j)
             for (int i = 1; i <= RAIN_NI; ++i) {
-                const Point p = point(i, j);
+                const Point p = point(i, j, centre_lon);
                 v.push_back(f(p, level_pressure(p, k)));
             }
     return v;
@@ -228,7 +231,7 @@ struct ActualRange {
 
 class RainFile {
 public:
-    explicit RainFile(const std::string& path) : nc_(path, 0) { define(); }
+    RainFile(const std::string& path, float centre_lon) : nc_(path, 0), centre_lon_(centre_lon) { define(); }
 
     // The date words and fields of record r (from 0).
     void put_record(std::size_t r, const RecordDate& d);
@@ -240,6 +243,7 @@ private:
     std::size_t index(const char* name) const;
 
     NcWriter nc_;
+    float centre_lon_;
     int time_ = -1;
     std::vector<int> var_ = std::vector<int>(NFIELD, -1);
     std::vector<ActualRange> range_ = std::vector<ActualRange>(NFIELD);
@@ -340,16 +344,19 @@ void RainFile::put_record(std::size_t r, const RecordDate& d) {
     nc_.put(time_, {r}, {1}, &d.hours);
     put("date", r, {d.mmddhh});
     put("year", r, {d.year});
-    put("pstar", r, plane([](const Point& p) { return p.ps; }));
-    put("tairSL", r, plane([](const Point& p) { return p.tsurf; }));
-    put("hsenSL", r, plane([](const Point&) { return 20.0f; }));
-    put("rainHY", r, plane([&](const Point& p) { return p.tsurf > T_FREEZE ? rate(p) * d.hours : 0.0f; }));
-    put("snowHY", r, plane([&](const Point& p) { return p.tsurf > T_FREEZE ? 0.0f : rate(p) * d.hours; }));
-    put("tairDY", r, volume([](const Point& p, float pk) { return temperature_at(p, pk); }));
-    put("uairDY", r, volume([](const Point&, float pk) { return wind_u(pk); }));
-    put("vairDY", r, volume([](const Point&, float) { return 2.0f; }));
-    put("wairDY", r, volume([](const Point& p, float pk) { return vertical_wind_cm(p, pk); }));
-    put("qvDY", r, volume([](const Point& p, float pk) { return humidity(p, pk, temperature_at(p, pk)); }));
+    put("pstar", r, plane(centre_lon_, [](const Point& p) { return p.ps; }));
+    put("tairSL", r, plane(centre_lon_, [](const Point& p) { return p.tsurf; }));
+    put("hsenSL", r, plane(centre_lon_, [](const Point&) { return 20.0f; }));
+    put("rainHY", r,
+        plane(centre_lon_, [&](const Point& p) { return p.tsurf > T_FREEZE ? rate(p) * d.hours : 0.0f; }));
+    put("snowHY", r,
+        plane(centre_lon_, [&](const Point& p) { return p.tsurf > T_FREEZE ? 0.0f : rate(p) * d.hours; }));
+    put("tairDY", r, volume(centre_lon_, [](const Point& p, float pk) { return temperature_at(p, pk); }));
+    put("uairDY", r, volume(centre_lon_, [](const Point&, float pk) { return wind_u(pk); }));
+    put("vairDY", r, volume(centre_lon_, [](const Point&, float) { return 2.0f; }));
+    put("wairDY", r, volume(centre_lon_, [](const Point& p, float pk) { return vertical_wind_cm(p, pk); }));
+    put("qvDY", r,
+        volume(centre_lon_, [](const Point& p, float pk) { return humidity(p, pk, temperature_at(p, pk)); }));
 }
 
 void RainFile::close() {
@@ -358,11 +365,14 @@ void RainFile::close() {
     nc_.close();
 }
 
-void write_rain_file(const std::string& path, const std::vector<RecordDate>& dates) {
-    RainFile file(path);
-    file.put("lon", 0, plane([](const Point& p) { return p.lon; }));
-    file.put("lat", 0, plane([](const Point& p) { return p.lat; }));
-    file.put("sh", 0, plane([](const Point& p) { return p.h; }));
+void write_rain_file(const std::string& path, const std::vector<RecordDate>& dates,
+                     const RainPlacement& where) {
+    const float c = where.centre_lon;
+    RainFile file(path, c);
+    file.put("lon", 0,
+             plane(c, [&](const Point& p) { return where.folded ? lon_near(p.lon, 0.0f) : p.lon; }));
+    file.put("lat", 0, plane(c, [](const Point& p) { return p.lat; }));
+    file.put("sh", 0, plane(c, [](const Point& p) { return p.h; }));
     for (std::size_t r = 0; r < dates.size(); ++r)
         file.put_record(r, dates[r]);
     file.close();
@@ -371,9 +381,13 @@ void write_rain_file(const std::string& path, const std::vector<RecordDate>& dat
 } // namespace
 
 void write_rain_case(const CaseOptions& opt) {
+    write_rain_case(opt, RainPlacement{});
+}
+
+void write_rain_case(const CaseOptions& opt, const RainPlacement& where) {
     const std::filesystem::path dir = std::filesystem::path(opt.dir) / "input" / "LSC";
     std::filesystem::create_directories(dir);
-    write_rain_file((dir / RAIN_FILE).string(), record_dates(opt));
+    write_rain_file((dir / RAIN_FILE).string(), record_dates(opt), where);
     const std::string list = (std::filesystem::path(opt.dir) / "LSCfil.dat").string();
     std::ofstream out(list);
     out << "input/LSC/" << RAIN_FILE << '\n';

@@ -12,9 +12,21 @@ struct Point {
     float T0, ps, tsurf;     // K, kPa, K
 };
 
-// Forcing point (i, j), from 1; (16, 24) is the centre, 10 E 48 N.
-Point point(int i, int j);
+// Where the case's forcing lies: the longitude of its centre point (16, 24), and whether its "lon" is
+// stored folded into [-180, 180) (as a global model stores it) or runs on past 180.
+struct RainPlacement {
+    float centre_lon = 10.0f;
+    bool folded = false;
+};
+
+// Forcing point (i, j), from 1; (16, 24) is the centre, 10 E (or centre_lon) 48 N. Its longitude as
+// computed, not folded.
+Point point(int i, int j, float centre_lon = RainPlacement{}.centre_lon);
 // Precipitation rate at the point, m/h of water.
 float rate(const Point& p);
+
+// The rain case's LSCfil.dat and forcing file with the forcing placed as given (write_rain_case of
+// mkcase.hpp places it at 10 E, continuous).
+void write_rain_case(const CaseOptions& opt, const RainPlacement& where);
 
 } // namespace velkar::mkcase

@@ -21,6 +21,7 @@ constexpr int IMEZ_DEFAULT = 48;
 constexpr int JMEZ_DEFAULT = 82;
 constexpr float M_PER_DEGREE = 111111.11f; // metres per degree of latitude
 constexpr float NO_DISTANCE = 1.0e30f;     // start of the centre search, degrees
+constexpr float HALF_TURN_DEG = 180.0f;    // corners farther apart in longitude straddle a fold
 // Above this the factor no longer fits the cell arithmetic (D x 165 stays far inside an int).
 constexpr float DESFAC_LIMIT = 1.0e6f;
 
@@ -113,6 +114,28 @@ void build_cells(State& st, int D, int imez, int jmez, int ic, int jc) {
     }
 }
 
+// Longitudes of the grid points. Corners more than half a turn apart as stored lie on either side of a fold
+// of the forcing's longitudes: the rule between them would land up to 180 degrees off, on the far side
+// of the globe, so the corners are first brought beside the cell's first corner and the point folded
+// back. Every other cell is interpolated as stored, values above 180 included.
+void des_longitudes(State& st) {
+    const Array2<float>& F = st.LSC__x;
+    for (int j = 1; j <= my; ++j) {
+        for (int i = 1; i <= mx; ++i) {
+            const int I = st.DES_ij(i, j, 1), J = st.DES_ij(i, j, 2);
+            const float f00 = F(I, J), f10 = F(I + 1, J), f01 = F(I, J + 1), f11 = F(I + 1, J + 1);
+            const auto [lo, hi] = std::minmax({f00, f10, f01, f11});
+            if (!(hi - lo > HALF_TURN_DEG)) {
+                st.VKRlon(i, j) = des_rule(st, F, i, j);
+                continue;
+            }
+            const float lon = des_blend(st.DES_wt(i, j, 1), st.DES_wt(i, j, 2), f00, lon_near(f10, f00),
+                                        lon_near(f01, f00), lon_near(f11, f00));
+            st.VKRlon(i, j) = lon_near(lon, 0.0f);
+        }
+    }
+}
+
 void print_summary(State& st, float dxL, float dyL, int D) {
     const auto [lonmin, lonmax] = std::minmax_element(st.VKRlon.begin(), st.VKRlon.end());
     const auto [latmin, latmax] = std::minmax_element(st.VKRlat.begin(), st.VKRlat.end());
@@ -201,7 +224,7 @@ void DEShgd(State& st) {
     }
     build_cells(st, D, imez, jmez, ic, jc);
     des_check_cells(st, "DEShgd");
-    des_field(st, st.LSC__x, st.VKRlon);
+    des_longitudes(st);
     des_field(st, st.LSC__y, st.VKRlat);
     print_summary(st, dxL, dyL, D);
 }

@@ -15,6 +15,10 @@ namespace velkar {
 // VKR_dx (m), DESfac, VKR_xx and VKR_yy (km, 0 at the centre index), VKRlon, VKRlat, DES_ij, DES_wt,
 // LSCfil, the forcing coordinates LSC__x, LSC__y (and LSC_sh on a regular forcing grid) and the forcing
 // window LSCni x LSCnj; prints the grid summary. Run mode 2 calls it once, in place of the nested grid.
+// VKRlon and VKRlat are the DES rule of the forcing's longitudes and latitudes as stored, except in a
+// cell whose corner longitudes lie more than 180 degrees apart (a forcing folded at the date line,
+// 179.x beside -179.x): there the corners are taken within 180 degrees of the cell's first corner and the
+// longitude of the point is folded into [-180, 180).
 void DEShgd(State& st);
 
 // Forcing spacings dxL, dyL (m) of the coordinates held in LSC__x, LSC__y and LSC1Dx, LSC1Dy: from the 1-D
@@ -27,14 +31,18 @@ void des_forcing_spacing(const State& st, float& dxL, float& dyL);
 // north neighbour lies outside the forcing window LSCni x LSCnj: the DES rule reads all four corners.
 void des_check_cells(State& st, std::string_view routine);
 
+// The DES rule on the values at the four corners of a cell, (I, J), (I+1, J), (I, J+1) and (I+1, J+1),
+// with the weights wx toward I+1 and wy toward J+1.
+inline float des_blend(float wx, float wy, float f00, float f10, float f01, float f11) {
+    return wx * (wy * f11 + (1.0f - wy) * f10) + (1.0f - wx) * (wy * f01 + (1.0f - wy) * f00);
+}
+
 // The forcing value F at grid point (i, j) by the cell weights of the grid.
 inline float des_rule(const State& st, const Array2<float>& F, int i, int j) {
     const int I = st.DES_ij(i, j, 1);
     const int J = st.DES_ij(i, j, 2);
-    const float wx = st.DES_wt(i, j, 1);
-    const float wy = st.DES_wt(i, j, 2);
-    return wx * (wy * F(I + 1, J + 1) + (1.0f - wy) * F(I + 1, J)) +
-           (1.0f - wx) * (wy * F(I, J + 1) + (1.0f - wy) * F(I, J));
+    return des_blend(st.DES_wt(i, j, 1), st.DES_wt(i, j, 2), F(I, J), F(I + 1, J), F(I, J + 1),
+                     F(I + 1, J + 1));
 }
 
 // The DES rule at every grid point: F on the forcing grid into out (96 x 165).

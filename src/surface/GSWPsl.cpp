@@ -6,6 +6,7 @@
 #include <numeric>
 #include <string>
 
+#include "core/lon_difference.hpp"
 #include "fortio/field_checks.hpp"
 #include "fortio/stop.hpp"
 #include "netcdf/dataset_nc.hpp"
@@ -199,6 +200,9 @@ void gswp_urban_albedo(State& st) {
 
 } // namespace
 
+// Longitude differences are taken the short way round (reduced into [-180, 180)), so that a point east
+// of the date line finds the cells there, whether the grid stores it as 180.5 or as -179.5; for cells
+// within 180 degrees of the point that is the plain difference.
 // The data set's scan (longitude index upward, for each latitude index upward, a cell replacing the
 // nearest so far only when strictly nearer) ends on the first cell in that order at the least
 // distance. That cell is found here in two cheap passes, which give the same cell: the least distance
@@ -209,7 +213,7 @@ GswpLandPoint gswp_land_point(const GswpSoil& d, float lon, float lat) {
     const std::size_t ni = d.lon.size(), nj = d.lat.size();
     std::vector<float> dlon(ni);
     for (std::size_t ix = 0; ix < ni; ++ix)
-        dlon[ix] = std::fabs(d.lon[ix] - lon);
+        dlon[ix] = std::fabs(lon_difference(d.lon[ix], lon));
     std::vector<std::size_t> by_dlon(ni);
     std::iota(by_dlon.begin(), by_dlon.end(), std::size_t{0});
     std::stable_sort(by_dlon.begin(), by_dlon.end(),

@@ -7,12 +7,13 @@
 //
 //   open water and sea ice   texture 0, albedo 0.2 in polar runs (REGcod "GRD"), else 0.15
 //   land ice                 texture 3, albedo 0.85
-//   land                     from the nearest GSWP land cell (distance |dlon| + |dlat| in degrees, no
-//                            wrap in longitude, the first nearest in the data set's order): its texture
-//                            (truncated) and, when land cells lie within 0.6 degree in both directions,
-//                            the mean of their albedo, else the nearest cell's; without any land cell
-//                            texture 5 and albedo 0.2. Region "AFW" limits the albedo to 0.1 .. 0.45;
-//                            then every land point to 0.15 .. 0.5 (VKRalb the same), texture to 1 .. 12.
+//   land                     from the nearest GSWP land cell (distance |dlon| + |dlat| in degrees, dlon
+//                            the short way round across 180 degrees, the first nearest in the data
+//                            set's order): its texture (truncated) and, when land cells lie within 0.6
+//                            degree in both directions (dlon the same way), the mean of their albedo,
+//                            else the nearest cell's; without any land cell texture 5 and albedo 0.2.
+//                            Region "AFW" limits the albedo to 0.1 .. 0.45; then every land point to
+//                            0.15 .. 0.5 (VKRalb the same), texture to 1 .. 12.
 //   urban (slot-1 class 13)  albedo and dry-soil albedo the mean of 0.1 (urban) and the soil albedo,
 //                            weighted by the two class covers.
 //

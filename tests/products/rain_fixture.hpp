@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "blocks/state.hpp"
+#include "core/lon_difference.hpp"
 #include "core/stop.hpp"
 #include "support/expect_stop.hpp"
 #include "support/nc_fixture.hpp"
@@ -77,6 +78,7 @@ struct ZebForcing {
     float dx_km = 25.0f;             // spacing of both km axes
     float lon1 = 2.0f, lat1 = 45.0f; // point (1, 1)
     float km_per_degree = 111.111f;
+    bool folded = false; // "lon" stored folded into [-180, 180), else running on past 180
     std::function<float(int, int)> sh = [](int i, int j) { return 20.0f * i + 5.0f * j; };
     std::function<float(int, int, int)> ps = [](int i, int, int) { return 100.0f - 0.05f * i; }; // kPa
     std::function<float(int, int, int)> tsurf = [](int i, int j, int) {
@@ -155,7 +157,8 @@ inline void write_zeb(const std::string& path, const ZebForcing& z) {
         .units("MMDDHH")
         .var("year", {"time"}, year)
         .units("year")
-        .var("lon", {"x", "y"}, f2([&](int i, int j) { return z.lon(i, j); }))
+        .var("lon", {"x", "y"},
+             f2([&](int i, int j) { return z.folded ? lon_near(z.lon(i, j), 0.0f) : z.lon(i, j); }))
         .units("degrees_east")
         .var("lat", {"x", "y"}, f2([&](int i, int j) { return z.lat(i, j); }))
         .units("degrees_north")

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 
+#include "core/lon_difference.hpp"
 #include "fortio/fortio.hpp"
 #include "products/DEShgd.hpp"
 #include "rain_fixture.hpp"
@@ -234,6 +237,53 @@ TEST(DEShgd, NestedModelForcingTakesItsSpacingFromTheKmAxes) {
     for (float v : st.LSC_sh)
         sh_max = std::max(sh_max, std::abs(v));
     EXPECT_EQ(sh_max, 0.0f);
+}
+
+// The nested model's forcing across the date line, once with its longitudes running on past 180 and once
+// folded (179.x beside -179.x): the grid gets the same longitudes, folded into [-180, 180) where the
+// cell holds both signs; a cell on one side of the fold is interpolated as stored, bit for bit.
+TEST(DEShgd, ForcingFoldedAtTheDateLineGivesTheLongitudesOfTheContinuousOne) {
+    ZebForcing z;
+    z.nrec = 1;
+    z.lon1 = 175.5f; // the fold between forcing columns 13 and 15, the grid's cells 3 to 22
+    ASSERT_LT(z.lon(13, 20), 180.0f);
+    auto run = [&](bool folded) {
+        InScratch here;
+        ZebForcing f = z;
+        f.folded = folded;
+        test::write_zebgrd(test::zeb_grid_ctr(f, 5.0f));
+        test::write_zeb("zeb.nc", f);
+        test::write_lscfil({"zeb.nc"});
+        return run_deshgd("ZEB", false);
+    };
+    const RainRun cont = run(false), fold = run(true);
+    ASSERT_FALSE(cont.stopped) << cont.log();
+    ASSERT_FALSE(fold.stopped) << fold.log();
+    int across = 0, east = 0;
+    for (int j = 1; j <= my; ++j) {
+        for (int i = 1; i <= mx; ++i) {
+            ASSERT_EQ(fold.st->DES_ij(i, j, 1), cont.st->DES_ij(i, j, 1));
+            const float c = cont.st->VKRlon(i, j), f = fold.st->VKRlon(i, j);
+            ASSERT_GE(f, -180.0f) << i << " " << j;
+            ASSERT_LT(f, 180.0f) << i << " " << j;
+            ASSERT_NEAR(lon_difference(f, c), 0.0f, 1e-4f) << i << " " << j << ": " << f << " " << c;
+            const int I = fold.st->DES_ij(i, j, 1), J = fold.st->DES_ij(i, j, 2);
+            const float corners[] = {fold.st->LSC__x(I, J), fold.st->LSC__x(I + 1, J),
+                                     fold.st->LSC__x(I, J + 1), fold.st->LSC__x(I + 1, J + 1)};
+            const auto [lo, hi] = std::minmax_element(std::begin(corners), std::end(corners));
+            if (*hi - *lo > 180.0f) {
+                ++across;
+            } else {
+                ASSERT_EQ(f, des_rule(*fold.st, fold.st->LSC__x, i, j)) << i << " " << j;
+                east += f < 0.0f;
+            }
+            EXPECT_EQ(fold.st->VKRlat(i, j), cont.st->VKRlat(i, j));
+        }
+    }
+    EXPECT_GT(across, 0);
+    EXPECT_GT(east, 0);
+    // The continuous forcing's grid runs on past 180 as its forcing does.
+    EXPECT_GT(cont.st->VKRlon(96, 165), 180.0f);
 }
 
 // On a forcing window of the full size the spacing is measured between the points (600, 83), (601, 83) and

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/lon_difference.hpp"
 #include "netcdf/dataset_nc.hpp"
 #include "support/nc_fixture.hpp"
 #include "support/tmpdir.hpp"
@@ -84,7 +85,7 @@ GswpLandPoint brute_force(const GswpSoil& d, float lon, float lat) {
         for (std::size_t iy = 0; iy < d.lat.size(); ++iy) {
             if (d.at(d.landmask, ix, iy) == 0.0f)
                 continue;
-            const float dx = std::fabs(d.lon[ix] - lon), dy = std::fabs(d.lat[iy] - lat);
+            const float dx = std::fabs(lon_difference(d.lon[ix], lon)), dy = std::fabs(d.lat[iy] - lat);
             if (dx + dy < best) {
                 best = dx + dy;
                 nx = static_cast<int>(ix);
@@ -211,6 +212,67 @@ TEST_F(Gswp, LandPointsTakeTheNearestCellAndTheMeanAlbedoWithinSixTenths) {
     EXPECT_EQ(st_->VKRalb(1, 1), 0.0f);
     EXPECT_EQ(st_->VKRalb(14, 10), 0.0f);
     EXPECT_EQ(st_->out.captured(), "");
+}
+
+// A one-degree globe of land, cells at -179.5 .. 179.5 and 40.5 .. 45.5, whose values follow the
+// geography turned `turn` degrees west: the cell at lon holds what the unturned globe holds at lon + turn.
+// Classes run 1 to 12 in stripes one degree wide from 180 W, so the columns either side of 180 differ
+// (179.5 E: 12, 179.5 W: 1); the albedo grows eastward from 180 W and northward.
+GswpFile turned_globe(float turn) {
+    GswpFile g;
+    g.lon0 = -179.5f;
+    g.ni = 360;
+    g.lat0 = 40.5f;
+    g.nj = 6;
+    const auto geo = [turn](int x) { return lon_near(static_cast<float>(x) - 180.5f + turn, 0.0f) + 180.0f; };
+    g.soilclass = [geo](int x, int) { return 1.0f + std::fmod(std::floor(geo(x)), 12.0f); };
+    g.albedo = [geo](int x, int y) { return 0.2f + 0.0005f * geo(x) + 0.005f * static_cast<float>(y); };
+    return g;
+}
+
+// Eight rows of land points a quarter degree apart from (lon0, 42.0625): at 1/16 degree off the cells'
+// edges, so that no two cells lie at the same distance and none at 0.6 degree.
+void quarter_degree_land(State& st, float lon0) {
+    test::regular_nested_grid(st, lon0, 0.25f, 42.0625f, 0.25f);
+    for (int j = 1; j <= my; ++j)
+        for (int i = 1; i <= mx; ++i)
+            st.VKRsol(i, j) = j <= 8 ? 4 : 1;
+}
+
+// A grid centred at 180 E, its longitudes stored running on past 180 (as a Lambert grid stores them) or
+// folded, finds the cells east of 180 as the same grid and data set turned 100 degrees west do: the
+// texture of the nearest cell and the albedo of the cells within 0.6 degree, across 180 too.
+TEST_F(Gswp, GridAcrossTheDateLineTakesTheCellsEastOfIt) {
+    struct Result {
+        Array2<std::int32_t> tex{{mx, my}};
+        Array2<float> dsa{{mx, my}};
+    };
+    const auto run = [&](float turn, bool folded) {
+        write_gswp_file(turned_globe(turn));
+        quarter_degree_land(*st_, 168.0625f - turn); // 168.0625 .. 191.8125 before the turn
+        if (folded)
+            for (float& lon : st_->VKRlon)
+                lon = lon_near(lon, 0.0f);
+        GSWPsl(*st_);
+        return Result{st_->VKRtex, st_->VKRdsa};
+    };
+    const Result away = run(100.0f, false), across = run(0.0f, false), folded = run(0.0f, true);
+
+    // Point 51 at 180.5625 E lies in the cell at 179.5 W (class 1); point 49 at 180.0625 E on row 1
+    // (42.0625 N) has the four cells at 179.5 E and W, 41.5 and 42.5 N within 0.6 degree.
+    const GswpFile g = turned_globe(0.0f);
+    EXPECT_EQ(across.tex(51, 1), 1);
+    EXPECT_EQ(across.tex(49, 1), 1);
+    const float mean4 = (((g.albedo(1, 2) + g.albedo(1, 3)) + g.albedo(360, 2)) + g.albedo(360, 3)) / 4.0f;
+    EXPECT_FLOAT_EQ(across.dsa(49, 1), mean4);
+    for (int j = 1; j <= 8; ++j) {
+        for (int i = 1; i <= mx; ++i) {
+            ASSERT_EQ(across.tex(i, j), away.tex(i, j)) << i << " " << j;
+            ASSERT_EQ(folded.tex(i, j), away.tex(i, j)) << i << " " << j;
+            ASSERT_NEAR(across.dsa(i, j), away.dsa(i, j), 1e-6f) << i << " " << j;
+            ASSERT_NEAR(folded.dsa(i, j), away.dsa(i, j), 1e-6f) << i << " " << j;
+        }
+    }
 }
 
 TEST_F(Gswp, AlbedoAndTextureLimitsByRegion) {
