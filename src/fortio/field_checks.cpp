@@ -71,6 +71,14 @@ std::string range_fault(float v, float lo, float hi) {
     return message_number(v) + " lies outside " + message_number(lo) + " to " + message_number(hi);
 }
 
+std::string above_fault(float v, float lo) {
+    if (!std::isfinite(v))
+        return finite_fault(v);
+    if (v > lo)
+        return "";
+    return message_number(v) + " is not above " + message_number(lo);
+}
+
 std::string axis_fault(std::span<const float> v, float limit, AxisOrder order) {
     return axis_fault_of(v, limit, order);
 }
@@ -83,6 +91,18 @@ void field_stop(OutUnit& log, std::string_view file, std::string_view where, std
     log.flush();
     stop(error_unit(), {StopLine::text("Error: file \"" + std::string(file) + "\", " + std::string(where) +
                                        ": " + std::string(fault))});
+}
+
+void check_field_range(OutUnit& log, std::string_view file, std::string_view variable,
+                       std::span<const float> values, int ni, int first_row, float lo, float hi) {
+    for (std::size_t m = 0; m < values.size(); ++m) {
+        const float v = values[m];
+        if (v >= lo && v <= hi)
+            continue;
+        const auto n = static_cast<std::size_t>(ni);
+        const long i = static_cast<long>(m % n) + 1, j = static_cast<long>(m / n) + first_row;
+        field_stop(log, file, field_variable(variable) + ", " + field_point(i, j), range_fault(v, lo, hi));
+    }
 }
 
 } // namespace velkar

@@ -6,16 +6,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <string>
 #include <vector>
 
 #include "fortio/field_checks.hpp"
+#include "fortio/finite_real.hpp"
 #include "fortio/fortio.hpp"
 #include "fortio/stop.hpp"
 #include "netcdf/for2nc.hpp"
 #include "surface/AWSgeo.hpp"
 #include "surface/GTOP30.hpp"
+#include "surface/surface_types.hpp"
 
 namespace velkar {
 
@@ -35,6 +36,9 @@ constexpr std::string_view RAMP_REFERENCE = "Liu et al. (2001)";
 constexpr std::string_view RAMP_CACHE_FORMAT = "(E15.6,I15,E15.6)";
 constexpr float RAMP_LAT_LIMIT = 90.0f;  // degrees either way
 constexpr float RAMP_LON_LIMIT = 360.0f; // degrees either way: 0 .. 360 and -180 .. 180 alike
+constexpr ValueBounds RAMP_CACHE_HEIGHT_M{SURFACE_LOWEST_M, SURFACE_HIGHEST_M};
+constexpr ValueBounds RAMP_CACHE_TYPE{SOL_WATER, SOL_LAND}; // the surface types a grid point can have
+constexpr ValueBounds RAMP_CACHE_ROUGHNESS{};               // any finite length
 
 std::string ramp_file_error(std::string_view file, const std::string& what) {
     return std::string("Error: file \"") + std::string(file) + "\": " + what;
@@ -53,9 +57,10 @@ void ramp_cache_in(State& st, std::string_view routine) {
     for (int j = 1; j <= my; ++j) {
         for (int i = 1; i <= mx; ++i) {
             const std::vector<FIn> v = in.read_values(RAMP_CACHE_FORMAT, "height, surface type, roughness");
-            st.VKR_sh(i, j) = v[0].r;
-            st.VKRsol(i, j) = v[1].i;
-            st.VKRzor(i, j) = v[2].r;
+            const std::string at = " at " + field_point(i, j);
+            st.VKR_sh(i, j) = require_within(in, "height" + at, v[0].r, RAMP_CACHE_HEIGHT_M);
+            st.VKRsol(i, j) = require_within(in, "surface type" + at, v[1].i, RAMP_CACHE_TYPE);
+            st.VKRzor(i, j) = require_within(in, "roughness" + at, v[2].r, RAMP_CACHE_ROUGHNESS);
         }
     }
     const float rcl = in.read_values("(E15.6)", "relative colatitude")[0].r;
@@ -112,18 +117,19 @@ private:
     long n_ = 0;
 };
 
-// A record's latitude and longitude must be coordinates and its height a number: a NaN coordinate has
-// no cell, and a non-finite height would spread through every window mean that takes its cell.
+// A record's latitude and longitude must be coordinates and its height one of the Earth's surface: a
+// NaN coordinate has no cell, and a height of 1e30 would spread through every window mean that takes
+// its cell.
 void ramp_check_record(State& st, long record, const float rec[3]) {
     struct Item {
         const char* name;
-        float v, limit;
+        float v, lo, hi;
     };
-    const Item items[3] = {{"latitude", rec[0], RAMP_LAT_LIMIT},
-                           {"longitude", rec[1], RAMP_LON_LIMIT},
-                           {"height", rec[2], std::numeric_limits<float>::max()}};
+    const Item items[3] = {{"latitude", rec[0], -RAMP_LAT_LIMIT, RAMP_LAT_LIMIT},
+                           {"longitude", rec[1], -RAMP_LON_LIMIT, RAMP_LON_LIMIT},
+                           {"height", rec[2], SURFACE_LOWEST_M, SURFACE_HIGHEST_M}};
     for (const Item& it : items) {
-        const std::string fault = range_fault(it.v, -it.limit, it.limit);
+        const std::string fault = range_fault(it.v, it.lo, it.hi);
         if (!fault.empty())
             field_stop(st.out, RAMP_POINT_FILE, field_record(record) + ", " + it.name, fault);
     }

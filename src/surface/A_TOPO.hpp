@@ -58,7 +58,9 @@ void USRann(State& st, std::string_view code);
 // the weather-station labels. A spacing of 100 km or more (windows wider than 99 cells), a nested
 // point at or north of the equator, a colatitude that differs from the run's, a missing, short or
 // unreadable file, a point file without records, or a record whose latitude or longitude is not finite
-// or beyond 90 or 360 degrees or whose height is not finite stops the run (status 1, naming the record).
+// or beyond 90 or 360 degrees or whose height is not within -1000 .. 9000 m stops the run (status 1,
+// naming the record); so does a cache line whose height is not within -1000 .. 9000 m, whose surface
+// type is not 1 .. 4 or whose roughness is not finite (naming the line and the point).
 void A_TOPO(State& st);
 
 } // namespace velkar

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fortio/field_checks.hpp"
 #include "fortio/stop.hpp"
 #include "interp/INTERp.hpp"
 #include "interp/INTbil.hpp"
@@ -27,7 +28,9 @@ constexpr int ETO1_BAND = 3500;
 constexpr int ETOG_NX = 4320;
 constexpr int ETOG_NY = 2160;
 constexpr int ETOG_BAND = 1300;
-constexpr int PIECE_ROWS = 64; // rows converted per read, which bounds the integer buffer
+constexpr int PIECE_ROWS = 64;           // rows converted per read, which bounds the integer buffer
+constexpr double ETO1_LON_LIMIT = 360.0; // degrees either way: 0 .. 360 and -180 .. 180 alike
+constexpr double ETO1_LAT_LIMIT = 90.0;
 
 // ---------------------------------------------------------------------------------------------------
 // Band readers
@@ -120,6 +123,13 @@ Band band_of_domain(State& st, const Array1<float>& lat_axis, int nj, int nb) {
     return {band_first_row(jlo, jhi, nj, nb), std::min(nb, nj)};
 }
 
+void check_band_axis(State& st, const std::string& path, std::string_view name, const std::vector<double>& v,
+                     double limit) {
+    const std::string fault = axis_fault(std::span<const double>(v), limit);
+    if (!fault.empty())
+        field_stop(st.out, path, field_variable(name), fault);
+}
+
 void axis_floats(const std::vector<double>& v, float shift, Array1<float>& a) {
     a.reshape({static_cast<int>(v.size())});
     for (std::size_t k = 0; k < v.size(); ++k)
@@ -169,13 +179,19 @@ void ETOPO1(State& st) {
     const DatasetNc::Grid g = nc.grid("x", "y", "z", ETO1_NX, ETO1_NY);
     const int ni = g.ni;
     BandWork& w = st.saved.get<SaveSurface>().etopo1;
-    axis_floats(nc.read_doubles(g.x, "x"), 0.0f, w.lon_axis);
-    axis_floats(nc.read_doubles(g.y, "y"), 0.0f, w.lat_axis);
+    const std::vector<double> x = nc.read_doubles(g.x, "x"), y = nc.read_doubles(g.y, "y");
+    check_band_axis(st, nc.path(), "x", x, ETO1_LON_LIMIT);
+    check_band_axis(st, nc.path(), "y", y, ETO1_LAT_LIMIT);
+    axis_floats(x, 0.0f, w.lon_axis);
+    axis_floats(y, 0.0f, w.lat_axis);
 
     const Band band = band_of_domain(st, w.lat_axis, g.nj, ETO1_BAND);
     prepare_band(w, ni, band);
     read_int_band(nc, g.field, "z", ni, band, w.TOPSH);
     nc.close();
+    // Land heights and ocean depths: the sea floor is part of the data set.
+    check_field_range(st.out, nc.path(), "z", w.TOPSH.span(), ni, band.first, RELIEF_LOWEST_M,
+                      SURFACE_HIGHEST_M);
 
     INTsimple(st, ni, band.rows, w.TOPLON, w.TOPLAT, w.TOPSH, true, mx, my, st.VKRlon, st.VKRlat, st.VKR_sh,
               w.TMP_IN);

@@ -3,6 +3,7 @@
 // variant, and the regridding tools shared with the ice mask: the bracket search and the band of rows.
 
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +14,8 @@ namespace velkar {
 
 // VKR_sh (m, floored at 0), VKRsol (1 open water, 4 land) and, on water, VKRice = 0 from
 // ETOdir's "ETOPO1/etopo1.nc" (x, y and z; at most 21601 x 10801, the whole globe at 1 arc-minute).
+// Axes checked with check_band_axis; a height of the band read outside -11000 .. 9000 m stops the run
+// naming the point and the value (status 1).
 void ETOPO1(State& st);
 
 // The five-minute variant (ETOdir's "etopo.nc": lon 0..360, lat north to south, topo; at most
@@ -35,6 +38,11 @@ struct Band {
 Band band_of_domain(State& st, const Array1<float>& lat_axis, int nj, int nb);
 // First row of a band of nb rows around rows JLO..JHI of an axis of nj rows (nb <= nj), or 1.
 int band_first_row(int JLO, int JHI, int nj, int nb);
+
+// A file axis of a band reader (degrees): each value finite and within -limit .. limit, the values
+// strictly monotonic; else the run stops naming the file, the axis and the value.
+void check_band_axis(State& st, const std::string& path, std::string_view name, const std::vector<double>& v,
+                     double limit);
 
 // A file axis as 4-byte floats, each value minus shift (degrees).
 void axis_floats(const std::vector<double>& v, float shift, Array1<float>& a);

@@ -137,8 +137,7 @@ void warn_wide(State& st, bool& told, int h, const char* text) {
 void gtopo_check_pixel(State& st, const DatasetNc& nc, std::int32_t v, int col, int row) {
     if (v == GTOPO_MISSING || v == GTOPO_OCEAN)
         return;
-    const std::string fault = range_fault(static_cast<float>(v), static_cast<float>(GTOPO_LOWEST_M),
-                                          static_cast<float>(GTOPO_HIGHEST_M));
+    const std::string fault = range_fault(static_cast<float>(v), SURFACE_LOWEST_M, SURFACE_HIGHEST_M);
     if (!fault.empty())
         field_stop(st.out, nc.path(), field_variable("topo") + ", " + field_point(col, row), fault);
 }

@@ -11,13 +11,12 @@
 
 namespace velkar {
 
-constexpr int GTOPO_TILES = 33;                               // records of File_List
-constexpr float G_RESO = 0.008333334f;                        // degrees per pixel
-constexpr int GTOPO_MISSING = 9999;                           // a pixel without data (sea)
-constexpr int GTOPO_OCEAN = -9999;                            // the ocean of real tiles: sea at 0 m
-constexpr int GTOPO_LOWEST_M = -1000, GTOPO_HIGHEST_M = 9000; // the heights any tile may hold
-constexpr int GTOPO_WINDOW = 100;                             // row length of the pixel windows
-constexpr int GTOPO_MAX_HALF = 49; // largest window half-width, pixels (windows of 99)
+constexpr int GTOPO_TILES = 33;        // records of File_List
+constexpr float G_RESO = 0.008333334f; // degrees per pixel
+constexpr int GTOPO_MISSING = 9999;    // a pixel without data (sea)
+constexpr int GTOPO_OCEAN = -9999;     // the ocean of real tiles: sea at 0 m
+constexpr int GTOPO_WINDOW = 100;      // row length of the pixel windows
+constexpr int GTOPO_MAX_HALF = 49;     // largest window half-width, pixels (windows of 99)
 
 // One record of File_List: a tile of GRIDX columns (from the west edge) by GRIDY rows (from the south
 // edge), whole-degree edges.

@@ -1,5 +1,9 @@
 #include "surface/ICEmsk.hpp"
 
+#include <string>
+#include <vector>
+
+#include "fortio/field_checks.hpp"
 #include "interp/INTsimple.hpp"
 #include "netcdf/dataset_nc.hpp"
 #include "surface/ETOPO1.hpp"
@@ -16,6 +20,10 @@ constexpr int ICE_NX = 1440;
 constexpr int ICE_NY = 720;
 constexpr int ICE_BAND = 360;
 constexpr float LON_SHIFT_DEG = 360.0f; // the file's longitudes are 360 degrees too large
+// Degrees either way for the file's own longitudes, which lie a turn east of -180 .. 180; whether they
+// fit after the shift is the regridding's check.
+constexpr double ICE_LON_LIMIT = 720.0;
+constexpr double ICE_LAT_LIMIT = 90.0;
 constexpr int ICEMSK_TITLE_TILDES = 40;
 
 } // namespace
@@ -27,14 +35,18 @@ void ICEmsk(State& st) {
     const DatasetNc::Grid g = nc.grid("LON", "LAT", "ICE", ICE_NX, ICE_NY);
     const int ni = g.ni;
     BandWork& w = st.saved.get<SaveSurface>().icemsk;
-    axis_floats(nc.read_doubles(g.x, "LON"), LON_SHIFT_DEG, w.lon_axis);
-    axis_floats(nc.read_doubles(g.y, "LAT"), 0.0f, w.lat_axis);
+    const std::vector<double> lon = nc.read_doubles(g.x, "LON"), lat = nc.read_doubles(g.y, "LAT");
+    check_band_axis(st, nc.path(), "LON", lon, ICE_LON_LIMIT);
+    check_band_axis(st, nc.path(), "LAT", lat, ICE_LAT_LIMIT);
+    axis_floats(lon, LON_SHIFT_DEG, w.lon_axis);
+    axis_floats(lat, 0.0f, w.lat_axis);
 
     const Band band = band_of_domain(st, w.lat_axis, g.nj, ICE_BAND);
     prepare_band(w, ni, band);
     nc.read_rows(g.field, "ICE", static_cast<std::size_t>(band.first - 1),
                  static_cast<std::size_t>(band.rows), static_cast<std::size_t>(ni), w.TOPSH.span());
     nc.close();
+    check_field_range(st.out, nc.path(), "ICE", w.TOPSH.span(), ni, band.first, 0.0f, PERCENT);
 
     INTsimple(st, ni, band.rows, w.TOPLON, w.TOPLAT, w.TOPSH, true, mx, my, st.VKRlon, st.VKRlat, st.VKRice,
               w.TMP_IN);

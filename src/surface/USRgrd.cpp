@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/text.hpp"
+#include "fortio/field_checks.hpp"
 #include "fortio/stop.hpp"
 #include "netcdf/ZNparam.hpp"
 #include "netcdf/ZNread.hpp"
@@ -21,6 +22,8 @@ namespace {
 constexpr float MSK_LAND = 1.0f;
 constexpr int SLOT2_LOWEST = 1; // slot 2 of a Greenland point: the earlier slot-1 class within 1 .. 4
 constexpr int SLOT2_HIGHEST = 4;
+// The ice fraction is a fraction of the cell; packed files round it a little beyond 1.
+constexpr float GREENLAND_ICE_HIGHEST = 1.001f;
 
 // The Iceland box of the Europe hook, degrees (bounds included), and the height (m) from which a point
 // of it is all snow and ice.
@@ -63,19 +66,11 @@ void check_greenland_shapes(State& st) {
     f.close(st, "ZNclose");
 }
 
-// One field of the Greenland file; a value that is not a number would reach the nested model's files.
-void read_greenland_field(State& st, const char* name, Array2<float>& var) {
+// One field of the Greenland file, every value finite and within lo .. hi: a value no such file holds
+// would reach the nested model's files.
+void read_greenland_field(State& st, const char* name, Array2<float>& var, float lo, float hi) {
     cf_read2d(st, GREENLAND_FILE, name, 1, mx, my, 1, var.span());
-    for (int j = 1; j <= my; ++j) {
-        for (int i = 1; i <= mx; ++i) {
-            if (!std::isfinite(var(i, j))) {
-                stop(st.out, {{"USRgrd - ERROR: the Greenland surface file " + std::string(GREENLAND_FILE)},
-                              {"holds no number in " + std::string(name) + " at point (" + std::to_string(i) +
-                               ", " + std::to_string(j) + ")"},
-                              {"STOP in USRgrd"}});
-            }
-        }
-    }
+    check_field_range(st.out, GREENLAND_FILE, name, var.span(), mx, 1, lo, hi);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -158,13 +153,13 @@ void USRgrd(State& st, std::string_view code) {
     check_greenland_shapes(st);
 
     Array2<float> VAR1({mx, my});
-    read_greenland_field(st, "MSK", VAR1);
+    read_greenland_field(st, "MSK", VAR1, -ANY_FINITE, ANY_FINITE); // any number but 1.0 is sea
     for (int j = 1; j <= my; ++j) {
         for (int i = 1; i <= mx; ++i)
             st.VKRsol(i, j) = VAR1(i, j) == MSK_LAND ? SOL_LAND : SOL_WATER;
     }
 
-    read_greenland_field(st, "ICE", VAR1);
+    read_greenland_field(st, "ICE", VAR1, 0.0f, GREENLAND_ICE_HIGHEST);
     for (int j = 1; j <= my; ++j) {
         for (int i = 1; i <= mx; ++i) {
             const float ice = PERCENT * VAR1(i, j);
@@ -176,7 +171,7 @@ void USRgrd(State& st, std::string_view code) {
         }
     }
 
-    read_greenland_field(st, "SRF", VAR1);
+    read_greenland_field(st, "SRF", VAR1, SURFACE_LOWEST_M, SURFACE_HIGHEST_M);
     for (int j = 1; j <= my; ++j) {
         for (int i = 1; i <= mx; ++i)
             st.VKR_sh(i, j) = VAR1(i, j);

@@ -21,8 +21,10 @@ inline constexpr std::string_view GREENLAND_FILE = "input/TOPO/GRD-20km-96x165.c
 // (VKRsol 4 land, 1 sea), the ice fraction VKRice (%), the height VKR_sh and the class slots: slot 1
 // is ice (VKRsvt -1) with the ice share, slot 2 the earlier slot-1 class limited to 1 .. 4 with the
 // rest (VKRsrf). Point (1, 2) also gets its IGBP slot 1 (VKRveg, VKRvfr) from surface-scheme slot 1.
-// Any other code does nothing. A file whose fields are not on 96 x 165 points, or hold a value that is
-// not a number, stops the run naming the file; a missing file or field stops it through libZN.
+// Any other code does nothing. A file whose fields are not on 96 x 165 points stops the run naming the
+// file; a value that is not finite, an ICE outside 0 .. 1.001 or an SRF outside -1000 .. 9000 m stops it
+// naming the file, the field, the point and the value (status 1); a missing file or field stops it
+// through libZN.
 void USRgrd(State& st, std::string_view code);
 
 // Code "GLOveg", at the interior points: land ice (VKRsol 3) becomes land; land points of the Iceland

@@ -19,6 +19,7 @@
 #include "netcdf/ZNread.hpp"
 #include "surface/ANTOPO.hpp"
 #include "surface/antracmo.hpp"
+#include "surface/surface_types.hpp"
 
 namespace velkar {
 
@@ -56,9 +57,17 @@ bool bed_precomputed_exists(const std::string& path) {
     return std::filesystem::is_regular_file(path, ec);
 }
 
-// One field of the precomputed file: it must lie on the nested grid and hold numbers only.
+// The values a field of the precomputed file can hold.
+struct BedBounds {
+    float lo, hi;
+};
+constexpr BedBounds BED_FINITE{-ANY_FINITE, ANY_FINITE};
+constexpr BedBounds BED_HEIGHT_M{SURFACE_LOWEST_M, SURFACE_HIGHEST_M};
+constexpr BedBounds BED_PERCENT{0.0f, PERCENT};
+
+// One field of the precomputed file: it must lie on the nested grid and hold values within b only.
 void bed_read_precomputed_field(State& st, int id, const std::string& path, const char* name,
-                                Array2<float>& var) {
+                                Array2<float>& var, BedBounds b = BED_FINITE) {
     if (const std::optional<std::vector<std::size_t>> len = zn_find_shape(st, id, name, "anttopo")) {
         const std::size_t nx = len->size() >= 2 ? (*len)[0] : 0, ny = len->size() >= 2 ? (*len)[1] : 0;
         if (nx != static_cast<std::size_t>(mx) || ny != static_cast<std::size_t>(my)) {
@@ -70,11 +79,16 @@ void bed_read_precomputed_field(State& st, int id, const std::string& path, cons
     }
     Text<31> units;
     ZNsread(st, id, name, 1, 1, 1, 1, mx, my, 1, units, var.span());
+    check_field_range(st.out, path, name, var.span(), mx, 1, b.lo, b.hi);
+}
+
+// An area factor is a cell's area over the reference cell's: every cell has an area.
+void bed_check_precomputed_areas(State& st, const std::string& path, const Array2<float>& area) {
     for (int j = 1; j <= my; ++j) {
         for (int i = 1; i <= mx; ++i) {
-            const std::string fault = finite_fault(var(i, j));
+            const std::string fault = above_fault(area(i, j), 0.0f);
             if (!fault.empty())
-                field_stop(st.out, path, field_variable(name) + ", " + field_point(i, j), fault);
+                field_stop(st.out, path, field_variable("AREA") + ", " + field_point(i, j), fault);
         }
     }
 }
@@ -102,11 +116,12 @@ void bed_read_precomputed(State& st, const std::string& path) {
     zn_reset(st);
     NcFile f(zn_open(st, path, false, "ZNropen"));
     Array2<float> sol({mx, my});
-    bed_read_precomputed_field(st, f.id(), path, "SH", st.VKR_sh);
-    bed_read_precomputed_field(st, f.id(), path, "ICE", st.VKRice);
+    bed_read_precomputed_field(st, f.id(), path, "SH", st.VKR_sh, BED_HEIGHT_M);
+    bed_read_precomputed_field(st, f.id(), path, "ICE", st.VKRice, BED_PERCENT);
     bed_read_precomputed_field(st, f.id(), path, "SOL", sol);
     bed_read_precomputed_field(st, f.id(), path, "GROUND", st.VKRgro);
     bed_read_precomputed_field(st, f.id(), path, "AREA", st.VKRare);
+    bed_check_precomputed_areas(st, path, st.VKRare);
     bed_read_precomputed_field(st, f.id(), path, "ROCK", st.VKRroc);
     f.close(st, "ZNclose");
     bed_check_precomputed_types(st, path, sol);
@@ -261,12 +276,14 @@ void bed_read_window(State& st, int id, const char* name, const BedWindow& w, st
     ZNsread(st, id, name, 1, 1, w.c0, w.r0, w.nc, w.nr, 1, units, out);
 }
 
-// A mask value that is not finite marks neither the property nor its absence: the run stops.
+// NaN is how converted files mark "none" (nearly every cell of a rockmask), and the recode takes every
+// value but the presence code as absence; an infinite value marks neither and stops the run.
 void bed_check_mask(State& st, const std::string& path, const char* name, const BedWindow& w,
                     const std::vector<float>& mask) {
     for (int r = 0; r < w.nr; ++r) {
         for (int c = 0; c < w.nc; ++c) {
-            const std::string fault = finite_fault(mask[w.index(w.c0 + c, w.r0 + r)]);
+            const float v = mask[w.index(w.c0 + c, w.r0 + r)];
+            const std::string fault = std::isinf(v) ? finite_fault(v) : "";
             if (!fault.empty())
                 field_stop(st.out, path, field_variable(name) + ", " + field_point(w.c0 + c, w.r0 + r),
                            fault);
@@ -286,6 +303,22 @@ void bed_note_non_finite_heights(State& st, const std::string& path, std::string
 
 bool bed_valid_height(float v) {
     return std::isfinite(v) && v >= BED_SH_MISSING;
+}
+
+// A height that is not missing (not finite, or below -990 m) must be one of the Earth's surface.
+void bed_check_heights(State& st, const std::string& path, bool bamber, const BedWindow& w) {
+    for (int r = 0; r < w.nr; ++r) {
+        for (int c = 0; c < w.nc; ++c) {
+            const float v = w.at_sh(w.c0 + c, w.r0 + r);
+            if (!bed_valid_height(v))
+                continue;
+            const std::string fault = range_fault(v, BED_HEIGHT_M.lo, BED_HEIGHT_M.hi);
+            if (!fault.empty()) {
+                const std::string point = field_point(w.c0 + c, w.r0 + r);
+                field_stop(st.out, path, bamber ? point : field_variable("sh") + ", " + point, fault);
+            }
+        }
+    }
 }
 
 // 1 where the mask marks the property (value 0), else 0.
@@ -409,6 +442,7 @@ void bed_from_dem(State& st, std::string_view code, float D) {
         bed_recode(w.rock);
     }
 
+    bed_check_heights(st, path, bamber, w);
     bed_note_non_finite_heights(st, path, bamber ? "the heights" : "\"sh\"", w);
 
     for (int j = 1; j <= my; ++j) {

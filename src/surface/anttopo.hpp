@@ -13,23 +13,25 @@
 namespace velkar {
 
 // bedmap2, under INPdir: "sh" (m, below -990 or not finite missing, the cells not finite counted on
-// one note), "icemask" (0 grounded, 1 floating, below -999 none), "rockmask" (0 rock, below -999 none),
-// (x, y) with x fastest, 1 km cells from -3333 km in x and y; a mask value that is not finite stops the
-// run (status 1, naming the cell). Files of up to 6667 x 6667 cells are taken; cells beyond a smaller
-// file count as missing.
+// one note; a height above 9000 m stops the run), "icemask" (0 grounded, 1 floating, below -999 or NaN
+// none), "rockmask" (0 rock, below -999 or NaN none), (x, y) with x fastest, 1 km cells from -3333 km
+// in x and y; an infinite mask value stops the run. Stops name the cell and the value (status 1).
+// Files of up to 6667 x 6667 cells are taken; cells beyond a smaller file count as missing.
 inline constexpr std::string_view BEDMAP_FILE = "AntTOPO/bedmap2.nc";
 constexpr int BEDMAP_N = 6667;
 
 // The Bamber (2009) DEM of the code "Bamber" (not passed by the main driver), under INPdir: one
-// direct-access record of 5601 x 5601 4-byte heights (m, below -990 missing), columns fastest from
+// direct-access record of 5601 x 5601 4-byte heights (m, below -990 or not finite missing, above
+// 9000 m a stop), columns fastest from
 // -2800 km in x, rows from +2800 km southwards; no ice or rock masks.
 inline constexpr std::string_view BAMBER_FILE = "AntTOPO/krigged_dem_nsidc.bin";
 constexpr int BAMBER_N = 5601;
 constexpr float BAMBER_ORIGIN_KM = 2800.0f;
 
 // The precomputed file of the grid, under INPdir: "AntTOPO/ZEBcst-AN" + whole km of the spacing +
-// "km-96x165.cdf". A value that is not finite, or a "SOL" outside 1 .. 4 once truncated, stops the run
-// (status 1, naming the point).
+// "km-96x165.cdf". A value that is not finite, an "SH" outside -1000 .. 9000 m, an "ICE" outside
+// 0 .. 100 %, an "AREA" not above 0, or a "SOL" outside 1 .. 4 once truncated, stops the run (status 1,
+// naming the point and the value).
 std::string bedmap_precomputed_name(float VKR_dx);
 
 // Cells per side of the box of a nested cell, and its offset: NB = NINT(D) cells, at least one (a

@@ -271,6 +271,24 @@ TEST_F(RampPath, Stops) {
          },
          "",
          "Error: file \"ramp1kmdem_wgsosu_v2.bin\", record 1, longitude: -Infinity is not a finite value\n"},
+        {"height of 1e30",
+         [](State&) {
+             write_raw_records({{-80.0f, 10.0f, 100.0f}, {-80.0f, 10.0f, 1e30f}});
+         },
+         "",
+         "Error: file \"ramp1kmdem_wgsosu_v2.bin\", record 2, height: 1e+30 lies outside -1000 to 9000\n"},
+        {"height of 3e38",
+         [](State&) {
+             write_raw_records({{-80.0f, 10.0f, 3e38f}});
+         },
+         "",
+         "Error: file \"ramp1kmdem_wgsosu_v2.bin\", record 1, height: 3e+38 lies outside -1000 to 9000\n"},
+        {"height of -5000 m",
+         [](State&) {
+             write_raw_records({{-80.0f, 10.0f, -5000.0f}});
+         },
+         "",
+         "Error: file \"ramp1kmdem_wgsosu_v2.bin\", record 1, height: -5000 lies outside -1000 to 9000\n"},
         {"latitude beyond the pole",
          [](State&) {
              write_raw_records({{-95.0f, 10.0f, 100.0f}});
@@ -290,6 +308,40 @@ TEST_F(RampPath, Stops) {
         EXPECT_NE(seen.log.find(c.log), std::string::npos) << seen.log;
         EXPECT_NE(seen.err.find(c.err), std::string::npos) << seen.err;
         EXPECT_FALSE(std::filesystem::exists("ZEBdom__5km_DEM.txt"));
+    }
+}
+
+TEST_F(RampPath, CacheValuesNoGridPointHoldsStopNamingTheLineAndPoint) {
+    struct Case {
+        int line;
+        std::string record, err; // err after "line N, field "
+    };
+    const std::vector<Case> cases = {
+        {3, "   0.100000E+31              3   0.100000E+00",
+         "height at point (3, 1): 1e+30 lies outside -1000 to 9000"},
+        {97, "            NaN              3   0.100000E+00",
+         "height at point (1, 2): NaN is not a finite real"},
+        {5, "   0.100000E+03              9   0.100000E+00",
+         "surface type at point (5, 1): 9 lies outside 1 to 4"},
+        {5, "   0.100000E+03              0   0.100000E+00",
+         "surface type at point (5, 1): 0 lies outside 1 to 4"},
+        {2, "   0.100000E+03              3            NaN",
+         "roughness at point (2, 1): NaN is not a finite real"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        std::vector<std::string> lines(static_cast<std::size_t>(mx * my),
+                                       "   0.100000E+03              3   0.100000E+00");
+        lines[static_cast<std::size_t>(c.line - 1)] = c.record;
+        lines.push_back("   0.000000E+00 is the relative colatitude");
+        test::write_lines(std::string(RAMP_CACHE_FILE), lines);
+        auto st = topo_state();
+        st->TOPsrc = "nsid";
+        const auto seen = run_to_stop(*st, [&] { A_TOPO(*st); });
+        EXPECT_EQ(seen.status, 1);
+        EXPECT_EQ(seen.log, " A_TOPO: INPUT File rampxkmdem_wgsosu_v2.dat OPENING\n");
+        EXPECT_EQ(seen.err, "Error: file \"rampxkmdem_wgsosu_v2.dat\", line " + std::to_string(c.line) +
+                                ", field " + c.err + "\n");
     }
 }
 

@@ -291,7 +291,57 @@ TEST_F(Bedmap, HeightsNotFiniteCountAsMissingOnOneNote) {
         << log;
 }
 
-TEST_F(Bedmap, MaskValuesNotFiniteStopNamingTheCell) {
+// Converted files mark "none" with NaN: such a mask is the mask that marks "none" with -9999.
+TEST_F(Bedmap, MasksWithNaNForNoneGiveTheSurfaceOfMasksWithTheNoneCode) {
+    // Box 1: 30 rock cells, 60 grounded, 20 floating; box 2: no rock, 10 grounded, the rest "none".
+    const auto masks = [](float none) {
+        BedCells cells;
+        cells.sh = [](int, int) { return 500.0f; };
+        cells.rock = [none](int c, int r) { return box_offset(c, r, 1) >= 70 ? 0.0f : none; };
+        cells.ice = [none](int c, int r) {
+            const int k1 = box_offset(c, r, 1), k2 = box_offset(c, r, 2);
+            if (k1 >= 0)
+                return k1 < 60 ? 0.0f : k1 < 80 ? 1.0f : none;
+            return k2 >= 0 && k2 < 10 ? 0.0f : none;
+        };
+        return cells;
+    };
+    write_bedmap(masks(BED_TEST_FILL));
+    USRant(*st_, "bedmap");
+    const auto coded = std::move(st_);
+    st_ = topo_state();
+    st_->INPdir = coded->INPdir;
+    st_->VKR_dx = coded->VKR_dx;
+    st_->VKR_xx = coded->VKR_xx;
+    st_->VKR_yy = coded->VKR_yy;
+    st_->VKRlat = coded->VKRlat;
+    write_bedmap(masks(NAN));
+    USRant(*st_, "bedmap");
+    const State& st = *st_;
+    EXPECT_EQ(st.out.captured(), coded->out.captured());
+    // Rock 30 %: ice 70 %, grounded 60 - 30 %; no rock and 10 % grounded.
+    EXPECT_FLOAT_EQ(st.VKRroc(1, 1), 30.0f);
+    EXPECT_FLOAT_EQ(st.VKRice(1, 1), 70.0f);
+    EXPECT_FLOAT_EQ(st.VKRgro(1, 1), 30.0f);
+    EXPECT_FLOAT_EQ(st.VKRroc(2, 1), 0.0f);
+    EXPECT_FLOAT_EQ(st.VKRgro(2, 1), 10.0f);
+    for (int j = 1; j <= my; ++j) {
+        for (int i = 1; i <= mx; ++i) {
+            SCOPED_TRACE(std::to_string(i) + ", " + std::to_string(j));
+            ASSERT_EQ(st.VKRsol(i, j), coded->VKRsol(i, j));
+            ASSERT_EQ(st.VKR_sh(i, j), coded->VKR_sh(i, j));
+            ASSERT_EQ(st.VKRice(i, j), coded->VKRice(i, j));
+            ASSERT_EQ(st.VKRgro(i, j), coded->VKRgro(i, j));
+            ASSERT_EQ(st.VKRroc(i, j), coded->VKRroc(i, j));
+            for (int s = 1; s <= 2; ++s) {
+                ASSERT_EQ(st.VKRsrf(i, j, s), coded->VKRsrf(i, j, s));
+                ASSERT_EQ(st.VKRvfr(i, j, s), coded->VKRvfr(i, j, s));
+            }
+        }
+    }
+}
+
+TEST_F(Bedmap, MaskValuesInfiniteStopNamingTheCell) {
     struct Case {
         const char* label;
         const char* var;
@@ -299,7 +349,7 @@ TEST_F(Bedmap, MaskValuesNotFiniteStopNamingTheCell) {
         std::string fault;
     };
     for (const Case& c :
-         std::vector<Case>{{"icemask NaN", "icemask", NAN, "NaN is not a finite value"},
+         std::vector<Case>{{"icemask infinite", "icemask", INFINITY, "Infinity is not a finite value"},
                            {"rockmask infinite", "rockmask", -INFINITY, "-Infinity is not a finite value"}}) {
         SCOPED_TRACE(c.label);
         const std::string var = c.var;
@@ -327,7 +377,13 @@ TEST_F(Bedmap, PrecomputedValuesNoFileCanHoldStop) {
     };
     for (const Case& c : std::vector<Case>{
              {"height NaN", "SH", 5, 7, NAN, "NaN is not a finite value"},
+             {"height 1e30", "SH", 5, 7, 1e30f, "1e+30 lies outside -1000 to 9000"},
+             {"height -5000 m", "SH", 1, 2, -5000.0f, "-5000 lies outside -1000 to 9000"},
+             {"ice 150 %", "ICE", 3, 4, 150.0f, "150 lies outside 0 to 100"},
+             {"ice -5 %", "ICE", 3, 4, -5.0f, "-5 lies outside 0 to 100"},
              {"area infinite", "AREA", 96, 165, INFINITY, "Infinity is not a finite value"},
+             {"area 0", "AREA", 6, 8, 0.0f, "0 is not above 0"},
+             {"area negative", "AREA", 6, 8, -0.5f, "-0.5 is not above 0"},
              {"type 5.5", "SOL", 2, 3, 5.5f, "5 lies outside 1 to 4 (truncated from 5.5)"},
              {"type 0", "SOL", 1, 1, 0.0f, "0 lies outside 1 to 4"},
              {"type just below 1", "SOL", 9, 9, 0.99f, "0 lies outside 1 to 4 (truncated from 0.99)"}}) {
@@ -342,6 +398,29 @@ TEST_F(Bedmap, PrecomputedValuesNoFileCanHoldStop) {
         EXPECT_EQ(seen.err, "Error: file \"./input/AntTOPO/ZEBcst-AN10km-96x165.cdf\", variable \"" +
                                 std::string(c.var) + "\", point (" + std::to_string(c.i) + ", " +
                                 std::to_string(c.j) + "): " + c.fault + "\n");
+    }
+}
+
+TEST_F(Bedmap, HeightsNoSurfaceHoldsStopNamingTheCell) {
+    struct Case {
+        float bad;
+        std::string fault; // empty: the run goes on
+    };
+    for (const Case& c : std::vector<Case>{{20000.0f, "20000 lies outside -1000 to 9000"},
+                                           {1e30f, "1e+30 lies outside -1000 to 9000"},
+                                           {9000.0f, ""},
+                                           {-995.0f, ""}}) { // missing
+        SCOPED_TRACE(c.bad);
+        const float bad = c.bad;
+        write_bedmap({[bad](int col, int row) { return col == 35 && row == 36 ? bad : 500.0f; },
+                      [](int, int) { return 0.0f; }, [](int, int) { return BED_TEST_FILL; }});
+        const auto seen = test::run_catching_stop(st_->out, [&] { USRant(*st_, "bedmap"); });
+        EXPECT_EQ(seen.stopped, !c.fault.empty());
+        if (c.fault.empty())
+            continue;
+        EXPECT_EQ(seen.status, 1);
+        EXPECT_EQ(seen.err, "Error: file \"./input/AntTOPO/bedmap2.nc\", variable \"sh\", point (35, 36): " +
+                                c.fault + "\n");
     }
 }
 
@@ -362,19 +441,23 @@ void write_bamber(const std::function<float(int, int)>& cell, int last) {
     std::fclose(f);
 }
 
-TEST_F(Bedmap, BamberDemHasNoMasksAndRowsFromTheNorth) {
-    write_bamber(
-        [](int c, int r) {
-            const bool box1 = c >= 97 && c <= 106 && r >= 97 && r <= 106;
-            return box1 && (r - 97) * 10 + (c - 97) < 40 ? 800.0f : BED_TEST_FILL;
-        },
-        116);
+// A full-size Bamber file whose cells from 97 to 116 hold cell(c, r), and a grid of 10-km points from
+// (-2700, 2700) km, rows southwards.
+void bamber_case(State& st, const std::function<float(int, int)>& cell) {
+    write_bamber(cell, 116);
     std::filesystem::resize_file("input/" + std::string(BAMBER_FILE), 4ULL * BAMBER_N * BAMBER_N);
-    State& st = *st_;
     for (int i = 1; i <= mx; ++i)
         st.VKR_xx(i) = 1000.0f * (-2700.0f + 10.0f * static_cast<float>(i - 1));
     for (int j = 1; j <= my; ++j)
         st.VKR_yy(j) = 1000.0f * (2700.0f - 10.0f * static_cast<float>(j - 1));
+}
+
+TEST_F(Bedmap, BamberDemHasNoMasksAndRowsFromTheNorth) {
+    State& st = *st_;
+    bamber_case(st, [](int c, int r) {
+        const bool box1 = c >= 97 && c <= 106 && r >= 97 && r <= 106;
+        return box1 && (r - 97) * 10 + (c - 97) < 40 ? 800.0f : BED_TEST_FILL;
+    });
     USRant(st, "Bamber");
     EXPECT_EQ(st.VKRsol(1, 1), 4);
     EXPECT_FLOAT_EQ(st.VKR_sh(1, 1), 320.0f);
@@ -389,6 +472,15 @@ TEST_F(Bedmap, BamberDemHasNoMasksAndRowsFromTheNorth) {
                        list_directed({4, 4, -2795.0f, 2795.0f})),
               std::string::npos)
         << log;
+}
+
+TEST_F(Bedmap, BamberHeightNoSurfaceHoldsStopsNamingTheCell) {
+    State& st = *st_;
+    bamber_case(st, [](int c, int r) { return c == 100 && r == 101 ? 1e30f : 800.0f; });
+    const auto seen = run_to_stop(st, [&] { USRant(st, "Bamber"); });
+    EXPECT_EQ(seen.status, 1);
+    EXPECT_EQ(seen.err, "Error: file \"./input/AntTOPO/krigged_dem_nsidc.bin\", point (100, 101): 1e+30 lies "
+                        "outside -1000 to 9000\n");
 }
 
 TEST_F(Bedmap, ShortBamberFileStopsNamingIt) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "landcover_test.hpp"
 #include "support/tmpdir.hpp"
@@ -36,7 +37,7 @@ TEST_F(GreenlandHook, FileReplacesTypeIceHeightAndClassSlots) {
     // Column i: MSK 1.0 on odd columns, 0.5 (sea) on even ones; ICE and SRF vary by point.
     test::GreenlandFields g;
     g.msk = [](int i, int) { return i % 2 == 1 ? 1.0f : 0.5f; };
-    g.ice = [](int i, int j) { return i == 5 && j == 5 ? 1.2f : 0.3f; };
+    g.ice = [](int i, int j) { return i == 5 && j == 5 ? 1.0005f : 0.3f; };
     g.srf = [](int i, int j) { return static_cast<float>(10 * i + j); };
     test::write_greenland_file(g);
     // Earlier slot-1 classes: 0, -1 and 9 at three points, 3 elsewhere.
@@ -54,7 +55,7 @@ TEST_F(GreenlandHook, FileReplacesTypeIceHeightAndClassSlots) {
     EXPECT_FLOAT_EQ(st_->VKRice(7, 9), 30.0f);
     EXPECT_FLOAT_EQ(st_->VKRsrf(7, 9, 1), 30.0f);
     EXPECT_FLOAT_EQ(st_->VKRsrf(7, 9, 2), 70.0f);
-    EXPECT_FLOAT_EQ(st_->VKRsrf(5, 5, 1), 120.0f); // ICE above 1
+    EXPECT_FLOAT_EQ(st_->VKRsrf(5, 5, 1), 100.05f); // ICE above 1, as packed files round it
     EXPECT_EQ(st_->VKRsrf(5, 5, 2), 0.0f);
     const struct { int i, earlier, slot2; } classes[] = {{2, 0, 1}, {3, -1, 1}, {4, 9, 4}, {5, 3, 3}};
     for (const auto& c : classes) {
@@ -118,7 +119,7 @@ TEST_F(GreenlandHook, TwoDimensionalFieldsOnTheGridAreRead) {
     EXPECT_EQ(st_->VKRice(40, 40), 100.0f);
 }
 
-TEST_F(GreenlandHook, MissingFileFieldOrNumberStops) {
+TEST_F(GreenlandHook, MissingFileOrFieldStops) {
     auto seen = run_to_stop(*st_, [&] { USRgrd(*st_, "ETOPOg"); });
     EXPECT_EQ(seen.status, STOP_FATAL);
     EXPECT_EQ(seen.log.rfind(GREENLAND_TITLE +
@@ -133,17 +134,48 @@ TEST_F(GreenlandHook, MissingFileFieldOrNumberStops) {
     seen = run_to_stop(*st_, [&] { USRgrd(*st_, "ETOPOg"); });
     EXPECT_EQ(seen.status, STOP_FATAL);
     EXPECT_NE(seen.log.find(log_lines({{"Error reading variable: ", "SRF"}})), std::string::npos) << seen.log;
+}
 
-    g.leave_out.clear();
-    g.srf = [](int i, int j) { return i == 8 && j == 11 ? std::numeric_limits<float>::quiet_NaN() : 0.0f; };
-    test::write_greenland_file(g);
-    seen = run_to_stop(*st_, [&] { USRgrd(*st_, "ETOPOg"); });
-    EXPECT_EQ(seen.status, STOP_FATAL);
-    EXPECT_EQ(seen.log,
-              GREENLAND_TITLE +
-                  log_lines({{"USRgrd - ERROR: the Greenland surface file input/TOPO/GRD-20km-96x165.cdf"},
-                             {"holds no number in SRF at point (8, 11)"},
-                             {"STOP in USRgrd"}}));
+TEST_F(GreenlandHook, ValuesNoSurfaceFileHoldsStopNamingThePointAndValue) {
+    struct Case {
+        const char* var;
+        float bad;
+        std::string fault; // empty: the value passes
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Case& c : std::vector<Case>{{"MSK", nan, "NaN is not a finite value"},
+                                           {"MSK", -9999.0f, ""}, // sea
+                                           {"ICE", 2.0f, "2 lies outside 0 to 1.001"},
+                                           {"ICE", 1.2f, "1.2 lies outside 0 to 1.001"},
+                                           {"ICE", -0.01f, "-0.01 lies outside 0 to 1.001"},
+                                           {"ICE", INFINITY, "Infinity is not a finite value"},
+                                           {"ICE", 1.001f, ""},
+                                           {"SRF", -5000.0f, "-5000 lies outside -1000 to 9000"},
+                                           {"SRF", 1e30f, "1e+30 lies outside -1000 to 9000"},
+                                           {"SRF", nan, "NaN is not a finite value"},
+                                           {"SRF", -1000.0f, ""},
+                                           {"SRF", 9000.0f, ""}}) {
+        SCOPED_TRACE(std::string(c.var) + " " + std::to_string(c.bad));
+        test::GreenlandFields g;
+        const auto at = [&c](const char* var, float good) {
+            return [&c, var, good](int i, int j) {
+                return var == std::string(c.var) && i == 8 && j == 11 ? c.bad : good;
+            };
+        };
+        g.msk = at("MSK", 1.0f);
+        g.ice = at("ICE", 0.5f);
+        g.srf = at("SRF", 100.0f);
+        test::write_greenland_file(g);
+        st_->out.clear_captured();
+        const auto seen = test::run_catching_stop(st_->out, [&] { USRgrd(*st_, "ETOPOg"); });
+        EXPECT_EQ(seen.stopped, !c.fault.empty());
+        if (c.fault.empty())
+            continue;
+        EXPECT_EQ(seen.status, STOP_FATAL);
+        EXPECT_EQ(seen.log, GREENLAND_TITLE);
+        EXPECT_EQ(seen.err, "Error: file \"input/TOPO/GRD-20km-96x165.cdf\", variable \"" +
+                                std::string(c.var) + "\", point (8, 11): " + c.fault + "\n");
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------

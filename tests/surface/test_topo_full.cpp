@@ -20,13 +20,16 @@ constexpr int NX = 21601;
 constexpr int NY = 10801;
 constexpr double MINUTE = 1.0 / 60.0;
 
-// Inside a box from 10 W to 25 E and 20 N to 75 N the height is the sum of the global column and
-// row numbers, so a box mean tells which cells it took; elsewhere an ocean of 4000 m.
+// Inside a box from 10 W to 25 E and 20 N to 75 N the height counts the global columns and rows from
+// the box's corner (1 to 5401 m), so a box mean tells which cells it took; elsewhere an ocean of 4000 m.
 constexpr int BOX_I0 = 10201, BOX_I1 = 12301;
 constexpr int BOX_J0 = 6601, BOX_J1 = 9901;
 constexpr double OCEAN_M = -4000.0;
+double box_height(int i, int j) {
+    return (i - BOX_I0) + (j - BOX_J0) + 1;
+}
 double relief(int i, int j) {
-    return i >= BOX_I0 && i <= BOX_I1 && j >= BOX_J0 && j <= BOX_J1 ? i + j : OCEAN_M;
+    return i >= BOX_I0 && i <= BOX_I1 && j >= BOX_J0 && j <= BOX_J1 ? box_height(i, j) : OCEAN_M;
 }
 
 // Global columns i0.. and rows j0.. of the globe at 1 arc-minute (all of it from 1, 1, NX, NY).
@@ -81,7 +84,7 @@ TEST(TopoFullSize, FullGlobeAndRegionalSubsetGiveTheSameHeights) {
             const int p = cell_of(-180.0, NX, st->VKRlon(i, j));
             const int q = cell_of(-90.0, NY, st->VKRlat(i, j));
             // The band starts well inside the file: a wrong row offset shows here.
-            EXPECT_EQ(full(i, j), static_cast<float>(p + q)) << i << "," << j;
+            EXPECT_EQ(full(i, j), static_cast<float>(box_height(p, q))) << i << "," << j;
         }
     }
 

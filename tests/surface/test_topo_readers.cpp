@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "landcover_test.hpp"
 #include "support/tmpdir.hpp"
@@ -145,6 +148,62 @@ TEST_F(TopoReaders, DataSetFailuresPrintOneLineAndStopWithStatus3) {
     }
 }
 
+// A small data set of 1-degree axes over the nested domain (x from 2 W, y from 38 N) whose field holds
+// `bad` at column 3, row 4 and `good` elsewhere; `change_axes` may spoil an axis.
+struct ValueCase {
+    const char* label;
+    std::function<void(GridFile&)> change_axes;
+    double bad;
+    std::string err; // after "Error: file \"FILE\", "; empty: the run goes on
+};
+
+void write_value_case(const std::string& path, GridFile g, const ValueCase& c, double good) {
+    g.xs = axis_values(g.x == "LON" ? 358.0 : -2.0, 1.0, 15);
+    g.ys = axis_values(38.0, 1.0, 21);
+    if (c.change_axes)
+        c.change_axes(g);
+    const double bad = c.bad;
+    g.value = [bad, good](int i, int j) { return i == 3 && j == 4 ? bad : good; };
+    std::filesystem::remove(path);
+    write_grid_file(path, g);
+}
+
+const double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
+
+// The reader stops with the file's line and no more than the title on the log, or runs on.
+void expect_value_case(State& st, const std::function<void()>& reader, const ValueCase& c,
+                       const std::string& title, const std::string& file) {
+    st.out.clear_captured();
+    const auto seen = test::run_catching_stop(st.out, reader);
+    EXPECT_EQ(seen.stopped, !c.err.empty());
+    if (c.err.empty())
+        return;
+    EXPECT_EQ(seen.status, STOP_FATAL);
+    EXPECT_EQ(seen.log, title);
+    EXPECT_EQ(seen.err, "Error: file \"" + file + "\", " + c.err + "\n");
+}
+
+TEST_F(TopoReaders, Etopo1AxesAndHeightsNoReliefHoldsStop) {
+    const std::string file = "./input/ETOPO1/etopo1.nc";
+    const std::vector<ValueCase> cases = {
+        {"x not a number", [](GridFile& g) { g.xs[4] = NOT_A_NUMBER; }, 0.0,
+         "variable \"x\": value 5 is NaN; an axis must be finite"},
+        {"y twice", [](GridFile& g) { g.ys[3] = g.ys[2]; }, 0.0,
+         "variable \"y\": values 3 and 4 (40 and 40) are not strictly monotonic"},
+        {"height 20000 m", {}, 20000.0, "variable \"z\", point (3, 4): 20000 lies outside -11000 to 9000"},
+        {"depth 12000 m", {}, -12000.0, "variable \"z\", point (3, 4): -12000 lies outside -11000 to 9000"},
+        {"Challenger Deep", {}, -10935.0, ""},
+        {"Everest", {}, 8849.0, ""},
+        {"decreasing x", [](GridFile& g) { std::reverse(g.xs.begin(), g.xs.end()); }, 0.0, ""},
+    };
+    for (const ValueCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        write_value_case("input/ETOPO1/etopo1.nc", GridFile{}, c, 100.0);
+        expect_value_case(
+            *st_, [&] { ETOPO1(*st_); }, c, etopo1_title(), file);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Ice mask
 
@@ -198,6 +257,35 @@ TEST_F(TopoReaders, IceMaskWithUnshiftedLongitudesStops) {
                                        {"--- STOP in INTsimple ---"}})),
               std::string::npos)
         << seen.log;
+}
+
+TEST_F(TopoReaders, IceMaskAxesAndFractionsNoMaskHoldsStop) {
+    const std::string file = "input/ICEmask/ICEmask.nc";
+    const std::vector<ValueCase> cases = {
+        {"LAT not a number", [](GridFile& g) { g.ys[2] = NOT_A_NUMBER; }, 0.0,
+         "variable \"LAT\": value 3 is NaN; an axis must be finite"},
+        {"LON twice", [](GridFile& g) { g.xs[4] = g.xs[3]; }, 0.0,
+         "variable \"LON\": values 4 and 5 (361 and 361) are not strictly monotonic"},
+        {"150 %", {}, 150.0, "variable \"ICE\", point (3, 4): 150 lies outside 0 to 100"},
+        {"-5 %", {}, -5.0, "variable \"ICE\", point (3, 4): -5 lies outside 0 to 100"},
+        {"1e20", {}, 1e20, "variable \"ICE\", point (3, 4): 1e+20 lies outside 0 to 100"},
+        {"not a number", {}, NOT_A_NUMBER, "variable \"ICE\", point (3, 4): NaN is not a finite value"},
+        {"all ice", {}, 100.0, ""},
+        {"no ice", {}, 0.0, ""},
+    };
+    st_->VKRsol.fill(4);
+    for (const ValueCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        GridFile g;
+        g.x = "LON";
+        g.y = "LAT";
+        g.v = "ICE";
+        g.type = NC_FLOAT;
+        write_value_case(file, g, c, 50.0);
+        expect_value_case(
+            *st_, [&] { ICEmsk(*st_); }, c,
+            log_lines({{"Topography : ICEmask data set (4 minutes)"}, {std::string(40, '~')}, {}}), file);
+    }
 }
 
 TEST_F(TopoReaders, IceMaskOfAGreenlandRunEndsWithTheGreenlandFile) {
