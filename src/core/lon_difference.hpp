@@ -34,4 +34,11 @@ inline float lon_near(float lon, float ref) {
     return dm >= -180.0f && dm < 180.0f ? moved : ref + lon_difference(lon, ref);
 }
 
+// A longitude of the 0 .. 360 form in the -180 .. 180 form: above 180 one turn less, 180 itself and
+// everything below as it is. The 2-D longitudes of the curvilinear forcings are taken so by every reader
+// that shares their search boxes.
+inline float lon_west_of_180(float lon) {
+    return lon > 180.0f ? lon - 360.0f : lon;
+}
+
 } // namespace velkar

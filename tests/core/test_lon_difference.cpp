@@ -86,5 +86,13 @@ TEST(LonDifference, NonFiniteDifferencesComeBackAsTheyAre) {
     EXPECT_TRUE(std::isnan(lon_near(std::nanf(""), 10.0f)));
 }
 
+TEST(LonDifference, WestOf180TakesOneTurnFromValuesAbove180Only) {
+    EXPECT_EQ(lon_west_of_180(180.0f), 180.0f);
+    EXPECT_EQ(lon_west_of_180(180.00002f), 180.00002f - 360.0f);
+    EXPECT_EQ(lon_west_of_180(289.5f), -70.5f);
+    EXPECT_EQ(lon_west_of_180(-179.5f), -179.5f);
+    EXPECT_EQ(lon_west_of_180(10.0f), 10.0f);
+}
+
 } // namespace
 } // namespace velkar
