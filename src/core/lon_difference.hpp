@@ -2,6 +2,9 @@
 // Differences of longitudes across the date line. Grids near 180 degrees hold longitudes of both signs
 // (179.6 beside -180.0): the plain difference of two neighbours is then close to a whole turn, and every
 // spacing, distance or centre taken from it is wrong by the circumference of the Earth.
+//
+// The reductions take no loop of whole turns: from about 1e10 degrees on, d - 360 rounds back to d in
+// float, and a grid of absurd spacing (a typing error in a grid control file) would never get through.
 
 #include <cmath>
 
@@ -10,26 +13,32 @@ namespace velkar {
 // a - b in degrees, reduced by whole turns into [-180, 180). Differences already in that range come
 // back bit for bit as a - b; a non-finite difference comes back as it is.
 inline float lon_difference(float a, float b) {
-    float d = a - b;
-    if (!std::isfinite(d))
+    const float d = a - b;
+    if (!std::isfinite(d) || (d >= -180.0f && d < 180.0f))
         return d;
-    while (d >= 180.0f)
-        d -= 360.0f;
-    while (d < -180.0f)
-        d += 360.0f;
-    return d;
+    // The remainder is exact, in [-180, 180]; half a turn either way ends at -180.
+    const float r = std::remainder(d, 360.0f);
+    return r >= 180.0f ? r - 360.0f : r;
 }
 
 // lon moved by whole turns to within [ref - 180, ref + 180) (exactly lon when it already lies there), so
 // that a mean of longitudes near ref does not fall on the far side of the globe.
 inline float lon_near(float lon, float ref) {
-    if (!std::isfinite(lon - ref))
+    const float d = lon - ref;
+    if (!std::isfinite(d) || (d >= -180.0f && d < 180.0f))
         return lon;
-    while (lon - ref >= 180.0f)
-        lon -= 360.0f;
-    while (lon - ref < -180.0f)
-        lon += 360.0f;
-    return lon;
+    // One turn off, the case of every real grid, is one step of 360 as a step-by-step reduction takes
+    // it, bit for bit; farther off, ref plus the reduced difference.
+    const float moved = d > 0.0f ? lon - 360.0f : lon + 360.0f;
+    const float dm = moved - ref;
+    return dm >= -180.0f && dm < 180.0f ? moved : ref + lon_difference(lon, ref);
+}
+
+// A longitude of the 0 .. 360 form in the -180 .. 180 form: above 180 one turn less, 180 itself and
+// everything below as it is. The 2-D longitudes of the curvilinear forcings are taken so by every reader
+// that shares their search boxes.
+inline float lon_west_of_180(float lon) {
+    return lon > 180.0f ? lon - 360.0f : lon;
 }
 
 } // namespace velkar

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/lon_difference.hpp"
 #include "forcing/LSCvar.hpp"
 #include "forcing/VKRint_detail.hpp"
 #include "forcing/forcing_axes.hpp"
@@ -91,10 +92,7 @@ void forcing_coordinates(State& st, int FILEid) {
     const ForcingNames& n = st.saved.get<SaveForcing>().names;
     if (!st.LSCreg) {
         lsc_read(st, FILEid, n.NAMLON, 1, st.LSC__x, st.LSC1Dx, st.LSC1Dy);
-        for_forcing(st, [&](int i, int j) {
-            if (st.LSC__x(i, j) > 180.0f)
-                st.LSC__x(i, j) = st.LSC__x(i, j) - 360.0f;
-        });
+        for_forcing(st, [&](int i, int j) { st.LSC__x(i, j) = lon_west_of_180(st.LSC__x(i, j)); });
         valchk(st, n.NAMLON, st.LSCni, st.LSCnj, st.LSC__x, RANGE_LON);
         read_checked(st, FILEid, n.NAMLAT, st.LSC__y, RANGE_LAT);
         check_forcing_lonlat(st, FILEid, cut(n.NAMLON.view()), cut(n.NAMLAT.view()));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/lon_difference.hpp"
 #include "fortio/stop.hpp"
 
 namespace velkar {
@@ -39,12 +40,55 @@ int bucket_of(double t, double t0, double w, int n) {
     return static_cast<int>(b);
 }
 
-// Calls visit(point number, longitude, latitude) for every indexed point whose longitude and latitude differ
-// from (xo, yo) by at most dx and dy, as the float comparisons of a whole-grid scan decide.
+// Whether the point (x, y) lies in the window of half-widths dx, dy around (xo, yo). Longitudes are
+// compared the short way round: a point at 179.9 is 0.2 degrees from one at -179.9.
+bool in_window(float xo, float yo, float x, float y, float dx, float dy) {
+    // Within half a turn the reduction changes nothing; most points are met there.
+    const float d = std::fabs(xo - x);
+    const bool lon_in = d <= dx || (d >= 180.0f && std::fabs(lon_difference(xo, x)) <= dx);
+    return lon_in && std::fabs(yo - y) <= dy;
+}
+
+constexpr double TURN_DEG = 360.0;
+
+// Calls visit(b) once for every bucket column b that may hold a point within dx of the longitude xo,
+// whole turns apart included: the window [xo - dx, xo + dx] and its copies one or more turns away, as
+// far as the indexed longitudes reach. The copies lie apart from each other, but at the clamped ends
+// of the bucket grid their columns meet: a column is visited once.
+template <typename Visit> void for_bucket_columns(const NrgIndex& ix, float xo, float dx, Visit&& visit) {
+    const double x1 = ix.x0 + ix.bw * ix.nbx;
+    const double turns_min = std::ceil((ix.x0 - (double(xo) + dx)) / TURN_DEG) - 1.0;
+    const double turns_max = std::floor((x1 - (double(xo) - dx)) / TURN_DEG) + 1.0;
+    if (dx >= 180.0f || turns_max - turns_min >= ix.nbx) {
+        for (int bx = 0; bx < ix.nbx; ++bx)
+            visit(bx);
+        return;
+    }
+    int next = 0; // first column not visited yet
+    for (double k = turns_min; k <= turns_max; k += 1.0) {
+        // A float difference rounds to at most the window only when the exact difference exceeds it by
+        // less than half a unit in its last place; the margin keeps every such point in the buckets
+        // visited. Its scale is the largest difference met, a turn or more off the window's.
+        const double shift = TURN_DEG * k;
+        const double margin = (std::fabs(static_cast<double>(dx)) + std::fabs(shift)) * 0x1p-20 + 1e-30;
+        const double lo = double(xo) + shift - dx - margin, hi = double(xo) + shift + dx + margin;
+        if (hi < ix.x0 || lo > x1)
+            continue;
+        const int b0 = bucket_of(lo, ix.x0, ix.bw, ix.nbx);
+        const int b1 = bucket_of(hi, ix.x0, ix.bw, ix.nbx);
+        for (int bx = std::max(b0, next); bx <= b1; ++bx)
+            visit(bx);
+        next = std::max(next, b1 + 1);
+    }
+}
+
+// Calls visit(point number, longitude, latitude) for every indexed point whose longitude (the short way
+// round) and latitude differ from (xo, yo) by at most dx and dy, as the float comparisons of a
+// whole-grid scan decide.
 template <typename Visit>
 void for_points_in_window(const NrgIndex& ix, float xo, float yo, float dx, float dy, Visit&& visit) {
     const auto inside = [&](int k) {
-        if (std::fabs(xo - ix.px[k]) <= dx && std::fabs(yo - ix.py[k]) <= dy)
+        if (in_window(xo, yo, ix.px[k], ix.py[k], dx, dy))
             visit(ix.point[k], ix.px[k], ix.py[k]);
     };
     const int nall = static_cast<int>(ix.point.size());
@@ -56,23 +100,18 @@ void for_points_in_window(const NrgIndex& ix, float xo, float yo, float dx, floa
     const int nb = ix.nbx * ix.nby;
     for (int k = ix.start[nb]; k < nall; ++k)
         inside(k);
-    // A float difference rounds to at most the window only when the exact difference exceeds it by
-    // less than half a unit in its last place; the margin keeps every such point in the buckets visited.
-    const double mxo = std::fabs(static_cast<double>(dx)) * 0x1p-20 + 1e-30;
     const double myo = std::fabs(static_cast<double>(dy)) * 0x1p-20 + 1e-30;
-    const int bx0 = bucket_of(double(xo) - dx - mxo, ix.x0, ix.bw, ix.nbx);
-    const int bx1 = bucket_of(double(xo) + dx + mxo, ix.x0, ix.bw, ix.nbx);
     const int by0 = bucket_of(double(yo) - dy - myo, ix.y0, ix.bh, ix.nby);
     const int by1 = bucket_of(double(yo) + dy + myo, ix.y0, ix.bh, ix.nby);
     if (dx < 0.0f || dy < 0.0f)
         return;
-    for (int by = by0; by <= by1; ++by) {
-        for (int bx = bx0; bx <= bx1; ++bx) {
+    for_bucket_columns(ix, xo, dx, [&](int bx) {
+        for (int by = by0; by <= by1; ++by) {
             const int b = bx + by * ix.nbx;
             for (int k = ix.start[b]; k < ix.start[b + 1]; ++k)
                 inside(k);
         }
-    }
+    });
 }
 
 // Growth passes of one window from the half-width d; scan(box, count) adds the points inside the
@@ -288,7 +327,7 @@ std::array<int, 2> nrg_nearest(const NrgIndex& ix, float xo, float yo) {
     int best = -1;
     float best_c = std::numeric_limits<float>::infinity();
     const auto consider = [&](int p, float px, float py) {
-        const float c = std::max(std::fabs(xo - px), std::fabs(yo - py));
+        const float c = std::max(std::fabs(lon_difference(xo, px)), std::fabs(yo - py));
         if (c < best_c || (c == best_c && p < best)) {
             best = p;
             best_c = c;
@@ -314,7 +353,7 @@ float nrg_weighted_mean(OutUnit& log, const Array2<float>& x, const Array2<float
     float w = 0.0f;
     for (int ip = b.imn; ip <= b.imx; ++ip) {
         for (int jp = b.jmn; jp <= b.jmx; ++jp) {
-            if (std::fabs(xo - x(ip, jp)) <= b.dx && std::fabs(yo - y(ip, jp)) <= b.dy) {
+            if (in_window(xo, yo, x(ip, jp), y(ip, jp), b.dx, b.dy)) {
                 const float d = dist(xo, yo, x(ip, jp), y(ip, jp));
                 const float wk = 1.0f / (d > MIN_DIST_KM ? d : MIN_DIST_KM);
                 w = w + wk;
@@ -349,7 +388,7 @@ NrgBox nrg_point_window_plain(OutUnit& log, int ni, int nj, const Array2<float>&
             const float* xr = &x2(1, jp);
             const float* yr = &y2(1, jp);
             for (int ip = 1; ip <= ni; ++ip) {
-                if (std::fabs(xo - xr[ip - 1]) <= b.dx && std::fabs(yo - yr[ip - 1]) <= b.dy) {
+                if (in_window(xo, yo, xr[ip - 1], yr[ip - 1], b.dx, b.dy)) {
                     ++count;
                     widen(b, ip, jp);
                 }

@@ -2,7 +2,9 @@
 // Interpolation from a non-regular grid (2-D longitude and latitude fields) to the nested grid: inverse
 // great-circle distance weighting over the input points inside a longitude/latitude window per output
 // point (INTnrg2), whose search boxes are built once per forcing file; the great-circle distance
-// (dist); and the older bilinear method in the input cell holding each point (INTnrg).
+// (dist); and the older bilinear method in the input cell holding each point (INTnrg). Windows take
+// longitude differences the short way round (core/lon_difference.hpp): a grid across 180 degrees, with
+// longitudes of both signs, gets the windows it would get away from 180.
 
 #include <array>
 #include <cstdint>
@@ -95,9 +97,9 @@ NrgBox nrg_point_window(OutUnit& log, const NrgIndex& ix, float xo, float yo, fl
 NrgBox nrg_point_window_plain(OutUnit& log, int ni, int nj, const Array2<float>& x2, const Array2<float>& y2,
                               float xo, float yo, float d);
 
-// The input point nearest to (xo, yo) in the window measure (largest of the longitude and latitude
-// differences, degrees), lowest point number on a tie, as {i, j}; {0, 0} when no point has finite
-// coordinates.
+// The input point nearest to (xo, yo) in the window measure (largest of the longitude difference, the
+// short way round, and the latitude difference, degrees), lowest point number on a tie, as {i, j};
+// {0, 0} when no point has finite coordinates.
 std::array<int, 2> nrg_nearest(const NrgIndex& ix, float xo, float yo);
 
 // Inverse-distance mean of v over the points of box b inside its window around (xo, yo); the run stops

@@ -112,7 +112,8 @@ struct ForcingFile {
 
 // The nested model's own output as forcing: a curvilinear grid (longitudes 340 .. 400 on purpose, to be
 // folded), 30 sigma levels "level", surface pressure in kPa, one temperature for the three surface
-// fields, the land mask "isol", and the run-mode-3 fields.
+// fields, the land mask "isol", and the run-mode-3 fields; one record per value of `times`, and the
+// soil water "SWL1", "SWL2" when given.
 struct ZebForcingFile {
     static constexpr int ni = 25, nj = 21, nk = 30;
     std::function<float(int i, int j)> lon = [](int i, int) {
@@ -126,24 +127,30 @@ struct ZebForcingFile {
             tair = uniform(280.0f), T = uniform(270.0f), U = uniform(5.0f), V = uniform(0.0f),
             Q = uniform(0.004f), TKE = uniform(0.5f), QW = uniform(1e-5f), QR = uniform(2e-5f),
             QS = uniform(3e-5f), QI = uniform(4e-5f), UTS = uniform(20.0f);
+    FieldFn SWL1, SWL2;
+    std::vector<float> times{0.0f}; // hours of the records
 
     void write(const std::string& path) const {
         std::vector<float> sig = sigma;
         if (sig.empty())
             sig = ramp(1.0f / nk, 1.0f / (nk + 0.3f), nk);
-        const auto surf = [&](const FieldFn& f) {
-            return field({ni, nj, 1, 1}, [&](int i, int j, int, int) { return f(i, j, 1, 1); });
+        const int nt = static_cast<int>(times.size());
+        const auto plane = [&](const std::function<float(int, int)>& f) {
+            return field({ni, nj, 1, 1}, [&](int i, int j, int, int) { return f(i, j); });
         };
-        const auto levels = [&](const FieldFn& f) { return field({ni, nj, nk, 1}, f); };
+        const auto surf = [&](const FieldFn& f) {
+            return field({ni, nj, nt, 1}, [&](int i, int j, int t, int) { return f(i, j, 1, t); });
+        };
+        const auto levels = [&](const FieldFn& f) { return field({ni, nj, nk, nt}, f); };
         const std::vector<std::string> d2{"x", "y", "time"}, d3{"x", "y", "level", "time"};
-        NcFixture(path)
-            .axis("x", ramp(1, 1, ni))
+        NcFixture nc(path);
+        nc.axis("x", ramp(1, 1, ni))
             .axis("y", ramp(1, 1, nj))
             .axis("level", sig)
-            .record_axis("time", {0.0f})
-            .var("lon", {"x", "y"}, surf([&](int i, int j, int, int) { return lon(i, j) + 360.0f; }))
+            .record_axis("time", times)
+            .var("lon", {"x", "y"}, plane([&](int i, int j) { return lon(i, j) + 360.0f; }))
             .units("degrees_east")
-            .var("lat", {"x", "y"}, surf([&](int i, int j, int, int) { return lat(i, j); }))
+            .var("lat", {"x", "y"}, plane(lat))
             .units("degrees_north")
             .var("sh", d2, surf(sh))
             .units("m")
@@ -174,8 +181,12 @@ struct ZebForcingFile {
             .var("qsHY", d3, levels(QS))
             .units("kg kg-1")
             .var("qiHY", d3, levels(QI))
-            .units("kg kg-1")
-            .write();
+            .units("kg kg-1");
+        if (SWL1)
+            nc.var("SWL1", d2, surf(SWL1)).units("m3 m-3");
+        if (SWL2)
+            nc.var("SWL2", d2, surf(SWL2)).units("m3 m-3");
+        nc.write();
     }
 };
 

@@ -2,11 +2,18 @@
 // interpolation. The generator's library tells its analytic atmosphere, so that it can be compared with
 // what the program makes of it.
 
+#include <netcdf.h>
+
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "control/DATcnv.hpp"
+#include "core/lon_difference.hpp"
 #include "forcing/LSCinp.hpp"
 #include "forcing/VKRint.hpp"
 #include "forcing_test.hpp"
@@ -212,6 +219,95 @@ TEST_F(CaseForcing, OneFilePerMonthOfTheRun) {
     EXPECT_EQ(nc_dim_len(dir.file("input/LSC/NCP_200001.nc"), "time"), 124u);
     EXPECT_EQ(nc_values(dir.file("input/LSC/NCP_200002.nc"), "date"), std::vector<float>{20100});
     EXPECT_THROW(mkcase::write_forcing(options("XYZ")), std::runtime_error);
+}
+
+// The nested fields of the first date of the generator's curvilinear "ZEB" forcing on the case's own
+// grid (Lambert, centred at 10 E), ground and surface types from the generator's coast and relief.
+struct MovedCaseFields {
+    Array2<float> sp{{mx, my}};
+    Array3<float> tt{{mx, my, mz}}, uu{{mx, my, mz}}, vv{{mx, my, mz}};
+    float lon_min = 0.0f, lon_max = 0.0f;
+};
+
+// The case run with every longitude `shift` degrees further east: the forcing's stored longitudes, the
+// grid's centre and the ground under each nested point (taken from where the point lay before the move).
+MovedCaseFields zeb_case_moved_by(const std::string& dir, float shift) {
+    const std::string forcing = dir + "/input/LSC/ZEB_200001.nc";
+    int id = -1, v = -1;
+    EXPECT_EQ(nc_open(forcing.c_str(), NC_WRITE, &id), NC_NOERR);
+    EXPECT_EQ(nc_inq_varid(id, "lon", &v), NC_NOERR);
+    std::vector<float> lon(static_cast<std::size_t>(nc_dim_len(forcing, "x") * nc_dim_len(forcing, "y")));
+    EXPECT_EQ(nc_get_var_float(id, v, lon.data()), NC_NOERR);
+    for (float& x : lon)
+        x += shift;
+    EXPECT_EQ(nc_put_var_float(id, v, lon.data()), NC_NOERR);
+    EXPECT_EQ(nc_close(id), NC_NOERR);
+    std::vector<std::string> grd;
+    std::ifstream in(dir + "/ZEBgrd.ctr");
+    for (std::string l; std::getline(in, l);)
+        grd.push_back(l);
+    grd.at(6) = "  " + std::to_string(10.0f + shift) + "  | lon0 : longitude of the centre (deg E)";
+    write_lines(dir + "/ZEBgrd.ctr", grd);
+
+    auto owned = std::make_unique<State>();
+    State& st = *owned;
+    st.out.capture();
+    st.LSCcod = "ZEB";
+    st.VKRmod = "ZEB";
+    st.HORint = 1;
+    st.VERint = 1;
+    st.LSCreg = false;
+    ZEBhgd(st);
+    for (int j = 1; j <= my; ++j) {
+        for (int i = 1; i <= mx; ++i) {
+            const float lon0 = lon_difference(st.VKRlon(i, j), shift), lat = st.VKRlat(i, j);
+            st.VKRsol(i, j) = mkcase::land(lon0, lat) ? 4 : 1;
+            st.VKR_sh(i, j) = mkcase::surface_height(lon0, lat);
+        }
+    }
+    int y = 2000, m = 1, d = 1, h = 0;
+    DATcnv(st, y, m, d, h, st.DAT_H, true);
+    LSCinp(st);
+    VKRint(st);
+    MovedCaseFields f;
+    f.sp = st.VKR_sp;
+    f.tt = st.VKR_tt;
+    f.uu = st.VKR_uu;
+    f.vv = st.VKR_vv;
+    const auto [lo, hi] = std::minmax_element(st.VKRlon.begin(), st.VKRlon.end());
+    f.lon_min = *lo;
+    f.lon_max = *hi;
+    return f;
+}
+
+// The case moved from 10 E to 180 E: the forcing stored from 130 to 229 E (folded by the reader to both
+// sides of the date line) and a nested grid across it. Every nested point gets the inverse-distance mean
+// of the same forcing points, so the fields are those of the unmoved case but for the rounding of the
+// moved coordinates (which may let a point at a window's edge in or out).
+TEST_F(CaseForcing, CurvilinearCaseMovedTo180GivesTheFieldsOfTheUnmovedCase) {
+    mkcase::CaseOptions o = options("ZEB");
+    o.days = 0;
+    mkcase::write_forcing(o);
+    mkcase::write_zebgrd(o);
+    const MovedCaseFields here = zeb_case_moved_by(dir.path().string(), 0.0f);
+    const MovedCaseFields moved = zeb_case_moved_by(dir.path().string(), 170.0f);
+    // The grid's longitudes run on past 180 (155 .. 205); the forcing's are folded by its reader.
+    ASSERT_LT(moved.lon_min, 160.0f);
+    ASSERT_GT(moved.lon_max, 200.0f);
+    float dsp = 0.0f, dtt = 0.0f, dwind = 0.0f;
+    for (int j = 1; j <= my; ++j) {
+        for (int i = 1; i <= mx; ++i) {
+            dsp = std::max(dsp, std::fabs(moved.sp(i, j) - here.sp(i, j)));
+            for (int k = 1; k <= mz; ++k) {
+                dtt = std::max(dtt, std::fabs(moved.tt(i, j, k) - here.tt(i, j, k)));
+                dwind = std::max({dwind, std::fabs(moved.uu(i, j, k) - here.uu(i, j, k)),
+                                  std::fabs(moved.vv(i, j, k) - here.vv(i, j, k))});
+            }
+        }
+    }
+    EXPECT_LT(dsp, 0.01f) << "kPa";
+    EXPECT_LT(dtt, 0.05f) << "K";
+    EXPECT_LT(dwind, 0.05f) << "m/s";
 }
 
 } // namespace

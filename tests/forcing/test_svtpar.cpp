@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "blocks/state.hpp"
 #include "forcing/SVTpar.hpp"
+#include "forcing_test.hpp"
 #include "support/expect_stop.hpp"
 #include "support/nc_fixture.hpp"
 #include "support/tmpdir.hpp"
@@ -236,6 +238,70 @@ TEST_F(SoilInit, NotANumberOrUnknownTextureStops) {
     seen = test::run_expecting_stop(st.out, [&] { SVTpar(st); });
     EXPECT_EQ(seen.status, 1);
     EXPECT_NE(seen.log.find("is not a number at nested point"), std::string::npos) << seen.log;
+}
+
+// A nested model's output stored wholly above 180 degrees (189.5 .. 213.5 E, that is 170.5 .. 146.5 W),
+// nested points at 170 .. 155.75 W, two records of the same fields. The per-date interpolation takes
+// 360 from the longitudes, and so does the soil initialisation: at record 1 both build the same search
+// boxes, so the second date, which reuses them, gets what the first got, and the soil water is the
+// forcing's own near each point (relative wetness 0.3 + 0.025 (lon + 170.5), 0.8 of it in layer 2).
+class SoilInitFromZebForcing : public test::VkrintTest {};
+
+TEST_F(SoilInitFromZebForcing, ForcingAbove180GivesTheSecondDateTheBoxesOfTheFirst) {
+    const auto lon = [](int i) { return -170.5f + static_cast<float>(i - 1); };
+    const auto wet = [&](int i) { return 0.3f + 0.025f * (lon(i) + 170.5f); };
+    test::ZebForcingFile f;
+    f.times = {0.0f, 6.0f};
+    f.lon = [&](int i, int) { return lon(i); };
+    f.lat = [](int, int j) { return 28.0f + 1.5f * static_cast<float>(j - 1); };
+    f.T = [](int i, int j, int k, int) { return 230.0f + 2.0f * static_cast<float>(i) + j + k; };
+    f.SWL1 = [&](int i, int, int, int) { return 0.032f * wet(i); };
+    f.SWL2 = [&](int i, int, int, int) { return 0.032f * 0.8f * wet(i); };
+    f.write(dir.file("f.nc"));
+    for (int j = 1; j <= my; ++j) {
+        for (int i = 1; i <= mx; ++i) {
+            st.VKRlon(i, j) = -170.0f + 0.15f * static_cast<float>(i - 1);
+            st.VKRlat(i, j) = 30.0f + 0.15f * static_cast<float>(j - 1);
+            st.VKRtex(i, j) = 5;
+        }
+    }
+    st.LSCcod = "ZEB";
+    st.LSCreg = false;
+    st.SWLlsc = true;
+    VKRint(st);
+    ASSERT_EQ(st.LSC__x(1, 1), -170.5f);
+    const Array3<float> first = st.VKR_tt;
+    SVTpar(st);
+    // The forcing coordinates it interpolates from are the per-date interpolation's, to the bit.
+    const SaveSoilInit& svt = st.saved.get<SaveSoilInit>();
+    int moved = 0;
+    for (int j = 1; j <= st.LSCnj; ++j)
+        for (int i = 1; i <= st.LSCni; ++i)
+            moved += svt.LSC__XS(i, j) != st.LSC__x(i, j);
+    EXPECT_EQ(moved, 0);
+    const SoilWaterLimits lim = soil_water_limits(5);
+    for (const int i : {1, 40, 96}) {
+        // The window reaches a degree or so: the wetness of a degree either side.
+        const double w = 0.3 + 0.025 * (st.VKRlon(i, 80) + 170.5);
+        EXPECT_NEAR(st.VKR_sw(i, 80, 1, 1), lim.dry + w * (lim.wet - lim.dry), 0.03 * (lim.wet - lim.dry))
+            << i;
+        EXPECT_NEAR(st.VKR_sw(i, 80, 1, 7), lim.dry + 0.8 * w * (lim.wet - lim.dry),
+                    0.03 * (lim.wet - lim.dry))
+            << i;
+    }
+    st.LSCtim = 2;
+    VKRint(st);
+    int differ = 0;
+    float worst = 0.0f;
+    for (int k = 1; k <= mz; ++k) {
+        for (int j = 1; j <= my; ++j) {
+            for (int i = 1; i <= mx; ++i) {
+                differ += st.VKR_tt(i, j, k) != first(i, j, k);
+                worst = std::max(worst, std::fabs(st.VKR_tt(i, j, k) - first(i, j, k)));
+            }
+        }
+    }
+    EXPECT_EQ(differ, 0) << "temperature off by up to " << worst << " K";
 }
 
 } // namespace

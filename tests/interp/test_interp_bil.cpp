@@ -249,6 +249,30 @@ TEST(INTbil, PointOutsideTheGhostFrameStopsWithTheDomainReport) {
                           {"--- STOP in INTbil ---"}}));
 }
 
+// The 2-D version of the nested grid ("Z2D", north-oriented) with a spacing of 2.0e12 km, a typing error
+// in the grid control file: lon = 10 + x / k, lat = 48 + y / k, x = (i - 48) dx, y = (j - 83) dx, k the
+// km of a degree at 48 N. Its longitudes differ by about 1e12 degrees, where a step of 360 no longer
+// changes a float: the spacing is measured at once and the grid stops as outside the input.
+TEST(INTbil, TwoDimensionalGridOfAbsurdSpacingStopsWithTheDomainReport) {
+    Bil bil;
+    BilCase c(40, 30, -30.0f, 1.0f, 30.0f, 1.0f);
+    c.field([](float x, float) { return x; });
+    Points p(mx, my);
+    const float dx_km = 2.0e12f, k = 111.11111f * std::cos(48.0f * 0.017453292f);
+    for (int j = 1; j <= my; ++j) {
+        for (int i = 1; i <= mx; ++i) {
+            p.xo(i, j) = 10.0f + static_cast<float>(i - 48) * dx_km / k;
+            p.yo(i, j) = 48.0f + static_cast<float>(j - 83) * dx_km / k;
+        }
+    }
+    for (const bool SPH : {true, false}) {
+        const test::StopSeen seen = run_expecting_stop(bil.log, [&] { bil.run(c, SPH, p); });
+        EXPECT_EQ(seen.status, STOP_FATAL);
+        EXPECT_EQ(seen.log.rfind(list_directed({"Output domain is not (fully) included in"}), 0), 0u)
+            << seen.log;
+    }
+}
+
 TEST(INTbil, SouthernGhostRowStopsAtThePole) {
     Bil bil;
     BilCase c(1440, 40, -180.0f, 0.25f, -89.9f, 0.25f);

@@ -189,20 +189,94 @@ TEST(INTnrg2, WeightsAreInverseDistancesFlooredAtOneKilometre) {
     EXPECT_EQ(call.vo(2, 30), s / w);
 }
 
-TEST(INTnrg2, WindowsCompareRawLongitudesAtTheDateLine) {
+// A global 1-degree forcing (-179.5 .. 179.5) and two nested points 0.2 degrees apart across the date
+// line: each shares its window with the forcing points on both sides (179.5 and -179.5, 0.4 degrees
+// away), and the two get mirrored values. The field is the longitude counted on from 180 (179.5, then
+// 180.5), so a window that sees one side only ends half a degree or more off.
+TEST(INTnrg2, WindowsTakeLongitudesTheShortWayAtTheDateLine) {
     auto st = fresh_state(360, 20);
     test::regular_coordinates(st->LSC__x, st->LSC__y, 360, 20, -179.5f, 1.0f, 0.0f, 1.0f);
     Array2<float> v({LSCmx, LSCmy});
-    test::fill_field(v, st->LSC__x, st->LSC__y, 360, 20, [](float x, float) { return x; });
+    test::fill_field(v, st->LSC__x, st->LSC__y, 360, 20,
+                     [](float x, float) { return x < 0.0f ? x + 360.0f : x; });
     NrgCall call;
     test::regular_coordinates(call.xo, call.yo, mx, my, 0.0f, 1.0f, 2.0f, 0.1f);
     call.xo(1, 50) = -179.9f;
     call.xo(2, 50) = 179.9f;
     call.run(*st, v);
-    EXPECT_LE(st->NRGimx(1, 50), 2);
-    EXPECT_GE(st->NRGimn(2, 50), 359);
-    EXPECT_LT(call.vo(1, 50), -179.0f);
-    EXPECT_GT(call.vo(2, 50), 179.0f);
+    for (int i : {1, 2}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(st->NRGimn(i, 50), 1);
+        EXPECT_EQ(st->NRGimx(i, 50), 360);
+    }
+    EXPECT_NEAR(call.vo(1, 50), 180.1f, 0.1f);
+    EXPECT_NEAR(call.vo(2, 50), 179.9f, 0.1f);
+    EXPECT_NEAR(call.vo(1, 50) + call.vo(2, 50), 360.0f, 1e-3f);
+}
+
+// Coordinates exact in float (multiples of 1/64 below 512 in magnitude), so that a grid moved by whole
+// degrees has the same longitude differences to the bit.
+float on_64ths(float x) {
+    return std::round(x * 64.0f) / 64.0f;
+}
+
+// A curvilinear forcing of 30 x 20 points near 20 E, 50 N and a nested grid of 12 x 10 degrees inside
+// it, as given, and both moved by 160 degrees east (folded into -180 .. 180, so that the date line runs
+// through both grids): the moved grids get the same windows and boxes, by the bucket index and by the
+// whole-grid scan, and the same field within the rounding of the distances.
+TEST(INTnrg2, GridsAcrossTheDateLineGetWhatTheyGetAwayFrom180) {
+    constexpr int NI = 30, NJ = 20;
+    const auto fill = [&](State& st, NrgCall& call, float shift) {
+        const auto fold = [&](float x) { return x + shift >= 180.0f ? x + shift - 360.0f : x + shift; };
+        test::irregular_coordinates(st.LSC__x, st.LSC__y, NI, NJ, 5.0f, 1.0f, 40.0f, 1.0f, 0.2f);
+        for (int j = 1; j <= NJ; ++j) {
+            for (int i = 1; i <= NI; ++i) {
+                st.LSC__x(i, j) = fold(on_64ths(st.LSC__x(i, j)));
+                st.LSC__y(i, j) = on_64ths(st.LSC__y(i, j));
+            }
+        }
+        test::irregular_coordinates(call.xo, call.yo, mx, my, 14.0f, 0.125f, 44.0f, 0.0625f, 0.05f);
+        for (int j = 1; j <= my; ++j) {
+            for (int i = 1; i <= mx; ++i) {
+                call.xo(i, j) = fold(on_64ths(call.xo(i, j)));
+                call.yo(i, j) = on_64ths(call.yo(i, j));
+            }
+        }
+    };
+    Array2<float> v({LSCmx, LSCmy});
+    for (int j = 1; j <= NJ; ++j)
+        for (int i = 1; i <= NI; ++i)
+            v(i, j) = 280.0f + std::sin(0.4f * static_cast<float>(i)) * 10.0f + static_cast<float>(j);
+
+    auto away = fresh_state(NI, NJ), across = fresh_state(NI, NJ);
+    NrgCall a, b;
+    fill(*away, a, 0.0f);
+    fill(*across, b, 160.0f);
+    ASSERT_GT(b.xo(1, 1), 170.0f) << "the moved nested grid must cross the date line";
+    ASSERT_LT(b.xo(mx, 1), -170.0f);
+    a.run(*away, v);
+    b.run(*across, v);
+    expect_same_boxes(*across, *away);
+    for (int j = 1; j <= my; ++j)
+        for (int i = 1; i <= mx; ++i)
+            ASSERT_NEAR(b.vo(i, j), a.vo(i, j), 1e-3f) << i << "," << j;
+    nrg_build_boxes_plain(across->out, *across, NI, NJ, across->LSC__x, across->LSC__y, mx, my, b.xo, b.yo);
+    expect_same_boxes(*across, *away);
+}
+
+// The nearest point in the window measure takes longitudes the short way round: from 179.9, the point
+// at -179.8 (0.3 degrees) is nearer than the one at 179.0 (0.9).
+TEST(INTnrg2, NearestPointAcrossTheDateLine) {
+    Array2<float> x({3, 1}), y({3, 1});
+    x(1, 1) = 179.0f;
+    x(2, 1) = -179.8f;
+    x(3, 1) = 0.0f;
+    y.fill(10.0f);
+    NrgIndex ix;
+    nrg_index_build(ix, 3, 1, x, y);
+    EXPECT_EQ(nrg_nearest(ix, 179.9f, 10.0f), (std::array<int, 2>{2, 1}));
+    EXPECT_EQ(nrg_nearest(ix, -179.9f, 10.0f), (std::array<int, 2>{2, 1}));
+    EXPECT_EQ(nrg_nearest(ix, 178.0f, 10.0f), (std::array<int, 2>{1, 1}));
 }
 
 TEST(INTnrg2, BoxesAreBuiltAtTheFirstCallAndAtRecordOneAndReusedOtherwise) {
