@@ -193,11 +193,12 @@ const std::vector<velkar::PlannedRead>& the_date_reads() {
 
 // The date's reads on one record (from 0) of the file, timed.
 double read_date_fields(const fs::path& file, std::size_t record) {
+    const std::vector<velkar::PlannedRead>& reads = the_date_reads();
     std::vector<float> plane(static_cast<std::size_t>(NI) * NJ);
     const auto t0 = std::chrono::steady_clock::now();
     int id = -1;
     nc_check(nc_open(file.c_str(), NC_NOWRITE, &id), "open");
-    for (const velkar::PlannedRead& r : the_date_reads()) {
+    for (const velkar::PlannedRead& r : reads) {
         const std::string name(velkar::cut(r.name));
         int v = -1, nd = 0;
         nc_check(nc_inq_varid(id, name.c_str(), &v), name.c_str());
