@@ -6,7 +6,9 @@
 // The difference of the two wall times, divided by eight, is the time of one date (file choice, reading,
 // interpolation, vertical step, boundary records) without the run's fixed costs (start-up, surface data
 // sets, the boundary filter's read of the first date, the initial state). The reading floor is a plain
-// nc_get_vara_float loop over the fields and levels the per-date interpolation reads, on one record.
+// nc_get_vara_float loop over the fields and levels the per-date interpolation reads, on one record: the
+// surface fields by the forcing's names, then the level loop's reads from the plan the program itself
+// makes of them (cloud water and ice included when the case's control file sets CLDqv).
 // Both are the best of their repetitions, the least disturbed by other work on the machine. The
 // benchmark prints "per-date ratio: X" and the peak memory (ru_maxrss) of the nine-date run.
 //
@@ -30,10 +32,22 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include "blocks/state.hpp"
+#include "core/text.hpp"
+#include "forcing/LSCvar.hpp"
+#include "forcing/VKRint.hpp"
+#include "forcing/save_forcing.hpp"
+#include "fortio/fortio.hpp"
+#include "netcdf/ZNparam.hpp"
+#include "netcdf/read_ahead.hpp"
 
 namespace {
 
@@ -41,7 +55,9 @@ namespace fs = std::filesystem;
 
 constexpr int NI = 1200, NJ = 167, NK = 40; // the ERA5 window of the case
 constexpr int LONG_RUN_DATES = 9;           // two days, 6-hourly
+constexpr const char* FORCING_CODE = "ER5";
 constexpr const char* FORCING_FILE = "input/LSC/ER5_200001.nc";
+constexpr std::size_t CLDQV_RECORD = 77; // of the control file
 
 fs::path bin_dir() {
     return fs::read_symlink("/proc/self/exe").parent_path();
@@ -56,7 +72,9 @@ public:
         cmd += (bin_dir() / "velkar-mkcase").string();
         cmd += "' '";
         cmd += dir_.string();
-        cmd += "' --forcing ER5 --days 2 > /dev/null";
+        cmd += "' --forcing ";
+        cmd += FORCING_CODE;
+        cmd += " --days 2 > /dev/null";
         if (std::system(cmd.c_str()) != 0)
             throw std::runtime_error("velkar-mkcase failed: " + cmd);
     }
@@ -78,16 +96,25 @@ public:
     void set_horizontal_order(int order) const { set_record(32, std::to_string(order)); }
     // Nested-grid check file switch (record 28).
     void set_check_file(bool on) const { set_record(28, on ? "  T" : "  F"); }
+    // A logical switch of the control file, read as the program reads it (L4).
+    bool logical_record(std::size_t number) const {
+        bool on = false;
+        if (!velkar::parse_logical_field(std::string_view(records().at(number - 1)).substr(0, 4), on))
+            throw std::runtime_error("record " + std::to_string(number) + " of VKRing.ctr is not a logical");
+        return on;
+    }
 
 private:
+    std::vector<std::string> records() const {
+        std::vector<std::string> lines;
+        std::ifstream in(dir_ / "VKRing.ctr");
+        for (std::string l; std::getline(in, l);)
+            lines.push_back(l);
+        return lines;
+    }
     void set_record(std::size_t number, const std::string& text) const {
         const fs::path ctr = dir_ / "VKRing.ctr";
-        std::vector<std::string> lines;
-        {
-            std::ifstream in(ctr);
-            for (std::string l; std::getline(in, l);)
-                lines.push_back(l);
-        }
+        std::vector<std::string> lines = records();
         lines.at(number - 1) = text;
         std::ofstream out(ctr);
         for (const std::string& l : lines)
@@ -137,32 +164,68 @@ void nc_check(int status, const char* what) {
         throw std::runtime_error(std::string(what) + ": " + nc_strerror(status));
 }
 
-// The fields of one record that the per-date interpolation reads: the surface fields (surface height,
-// pressure, sea ice, skin temperature read twice, SST) and the lowest temperature, then wind, humidity
-// and temperature of every level.
+// The reads of one date of the case, as the per-date interpolation makes them on a regular forcing grid:
+// the surface fields (surface height, pressure, sea ice, skin temperature, SST, deep temperature) and the
+// lowest temperature, then the level loop's reads as the program plans them.
+std::vector<velkar::PlannedRead> date_reads(const BenchCase& c) {
+    auto st = std::make_unique<velkar::State>();
+    velkar::ForcingNames& n = st->saved.get<velkar::SaveForcing>().names;
+    const velkar::Text<3> code(FORCING_CODE);
+    velkar::lsc_names(velkar::lsc_family(code), code, n);
+    st->CLDqv = c.logical_record(CLDQV_RECORD);
+    st->LSCni = NI;
+    st->LSCnj = NJ;
+    st->LSCnk = NK;
+    st->LSCtim = 1; // each floor read takes a record of its own
+    std::vector<velkar::PlannedRead> reads;
+    for (const velkar::Text<7>* t : {&n.NAM_SH, &n.NAM_SP, &n.NAMSIC, &n.NAMST1, &n.NAMSST, &n.NAMST2})
+        reads.push_back(velkar::lsc_planned_read(*st, *t, 1));
+    reads.push_back(velkar::lsc_planned_read(*st, n.NAM__T, NK));
+    const std::vector<velkar::PlannedRead> levels = velkar::vkrint_level_plan(*st);
+    reads.insert(reads.end(), levels.begin(), levels.end());
+    return reads;
+}
+
+const std::vector<velkar::PlannedRead>& the_date_reads() {
+    static const std::vector<velkar::PlannedRead> reads = date_reads(bench_case());
+    return reads;
+}
+
+// The date's reads on one record (from 0) of the file, timed.
 double read_date_fields(const fs::path& file, std::size_t record) {
+    const std::vector<velkar::PlannedRead>& reads = the_date_reads();
     std::vector<float> plane(static_cast<std::size_t>(NI) * NJ);
     const auto t0 = std::chrono::steady_clock::now();
     int id = -1;
     nc_check(nc_open(file.c_str(), NC_NOWRITE, &id), "open");
-    auto read = [&](const char* name, int level) {
+    for (const velkar::PlannedRead& r : reads) {
+        const std::string name(velkar::cut(r.name));
         int v = -1, nd = 0;
-        nc_check(nc_inq_varid(id, name, &v), name);
-        nc_check(nc_inq_varndims(id, v, &nd), name);
-        const std::size_t start3[] = {record, 0, 0}, count3[] = {1, NJ, NI};
-        const std::size_t start4[] = {record, static_cast<std::size_t>(level - 1), 0, 0},
-                          count4[] = {1, 1, NJ, NI};
+        nc_check(nc_inq_varid(id, name.c_str(), &v), name.c_str());
+        nc_check(nc_inq_varndims(id, v, &nd), name.c_str());
+        const auto ni = static_cast<std::size_t>(r.Ni), nj = static_cast<std::size_t>(r.Nj);
+        const std::size_t start3[] = {record, 0, 0}, count3[] = {1, nj, ni};
+        const std::size_t start4[] = {record, static_cast<std::size_t>(r.level - 1), 0, 0},
+                          count4[] = {1, 1, nj, ni};
         nc_check(nc_get_vara_float(id, v, nd == 3 ? start3 : start4, nd == 3 ? count3 : count4, plane.data()),
-                 name);
-    };
-    for (const char* name : {"SH", "SP", "CI", "STL1", "SSTK", "STL1"})
-        read(name, 1);
-    read("T", NK);
-    for (int k = NK; k >= 1; --k)
-        for (const char* name : {"U", "V", "Q", "T"})
-            read(name, k);
+                 name.c_str());
+    }
     nc_check(nc_close(id), "close");
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The names of the fields the date reads, each once, comma-separated.
+std::string date_field_names() {
+    std::vector<std::string> names;
+    for (const velkar::PlannedRead& r : the_date_reads()) {
+        std::string name(velkar::cut(r.name));
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(std::move(name));
+    }
+    std::string list;
+    for (const std::string& n : names)
+        list += (list.empty() ? "" : ",") + n;
+    return list;
 }
 
 // Best of n reads of the records the long run adds, in turn.
@@ -272,7 +335,7 @@ fs::path write_cdo_grid(const BenchCase& c) {
 double cdo_remap(const BenchCase& c, const fs::path& grid, int threads, int n) {
     const fs::path in = c.dir() / FORCING_FILE, out = c.dir() / "cdo_remapbil.nc";
     const std::string cmd = "cdo -s -O -P " + std::to_string(threads) + " remapbil,'" + grid.string() +
-                            "' -selname,SH,SP,CI,STL1,SSTK,U,V,Q,T -seltimestep,2 '" + in.string() + "' '" +
+                            "' -selname," + date_field_names() + " -seltimestep,2 '" + in.string() + "' '" +
                             out.string() + "' > /dev/null 2>&1";
     double best = 1e30;
     for (int r = 0; r < n; ++r)

@@ -10,7 +10,6 @@
 #include "fortio/stop.hpp"
 #include "netcdf/ZNparam.hpp"
 #include "netcdf/ZNread.hpp"
-#include "netcdf/read_ahead.hpp"
 
 namespace velkar {
 
@@ -128,24 +127,20 @@ void lsc_read(State& st, int FILEid, TextArg VARname, int level, Array2<float>& 
     float z = 0.0f;
     std::span<float> cx = x.span().first(static_cast<std::size_t>(ni));
     std::span<float> cy = y.span().first(static_cast<std::size_t>(nj));
-    ReadAhead* ahead = st.saved.get<SaveForcing>().ahead;
-    PlannedRead planned;
-    if (ahead != nullptr)
-        planned = lsc_planned_read(st, VARname, level);
     if (ni == v.extent(1)) {
-        if (ahead == nullptr || !ahead->take(FILEid, planned, v, cx, cy)) {
-            ZNread(st, FILEid, VARname, st.LSCtim, level, 1, 1, ni, nj, 1, cx, cy, {&z, 1}, units,
-                   v.span().first(n));
-        }
+        ZNread(st, FILEid, VARname, st.LSCtim, level, 1, 1, ni, nj, 1, cx, cy, {&z, 1}, units,
+               v.span().first(n));
         return;
     }
-    // Rows of a narrower window are laid out again with the arrays' row length.
     std::vector<float>& w = st.saved.get<SaveForcing>().window;
     w.assign(n, 0.0f);
-    if (ahead == nullptr || !ahead->take(FILEid, planned, w, cx, cy))
-        ZNread(st, FILEid, VARname, st.LSCtim, level, 1, 1, ni, nj, 1, cx, cy, {&z, 1}, units, w);
+    ZNread(st, FILEid, VARname, st.LSCtim, level, 1, 1, ni, nj, 1, cx, cy, {&z, 1}, units, w);
+    lsc_lay_out(w, ni, nj, v);
+}
+
+void lsc_lay_out(std::span<const float> window, int ni, int nj, Array2<float>& v) {
     for (int j = 1; j <= nj; ++j)
-        std::copy_n(w.begin() + static_cast<std::ptrdiff_t>(j - 1) * ni, ni, &v(1, j));
+        std::copy_n(window.begin() + static_cast<std::ptrdiff_t>(j - 1) * ni, ni, &v(1, j));
 }
 
 void valchk(State& st, const Text<7>& name, int ni, int nj, const Array2<float>& v, float vmin, float vmax) {

@@ -77,9 +77,13 @@ PlannedRead lsc_planned_read(const State& st, TextArg VARname, int level);
 
 // Reads record LSCtim of VARname (level `level` of a field with levels) over the forcing window into
 // v, whose rows are 1200 long; the window's 1-D axes go to the first LSCni values of x and the first
-// LSCnj values of y. A read that the date's read-ahead (SaveForcing::ahead) has made is taken from it.
+// LSCnj values of y.
 void lsc_read(State& st, int FILEid, TextArg VARname, int level, Array2<float>& v, Array1<float>& x,
               Array1<float>& y);
+
+// Lays the ni x nj values of a window read (i fastest) out in v, whose rows (from 1) are at least ni
+// long: row j of the window into v(1..ni, j). The rest of v keeps what it held.
+void lsc_lay_out(std::span<const float> window, int ni, int nj, Array2<float>& v);
 
 // Stops the run with the range report if a value of v(1..ni, 1..nj) lies below vmin, above vmax or
 // is not a number; a value equal to a bound passes.

@@ -259,23 +259,30 @@ void vkrint_surface(State& st, int FILEid) {
     nested_surface(st);
 }
 
-void vkrint_levels(State& st, int FILEid) {
-    forcing_levels(st, FILEid);
-    vertical_step(st, FILEid);
-    derived_fields(st, FILEid);
+void vkrint_levels(State& st, LevelSource& levels) {
+    forcing_levels(st, levels);
+    vertical_step(st, levels.file());
+    derived_fields(st, levels.file());
 }
 
-void VKRint(State& st) {
+LevelReadCount vkrint_counted(State& st) {
     NcFile file = open_forcing_file(st);
     set_family(st);
     lsc_set_extent(st, file.id(), st.saved.get<SaveForcing>().names.NAM__T, "VKRint");
+    LevelReadCount count;
     {
-        // The levels are read from the start of the surface fields on.
-        const LevelReadAhead ahead(st, file.id());
+        // The levels are read ahead from the start of the surface fields on.
+        LevelSource levels(st, file.id());
         vkrint_surface(st, file.id());
-        vkrint_levels(st, file.id());
+        vkrint_levels(st, levels);
+        count = levels.count();
     }
     file.close(st, "ZNclose");
+    return count;
+}
+
+void VKRint(State& st) {
+    vkrint_counted(st);
 }
 
 } // namespace velkar

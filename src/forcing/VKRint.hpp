@@ -1,8 +1,12 @@
 #pragma once
 // The per-date interpolation of the forcing onto the nested grid.
 
+#include <cstddef>
+#include <vector>
+
 #include "blocks/state.hpp"
 #include "forcing/save_forcing.hpp"
+#include "netcdf/read_ahead.hpp"
 
 namespace velkar {
 
@@ -15,8 +19,27 @@ namespace velkar {
 // nested atmosphere of the date is then complete.
 void VKRint(State& st);
 
-// The two halves, on the forcing file FILEid that VKRint holds open.
+namespace vkrint {
+class LevelSource;
+}
+
+// The two halves, on the forcing file FILEid that VKRint holds open; the level half reads the forcing
+// levels from `levels`.
 void vkrint_surface(State& st, int FILEid);
-void vkrint_levels(State& st, int FILEid);
+void vkrint_levels(State& st, vkrint::LevelSource& levels);
+
+// The reads of the date's level loop, in its order, which the reads made ahead follow: for each forcing
+// level from the lowest (LSCnk) up, the winds, the humidity, with CLDqv the cloud water and ice the
+// family names, and the temperature; record LSCtim over the forcing window, by the names set for the date.
+std::vector<PlannedRead> vkrint_level_plan(State& st);
+
+// How a date's level loop read its fields: the reads planned ahead (none with one thread), and those
+// taken from the reads made ahead (all of them unless one had something to report in its turn).
+struct LevelReadCount {
+    std::size_t planned = 0, taken = 0;
+};
+
+// VKRint, telling how its level loop read the forcing levels.
+LevelReadCount vkrint_counted(State& st);
 
 } // namespace velkar

@@ -1,13 +1,17 @@
 #pragma once
 // What the steps of the per-date interpolation share: the horizontal step onto the nested grid, checked
 // reads of the open forcing file, loops over the forcing window and the nested grid, and the log of the
-// level numbers. The steps that read take the open forcing file FILEid that VKRint holds.
+// level numbers. The steps that read take the open forcing file FILEid that VKRint holds, those of the
+// level loop its source of reads.
 
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "blocks/state.hpp"
 #include "core/parallel.hpp"
 #include "forcing/LSCvar.hpp"
+#include "forcing/VKRint.hpp"
 #include "netcdf/read_ahead.hpp"
 
 namespace velkar::vkrint {
@@ -29,10 +33,6 @@ void to_nested(State& st, const Array2<float>& x, const Array2<float>& y, const 
 
 // Reads level `level` of a field (1 for a surface field) into v and checks it over the forcing window.
 void read_checked(State& st, int FILEid, const Text<7>& name, int level, Array2<float>& v, ValueRange r);
-
-// Adds level k of a condensed-water species, when the family names it, to sum (LSC_xu serves as the
-// read buffer).
-void add_species(State& st, int FILEid, const Text<7>& name, int k, Array2<float>& sum);
 
 // Interpolates the forcing-grid field v onto the nested grid and stores it as level k of column.
 void store_level(State& st, const Array2<float>& v, int k, Array3<float>& column);
@@ -63,23 +63,46 @@ template <typename F> void for_nested(F f) {
             f(i, j);
 }
 
-// While it lives, and the run has more than one thread, a thread of its own reads the forcing levels of
-// the date ahead of the level loop (SaveForcing::ahead), planned from the level loop's own list of reads.
-class LevelReadAhead {
+// The source of the level loop's reads, each the next read of the date's level plan (vkrint_level_plan):
+// with more than one thread the reads made ahead of the loop by a thread of their own, from the
+// source's creation on; with one thread, or once a read ahead had something to report, the file itself
+// in their turn. Reads outside the plan are lsc_read's, from the file.
+class LevelSource {
 public:
-    LevelReadAhead(State& st, int FILEid);
-    ~LevelReadAhead();
-    LevelReadAhead(const LevelReadAhead&) = delete;
-    LevelReadAhead& operator=(const LevelReadAhead&) = delete;
+    LevelSource(State& st, int FILEid);
+    LevelSource(const LevelSource&) = delete;
+    LevelSource& operator=(const LevelSource&) = delete;
+
+    int file() const { return file_; }
+    // Reads level k of `name` as lsc_read does (v, and the axes into x and y). It must be the next read
+    // of the plan: any other is a fault of the program (std::logic_error).
+    void read(State& st, const Text<7>& name, int k, Array2<float>& v, Array1<float>& x, Array1<float>& y);
+    LevelReadCount count() const;
 
 private:
-    SaveForcing& w_;
-    std::unique_ptr<ReadAhead> ahead_;
+    int file_;
+    std::vector<PlannedRead> plan_;
+    std::size_t next_ = 0;
+    std::unique_ptr<ReadAhead> ahead_; // none with one thread
+    Array2<float> window_;             // a window read ahead, Ni x Nj
 };
+
+// read_checked of level k from the level loop's source.
+void read_checked(State& st, LevelSource& levels, const Text<7>& name, int k, Array2<float>& v, ValueRange r);
+
+// Adds level k of a condensed-water species, when the family names it, to sum (LSC_xu serves as the
+// read buffer), read from the file FILEid or from the level loop's source.
+template <typename Source>
+void add_species(State& st, Source& from, const Text<7>& name, int k, Array2<float>& sum) {
+    if (!named(name))
+        return;
+    read_checked(st, from, name, k, st.LSC_xu, RANGE_WATER);
+    for_forcing(st, [&](int i, int j) { sum(i, j) = sum(i, j) + st.LSC_xu(i, j); });
+}
 
 // The steps after the surface fields: the forcing levels, the vertical interpolation with its surface
 // rules and 600 hPa correction, the derived fields.
-void forcing_levels(State& st, int FILEid);
+void forcing_levels(State& st, LevelSource& levels);
 void vertical_step(State& st, int FILEid);
 void derived_fields(State& st, int FILEid);
 

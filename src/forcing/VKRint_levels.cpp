@@ -3,8 +3,12 @@
 // interpolated onto the nested points into the interpolation columns; with the 600 hPa correction the
 // forcing's 600 hPa height is integrated in the same pass.
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "control/DATcnv.hpp"
@@ -40,9 +44,9 @@ bool cooling_day(State& st) {
 
 // The east wind of level k on the nested grid, into INTMP2 (the axes come with the component, so a
 // staggered u grid is respected).
-void wind_u(State& st, int FILEid, const Text<7>& name, int k) {
+void wind_u(State& st, LevelSource& src, const Text<7>& name, int k) {
     SaveForcing& w = st.saved.get<SaveForcing>();
-    read_checked(st, FILEid, name, k, st.LSC__u, RANGE_WIND);
+    read_checked(st, src, name, k, st.LSC__u, RANGE_WIND);
     if (st.LSCreg) {
         stggrd(st.LSC1Dx, st.LSC1Dy, st.LSC_xu, st.LSC_yu, st.LSCni, st.LSCnj);
         to_nested(st, st.LSC_xu, st.LSC_yu, st.LSC__u, w.INTMP2);
@@ -53,9 +57,9 @@ void wind_u(State& st, int FILEid, const Text<7>& name, int k) {
 
 // The north wind of level k on the nested grid, then both components (the east one in INTMP2) turned
 // onto the grid axes into INT__u, INT__v.
-void wind_v(State& st, int FILEid, const Text<7>& name, int k) {
+void wind_v(State& st, LevelSource& src, const Text<7>& name, int k) {
     SaveForcing& w = st.saved.get<SaveForcing>();
-    lsc_read(st, FILEid, name, k, st.LSC__v, st.LSC1Dx, st.LSC1Vy);
+    src.read(st, name, k, st.LSC__v, st.LSC1Dx, st.LSC1Vy);
     valchk(st, name, st.LSCni, st.LSCnj, st.LSC__v, RANGE_WIND);
     if (st.LSCreg) {
         stggrd(st.LSC1Dx, st.LSC1Vy, st.LSC_xv, st.LSC_yv, st.LSCni, st.LSCnj);
@@ -76,31 +80,38 @@ void wind_v(State& st, int FILEid, const Text<7>& name, int k) {
 }
 
 // Humidity of level k (before the factor, which the thermodynamic pass applies).
-void humidity(State& st, int FILEid, const Text<7>& name, int k) {
-    read_checked(st, FILEid, name, k, st.LSC__q, RANGE_WATER);
+void humidity(State& st, LevelSource& src, const Text<7>& name, int k) {
+    read_checked(st, src, name, k, st.LSC__q, RANGE_WATER);
 }
 
 // The forcing's cloud water or ice of level k added to the humidity.
-void condensed_water(State& st, int FILEid, const Text<7>& name, int k) {
-    add_species(st, FILEid, name, k, st.LSC__q);
+void condensed_water(State& st, LevelSource& src, const Text<7>& name, int k) {
+    add_species(st, src, name, k, st.LSC__q);
 }
 
-void temperature(State& st, int FILEid, const Text<7>& name, int k) {
-    read_checked(st, FILEid, name, k, st.LSC__t, RANGE_TEMP);
+void temperature(State& st, LevelSource& src, const Text<7>& name, int k) {
+    read_checked(st, src, name, k, st.LSC__t, RANGE_TEMP);
 }
 
-// One read of a forcing level: the field, and the step that reads it and works on it.
+// One read of a forcing level: the field, and the step that reads it from the level loop's source and
+// works on it.
 struct LevelRead {
     const Text<7>* name;
-    void (*step)(State& st, int FILEid, const Text<7>& name, int k);
+    void (*step)(State& st, LevelSource& src, const Text<7>& name, int k);
 };
 
-// The reads of a forcing level, in the order the level loop makes them and a read-ahead plans them:
+// With CLDqv, the forcing's cloud water and ice are added to the humidity when the family names cloud
+// water.
+bool adds_cloud_water(State& st) {
+    return st.CLDqv && named(st.saved.get<SaveForcing>().names.NAM_QW);
+}
+
+// The reads of a forcing level, in the order the level loop makes them and the level plan lists them:
 // the winds, the humidity with the forcing's cloud water and ice when asked for, the temperature.
 std::vector<LevelRead> level_reads(State& st) {
     const ForcingNames& n = st.saved.get<SaveForcing>().names;
     std::vector<LevelRead> reads{{&n.NAM__U, wind_u}, {&n.NAM__V, wind_v}, {&n.NAM__Q, humidity}};
-    if (st.CLDqv && named(n.NAM_QW)) {
+    if (adds_cloud_water(st)) {
         for (const Text<7>* species : {&n.NAM_QW, &n.NAM_QI}) {
             if (named(*species))
                 reads.push_back({species, condensed_water});
@@ -108,6 +119,12 @@ std::vector<LevelRead> level_reads(State& st) {
     }
     reads.push_back({&n.NAM__T, temperature});
     return reads;
+}
+
+// The level loop's order: from the lowest forcing level (LSCnk) up, the one a read-ahead plans too.
+template <typename F> void for_levels(const State& st, F f) {
+    for (int k = st.LSCnk; k >= 1; --k)
+        f(k);
 }
 
 // One pass over the forcing points of level k: pressure, humidity factor, the cooling rule, potential
@@ -141,12 +158,12 @@ void thermodynamics(State& st, int FILEid, int k, bool cool) {
     for_nested([&](int i, int j) { st.INT__p(i, j, k) = level(st.INT_sp(i, j)); });
 }
 
-void forcing_level(State& st, const std::vector<LevelRead>& reads, int FILEid, int k, bool cool) {
+void forcing_level(State& st, const std::vector<LevelRead>& reads, LevelSource& src, int k, bool cool) {
     SaveForcing& w = st.saved.get<SaveForcing>();
     log_level(st, k);
     for (const LevelRead& r : reads)
-        r.step(st, FILEid, *r.name, k);
-    thermodynamics(st, FILEid, k, cool);
+        r.step(st, src, *r.name, k);
+    thermodynamics(st, src.file(), k, cool);
     if (cool)
         st.out.list({"WARNING: tt -2\u00b0C"});
     store_level(st, st.LSC__q, k, st.INT__q);
@@ -161,35 +178,43 @@ void forcing_level(State& st, const std::vector<LevelRead>& reads, int FILEid, i
 
 } // namespace
 
-LevelReadAhead::LevelReadAhead(State& st, int FILEid) : w_(st.saved.get<SaveForcing>()) {
+LevelSource::LevelSource(State& st, int FILEid) : file_(FILEid), plan_(vkrint_level_plan(st)) {
     constexpr int DEPTH = 12; // reads held ahead, a window each
-    w_.ahead_planned = 0;
-    w_.ahead_taken = 0;
-    if (thread_count() < 2)
+    if (thread_count() < 2 || plan_.empty())
         return;
-    const std::vector<LevelRead> reads = level_reads(st);
-    std::vector<PlannedRead> plan;
-    for (int k = st.LSCnk; k >= 1; --k) {
-        for (const LevelRead& r : reads)
-            plan.push_back(lsc_planned_read(st, *r.name, k));
-    }
-    w_.ahead_planned = plan.size();
-    ahead_ = std::make_unique<ReadAhead>(zn_read_settings(st), FILEid, std::move(plan), DEPTH);
-    w_.ahead = ahead_.get();
+    // The buffer the first read ahead comes back in, allocated by this thread like the read-ahead's own.
+    window_.reshape({std::max(st.LSCni, 0), std::max(st.LSCnj, 0)});
+    ahead_ = std::make_unique<ReadAhead>(zn_read_settings(st), FILEid, plan_, DEPTH);
 }
 
-LevelReadAhead::~LevelReadAhead() {
-    if (ahead_ != nullptr) {
-        w_.ahead_taken = ahead_->taken();
-        w_.ahead = nullptr;
+void LevelSource::read(State& st, const Text<7>& name, int k, Array2<float>& v, Array1<float>& x,
+                       Array1<float>& y) {
+    if (next_ >= plan_.size() || !(plan_[next_] == lsc_planned_read(st, name, k))) {
+        throw std::logic_error("level read of " + std::string(cut(name.view())) + " at level " +
+                               std::to_string(k) + " outside the level plan");
+    }
+    ++next_;
+    const auto ni = static_cast<std::size_t>(st.LSCni), nj = static_cast<std::size_t>(st.LSCnj);
+    if (ahead_ == nullptr || !ahead_->take(window_, x.span().first(ni), y.span().first(nj))) {
+        lsc_read(st, file_, name, k, v, x, y);
+    } else if (v.lower(1) == 1 && v.lower(2) == 1 && v.extent(1) == window_.extent(1) &&
+               v.extent(2) == window_.extent(2)) {
+        std::swap(v, window_); // v's old storage is the buffer of a later read
+    } else {
+        lsc_lay_out(window_.span(), st.LSCni, st.LSCnj, v);
     }
 }
 
-void add_species(State& st, int FILEid, const Text<7>& name, int k, Array2<float>& sum) {
-    if (!named(name))
-        return;
-    read_checked(st, FILEid, name, k, st.LSC_xu, RANGE_WATER);
-    for_forcing(st, [&](int i, int j) { sum(i, j) = sum(i, j) + st.LSC_xu(i, j); });
+LevelReadCount LevelSource::count() const {
+    if (ahead_ == nullptr)
+        return {};
+    return {plan_.size(), ahead_->taken()};
+}
+
+void read_checked(State& st, LevelSource& levels, const Text<7>& name, int k, Array2<float>& v,
+                  ValueRange r) {
+    levels.read(st, name, k, v, st.LSC1Dx, st.LSC1Dy);
+    valchk(st, name, st.LSCni, st.LSCnj, v, r);
 }
 
 void store_level(State& st, const Array2<float>& v, int k, Array3<float>& column) {
@@ -197,9 +222,8 @@ void store_level(State& st, const Array2<float>& v, int k, Array3<float>& column
     put2D3(st, st.saved.get<SaveForcing>().INTMP1, k, column);
 }
 
-void forcing_levels(State& st, int FILEid) {
-    const ForcingNames& n = st.saved.get<SaveForcing>().names;
-    if (st.CLDqv && named(n.NAM_QW)) {
+void forcing_levels(State& st, LevelSource& levels) {
+    if (adds_cloud_water(st)) {
         st.out.list({});
         st.out.fmt("(A)", {" LSC Cloud water will be added to Qv"});
     }
@@ -208,8 +232,7 @@ void forcing_levels(State& st, int FILEid) {
     st.out.fmt("(A,$)", {" 3-D fields :"});
     const bool cool = cooling_day(st);
     const std::vector<LevelRead> reads = level_reads(st);
-    for (int k = st.LSCnk; k >= 1; --k)
-        forcing_level(st, reads, FILEid, k, cool);
+    for_levels(st, [&](int k) { forcing_level(st, reads, levels, k, cool); });
     st.out.list({});
     st.out.list({});
     if (st.CORzz6)
@@ -217,3 +240,18 @@ void forcing_levels(State& st, int FILEid) {
 }
 
 } // namespace velkar::vkrint
+
+namespace velkar {
+
+std::vector<PlannedRead> vkrint_level_plan(State& st) {
+    using namespace vkrint;
+    const std::vector<LevelRead> reads = level_reads(st);
+    std::vector<PlannedRead> plan;
+    for_levels(st, [&](int k) {
+        for (const LevelRead& r : reads)
+            plan.push_back(lsc_planned_read(st, *r.name, k));
+    });
+    return plan;
+}
+
+} // namespace velkar

@@ -4,7 +4,6 @@
 // State starts with nothing read.
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -13,8 +12,6 @@
 #include "core/text.hpp"
 
 namespace velkar {
-
-class ReadAhead;
 
 // Variable names of the forcing fields, 7 characters, blank-padded; "-" marks a field the family lacks.
 struct ForcingNames {
@@ -80,11 +77,6 @@ struct SaveForcing {
 
     // Read buffer of a forcing window narrower than the forcing arrays.
     std::vector<float> window;
-    // The reads of the date's forcing levels made ahead while VKRint has the file open; none otherwise.
-    ReadAhead* ahead = nullptr;
-    // The last date's reading ahead: the reads it planned, and those the level loop took from it (all of
-    // them when nothing had to be reported in its turn).
-    std::size_t ahead_planned = 0, ahead_taken = 0;
 
     // 600 hPa height on the forcing grid and the running state of its integration (VKRzz6), in the
     // order passed: LSCPK1 the virtual-temperature term at the last level reached, LSCPX1 1004 p^kappa

@@ -88,24 +88,21 @@ void ReadAhead::run() {
     }
 }
 
-ReadAhead::Slot* ReadAhead::ready(int FILEid, const PlannedRead& read, std::size_t nx, std::size_t ny) {
+bool ReadAhead::take(Array2<float>& window, std::span<float> CoordX, std::span<float> CoordY) {
     const std::size_t i = next_;
     {
         std::unique_lock<std::mutex> lock(m_);
-        if (ended_ || FILEid != file_ || i >= plan_.size() || !(plan_[i] == read))
-            return nullptr; // not the next planned read: the caller's own, which the plan goes on after
+        if (ended_ || i >= plan_.size())
+            return false;
         cv_.wait(lock, [&] { return done_ > i; });
     }
     Slot& s = slots_[i % slots_.size()];
     // A short coordinate array is reported by ZNread in its turn.
-    if (!s.plain || nx < s.x.size() || ny < s.y.size()) {
+    if (!s.plain || CoordX.size() < s.x.size() || CoordY.size() < s.y.size()) {
         end();
-        return nullptr;
+        return false;
     }
-    return &s;
-}
-
-void ReadAhead::hand_over(const Slot& s, std::span<float> CoordX, std::span<float> CoordY) {
+    std::swap(window, s.field); // the caller's old storage is the buffer of a later read
     std::copy(s.x.begin(), s.x.end(), CoordX.begin());
     std::copy(s.y.begin(), s.y.end(), CoordY.begin());
     {
@@ -113,37 +110,6 @@ void ReadAhead::hand_over(const Slot& s, std::span<float> CoordX, std::span<floa
         ++next_;
     }
     cv_.notify_all();
-}
-
-bool ReadAhead::take(int FILEid, const PlannedRead& read, std::span<float> var, std::span<float> CoordX,
-                     std::span<float> CoordY) {
-    Slot* s = ready(FILEid, read, CoordX.size(), CoordY.size());
-    if (s == nullptr)
-        return false;
-    if (var.size() < s->field.size()) {
-        end(); // ZNread reports the short array in its turn
-        return false;
-    }
-    std::copy(s->field.begin(), s->field.end(), var.begin());
-    hand_over(*s, CoordX, CoordY);
-    return true;
-}
-
-bool ReadAhead::take(int FILEid, const PlannedRead& read, Array2<float>& v, std::span<float> CoordX,
-                     std::span<float> CoordY) {
-    Slot* s = ready(FILEid, read, CoordX.size(), CoordY.size());
-    if (s == nullptr)
-        return false;
-    if (v.lower(1) != 1 || v.lower(2) != 1 || v.extent(1) != read.Ni || v.extent(2) != read.Nj) {
-        if (v.extent(1) != read.Ni || v.size() < s->field.size()) {
-            end(); // the caller's layout is not the window's: ZNread lays it out in its turn
-            return false;
-        }
-        std::copy(s->field.begin(), s->field.end(), v.begin());
-    } else {
-        std::swap(v, s->field); // the caller's old storage is the buffer of a later read
-    }
-    hand_over(*s, CoordX, CoordY);
     return true;
 }
 

@@ -3,11 +3,11 @@
 // on the fields read before: the reads a loop is about to make, planned in their order, a few ahead.
 //
 // What the run's thread sees does not change: a read it takes in its turn holds the values and
-// coordinates ZNread would give it there, and nothing is printed ahead of its turn. A read that would
-// print or stop (a warning, a missing variable, a failing library call) is not taken: the run's thread
-// makes it again with ZNread and reports as always, and reading ahead ends there. A request that is not
-// the next planned read is the caller's own: it is not taken, and the plan goes on after it. The reads
-// of the two threads take turns on the netCDF lock (see netcdf_mutex).
+// coordinates ZNread would give it there, and nothing is printed ahead of its turn. The reads are taken
+// in the order planned, one after the other. A read that would print or stop (a warning, a missing
+// variable, a failing library call) is not taken: the run's thread makes it again with ZNread and reports
+// as always, and reading ahead ends there. The reads of the two threads take turns on the netCDF lock
+// (see netcdf_mutex).
 
 #include <condition_variable>
 #include <cstddef>
@@ -40,16 +40,11 @@ public:
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
-    // The next planned read, when it is this one and was made without anything to report: its values
-    // (Ni x Nj) into var, its coordinates into CoordX (Ni) and CoordY (Nj), and true. Otherwise false
-    // and nothing written: the caller reads with ZNread. A planned read that had something to report
-    // ends the reading ahead.
-    bool take(int FILEid, const PlannedRead& read, std::span<float> var, std::span<float> CoordX,
-              std::span<float> CoordY);
-    // The same into a field whose first extent is Ni; a field of exactly Ni x Nj points (from 1) takes
-    // the read's storage in exchange for its own, without a copy.
-    bool take(int FILEid, const PlannedRead& read, Array2<float>& v, std::span<float> CoordX,
-              std::span<float> CoordY);
+    // The next planned read, once made, when it was made without anything to report: its values in
+    // `window`, which becomes an array of Ni x Nj points (from 1) by giving its storage to a later read,
+    // its coordinates into CoordX (Ni) and CoordY (Nj), and true. Otherwise false and nothing written:
+    // the caller makes this read, and every one after it, in its turn (false past the end of the plan).
+    bool take(Array2<float>& window, std::span<float> CoordX, std::span<float> CoordY);
 
     // Reads taken so far.
     std::size_t taken() const { return next_; }
@@ -61,10 +56,6 @@ private:
         bool plain = false;
     };
     void run();
-    // The slot of the next planned read when it is this one and was made plain, once it is made; null
-    // otherwise (a plain read refused ends the reading ahead).
-    Slot* ready(int FILEid, const PlannedRead& read, std::size_t nx, std::size_t ny);
-    void hand_over(const Slot& s, std::span<float> CoordX, std::span<float> CoordY);
     void end(); // no more reads ahead; the thread joined
 
     ZnReadSettings settings_;

@@ -6,11 +6,14 @@
 #include <functional>
 #include <initializer_list>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/parallel.hpp"
 #include "forcing/LSCvar.hpp"
+#include "forcing/VKRint.hpp"
+#include "forcing/VKRint_detail.hpp"
 #include "forcing/save_forcing.hpp"
 #include "forcing_test.hpp"
 #include "support/test_threads.hpp"
@@ -118,7 +121,12 @@ public:
         st.VKR_sh.fill(250.0f); // a nested surface above the forcing's, for the 600 hPa correction
         set_thread_count(threads);
         Outcome o;
-        const StopSeen seen = run_catching_stop(st.out, [&] { run(c.file()); });
+        const StopSeen seen = run_catching_stop(st.out, [&] {
+            c.file().write(dir.file("f.nc"));
+            const LevelReadCount reads = vkrint_counted(st);
+            o.planned = reads.planned;
+            o.taken = reads.taken;
+        });
         set_thread_count(test::TEST_THREADS);
         o.stopped = seen.stopped;
         if (seen.stopped) {
@@ -135,8 +143,6 @@ public:
         o.fields.emplace_back(st.VKRsig.data(), st.VKRsig.data() + st.VKRsig.size());
         const auto* bytes = reinterpret_cast<const unsigned char*>(&w.column);
         o.column.assign(bytes, bytes + sizeof w.column);
-        o.planned = w.ahead_planned;
-        o.taken = w.ahead_taken;
         return o;
     }
 };
@@ -190,6 +196,99 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"GustsSpline", 3, true, false, hybrid_with_water, "ER5", false, 3},
                       Case{"GustsPressureLevels", 1, false, false, moist_pressure_levels, "NCP", false, 3}),
     [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
+
+// The source of the level loop on the small hybrid file with cloud water and ice: each planned read,
+// into a field of the forcing arrays' rows or of the window's shape, is what lsc_read gives in its turn,
+// with the same log, on one thread and on four. The file's condensed water has no units: a read ahead
+// that has that to say is made in its turn, and so is every read after it.
+struct SourceCase {
+    const char* name;
+    int threads;
+    bool CLDqv;
+    std::size_t planned, taken; // of the 4 levels
+};
+
+void PrintTo(const SourceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LevelReadAhead : public ForcingTest, public ::testing::WithParamInterface<SourceCase> {
+protected:
+    void SetUp() override {
+        hybrid_with_water().write(dir.file("f.nc"));
+        file = lsc_open(st, "f.nc");
+        st.LSCcod = "ER5";
+        st.LSCtim = 2;
+        st.CLDqv = GetParam().CLDqv;
+        lsc_names(lsc_family(st.LSCcod), st.LSCcod, names());
+        lsc_set_extent(st, file.id(), names().NAM__T, "test");
+        set_thread_count(GetParam().threads);
+    }
+    void TearDown() override { set_thread_count(test::TEST_THREADS); }
+    ForcingNames& names() { return st.saved.get<SaveForcing>().names; }
+
+    NcFile file;
+    Array1<float> x{{LSCmx}}, y{{LSCmy}}, wx{{LSCmx}}, wy{{LSCmy}};
+};
+
+TEST_P(LevelReadAhead, EveryPlannedReadIsWhatLscReadGivesInItsTurn) {
+    const SourceCase& c = GetParam();
+    const std::vector<PlannedRead> plan = vkrint_level_plan(st);
+    // From the lowest level up, each with the winds, the humidity, cloud water and ice with CLDqv, the
+    // temperature.
+    const std::vector<std::string> order = c.CLDqv
+                                               ? std::vector<std::string>{"U", "V", "Q", "CLWC", "CIWC", "T"}
+                                               : std::vector<std::string>{"U", "V", "Q", "T"};
+    ASSERT_EQ(plan.size(), 4 * order.size());
+    for (std::size_t n = 0; n < plan.size(); ++n) {
+        const int k = 4 - static_cast<int>(n / order.size());
+        const PlannedRead want{Text<7>(order[n % order.size()]).str(), 2, k, 1, 1, 25, 21};
+        EXPECT_EQ(plan[n], want) << "read " << n;
+    }
+    vkrint::LevelSource levels(st, file.id());
+    for (std::size_t n = 0; n < plan.size(); ++n) {
+        const PlannedRead& r = plan[n];
+        Array2<float> v = n % 2 == 0 ? Array2<float>({LSCmx, LSCmy}) : Array2<float>({r.Ni, r.Nj});
+        Array2<float> want = v;
+        v.fill(-7.0f);
+        want.fill(-7.0f);
+        levels.read(st, Text<7>(r.name), r.level, v, x, y);
+        const std::string got_log = log();
+        lsc_read(st, file.id(), r.name, r.level, want, wx, wy);
+        EXPECT_EQ(got_log, log()) << "read " << n;
+        ASSERT_EQ(v.extent(1), want.extent(1));
+        EXPECT_TRUE(same_bits({v.begin(), v.end()}, {want.begin(), want.end()})) << "read " << n;
+        EXPECT_TRUE(same_bits({x.begin(), x.begin() + r.Ni}, {wx.begin(), wx.begin() + r.Ni}));
+        EXPECT_TRUE(same_bits({y.begin(), y.begin() + r.Nj}, {wy.begin(), wy.begin() + r.Nj}));
+    }
+    EXPECT_EQ(levels.count().planned, c.planned);
+    EXPECT_EQ(levels.count().taken, c.taken);
+}
+
+// The level loop reads in the plan's order only: a read out of that order, or past the plan's end, is a
+// fault of the program, never a read made quietly from the file instead.
+TEST_P(LevelReadAhead, AReadOutsideThePlanIsAFaultOfTheProgram) {
+    Array2<float> v({LSCmx, LSCmy});
+    vkrint::LevelSource levels(st, file.id());
+    EXPECT_THROW(levels.read(st, names().NAM__V, 4, v, x, y), std::logic_error) << "the plan starts with U";
+    EXPECT_THROW(levels.read(st, names().NAM__U, 3, v, x, y), std::logic_error) << "at the lowest level";
+    EXPECT_EQ(log(), "");
+    for (const PlannedRead& r : vkrint_level_plan(st))
+        levels.read(st, Text<7>(r.name), r.level, v, x, y);
+    log();
+    EXPECT_THROW(levels.read(st, names().NAM__T, 1, v, x, y), std::logic_error) << "past the plan's end";
+    EXPECT_EQ(log(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LevelReadAhead,
+                         ::testing::Values(SourceCase{"OneThread", 1, false, 0, 0},
+                                           SourceCase{"FourThreads", 4, false, 16, 16},
+                                           SourceCase{"OneThreadCloudWater", 1, true, 0, 0},
+                                           // The first cloud water, the fourth read, is made in its turn.
+                                           SourceCase{"FourThreadsCloudWater", 4, true, 24, 3}),
+                         [](const ::testing::TestParamInfo<SourceCase>& p) {
+                             return std::string(p.param.name);
+                         });
 
 } // namespace
 } // namespace velkar::test

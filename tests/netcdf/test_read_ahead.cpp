@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "netcdf/ZNread.hpp"
@@ -70,12 +71,20 @@ protected:
                g.var);
         return g;
     }
-    // The read taken from the read-ahead; false when it is not handed over.
-    bool taken(ReadAhead& ahead, const PlannedRead& r, Got& g) {
-        g = {std::vector<float>(static_cast<std::size_t>(r.Ni * r.Nj), -7.0f),
+    // The next read taken from the read-ahead, planned as r; false when it is not handed over, g then
+    // as it was given.
+    static bool taken(ReadAhead& ahead, const PlannedRead& r, Got& g) {
+        Array2<float> window({r.Ni, r.Nj});
+        window.fill(-7.0f);
+        g = {std::vector<float>(window.begin(), window.end()),
              std::vector<float>(static_cast<std::size_t>(r.Ni), -7.0f),
              std::vector<float>(static_cast<std::size_t>(r.Nj), -7.0f)};
-        return ahead.take(file_id, r, g.var, g.x, g.y);
+        if (!ahead.take(window, g.x, g.y))
+            return false;
+        EXPECT_EQ(window.extent(1), r.Ni);
+        EXPECT_EQ(window.extent(2), r.Nj);
+        g.var.assign(window.begin(), window.end());
+        return true;
     }
     static void expect_same_bits(const std::vector<float>& a, const std::vector<float>& b) {
         ASSERT_EQ(a.size(), b.size());
@@ -109,26 +118,39 @@ TEST_F(ReadAheadTest, EveryPlannedReadIsTakenAsZNreadGivesIt) {
     EXPECT_EQ(log(), "");
 }
 
-// Into a field of the window's shape the read hands its storage over; into a taller field it copies,
-// leaving the rows beyond the window as they were; a field of other rows is refused.
-TEST_F(ReadAheadTest, FieldsTakeTheReadsStorageOrACopy) {
+// Whatever the caller's array was, it comes back as the read, Ni x Nj points from 1; storage of that
+// shape goes round without a copy: given at one read, it comes back with the read `depth` later.
+TEST_F(ReadAheadTest, TheCallersArrayComesBackAsTheRead) {
+    constexpr int DEPTH = 2;
     std::vector<PlannedRead> plan;
     for (int n = 0; n < 9; ++n)
         plan.push_back(planned("T", 1 + n % NT, 1 + n % NZ));
-    ReadAhead ahead(zn_read_settings(st), file_id, plan, 2);
+    ReadAhead ahead(zn_read_settings(st), file_id, plan, DEPTH);
+    const std::vector<Array2<float>> given{Array2<float>({NX, NY}), Array2<float>({NX, NY + 2}),
+                                           Array2<float>({NX + 1, NY}), Array2<float>({NX, NY}, {0, 1}),
+                                           Array2<float>()};
+    std::vector<const float*> storage; // the storage given at each read
+    std::vector<Array2<float>> kept;   // what came back, kept so that no storage is freed and reused
     std::vector<float> x(NX), y(NY);
     for (std::size_t n = 0; n < plan.size(); ++n) {
-        const Got want = in_turn(plan[n]);
-        Array2<float> v({NX, NY + (n % 2 == 1 ? 2 : 0)});
+        Array2<float> v = given[n % given.size()];
         v.fill(-7.0f);
-        ASSERT_TRUE(ahead.take(file_id, plan[n], v, x, y));
-        expect_same_bits(std::vector<float>(v.begin(), v.begin() + NX * NY), want.var);
-        EXPECT_EQ(std::vector<float>(v.begin() + NX * NY, v.end()),
-                  std::vector<float>(v.size() - NX * NY, -7.0f));
+        storage.push_back(v.data());
+        ASSERT_TRUE(ahead.take(v, x, y));
+        EXPECT_EQ(v.lower(1), 1);
+        EXPECT_EQ(v.lower(2), 1);
+        ASSERT_EQ(v.extent(1), NX);
+        ASSERT_EQ(v.extent(2), NY);
+        const Got want = in_turn(plan[n]);
+        expect_same_bits(std::vector<float>(v.begin(), v.end()), want.var);
         expect_same_bits(x, want.x);
+        expect_same_bits(y, want.y);
+        if (n >= DEPTH && (n - DEPTH) % given.size() == 0) {
+            // Storage of the window's shape was given `depth` reads before, and used as it was.
+            EXPECT_EQ(v.data(), storage[n - DEPTH]) << "read " << n;
+        }
+        kept.push_back(std::move(v));
     }
-    Array2<float> narrow({NX + 1, NY});
-    EXPECT_FALSE(ahead.take(file_id, plan[0], narrow, x, y)) << "past the plan";
 }
 
 // ZNread_plain gives up, silently, wherever ZNread prints or stops; a plain read is made as ZNread makes it.
@@ -227,16 +249,20 @@ TEST_F(ReadAheadTest, AReadWithSomethingToSayIsMadeInItsTurnAndEndsTheReadingAhe
     EXPECT_EQ(g.var, std::vector<float>(NX * NY, -7.0f)) << "nothing written";
 }
 
-TEST_F(ReadAheadTest, ARequestOutsideThePlanIsTheCallersOwn) {
-    const std::vector<PlannedRead> plan{planned("T", 1, 4), planned("T", 1, 3)};
+TEST_F(ReadAheadTest, ReadsAreTakenInThePlansOrderUpToItsEnd) {
+    const std::vector<PlannedRead> plan{planned("T", 1, 4), planned("SP", 1, 1), planned("T", 1, 3)};
     ReadAhead ahead(zn_read_settings(st), file_id, plan, 1);
+    for (const PlannedRead& r : plan) {
+        Got g;
+        ASSERT_TRUE(taken(ahead, r, g));
+        expect_same_bits(g.var, in_turn(r).var);
+    }
     Got g;
-    EXPECT_FALSE(taken(ahead, planned("SP", 1, 1), g));
-    EXPECT_FALSE(taken(ahead, plan[1], g)) << "out of order";
-    EXPECT_TRUE(taken(ahead, plan[0], g));
-    EXPECT_TRUE(taken(ahead, plan[1], g));
-    EXPECT_FALSE(taken(ahead, plan[1], g)) << "past the end of the plan";
-    EXPECT_FALSE(ahead.take(file_id + 1, plan[0], g.var, g.x, g.y)) << "another file";
+    EXPECT_FALSE(taken(ahead, plan[0], g)) << "past the end of the plan";
+    EXPECT_EQ(g.var, std::vector<float>(NX * NY, -7.0f)) << "nothing written";
+    EXPECT_EQ(ahead.taken(), plan.size());
+    const ReadAhead none(zn_read_settings(st), file_id, {}, 1);
+    EXPECT_EQ(none.taken(), 0u);
 }
 
 TEST_F(ReadAheadTest, LeftWithReadsUntakenItEndsCleanly) {
