@@ -71,6 +71,14 @@ std::string range_fault(float v, float lo, float hi) {
     return message_number(v) + " lies outside " + message_number(lo) + " to " + message_number(hi);
 }
 
+std::string minimum_fault(float v, float lo) {
+    if (!std::isfinite(v))
+        return finite_fault(v);
+    if (v >= lo)
+        return "";
+    return message_number(v) + " is below " + message_number(lo);
+}
+
 std::string axis_fault(std::span<const float> v, float limit, AxisOrder order) {
     return axis_fault_of(v, limit, order);
 }
