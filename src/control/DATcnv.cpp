@@ -1,5 +1,9 @@
 #include "control/DATcnv.hpp"
 
+#include <algorithm>
+#include <initializer_list>
+#include <string_view>
+
 #include "control/save_control.hpp"
 #include "fortio/stop.hpp"
 
@@ -68,7 +72,27 @@ void hours_to_date(State& st, int hours, int& year, int& month, int& day, int& h
     hour = rest - before[m - 1] - HOURS_PER_DAY * (day - 1);
 }
 
+bool one_of(const Text<3>& code, std::initializer_list<std::string_view> codes) {
+    return std::ranges::any_of(codes, [&](std::string_view c) { return code == c; });
+}
+
 } // namespace
+
+bool calendar_360(const Text<3>& code) {
+    return one_of(code, {"LMD", "LMz", "CM3"});
+}
+
+bool calendar_365(const Text<3>& code) {
+    return one_of(code, {"CAN", "NOR", "MIR", "CSI", "BCC"});
+}
+
+int month_days(bool days360, bool days365, int year, int month) {
+    constexpr int DAYS_360 = 30;
+    if (days360)
+        return DAYS_360;
+    const int days = SaveCalendar{}.month_days[static_cast<std::size_t>(month - 1)];
+    return month == 2 && !days365 && gregorian_leap(year) ? days + 1 : days;
+}
 
 void DATcnv(State& st, int& year, int& month, int& day, int& hour, int& hours, bool todate) {
     if (todate) {

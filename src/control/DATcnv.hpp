@@ -9,4 +9,12 @@ namespace velkar {
 // year). todate true: year, month, day, hour -> hours; false: hours -> year, month, day, hour.
 void DATcnv(State& st, int& year, int& month, int& day, int& hour, int& hours, bool todate);
 
+// The calendars a forcing model's code selects: 360-day years of twelve 30-day months ("LMD", "LMz",
+// "CM3"), 365-day years ("CAN", "NOR", "MIR", "CSI", "BCC"); every other code keeps the Gregorian one.
+bool calendar_360(const Text<3>& code);
+bool calendar_365(const Text<3>& code);
+
+// Days of month `month` (1 to 12) of `year` in the calendar of the flags (LSC360, LSC365).
+int month_days(bool days360, bool days365, int year, int month);
+
 } // namespace velkar

@@ -160,6 +160,37 @@ void print_banner(State& st) {
     o.list({});
 }
 
+namespace {
+
+constexpr std::string_view START_DATE_FIELD = "start date (year, month, day, hour)";
+
+std::string calendar_name(const Text<3>& code) {
+    if (calendar_360(code))
+        return "the 360-day calendar of forcing " + code.str();
+    if (calendar_365(code))
+        return "the 365-day calendar of forcing " + code.str();
+    return "the Gregorian calendar";
+}
+
+// The start day must lie in its month of the forcing's calendar (the code of record 15 selects it), the
+// hour in 0..23: the hour count would otherwise carry them into another date without a word. A month
+// outside 1..12 is left to the settings' check.
+void check_start_day_and_hour(const State& st, const LineReader& in) {
+    if (st.mmaDAT >= 1 && st.mmaDAT <= 12) {
+        const int days = month_days(calendar_360(st.LSCcod), calendar_365(st.LSCcod), st.iyrDAT, st.mmaDAT);
+        const std::string problem = out_of_bounds(st.jdaDAT, ValueBounds{1.0, static_cast<double>(days)});
+        if (!problem.empty())
+            stop_text_value(in, START_DATE_FIELD,
+                            "day " + problem + ", the days of month " + std::to_string(st.mmaDAT) + " of " +
+                                std::to_string(st.iyrDAT) + " in " + calendar_name(st.LSCcod));
+    }
+    const std::string problem = out_of_bounds(st.jhuDAT, ValueBounds{0.0, HOURS_PER_DAY - 1.0});
+    if (!problem.empty())
+        stop_text_value(in, START_DATE_FIELD, "hour " + problem);
+}
+
+} // namespace
+
 void read_vkring(State& st, const std::string& path) {
     LineReader in(path, "run control file");
     auto skip_to = [&](int record) {
@@ -186,11 +217,12 @@ void read_vkring(State& st, const std::string& path) {
     st.VKRmod = text(17, 3, "VKRmod (nested model code)");
     st.REGcod = text(19, 3, "REGcod (region code)");
     skip_to(21);
-    const auto start = in.read_ints("(I4,3(1X,I2))", "start date (year, month, day, hour)");
+    const auto start = in.read_ints("(I4,3(1X,I2))", START_DATE_FIELD);
     st.iyrDAT = start[0];
     st.mmaDAT = start[1];
     st.jdaDAT = start[2];
     st.jhuDAT = start[3];
+    check_start_day_and_hour(st, in);
     skip_to(22);
     const auto length = in.read_ints("(I10,1X,I2)", "run length (RUNday, RUNhou)");
     st.RUNday = length[0];
@@ -299,10 +331,10 @@ void print_summary(State& st) {
     st.out.list({});
 
     st.LSCreg = !code_in(st.LSCcod, {"ZEB", "LMD"});
-    st.LSC360 = code_in(st.LSCcod, {"LMD", "LMz", "CM3"});
+    st.LSC360 = calendar_360(st.LSCcod);
     if (code_in(st.LSCcod, {"LMD", "LMz"}))
         st.out.list({"LMD standard model: months have 30 days"});
-    st.LSC365 = code_in(st.LSCcod, {"CAN", "NOR", "MIR", "CSI", "BCC"});
+    st.LSC365 = calendar_365(st.LSCcod);
     st.DSGsin = st.DSGmod == 1;
     st.DSGalp = st.DSGmod == 2;
 

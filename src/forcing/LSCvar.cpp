@@ -143,7 +143,10 @@ void lsc_lay_out(std::span<const float> window, int ni, int nj, Array2<float>& v
         std::copy_n(window.begin() + static_cast<std::ptrdiff_t>(j - 1) * ni, ni, &v(1, j));
 }
 
-void valchk(State& st, const Text<7>& name, int ni, int nj, const Array2<float>& v, float vmin, float vmax) {
+void valchk(State& st, const Text<7>& name, int ni, int nj, const Array2<float>& v, ValueRange r) {
+    const auto passes = [&r](float a) { // NaN fails every comparison
+        return (a >= r.vmin && a <= r.vmax) || (r.marks && a >= MISSING_FROM && a <= MISSING);
+    };
     // Rows checked in parallel; the report names the last bad point in the order i fastest.
     struct RowCheck {
         int count = 0, ibad = 0;
@@ -152,12 +155,12 @@ void valchk(State& st, const Text<7>& name, int ni, int nj, const Array2<float>&
     std::vector<RowCheck> rows(static_cast<std::size_t>(std::max(nj, 0)) + 1);
     parallel_ranges(1, nj, [&](int j0, int j1) {
         for (int j = j0; j <= j1; ++j) {
-            RowCheck& r = rows[static_cast<std::size_t>(j)];
+            RowCheck& row = rows[static_cast<std::size_t>(j)];
             for (int i = 1; i <= ni; ++i) {
                 const float a = v(i, j);
-                if (!(a >= vmin && a <= vmax)) { // NaN fails both comparisons
-                    ++r.count;
-                    r.ibad = i, r.bad = a;
+                if (!passes(a)) {
+                    ++row.count;
+                    row.ibad = i, row.bad = a;
                 }
             }
         }
@@ -165,26 +168,24 @@ void valchk(State& st, const Text<7>& name, int ni, int nj, const Array2<float>&
     int count = 0, ibad = 0, jbad = 0;
     float bad = 0.0f;
     for (int j = 1; j <= nj; ++j) {
-        const RowCheck& r = rows[static_cast<std::size_t>(j)];
-        if (r.count > 0) {
-            count += r.count;
-            ibad = r.ibad, jbad = j, bad = r.bad;
+        const RowCheck& row = rows[static_cast<std::size_t>(j)];
+        if (row.count > 0) {
+            count += row.count;
+            ibad = row.ibad, jbad = j, bad = row.bad;
         }
     }
     if (count == 0)
         return;
-    stop(st.out, {{},
-                  {},
-                  {"The range of values for the variable"},
-                  {"  " + name.str() + " in large-scale fields"},
-                  {"is probably incorrect (out of specified"},
-                  {"bounds). Please check it before running"},
-                  {"Error is found on", count, "points"},
-                  {"such as (i,j)=", ibad, jbad},
-                  {"value        =", bad},
-                  {},
-                  {"VELKAR.                        --- STOP"},
-                  {}});
+    const std::string named = "  " + name.str() + " in large-scale fields";
+    for (const StopLine& line :
+         {StopLine{}, StopLine{}, StopLine{"The range of values for the variable"}, StopLine{named},
+          StopLine{"is probably incorrect (out of specified"},
+          StopLine{"bounds). Please check it before running"}, StopLine{"Error is found on", count, "points"},
+          StopLine{"such as (i,j)=", ibad, jbad}, StopLine{"value        =", bad}})
+        line.print(st.out);
+    if (r.advice != nullptr)
+        st.out.list({r.advice});
+    stop(st.out, {{}, {"VELKAR.                        --- STOP"}, {}});
 }
 
 void put2D3(State& st, const Array2<float>& plane, int k, Array3<float>& column) {

@@ -36,6 +36,11 @@ constexpr int SND_SHORT_TOP = 40;      // the top level of the sounding file's v
 constexpr int SND_SHORT_BASE = 30;     // levels up to this one stay as observed in the 40-level version
 
 constexpr const char* SND_DATA_FORMAT = "(F7.1,F7.0,2F7.1,F7.0,F7.2,2F7.0)";
+constexpr const char* SND_PRESSURE_FORMAT = "(F7.1)"; // the first field of a data line alone
+constexpr std::size_t SND_FIELD_WIDTH = 7;            // columns of each field of a data line
+constexpr std::size_t SND_TEMPERATURE_FIELD = 2;      // fields from 0: pressure, height, temperature,
+constexpr std::size_t SND_DIRECTION_FIELD = 6;        // dew point, humidity, mixing ratio, direction,
+constexpr std::size_t SND_SPEED_FIELD = 7;            // speed
 constexpr const char* SND_DATE_FORMAT = "(45X,3I2,1X,I2)";
 constexpr const char* SND_POSITION_FORMAT = "(45X,F7.2)";
 constexpr const char* SND_LEVEL_PRINT = "(1X,5F8.0)";
@@ -57,6 +62,26 @@ void snd_require_finite(const LineReader& in, std::string_view field, const std:
     for (std::size_t n = 0; n < v.size(); ++n)
         if (!std::isfinite(v[n].r))
             stop_text_value(in, field, "item " + std::to_string(n + 1) + " is not a finite real");
+}
+
+// Field n (from 0) of a data line is blank, as it reads 0.
+bool snd_blank(const std::string& line, std::size_t n) {
+    const std::size_t from = n * SND_FIELD_WIDTH;
+    return from >= line.size() || line.find_first_not_of(' ', from) >= from + SND_FIELD_WIDTH;
+}
+
+// A blank field that would read as a value: a temperature of 0 C, or the direction of a wind whose
+// speed is given. Web listings hold levels of wind alone (no temperature); a blank speed is a calm.
+void snd_check_blanks(const LineReader& in, float speed) {
+    const std::string& line = in.last_line();
+    if (snd_blank(line, SND_TEMPERATURE_FIELD))
+        stop_text_value(in, "temperature (C)",
+                        "blank: every level needs its temperature; remove the wind-only levels (those "
+                        "without a temperature) from the sounding");
+    if (snd_blank(line, SND_DIRECTION_FIELD) && !snd_blank(line, SND_SPEED_FIELD) && speed != 0.0f)
+        stop_text_value(in, "wind direction (degrees)",
+                        "blank where the wind speed is given (" + message_number(speed) +
+                            " knots): a wind needs its direction");
 }
 
 // The values of an observed level as the file gives them: C, g/kg, degrees (from), knots.
@@ -116,17 +141,20 @@ void snd_check_level(State& st, const LineReader& in, std::string_view field, in
 }
 
 // One data line into level k: pressure hPa, temperature C, relative humidity %, mixing ratio kg/kg,
-// direction degrees, speed knots.
+// direction degrees, speed knots. A line of pressure 0 (or blank) ends the levels: only its pressure
+// is read.
 void read_data_line(State& st, LineReader& in, int k) {
-    const std::vector<FIn> v = in.read_values(SND_DATA_FORMAT, "sounding level");
+    const std::vector<FIn> p = in.read_values(SND_PRESSURE_FORMAT, "sounding level");
+    snd_require_finite(in, "sounding level", p);
+    st.SND_pp(k) = p[0].r;
+    if (p[0].r == 0.0f)
+        return;
+    const std::vector<FIn> v = in.reread_values(SND_DATA_FORMAT, "sounding level");
     snd_require_finite(in, "sounding level", v);
-    // A line of pressure 0 ends the levels; its other fields are not used.
-    if (v[0].r != 0.0f) {
-        if (k == 1)
-            require_within(in, "pressure (hPa)", v[0].r, SND_FIRST_PRESSURE_HPA);
-        snd_check_values(in, v[2].r, v[5].r, v[6].r, v[7].r);
-    }
-    st.SND_pp(k) = v[0].r;
+    snd_check_blanks(in, v[7].r);
+    if (k == 1)
+        require_within(in, "pressure (hPa)", v[0].r, SND_FIRST_PRESSURE_HPA);
+    snd_check_values(in, v[2].r, v[5].r, v[6].r, v[7].r);
     st.SND_tt(k) = v[2].r;
     st.SND_rh(k) = v[4].r;
     st.SND_qv(k) = v[5].r * SND_KG_PER_G;

@@ -138,11 +138,13 @@ void surface_pressure(State& st, int FILEid) {
     to_nested(st, st.LSC_sp, st.INT_sp);
 }
 
-// Missing values are filled from their neighbours; whatever is still missing gets `rest`.
+// Missing values are filled from their neighbours; whatever is still missing gets `rest`. The fill
+// reaches only points near valid ones: a mark of 1e20 (the climate models' fill value) far inland must
+// not stay an SST of 1e20 K.
 template <typename F> void fill_missing(State& st, Array2<float>& v, F rest) {
     INTmsk(st, v);
     for_forcing(st, [&](int i, int j) {
-        if (std::fabs(v(i, j)) > FILLED_LIMIT)
+        if (!(std::fabs(v(i, j)) < MISSING_FROM))
             v(i, j) = rest(i, j);
     });
 }

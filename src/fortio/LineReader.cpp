@@ -200,8 +200,16 @@ const char* read_item(const fortio_detail::FormatItem& it, const std::string& co
 } // namespace
 
 std::vector<FIn> LineReader::read_values(std::string_view fmt, std::string_view field) {
+    return values_of(next(field), fmt, field);
+}
+
+std::vector<FIn> LineReader::reread_values(std::string_view fmt, std::string_view field) {
+    return values_of(cur_, fmt, field);
+}
+
+std::vector<FIn> LineReader::values_of(const std::string& l, std::string_view fmt,
+                                       std::string_view field) const {
     const fortio_detail::Format& f = fortio_detail::parsed_format(fmt);
-    const std::string& l = next(field);
     std::vector<FIn> out;
     fortio_detail::walk_input(f, l, [&](const fortio_detail::FormatItem& it, const std::string& col) {
         FIn v;

@@ -79,6 +79,14 @@ std::string above_fault(float v, float lo) {
     return message_number(v) + " is not above " + message_number(lo);
 }
 
+std::string minimum_fault(float v, float lo) {
+    if (!std::isfinite(v))
+        return finite_fault(v);
+    if (v >= lo)
+        return "";
+    return message_number(v) + " is below " + message_number(lo);
+}
+
 std::string axis_fault(std::span<const float> v, float limit, AxisOrder order) {
     return axis_fault_of(v, limit, order);
 }

@@ -34,6 +34,10 @@ std::string range_fault(float v, float lo, float hi);
 // "0 is not above 0", or the finite fault; "" for a sound value.
 std::string above_fault(float v, float lo);
 
+// The fault of a value that must be finite and at least lo: "-5 is below -1e-06", or the finite fault;
+// "" for a sound value.
+std::string minimum_fault(float v, float lo);
+
 // Values 1..n of a coordinate axis: each finite and within -limit .. limit, the values strictly
 // monotonic (either way, or increasing only). The first fault, e.g. "values 4 and 5 (2 and 2) are not
 // strictly monotonic", or "". Strictly monotonic values also have a non-zero spacing.

@@ -159,6 +159,9 @@ public:
     // The items of a format of I, F, E, A, L and X edits from one line, e.g. "(A7,5X,I5,5X,I5)" or
     // "(F7.1,F7.0,2F7.1)": one FIn per data edit, in order, its member of the edit's kind set.
     std::vector<FIn> read_values(std::string_view fmt, std::string_view field);
+    // The same items from the last line read, again (as a read after a BACKSPACE): for a line whose
+    // first field tells whether the others are read at all.
+    std::vector<FIn> reread_values(std::string_view fmt, std::string_view field);
 
     int line() const { return line_; }                    // number of the last line read, from 1
     const std::string& last_line() const { return cur_; } // the last line read, without its line end
@@ -171,6 +174,7 @@ private:
 
     // The next n list-directed items, from as many lines as they take (non-null, r*v expanded).
     std::vector<std::string> list_values(int n, std::string_view field);
+    std::vector<FIn> values_of(const std::string& l, std::string_view fmt, std::string_view field) const;
     std::FILE* f_ = nullptr;
     std::string path_;
     std::string cur_;

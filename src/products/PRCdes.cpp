@@ -10,6 +10,8 @@
 #include "forcing/VERgrd.hpp"
 #include "forcing/VERspl.hpp"
 #include "forcing/forcing_axes.hpp"
+#include "fortio/field_checks.hpp"
+#include "fortio/finite_real.hpp"
 #include "fortio/fortio.hpp"
 #include "fortio/stop.hpp"
 #include "interp/intbic.hpp"
@@ -32,6 +34,9 @@ constexpr float SPLINE_END = 1.0e30f;                 // natural spline ends
 constexpr int SURFACE = INTnz;                        // surface slot of the interpolation columns
 constexpr int LEVEL_BREAK = 20;                       // the level log starts a new line before this level
 constexpr std::string_view BLANK_CODE = "   ";
+// Accumulated precipitation, in the file's unit (m for the nested model's files): model and packed
+// accumulations dip this far below 0, and below their last total, by rounding alone.
+constexpr float ACCUMULATION_NOISE = 1.0e-6f;
 
 // Forcing variable names of the rain disaggregation; "-" marks a field the forcing does not give.
 struct DesNames {
@@ -156,15 +161,35 @@ void read_coordinates(State& st, DateReader& in, const DesNames& n) {
     check_forcing_lonlat(st, in.id(), "lon", "lat");
 }
 
+// An accumulated amount (rain or snow) as read from record `record`: a value below -ACCUMULATION_NOISE,
+// or one that is not a number, stops the run naming the file, the variable, the record and the point.
+void check_accumulation(State& st, int FILEid, std::string_view name, int record, const Array2<float>& v) {
+    for (int j = 1; j <= st.LSCnj; ++j) {
+        for (int i = 1; i <= st.LSCni; ++i) {
+            const std::string fault = minimum_fault(v(i, j), -ACCUMULATION_NOISE);
+            if (!fault.empty())
+                field_stop(st.out, nc_file_path(FILEid),
+                           field_variable(name) + ", " + field_record(record) + ", " + field_point(i, j),
+                           fault + (std::isfinite(v(i, j)) ? ": an accumulated amount is not negative" : ""));
+        }
+    }
+}
+
+// read_forcing_record of an accumulated amount, checked.
+void read_accumulation(State& st, int FILEid, std::string_view name, int record, Array2<float>& v) {
+    read_forcing_record(st, FILEid, name, record, 1, v);
+    check_accumulation(st, FILEid, name, record, v);
+}
+
 // Accumulated precipitation of the record before the first date, when the file holds one.
 void previous_total(State& st, int id, const DesNames& n) {
     SaveProducts& s = st.saved.get<SaveProducts>();
     if (st.ITEnum != 1)
         return;
     if (named(n.rain) && st.LSCtim > 1) {
-        read_forcing_record(st, id, n.rain, st.LSCtim - 1, 1, st.LSC_pr);
+        read_accumulation(st, id, n.rain, st.LSCtim - 1, st.LSC_pr);
         if (named(n.snow)) {
-            read_forcing_record(st, id, n.snow, st.LSCtim - 1, 1, s.LSC_SF);
+            read_accumulation(st, id, n.snow, st.LSCtim - 1, s.LSC_SF);
             over_window(st, [&](int i, int j) { st.LSC_pr(i, j) = st.LSC_pr(i, j) + s.LSC_SF(i, j); });
         }
         s.previous_total_known = true;
@@ -239,23 +264,50 @@ void surface_slot(State& st, DateReader& in, const DesNames& n) {
     des_level(st, st.LSC_pt, st.INT_pt, SURFACE);
 }
 
+// The first point (in storage order) of a date where the accumulated total falls below the previous
+// one: a restart of the accumulation, as a new run of the model that wrote the file starts from zero.
+struct AccumulationFall {
+    bool found = false;
+    int i = 0, j = 0;
+    float from = 0.0f, to = 0.0f;
+};
+
 // Precipitation of the forcing interval: the accumulated total of this record less that of the previous
-// date (or of the record before the first date).
-void interval_precipitation(State& st, DateReader& in, const DesNames& n) {
+// date (or of the record before the first date). A fall is kept as the interval's (negative) amount.
+AccumulationFall interval_precipitation(State& st, DateReader& in, const DesNames& n) {
     SaveProducts& s = st.saved.get<SaveProducts>();
+    AccumulationFall fall;
     if (!named(n.rain))
-        return;
+        return fall;
     over_window(st, [&](int i, int j) { st.LSCppr(i, j) = st.LSC_pr(i, j); });
     in.read2d(n.rain, 1, st.LSC_pr);
+    check_accumulation(st, in.id(), n.rain, st.LSCtim, st.LSC_pr);
     if (named(n.snow)) {
         in.read2d(n.snow, 1, s.LSC_SF);
+        check_accumulation(st, in.id(), n.snow, st.LSCtim, s.LSC_SF);
         over_window(st, [&](int i, int j) { st.LSC_pr(i, j) = st.LSC_pr(i, j) + s.LSC_SF(i, j); });
     }
     over_window(st, [&](int i, int j) {
         s.LSCDPR(i, j) = s.previous_total_known ? st.LSC_pr(i, j) - st.LSCppr(i, j) : 0.0f;
+        if (!fall.found && s.LSCDPR(i, j) < -ACCUMULATION_NOISE)
+            fall = {true, i, j, st.LSCppr(i, j), st.LSC_pr(i, j)};
     });
     des_field(st, s.LSCDPR, st.VKRpr0);
     s.previous_total_known = true;
+    return fall;
+}
+
+// One note per forcing file, at the first fall of its accumulated total.
+void note_fall(State& st, int FILEid, const DesNames& n, const AccumulationFall& fall) {
+    const std::string path = nc_file_path(FILEid);
+    if (!fall.found || !st.saved.get<SaveProducts>().falls_noted.insert(path).second)
+        return;
+    const std::string total = std::string(n.rain) + (named(n.snow) ? " + " + std::string(n.snow) : "");
+    st.out.list(
+        {"Note : PRCdes: accumulated " + total + " in \"" + path + "\" falls at " + field_record(st.LSCtim) +
+         ", " + field_point(fall.i, fall.j) + " (" + message_number(fall.from) + " to " +
+         message_number(fall.to) +
+         "), the first fall in this file; falls are kept as negative precipitation of their interval"});
 }
 
 void level_log(State& st, int k) {
@@ -511,8 +563,9 @@ void des_forcing(State& st) {
     previous_total(st, file.id(), n);
     surface_fields(st, in, n);
     surface_slot(st, in, n);
-    interval_precipitation(st, in, n);
+    const AccumulationFall fall = interval_precipitation(st, in, n);
     st.out.fmt("(A)", {""});
+    note_fall(st, file.id(), n, fall);
 
     forcing_levels(st, in, n);
     grid_levels(st, file.id());

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <sstream>
 
+#include "control/DATcnv.hpp"
 #include "control/VKRing.hpp"
 #include "core/stop.hpp"
 #include "support/expect_stop.hpp"
@@ -299,6 +301,58 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"list-directed integer", 32, "one", "HORint"}, BadFile{"NaN real", 65, "NaN", "SWLimp"},
         BadFile{"infinite real", 65, " -Infinity", "SWLimp"}, BadFile{"NaN by repeat", 65, "2*nan", "SWLimp"},
         BadFile{"impossible repeat count", 65, "99999999999*1", "SWLimp"}));
+
+// A start day outside its month in the forcing's calendar, or an hour outside 0..23, stops while the
+// file is read, naming record 21; the clock would otherwise run from another date.
+TEST(VKRing, StartDateOutsideItsCalendarStops) {
+    struct Case {
+        const char* forcing;
+        const char* date;
+        std::string problem; // "" : the date is taken
+    };
+    const std::vector<Case> cases = {
+        {"ER5", "1999 12 32 00",
+         "day 32 lies outside 1 to 31, the days of month 12 of 1999 in the Gregorian calendar"},
+        {"ER5", "2000 01 00 24",
+         "day 0 lies outside 1 to 31, the days of month 1 of 2000 in the Gregorian calendar"},
+        {"ER5", "2000 01 01 24", "hour 24 lies outside 0 to 23"},
+        {"ER5", "2000 01 01 -1", "hour -1 lies outside 0 to 23"},
+        {"ER5", "1900 02 29 00",
+         "day 29 lies outside 1 to 28, the days of month 2 of 1900 in the Gregorian calendar"},
+        {"ER5", "2000 02 29 00", ""},
+        {"ER5", "2001 04 30 23", ""},
+        {"NOR", "2000 02 29 00",
+         "day 29 lies outside 1 to 28, the days of month 2 of 2000 in the 365-day calendar of forcing NOR"},
+        {"CM3", "2000 02 30 00", ""},
+        {"CM3", "2000 01 31 00",
+         "day 31 lies outside 1 to 30, the days of month 1 of 2000 in the 360-day calendar of forcing CM3"},
+    };
+    for (const Case& c : cases) {
+        auto lines = control_lines();
+        lines[14] = c.forcing;
+        lines[20] = c.date;
+        if (c.problem.empty()) {
+            auto s = start_with(lines);
+            // The clock starts at the date as given: no day or hour carried into the next.
+            const State& st = *s.st;
+            std::array<int, 4> back{};
+            int hours = st.DATini;
+            DATcnv(*s.st, back[0], back[1], back[2], back[3], hours, false);
+            EXPECT_EQ(back, (std::array<int, 4>{st.iyrDAT, st.mmaDAT, st.jdaDAT, st.jhuDAT}))
+                << c.forcing << " " << c.date;
+            continue;
+        }
+        ScratchDir dir;
+        write_lines(dir.file("VKRing.ctr"), lines);
+        auto st = std::make_unique<State>();
+        st->out.capture();
+        const StopSeen seen = run_expecting_stop(st->out, [&] { read_vkring(*st, dir.file("VKRing.ctr")); });
+        EXPECT_EQ(seen.status, STOP_FATAL) << c.date;
+        EXPECT_EQ(seen.err, "Error: file \"" + dir.file("VKRing.ctr") +
+                                "\", line 21, field start date (year, month, day, hour): " + c.problem + "\n")
+            << c.forcing << " " << c.date;
+    }
+}
 
 struct Rejected {
     int record;

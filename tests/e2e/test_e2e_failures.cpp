@@ -139,6 +139,15 @@ const std::vector<Failure> FAILURES{
       " value        =   5000.00000", " VELKAR.                        --- STOP"},
      {},
      2},
+    {"SeaIceInPercent",
+     [](const fs::path& d) { put_forcing_value((d / FORCING).string(), "CI", 1, 50, 30, 45.0f); },
+     1,
+     {" The range of values for the variable", "   CI      in large-scale fields",
+      " Error is found on           1 points", " such as (i,j)=          50          30",
+      " value        =   45.0000000", " The field must be a fraction (0 to 1), not percent.",
+      " VELKAR.                        --- STOP"},
+     {},
+     0},
     {"OutputDirectoryUnderAFile",
      [](const fs::path& d) {
          write_lines((d / "runs").string(), {"a file where the output directory should be"});

@@ -221,6 +221,23 @@ TEST(RainFile, AlpertAccumulationsConserveTheLargeScaleWater) {
     EXPECT_GE(*std::min_element(pr2.begin(), pr2.end()), 0.0f);
 }
 
+// An accumulation below zero in the forcing stops the run at its date naming the file, the variable,
+// the record and the point, with status 1 and no end marker.
+TEST(RainFile, NegativeAccumulationStopsTheRun) {
+    const SharedRun base = sinclair_run();
+    ASSERT_EQ(base.run.status, 0) << base.run.out << base.run.err;
+    test::ScratchDir dir;
+    copy_inputs(base.dir, dir.path());
+    put_forcing_value(dir.file("input/LSC/ZEB_2000.nc"), "rainHY", 3, 10, 12, -5.0f);
+    test::write_lines(dir.file("VKR.OK"), {"left by an earlier run"});
+    const test::ProgramRun run = run_velkar(dir.path());
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_EQ(run.err,
+              "Error: file \"input/LSC/ZEB_2000.nc\", variable \"rainHY\", record 3, point (10, 12): -5 "
+              "is below -1e-06: an accumulated amount is not negative\n");
+    EXPECT_FALSE(fs::exists(dir.file("VKR.OK")));
+}
+
 TEST(GustFile, LayoutAsCreated) {
     const SharedRun r = gust_run();
     expect_normal_end(r);

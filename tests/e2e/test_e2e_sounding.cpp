@@ -182,7 +182,8 @@ TEST(Sounding, BadSoundingFilesStopTheRun) {
     };
     // Lines 1..5 the header, 6..35 the 30 data lines, 36 the end line, then the date and position.
     ASSERT_EQ(good[35], "    0.0");
-    std::vector<std::string> empty = good, folded = good;
+    std::vector<std::string> empty = good, folded = good, no_temperature = good;
+    no_temperature[7].replace(14, 7, 7, ' '); // level 3 of wind alone
     empty.erase(empty.begin() + 5, empty.begin() + 35);
     folded[10] = folded[9]; // level 6 at the 925 hPa of level 5
     // 96 levels falling from 1000 hPa by 10 hPa, then the end line.
@@ -201,6 +202,9 @@ TEST(Sounding, BadSoundingFilesStopTheRun) {
          "Error: file \"sounding.txt\", line 11, field sounding level: pressure 925.000000 hPa is not below "
          "the "
          "925.000000 hPa of the level before"},
+        {"level without a temperature", no_temperature,
+         "Error: file \"sounding.txt\", line 8, field temperature (C): blank: every level needs its "
+         "temperature; remove the wind-only levels (those without a temperature) from the sounding"},
         {"more than 95 levels", too_long,
          "Error: file \"sounding.txt\", line 101, field sounding level: a 96th level"},
     };

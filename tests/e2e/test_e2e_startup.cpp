@@ -152,6 +152,10 @@ TEST(Startup, DamagedControlFilesStopNamingTheField) {
         {"NaN imposed wetness", "VKRing.ctr", 65, "NaN",
          "VKRing.ctr\", line 65, field SWLimp (imposed relative soil wetness): NaN is not a finite real\n",
          false},
+        {"start day beyond its month", "VKRing.ctr", 21, "1999 12 32 00",
+         "VKRing.ctr\", line 21, field start date (year, month, day, hour): day 32 lies outside 1 to 31, the "
+         "days of month 12 of 1999 in the Gregorian calendar\n",
+         false},
         {"infinite model top", "ZEBgrd.ctr", 16, "Inf",
          "ZEBgrd.ctr\", line 16, field pressure at the model top (kPa): Infinity is not a finite real\n",
          false},

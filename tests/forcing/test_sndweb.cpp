@@ -354,8 +354,49 @@ TEST_F(SndwebTest, ImpossibleValuesStopNamingTheFieldAndTheValue) {
         obs[0].p = p;
         return sounding_file(obs);
     };
+    // Line 7 of three levels, its fields given as texts ("" a blank field), each right-aligned in 7
+    // columns: pressure, height, temperature, dew point, humidity, mixing ratio, direction, speed.
+    auto line7 = [](std::vector<std::string> fields) {
+        std::string l;
+        for (const std::string& f : fields)
+            l += std::string(7 - f.size(), ' ') + f;
+        std::vector<std::string> lines = sounding_file(numbered_levels(3));
+        lines[6] = l;
+        return lines;
+    };
+    // The line that ends the levels (after two levels), as given.
+    auto end_line = [](const std::string& l) {
+        std::vector<std::string> lines = sounding_file(numbered_levels(2));
+        lines[7] = l;
+        return lines;
+    };
+    const std::string no_temperature =
+        "blank: every level needs its temperature; remove the wind-only levels "
+        "(those without a temperature) from the sounding";
     // Three levels: the date is line 12.
     const std::vector<Case> cases = {
+        {"blank temperature", line7({"990.0", "100", "", "1.0", "50", "1.00", "270", "10"}),
+         "line 7, field temperature (C): " + no_temperature},
+        {"wind-only level", line7({"990.0", "1500", "", "", "", "", "270", "15"}),
+         "line 7, field temperature (C): " + no_temperature},
+        {"blank first temperature",
+         [] {
+             std::vector<std::string> lines = sounding_file(numbered_levels(3));
+             lines[5] = " 1000.0    106";
+             return lines;
+         }(),
+         "line 6, field temperature (C): " + no_temperature},
+        {"blank direction of a wind", line7({"990.0", "100", "5.0", "1.0", "50", "1.00", "", "15"}),
+         "line 7, field wind direction (degrees): blank where the wind speed is given (15 knots): a wind "
+         "needs "
+         "its direction"},
+        {"blank direction and speed", line7({"990.0", "100", "5.0", "1.0", "50", "1.00", "", ""}), ""},
+        {"blank direction of a calm", line7({"990.0", "100", "5.0", "1.0", "50", "1.00", "", "0"}), ""},
+        {"blank speed", line7({"990.0", "100", "5.0", "1.0", "50", "1.00", "270", ""}), ""},
+        {"blank height", line7({"990.0", "", "5.0", "1.0", "50", "1.00", "270", "10"}), ""},
+        {"end line with words after its pressure", end_line("    0.0 end of the levels"), ""},
+        {"end line with a NaN after its pressure", end_line("    0.0    100    NaN"), ""},
+        {"blank end line", end_line(""), ""},
         {"hot", level_with([](ObsLevel& o) { o.T = 150.0; }),
          "line 7, field temperature (C): 150 is above 100"},
         {"100 C", level_with([](ObsLevel& o) { o.T = 100.0; }), ""},

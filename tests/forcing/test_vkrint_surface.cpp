@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "forcing/LSCvar.hpp"
 #include "forcing/VKRint.hpp"
@@ -86,7 +87,8 @@ TEST_F(SurfaceHalf, SurfaceTemperatureByHeightAndSurfaceType) {
 
 TEST_F(SurfaceHalf, SeaIceIsClampedOnWaterAndZeroOnLand) {
     ForcingFile f;
-    f.CI = [](int i, int, int, int) { return i <= 12 ? 0.3f : i <= 16 ? 1.5f : 1.0e21f; };
+    // 1.001, the largest fraction accepted, overshoots 1 as interpolated values can.
+    f.CI = [](int i, int, int, int) { return i <= 12 ? 0.3f : i <= 16 ? 1.001f : 1.0e21f; };
     for (int i = 1; i <= mx; ++i)
         st.VKRsol(i, 20) = 1;
     st.VKRsol(column(3.0f), 21) = 4;
@@ -98,6 +100,59 @@ TEST_F(SurfaceHalf, SeaIceIsClampedOnWaterAndZeroOnLand) {
         EXPECT_GE(st.VKRsic(i, 20), 0.0f) << i;
         EXPECT_LE(st.VKRsic(i, 20), 1.0f) << i;
     }
+}
+
+// Sea ice and SST pass from 1e20 up as missing marks; between the field's own bound and the marks a
+// value stops the run with the range report, a sea ice in percent with a line telling so.
+TEST_F(SurfaceHalf, SeaFieldsBetweenTheirBoundAndTheMissingMarksStop) {
+    struct Case {
+        const char* name;
+        bool sea_ice; // else the SST
+        float value;  // at forcing point (3, 2)
+        bool stops;
+    };
+    const std::vector<Case> cases = {
+        {"SST of 400 K", false, 400.0f, true},     {"SST of 5e19 K", false, 5.0e19f, true},
+        {"SST of 370 K", false, 370.0f, false},    {"SST marked 1e20", false, 1.0e20f, false},
+        {"sea ice of 45 %", true, 45.0f, true},    {"sea ice of 1.002", true, 1.002f, true},
+        {"sea ice of 1.001", true, 1.001f, false}, {"sea ice marked 1e20", true, 1.0e20f, false},
+    };
+    for (const Case& c : cases) {
+        ForcingFile f;
+        const FieldFn field = [&c](int i, int j, int, int) {
+            return i == 3 && j == 2 ? c.value : c.sea_ice ? 0.2f : 285.0f;
+        };
+        (c.sea_ice ? f.CI : f.SSTK) = field;
+        f.write(dir.file("f.nc"));
+        const StopSeen seen = run_catching_stop(st.out, [&] { VKRint(st); });
+        st.out.clear_captured();
+        EXPECT_EQ(seen.stopped, c.stops) << c.name << "\n" << seen.log;
+        if (!c.stops)
+            continue;
+        EXPECT_EQ(seen.status, 1) << c.name;
+        std::string tail =
+            range_report(c.sea_ice ? "CI" : "SSTK", 3, 2) + list_directed({"value        =", c.value});
+        if (c.sea_ice)
+            tail += list_directed({"The field must be a fraction (0 to 1), not percent."});
+        tail += list_lines({{}, {"VELKAR.                        --- STOP"}, {}});
+        ASSERT_GE(seen.log.size(), tail.size()) << c.name;
+        EXPECT_EQ(seen.log.substr(seen.log.size() - tail.size()), tail) << c.name;
+    }
+}
+
+// A missing mark that the fill does not reach (all but the two westmost forcing columns marked, 1e20 as
+// climate models mark land) takes the surface temperature, for sea ice 0: neither stays a value.
+TEST_F(SurfaceHalf, MarksTheFillDoesNotReachAreNoValues) {
+    ForcingFile f;
+    f.STL1 = uniform(280.0f);
+    f.SSTK = [](int i, int, int, int) { return i <= 2 ? 285.0f : 1.0e20f; };
+    f.CI = [](int i, int, int, int) { return i <= 2 ? 0.0f : 1.0e20f; };
+    st.VKRsol.fill(1);
+    run(f);
+    EXPECT_EQ(st.LSCsst(9, 10), 280.0f);
+    EXPECT_EQ(st.LSCsic(9, 10), 0.0f);
+    EXPECT_EQ(st.VKRsst(1, 10), 280.0f);
+    EXPECT_EQ(st.VKRsic(1, 10), 0.0f);
 }
 
 TEST_F(SurfaceHalf, ImposedForcingTopographyKeepsThePressure) {

@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "forcing/LSCvar.hpp"
+#include "fortio/finite_real.hpp"
 #include "fortio/fortio.hpp"
 #include "products/DEShgd.hpp"
 #include "products/PRCdes.hpp"
@@ -31,14 +33,18 @@ public:
         run_.st->out.clear_captured();
     }
 
-    // One date at record `record`, date number `n` of the run.
-    void date(int n, int record) {
+    // One date at record `record` of `file`, date number `n` of the run.
+    void date(int n, int record, const char* file = "zeb.nc") {
+        const test::StopSeen seen = try_date(n, record, file);
+        ASSERT_FALSE(seen.stopped) << run_.log() << seen.err;
+    }
+    // The same date when it may stop the run: what the stop left.
+    test::StopSeen try_date(int n, int record, const char* file = "zeb.nc") {
         State& st = *run_.st;
         st.ITEnum = n;
-        st.LSCfil = "zeb.nc";
+        st.LSCfil = file;
         st.LSCtim = record;
-        run_.run([](State& s) { PRCdes(s); });
-        ASSERT_FALSE(run_.stopped) << run_.log();
+        return test::run_catching_stop(st.out, [&] { PRCdes(st); });
     }
 
     // Accumulated rain and snow of a record at forcing point (i, j), in the file's single precision.
@@ -89,6 +95,99 @@ TEST(PRCdes, FirstDateAtRecordFiveTakesTheIntervalSinceRecordFour) {
     // Later dates difference against the total of the previous date, not of the record before.
     c.date(2, 6);
     EXPECT_NEAR(c.st().VKRpr0(50, 90), c.interval(50, 90, 5, 6), 1e-7f);
+}
+
+// An accumulated amount below -1e-6 m stops the run naming the file, the variable, the record and the
+// point; the tiny negatives of rounding pass.
+TEST(PRCdes, NegativeAccumulationsStopNamingFileVariableRecordAndPoint) {
+    struct Case {
+        const char* name;
+        bool snow;           // the value is the snow's, else the rain's
+        int record;          // of the value, at forcing point (4, 5)
+        float value;         //
+        int date_at;         // the record of the first date
+        std::string message; // "" : the date reads
+    };
+    const std::string negative = ": an accumulated amount is not negative";
+    const std::vector<Case> cases = {
+        {"rain of -5", false, 3, -5.0f, 3,
+         "variable \"rainHY\", record 3, point (4, 5): -5 is below -1e-06" + negative},
+        {"snow of -0.001", true, 3, -0.001f, 3,
+         "variable \"snowHY\", record 3, point (4, 5): -0.001 is below -1e-06" + negative},
+        {"rain of the record before the first date", false, 2, -5.0f, 3,
+         "variable \"rainHY\", record 2, point (4, 5): -5 is below -1e-06" + negative},
+        {"rain not a number", false, 3, std::nanf(""), 3,
+         "variable \"rainHY\", record 3, point (4, 5): NaN is not a finite value"},
+        {"rain of -5e-7", false, 3, -5.0e-7f, 3, ""},
+        {"snow of -1e-6", true, 3, -1.0e-6f, 3, ""},
+    };
+    for (const Case& c : cases) {
+        ZebForcing z;
+        const auto bad = [c](auto base) {
+            return [c, base](int i, int j, int t) {
+                return i == 4 && j == 5 && t == c.record ? c.value : base(i, j, t);
+            };
+        };
+        (c.snow ? z.snow : z.rain) = bad(c.snow ? z.snow : z.rain);
+        RainCase rc(z);
+        const test::StopSeen seen = rc.try_date(1, c.date_at);
+        EXPECT_EQ(seen.stopped, !c.message.empty()) << c.name << "\n" << seen.err;
+        if (c.message.empty())
+            continue;
+        EXPECT_EQ(seen.status, 1) << c.name;
+        EXPECT_EQ(seen.err, "Error: file \"zeb.nc\", " + c.message + "\n") << c.name;
+    }
+}
+
+// A total that falls between two dates (the model that wrote the file started again from zero) is
+// kept as the interval's negative amount, with one note per file at its first fall.
+TEST(PRCdes, AFallOfTheAccumulationIsKeptWithOneNotePerFile) {
+    ZebForcing z;
+    // Restarts at records 4 and 6.
+    z.rain = [](int i, int j, int t) {
+        const int since = t < 4 ? t : t < 6 ? t - 3 : t - 5;
+        return 1.0e-3f * static_cast<float>(since) * (1.0f + 0.1f * static_cast<float>(i)) +
+               1.0e-4f * static_cast<float>(j);
+    };
+    z.snow = [](int, int, int) { return 0.0f; };
+    RainCase c(z);
+    for (int t = 1; t <= 3; ++t)
+        c.date(t, t);
+    EXPECT_EQ(c.log().find("Note : PRCdes"), std::string::npos);
+    c.date(4, 4);
+    for (auto [i, j] : {std::pair{1, 1}, std::pair{48, 82}, std::pair{96, 165}}) {
+        EXPECT_NEAR(c.st().VKRpr0(i, j), c.interval(i, j, 3, 4), 1e-7f) << i << " " << j;
+        EXPECT_LT(c.st().VKRpr0(i, j), 0.0f);
+    }
+    const std::string note =
+        "Note : PRCdes: accumulated rainHY + snowHY in \"zeb.nc\" falls at record 4, point (1, "
+        "1) (" +
+        message_number(z.rain(1, 1, 3)) + " to " + message_number(z.rain(1, 1, 4)) +
+        "), the first fall in this file; falls are kept as negative precipitation of their "
+        "interval";
+    // After the line of the 2-D fields.
+    EXPECT_NE(c.log().find(" - rainHY - snowHY\n" + list_directed({note}) + " 3-D fields :"),
+              std::string::npos)
+        << c.log();
+    c.date(5, 5);
+    c.date(6, 6);
+    EXPECT_LT(c.st().VKRpr0(1, 1), 0.0f);
+    const auto notes = [&] {
+        const std::string log = c.log();
+        std::size_t n = 0;
+        for (std::size_t at = log.find("Note : PRCdes"); at != std::string::npos;
+             at = log.find("Note : PRCdes", at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(notes(), 1u);
+    // Another file whose first record lies below the last total: a note of its own.
+    ZebForcing lower = z;
+    lower.rain = [](int, int, int) { return 0.0f; };
+    test::write_zeb("zeb2.nc", lower);
+    c.date(7, 1, "zeb2.nc");
+    EXPECT_EQ(notes(), 2u);
+    EXPECT_NE(c.log().find("in \"zeb2.nc\" falls at record 1, point (1, 1)"), std::string::npos) << c.log();
 }
 
 TEST(PRCdes, AForcingFileThatNoLongerHoldsTheGridStops) {
