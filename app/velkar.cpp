@@ -15,6 +15,7 @@
 #include "blocks/state.hpp"
 #include "core/stop.hpp"
 #include "driver/VELKAR.hpp"
+#include "fortio/file_size_limit.hpp"
 
 namespace {
 
@@ -50,6 +51,7 @@ void keep_freed_memory() {
 
 int main() {
     velkar::set_flush_to_zero();
+    velkar::ignore_file_size_signal();
     keep_freed_memory();
     if (!hold_directory())
         return velkar::STOP_FATAL;

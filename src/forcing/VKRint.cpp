@@ -8,8 +8,10 @@
 #include "forcing/VKRint_detail.hpp"
 #include "forcing/forcing_axes.hpp"
 #include "forcing/save_forcing.hpp"
+#include "fortio/field_checks.hpp"
 #include "interp/INTERp.hpp"
 #include "interp/INTmsk.hpp"
+#include "netcdf/ZNparam.hpp"
 #include "netcdf/ZNread.hpp"
 #include "surface/TOPcor.hpp"
 
@@ -149,6 +151,19 @@ template <typename F> void fill_missing(State& st, Array2<float>& v, F rest) {
     });
 }
 
+// The nested model's surface type as forcing: a value that is not finite is neither water (below 3) nor
+// land, though the comparison below would take it as land.
+void check_surface_type(State& st, int FILEid) {
+    for (int j = 1; j <= st.LSCnj; ++j) {
+        for (int i = 1; i <= st.LSCni; ++i) {
+            const std::string fault = finite_fault(st.LSCmsk(i, j));
+            if (!fault.empty())
+                field_stop(st.out, nc_file_path(FILEid), field_variable("isol") + ", " + field_point(i, j),
+                           fault);
+        }
+    }
+}
+
 void sea_ice(State& st, int FILEid) {
     const ForcingNames& n = st.saved.get<SaveForcing>().names;
     log_field(st, n.NAMSIC);
@@ -156,6 +171,7 @@ void sea_ice(State& st, int FILEid) {
     if (st.LSCcod == "ZEB") {
         // Over the forcing's own land (surface type 3 and 4) sea ice is missing.
         lsc_read(st, FILEid, "isol", 1, st.LSCmsk, st.LSC1Dx, st.LSC1Dy);
+        check_surface_type(st, FILEid);
         for_forcing(st, [&](int i, int j) {
             if (st.LSCmsk(i, j) < 3.0f) {
                 st.LSCmsk(i, j) = 0.0f;

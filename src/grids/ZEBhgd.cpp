@@ -17,6 +17,12 @@ namespace {
 // places the levels in a standard atmosphere: it must be a surface temperature.
 constexpr ValueBounds ZEBGRD_PTOP_KPA{0.0, {}};
 constexpr ValueBounds ZEBGRD_T0_K{150.0, 350.0};
+// An orientation is an angle: a turn either way covers every domain.
+constexpr ValueBounds ZEBGRD_ORIENT_DEG{-360.0, 360.0};
+// The override replaces the selectivities of the nested model's filter, whose implicit form couples a
+// point to its neighbours by 1 - selectivity: beyond 1 the coupling changes sign. Below 1e-4 (0 and
+// negative values too) it overrides nothing.
+constexpr ValueBounds ZEBGRD_FILSEL{{}, 1.0};
 
 } // namespace
 
@@ -44,7 +50,7 @@ ZebGrdCtr read_zebgrd(int last_line, const std::string& path) {
             g.dx_km = read_finite_real(in, "grid spacing (km)");
             break;
         case 14:
-            g.orient = read_finite_real(in, "domain orientation");
+            g.orient = read_real_within(in, "domain orientation", ZEBGRD_ORIENT_DEG);
             break;
         case 16:
             g.ptop = read_real_within(in, "pressure at the model top (kPa)", ZEBGRD_PTOP_KPA);
@@ -68,7 +74,7 @@ ZebGrdCtr read_zebgrd(int last_line, const std::string& path) {
             g.T0 = read_real_within(in, "temperature T0 of the vertical grid (K)", ZEBGRD_T0_K);
             break;
         case 27:
-            g.FILsel = read_finite_real(in, "filter selectivity (FILsel)");
+            g.FILsel = read_real_within(in, "filter selectivity (FILsel)", ZEBGRD_FILSEL);
             break;
         default:
             in.skip("label line");

@@ -35,8 +35,9 @@ constexpr int ZEBGRD_GRID_LINES = 26;
 constexpr int ZEBGRD_ALL_LINES = 28;
 
 // Reads lines 1 to last_line of the grid control file and closes it. A missing file, a missing line, a
-// value that does not fit its line, a real that is not finite, a negative top pressure or a T0 outside
-// 150 to 350 K stops the run with the reading layer's report (file, line, field, value).
+// value that does not fit its line, a real that is not finite, a negative top pressure, a T0 outside
+// 150 to 350 K, an orientation outside -360 to 360 degrees or a filter selectivity above 1 stops the
+// run with the reading layer's report (file, line, field, value).
 // Callers that take lines 5 and 14 store them in zebmap and zeb_ge2 themselves.
 ZebGrdCtr read_zebgrd(int last_line, const std::string& path = "ZEBgrd.ctr");
 

@@ -3,8 +3,8 @@
 #include <netcdf.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,6 +94,14 @@ void check_description(State& st, const Description& d) {
     }
 }
 
+// The library's report of a step that writes the new file. Where the disk, a quota or a file-size limit
+// leaves no room for it, a line naming the file comes first: the report alone names none.
+void create_check(State& st, const std::string& path, std::string_view label, int status) {
+    if (status == ENOSPC || status == EDQUOT || status == EFBIG)
+        st.out.list({"Error creating file: ", path});
+    handle_err(st, label, status);
+}
+
 void put_text(State& st, int ncid, int varid, const char* name, std::string_view text) {
     handle_err(st, LABEL, nc_put_att_text(ncid, varid, name, text.size(), text.data()));
 }
@@ -169,22 +177,23 @@ std::string history_text() {
     return std::string(cut(h));
 }
 
-void put_coordinates(State& st, int ncid, const Description& d, const std::vector<int>& coordid) {
+void put_coordinates(State& st, int ncid, const std::string& path, const Description& d,
+                     const std::vector<int>& coordid) {
     for (int j = 0; j <= d.NdimNC; ++j) {
         const std::size_t n = static_cast<std::size_t>(std::max(d.NDFDIM[static_cast<std::size_t>(j)], 0));
         if (n == 0)
             continue;
         const std::size_t start = 0;
         const float* values = d.VALDIM.data() + static_cast<std::size_t>(d.MXdim) * j;
-        handle_err(st, LABEL,
-                   nc_put_vara_float(ncid, coordid[static_cast<std::size_t>(j)], &start, &n, values));
+        create_check(st, path, LABEL,
+                     nc_put_vara_float(ncid, coordid[static_cast<std::size_t>(j)], &start, &n, values));
     }
 }
 
-// The file named FNAMNC, created anew (an old one is replaced) in the given format (0: classic).
-NcFile create_file(State& st, TextArg FNAMNC, int format) {
+// The file `path`, created anew (an old one is replaced) in the given format (0: classic).
+NcFile create_file(State& st, const std::string& path, int format) {
     int id = -1;
-    handle_err(st, LABEL, nc_create(file_name(FNAMNC.view()).c_str(), NC_CLOBBER | format, &id));
+    create_check(st, path, LABEL, nc_create(path.c_str(), NC_CLOBBER | format, &id));
     return NcFile(id);
 }
 
@@ -192,7 +201,8 @@ NcFile create_file(State& st, TextArg FNAMNC, int format) {
 // define mode and writes the coordinate values; extras_ok becomes false when an extra attribute failed.
 // Returns the status of leaving define mode, where the classic format refuses (NC_EVARSIZE) a file
 // whose variables it cannot place; nothing is written then.
-int write_description(State& st, int ncid, Description& d, TextArg TIT_NC, bool& extras_ok) {
+int write_description(State& st, int ncid, const std::string& path, Description& d, TextArg TIT_NC,
+                      bool& extras_ok) {
     const std::size_t ndim = static_cast<std::size_t>(std::max(d.NdimNC, 0)) + 1;
     std::vector<int> dimid(ndim, -1), coordid(ndim, -1);
     handle_err(st, LABEL,
@@ -225,7 +235,7 @@ int write_description(State& st, int ncid, Description& d, TextArg TIT_NC, bool&
     put_text(st, ncid, NC_GLOBAL, "netcdf", cut(nc_inq_libvers()));
     const int status = nc_enddef(ncid);
     if (status == NC_NOERR)
-        put_coordinates(st, ncid, d, coordid);
+        put_coordinates(st, ncid, path, d, coordid);
     return status;
 }
 
@@ -242,17 +252,14 @@ void restore_long_names(Description& d, const std::vector<std::string>& names) {
         d.LNAMNC.ref(i).assign(names[static_cast<std::size_t>(i - 1)]);
 }
 
-// One line for a file that the classic format cannot hold: its name, its size (with every record of a
-// fixed time axis, or with the first record of an unlimited one) and the format it gets instead.
-void note_64bit_offset(State& st, int ncid, const Description& d, TextArg FNAMNC) {
-    handle_err(st, LABEL, nc_sync(ncid)); // the header on disk, to be measured
-    const std::string path = file_name(FNAMNC.view());
-    const bool unlimited = d.NDFDIM[0] <= 0;
-    const std::optional<ClassicSize> size = classic_size(path, unlimited ? 1 : 0);
-    const std::string bytes = size ? std::to_string(size->need) + " bytes" : "size unknown";
-    st.out.list({"Note : ZNscreate: file \"" + path + "\" (" + bytes +
-                 (unlimited ? " with its first record" : "") +
-                 ") is more than the classic netCDF format holds: created in the 64-bit offset format"});
+// One line for a file that the classic format cannot hold: its name, the format it gets instead, and the
+// variable that the classic format could not place.
+void note_64bit_offset(State& st, int ncid, const std::string& path) {
+    create_check(st, path, LABEL, nc_sync(ncid)); // the header on disk, to be read
+    const std::string misfit = classic_misfit(path);
+    st.out.list({"Note : ZNscreate: file \"" + path + "\" created in the 64-bit offset format: " +
+                 (misfit.empty() ? "the classic netCDF format cannot place its variables"
+                                 : "in the classic netCDF format " + misfit)});
 }
 
 } // namespace
@@ -277,21 +284,22 @@ void ZNscreate(State& st, TextArg FNAMNC, TextArg TIT_NC, int NdimNC, std::span<
     check_description(st, d);
 
     // The classic format wherever it holds the file; the 64-bit offset format, which every netCDF
-    // reader since 3.6 reads, where the data lie beyond its reach (past 2 GiB, as a check file of many
-    // dates).
+    // reader since 3.6 reads, where a variable would start beyond the 2 GiB its offsets reach (as in a
+    // file of many dates on a fixed time axis).
     const std::vector<std::string> names = long_names(d);
-    NcFile file = create_file(st, FNAMNC, 0); // closed again if the run stops before the file is handed over
+    const std::string path = file_name(FNAMNC.view());
+    NcFile file = create_file(st, path, 0); // closed again if the run stops before the file is handed over
     bool extras_ok = true;
-    int status = write_description(st, file.id(), d, TIT_NC, extras_ok);
+    int status = write_description(st, file.id(), path, d, TIT_NC, extras_ok);
     if (status == NC_EVARSIZE) {
         nc_abort(file.release()); // a new file left in define mode is removed
         restore_long_names(d, names);
-        file = create_file(st, FNAMNC, NC_64BIT_OFFSET);
-        status = write_description(st, file.id(), d, TIT_NC, extras_ok);
+        file = create_file(st, path, NC_64BIT_OFFSET);
+        status = write_description(st, file.id(), path, d, TIT_NC, extras_ok);
         if (status == NC_NOERR)
-            note_64bit_offset(st, file.id(), d, FNAMNC);
+            note_64bit_offset(st, file.id(), path);
     }
-    handle_err(st, LABEL, status);
+    create_check(st, path, LABEL, status);
     if (!extras_ok) {
         st.out.flush();
         stop(error_unit(), {StopLine::text("STOP ZNscreate : Sorry, an error occured.")});

@@ -75,6 +75,21 @@ public:
         pos_ += n;
     }
     void skip_name() { skip(padded4(non_neg())); }
+    // A name within the file's bytes, or "" when the header fails there.
+    std::string name() {
+        const std::uint64_t n = non_neg();
+        const std::uint64_t padded = n > ~std::uint64_t{0} - 3 ? n : padded4(n);
+        if (!fits(padded))
+            return "";
+        std::string text(static_cast<std::size_t>(n), '\0');
+        if (std::fread(text.data(), 1, text.size(), f_) != text.size()) {
+            ok_ = false;
+            return "";
+        }
+        pos_ += n;
+        skip(padded - n);
+        return text;
+    }
 
     // A list's tag and length; a list of length 0 may have the tag 0 (ABSENT).
     std::uint64_t list(std::uint32_t tag) {
@@ -137,6 +152,7 @@ struct Required {
 };
 
 struct ClassicVar {
+    std::string name;
     bool record = false;
     std::uint64_t bytes = 0; // of one record for a record variable, unpadded
     std::uint64_t begin = 0;
@@ -176,19 +192,30 @@ bool data_end(const std::vector<ClassicVar>& vars, std::uint64_t numrecs, std::u
     return true;
 }
 
-std::optional<Required> required_size(std::FILE* f, std::uint64_t have, std::uint64_t min_records) {
-    // The header may claim more than the file holds; reads stop at the file's end.
-    HeaderReader r(f, have);
+// What the header gives of a classic-format file: its version (1, 2 or 5), record count and variables.
+struct Header {
+    int version = 0;
+    std::uint64_t numrecs = 0;
+    std::vector<ClassicVar> vars;
+};
+
+enum class HeaderRead {
+    not_classic, // not a classic file, or a header the parser does not understand
+    cut,         // the header runs past the file's end (r.wanted() tells how far)
+    whole,       // the header read whole, ending at r.pos()
+};
+
+HeaderRead read_header(HeaderReader& r, Header& h) {
     const std::uint64_t magic = r.u32();
     if (!r.ok() || (magic >> 8) != 0x434446u) // "CDF"
-        return std::nullopt;
+        return HeaderRead::not_classic;
     r.version = static_cast<int>(magic & 0xFFu);
     if (r.version != 1 && r.version != 2 && r.version != 5)
-        return std::nullopt;
-    std::uint64_t numrecs = r.non_neg();
-    if (numrecs == (r.version == 5 ? STREAMING64 : STREAMING32))
-        return std::nullopt; // a file still being streamed has no record count yet
-    numrecs = std::max(numrecs, min_records);
+        return HeaderRead::not_classic;
+    h.version = r.version;
+    h.numrecs = r.non_neg();
+    if (h.numrecs == (r.version == 5 ? STREAMING64 : STREAMING32))
+        return HeaderRead::not_classic; // a file still being streamed has no record count yet
 
     std::vector<std::uint64_t> dims;
     const std::uint64_t ndims = r.list(NC_DIMENSION);
@@ -198,11 +225,10 @@ std::optional<Required> required_size(std::FILE* f, std::uint64_t have, std::uin
     }
     r.skip_attributes();
 
-    std::vector<ClassicVar> vars;
     const std::uint64_t nvars = r.list(NC_VARIABLE);
     for (std::uint64_t n = 0; n < nvars && r.ok(); ++n) {
         ClassicVar v;
-        r.skip_name();
+        v.name = r.name();
         const std::uint64_t nd = r.non_neg();
         std::uint64_t values = 1;
         for (std::uint64_t d = 0; d < nd && r.ok(); ++d) {
@@ -210,11 +236,11 @@ std::optional<Required> required_size(std::FILE* f, std::uint64_t have, std::uin
             if (!r.ok())
                 break;
             if (id >= dims.size())
-                return std::nullopt;
+                return HeaderRead::not_classic;
             if (d == 0 && dims[id] == 0)
                 v.record = true;
             else if (!mul_checked(values, dims[id], values))
-                return std::nullopt;
+                return HeaderRead::not_classic;
         }
         r.skip_attributes();
         const std::uint64_t size = type_size(static_cast<std::uint32_t>(r.u32()));
@@ -223,15 +249,37 @@ std::optional<Required> required_size(std::FILE* f, std::uint64_t have, std::uin
         if (!r.ok())
             break;
         if (size == 0 || !mul_checked(values, size, v.bytes))
-            return std::nullopt;
-        vars.push_back(v);
+            return HeaderRead::not_classic;
+        h.vars.push_back(std::move(v));
     }
     if (r.cut())
-        return Required{r.wanted(), true}; // the library would read the missing header as zeros
-    if (!r.ok())
+        return HeaderRead::cut;
+    return r.ok() ? HeaderRead::whole : HeaderRead::not_classic;
+}
+
+// A classic (CDF-1) offset is a signed 32-bit number: every variable must start within the first
+// 2147483647 bytes (a record variable with its first record; later records may lie beyond). A variable
+// of more than 2 GiB may so only be the last one placed, as the next would start past that offset.
+constexpr std::uint64_t CLASSIC_OFFSET_MAX = 2147483647;
+
+// The header of a 64-bit offset file holds each variable's start in 8 bytes, a classic header in 4:
+// with the same alignment, every variable of the classic file starts that much earlier.
+constexpr std::uint64_t CLASSIC_OFFSET_SAVING = 4;
+
+std::optional<Required> required_size(std::FILE* f, std::uint64_t have, std::uint64_t min_records) {
+    // The header may claim more than the file holds; reads stop at the file's end.
+    HeaderReader r(f, have);
+    Header h;
+    switch (read_header(r, h)) {
+    case HeaderRead::not_classic:
         return std::nullopt;
+    case HeaderRead::cut:
+        return Required{r.wanted(), true}; // the library would read the missing header as zeros
+    case HeaderRead::whole:
+        break;
+    }
     std::uint64_t end = r.pos();
-    if (!data_end(vars, numrecs, end))
+    if (!data_end(h.vars, std::max(h.numrecs, min_records), end))
         return std::nullopt;
     return Required{end, false};
 }
@@ -259,6 +307,36 @@ std::string classic_truncation(const std::string& path) {
         return "";
     return "the file holds " + std::to_string(s->have) + " bytes but its netCDF header requires " +
            (s->header_cut ? "at least " : "") + std::to_string(s->need) + " bytes (truncated)";
+}
+
+std::string classic_misfit(const std::string& path) {
+    struct stat sb {};
+    if (stat(path.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode))
+        return "";
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return "";
+    HeaderReader r(f, static_cast<std::uint64_t>(sb.st_size));
+    Header h;
+    const HeaderRead read = read_header(r, h);
+    std::fclose(f);
+    if (read != HeaderRead::whole || h.version != 2)
+        return "";
+    // The library places the fixed variables first, then the record variables, each in header order.
+    std::vector<const ClassicVar*> placed;
+    for (const bool record : {false, true})
+        for (const ClassicVar& v : h.vars)
+            if (v.record == record)
+                placed.push_back(&v);
+    const std::uint64_t saving = CLASSIC_OFFSET_SAVING * h.vars.size();
+    for (const ClassicVar* v : placed) {
+        const std::uint64_t begin = v->begin - std::min(v->begin, saving);
+        if (begin > CLASSIC_OFFSET_MAX)
+            return "variable \"" + v->name + "\" would start at byte " + std::to_string(begin) +
+                   ", but a classic file's variables must all start within its first " +
+                   std::to_string(CLASSIC_OFFSET_MAX) + " bytes";
+    }
+    return "";
 }
 
 } // namespace velkar

@@ -23,6 +23,15 @@ struct ClassicSize {
 // unlimited time dimension reaches with its first record).
 std::optional<ClassicSize> classic_size(const std::string& path, std::uint64_t min_records = 0);
 
+// For a file in the 64-bit offset format (CDF-2): why the classic format (CDF-1) cannot hold its
+// variables, which is where they start, not how large the file is. Its offsets reach 2147483647 bytes,
+// and every variable (a record variable with its first record) must start within them, so each one's
+// size and the sizes of those placed before it decide; records beyond them are no concern. The first
+// variable, in the order the library places them (fixed ones, then record ones), that would start past
+// that byte, e.g. `variable "VV" would start at byte 2516584148, but a classic file's variables must
+// all start within its first 2147483647 bytes`; empty when there is none, or for another file.
+std::string classic_misfit(const std::string& path);
+
 // The problem of a classic file shorter than its header requires, e.g. "the file holds 1200 bytes but
 // its netCDF header requires 1600 bytes (truncated)" ("requires at least" when the header itself is
 // cut); empty when the file is whole or not classic.

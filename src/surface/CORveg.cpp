@@ -212,6 +212,13 @@ void CORveg(State& st) {
         const std::vector<float> ainy = read_axis(st, nc, g.y, "y", AxisOrder::either);
         UPScor(st.out, ainx, ainy, CORINE_CLASSES, nc, "luse", corners, cells);
         nc.close();
+        // A code above the classes stops the run; a negative one, which converted rasters may give to
+        // pixels without data, counts as no pixel and is only told of.
+        if (cells.negative_codes > 0)
+            st.out.list(
+                {"Note : CORveg: " + std::to_string(cells.negative_codes) + " pixels of \"" + nc.path() +
+                 "\" within the grid's cells carry a negative code and count as none; recode them to " +
+                 std::to_string(CORINE_NO_DATA) + ", the code of pixels without data"});
     }
 
     int no_data = 0, no_pixels = 0;

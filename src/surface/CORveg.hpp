@@ -60,6 +60,9 @@ void corine_corners(const State& st, CellCorners& corners);
 // changes from then on. CORveg's merging is this step over its ten pairs.
 void agclasses(std::span<float> shares, int n, int target, int source, bool& active, int& merged);
 
+// The land cover of every point from the CORINE raster and its class table (both in CORdir). Pixels of
+// a negative code, which converted rasters may give to pixels without data, count as none; one "Note :"
+// line on the log gives their number.
 void CORveg(State& st);
 
 } // namespace velkar

@@ -8,6 +8,7 @@
 
 #include "core/lon_difference.hpp"
 #include "fortio/field_checks.hpp"
+#include "fortio/finite_real.hpp"
 #include "fortio/stop.hpp"
 #include "netcdf/dataset_nc.hpp"
 #include "surface/surface_types.hpp"
@@ -60,8 +61,17 @@ std::vector<float> gswp_field(DatasetNc& nc, std::string_view name, std::size_t 
     return v;
 }
 
-// The axes as the forcing's are checked; a land mask that is not finite is neither land nor sea; the
-// class and albedo are used at land cells only, so the fill that sea cells may hold (NaN) is accepted.
+// The land mask holds 0 (sea) or 1 (land); any other value is neither, though the search would take it
+// as land: a no-data mark of a converted file (-9999 at sea) would put the nearest soil in the sea.
+std::string gswp_mask_fault(float land) {
+    std::string fault = finite_fault(land);
+    if (fault.empty() && land != 0.0f && land != 1.0f)
+        fault = message_number(land) + " is neither 0 (sea) nor 1 (land)";
+    return fault;
+}
+
+// The axes as the forcing's are checked, and the land mask; the class and albedo are used at land cells
+// only, so the fill that sea cells may hold (NaN) is accepted.
 void gswp_check(State& st, const std::string& path, const GswpSoil& d) {
     std::string fault = axis_fault(d.lon, GSWP_LON_LIMIT);
     if (!fault.empty())
@@ -73,7 +83,7 @@ void gswp_check(State& st, const std::string& path, const GswpSoil& d) {
         for (std::size_t ix = 0; ix < d.lon.size(); ++ix) {
             const float land = d.at(d.landmask, ix, iy);
             const char* name = "LANDMASK";
-            fault = finite_fault(land);
+            fault = gswp_mask_fault(land);
             if (fault.empty() && land != 0.0f) {
                 name = "SOILCLASS";
                 fault = finite_fault(d.at(d.soilclass, ix, iy));

@@ -134,8 +134,10 @@ void count_cell(OutUnit& out, const Raster& ras, int nclass, const PixelCode& co
             if (v > nclass)
                 stop(out,
                      {{"Error: CORINE nclass / file (UPScor)"}, {"i,j,read val,nclass: ", c, r, v, nclass}});
-            if (v < 1)
+            if (v < 1) {
+                res.negative_codes += v < 0 ? 1 : 0;
                 continue; // no data
+            }
             ++meshfr[static_cast<std::size_t>(v - 1)];
             ++total;
         }
@@ -155,6 +157,7 @@ void UPScor(OutUnit& out, std::span<const float> AINX, std::span<const float> AI
         stop(out, {});
     const Raster ras{AINX, AINY, static_cast<double>(AINX[1]) - static_cast<double>(AINX[0]),
                      static_cast<double>(AINY[1]) - static_cast<double>(AINY[0])};
+    result.negative_codes = 0;
     for (int j = 1; j <= my; ++j)
         for (int i = 1; i <= mx; ++i)
             count_cell(out, ras, NCLASS, code, corners, i, j, result);

@@ -6,9 +6,9 @@
 //
 // What is counted: only pixels that exist (rows 1 .. NY, columns 1 .. NX; a cell reaching past the
 // raster's rows is reported once on the log, one past its columns silently) and that carry a code of
-// 1 .. NCLASS (a code below 1 is no data). A cell's total is the number of pixels counted, so a cell
-// that holds none has no fractions at all (its total is 0 and every fraction 0), which the caller
-// must treat as a cell without data.
+// 1 .. NCLASS (a code below 1 is no data; the negative ones are counted apart, for the caller to tell
+// of them). A cell's total is the number of pixels counted, so a cell that holds none has no fractions
+// at all (its total is 0 and every fraction 0), which the caller must treat as a cell without data.
 
 #include <cstdint>
 #include <functional>
@@ -36,10 +36,11 @@ struct CellCorners {
 };
 
 // The result per cell: FRAC(i, j, k), the fraction (0 .. 1) of the counted pixels that carry code k,
-// and the number of pixels counted.
+// and the number of pixels counted; and over all cells, the pixels left out for a negative code.
 struct CellFractions {
     Array3<float> frac;
     Array2<std::int32_t> pixels{{mx, my}};
+    std::int64_t negative_codes = 0;
     explicit CellFractions(int nclass) : frac({mx, my, nclass}) {}
 };
 

@@ -179,8 +179,9 @@ TEST(FaultsRun, ImpossibleValuesOfTheControlFilesStop) {
     }
 }
 
-// velkar in dir with every file it writes limited to `bytes` (SIGXFSZ ignored, so the write fails
-// with EFBIG as on a full disk).
+// velkar in dir with every file it writes limited to `bytes`, as `ulimit -f` limits a batch job, and
+// SIGXFSZ left to its default action (which ends the process), as a user's shell leaves it: the run
+// itself must see to it that a write past the limit fails with EFBIG, as on a full disk.
 test::ProgramRun faults_run_with_limit(const ScratchDir& dir, rlim_t bytes) {
     const std::string out = dir.file(".run.out"), err = dir.file(".run.err");
     const std::string cmd = "cd '" + dir.path().string() + "' && exec '" + bin("velkar") + "' > '" + out +
@@ -188,7 +189,7 @@ test::ProgramRun faults_run_with_limit(const ScratchDir& dir, rlim_t bytes) {
     const test::TestCores cores;
     const pid_t pid = fork();
     if (pid == 0) {
-        signal(SIGXFSZ, SIG_IGN);
+        signal(SIGXFSZ, SIG_DFL);
         const rlimit r{bytes, bytes};
         setrlimit(RLIMIT_FSIZE, &r);
         execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));

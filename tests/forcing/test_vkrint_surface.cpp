@@ -239,6 +239,27 @@ TEST_F(SurfaceHalf, NestedModelForcingFillsSeaFieldsOverItsLand) {
     EXPECT_FLOAT_EQ(st.VKRsic(i, 60), 0.7f);
 }
 
+// A surface type that is not finite is neither the forcing's water nor its land.
+TEST_F(SurfaceHalf, NestedModelForcingSurfaceTypeMustBeFinite) {
+    struct Case {
+        float isol;
+        std::string err;
+    };
+    for (const Case& c :
+         {Case{NAN, "NaN is not a finite value"}, Case{-INFINITY, "-Infinity is not a finite value"}}) {
+        SCOPED_TRACE(c.err);
+        ZebForcingFile f;
+        f.isol = [&](int i, int j, int, int) { return i == 7 && j == 3 ? c.isol : 1.0f; };
+        f.write(dir.file("f.nc"));
+        st.LSCcod = "ZEB";
+        st.LSCreg = false;
+        const StopSeen seen = run_expecting_stop(st.out, [&] { VKRint(st); });
+        st.out.clear_captured();
+        EXPECT_EQ(seen.status, STOP_FATAL);
+        EXPECT_EQ(seen.err, "Error: file \"f.nc\", variable \"isol\", point (7, 3): " + c.err + "\n");
+    }
+}
+
 // Within the NCEP family only "GFS" names its fields differently ("SST" for the three surface
 // temperatures). The names come from the control file's code at every call, although the first call
 // turns LSCcod into the family code; a code set again by the control file takes over.

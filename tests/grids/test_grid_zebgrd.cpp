@@ -99,6 +99,16 @@ TEST(ZebGrdCtr, ReadsEveryValueOnItsLine) {
     EXPECT_EQ(h.lines_read, 26);
     EXPECT_EQ(h.T0, 273.15f);
     EXPECT_EQ(h.FILsel, 0.0f); // line 27 not read
+
+    // The ends of the orientation's turn, and a selectivity of 1 or of no override, are values.
+    lines[13] = "-360.";
+    lines[26] = "1.";
+    write_lines("ZEBgrd.ctr", lines);
+    EXPECT_EQ(read_zebgrd(ZEBGRD_ALL_LINES).orient, -360.0f);
+    EXPECT_EQ(read_zebgrd(ZEBGRD_ALL_LINES).FILsel, 1.0f);
+    lines[26] = "-0.5";
+    write_lines("ZEBgrd.ctr", lines);
+    EXPECT_EQ(read_zebgrd(ZEBGRD_ALL_LINES).FILsel, -0.5f);
 }
 
 TEST(ZebGrdCtr, GridTypeIsReadFromColumnsOneToFour) {
@@ -314,7 +324,12 @@ TEST(ZebGrdCtr, NonFiniteRealsStopAtTheirLine) {
           Case{25, "1e30",
                "line 25, field temperature T0 of the vertical grid (K): 1e+30 lies outside 150 to 350\n"},
           Case{25, "100.",
-               "line 25, field temperature T0 of the vertical grid (K): 100 lies outside 150 to 350\n"}}) {
+               "line 25, field temperature T0 of the vertical grid (K): 100 lies outside 150 to 350\n"},
+          Case{14, "1e30", "line 14, field domain orientation: 1e+30 lies outside -360 to 360\n"},
+          Case{14, "-360.5", "line 14, field domain orientation: -360.5 lies outside -360 to 360\n"},
+          Case{14, "nan", "line 14, field domain orientation: NaN is not a finite real\n"},
+          Case{27, "1.5", "line 27, field filter selectivity (FILsel): 1.5 is above 1\n"},
+          Case{27, "1e30", "line 27, field filter selectivity (FILsel): 1e+30 is above 1\n"}}) {
         InScratchDir here;
         auto lines = zebgrd_lines();
         lines[static_cast<std::size_t>(c.line - 1)] = c.value;
@@ -322,7 +337,13 @@ TEST(ZebGrdCtr, NonFiniteRealsStopAtTheirLine) {
         auto st = std::make_unique<State>();
         st->VKRmod = "ZEB";
         st->out.capture();
-        const test::StopSeen seen = test::run_expecting_stop(st->out, [&] { ZEBhgd(*st); });
+        // The filter selectivity is read with the vertical grid, from all 28 lines.
+        const test::StopSeen seen = test::run_expecting_stop(st->out, [&] {
+            if (c.line <= ZEBGRD_GRID_LINES)
+                ZEBhgd(*st);
+            else
+                read_zebgrd(ZEBGRD_ALL_LINES);
+        });
         EXPECT_EQ(seen.status, STOP_FATAL) << c.value;
         EXPECT_NE(seen.err.find(c.expect), std::string::npos) << seen.err;
         EXPECT_EQ(seen.log.find("Grid points"), std::string::npos);

@@ -5,12 +5,16 @@
 
 #include <netcdf.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <vector>
 
 #include "netcdf/ZNscreate.hpp"
+#include "netcdf/classic_size.hpp"
+#include "support/velkar_run.hpp"
 #include "zn_test.hpp"
 
 namespace velkar::test {
@@ -30,6 +34,15 @@ Tables check_file() {
         .att("actual_range", 2)
         .att("[var]_range", 2);
     return t;
+}
+
+// The note of a file created in the 64-bit offset format because `var` would start past the classic
+// offsets, as a pattern whose group 1 is the byte where it would start.
+std::string sixty_four_bit_note(const std::string& path, const std::string& var) {
+    return " Note : ZNscreate: file \"" + path +
+           "\" created in the 64-bit offset format: in the classic netCDF format variable \"" + var +
+           "\" would start at byte ([0-9]+), but a classic file's variables must all start within its first "
+           "2147483647 bytes\n";
 }
 
 // The header without the lines that change from run to run or machine to machine.
@@ -150,18 +163,25 @@ TEST_F(ZNscreateTest, SecondCreationWritesTheChangedLongName) {
     EXPECT_EQ(nc_att_text(path, "SP", "long_name"), "Surf__pressure");
 }
 
-// Two record variables of 2.5 GB a record: the classic format cannot place the second one after the
-// first, the 64-bit offset format can. The file has no record yet, so it stays small on disk.
-TEST_F(ZNscreateTest, FileBeyondTheClassicFormatGetsSixtyFourBitOffsets) {
-    constexpr std::uint64_t RECORD_VAR_BYTES = 4ull * 2048 * 1024 * 300;
+// Two record variables of 2048 x 1024 x `levels` floats a record. Created without a record, the file
+// stays small on disk.
+Tables two_winds(int levels) {
     Tables t;
     t.dim("time", "hours", {})
         .dim("x", "m", {}, 2048)
         .dim("y", "m", {}, 1024)
-        .dim("level", "[sigma]", {}, 300)
+        .dim("level", "[sigma]", {}, levels)
         .var("UU", {"x", "y", "level", "time"}, "m/s", "Wind (x)")
         .var("VV", {"x", "y", "level", "time"}, "m/s", "Wind (y)")
         .att("actual_range", 2);
+    return t;
+}
+
+// Two record variables of 2.5 GB a record: the classic format cannot place the second one after the
+// first, the 64-bit offset format can.
+TEST_F(ZNscreateTest, FileBeyondTheClassicFormatGetsSixtyFourBitOffsets) {
+    constexpr std::uint64_t RECORD_VAR_BYTES = 4ull * 2048 * 1024 * 300;
+    Tables t = two_winds(300);
     int id = -1;
     const std::string path = file("VKR.2000.01.01.00.EXP.nc");
     t.create(st, path, id);
@@ -176,17 +196,42 @@ TEST_F(ZNscreateTest, FileBeyondTheClassicFormatGetsSixtyFourBitOffsets) {
     EXPECT_NE(h.find(":institution = \"Ovl (Kestrune)\""), std::string::npos) << h;
     EXPECT_EQ(t.LNAMNC(1).trimmed(), "Wind__x_"); // as after a classic creation
 
+    // What the classic format cannot do is start VV after UU's first record.
     std::smatch m;
     const std::string note = log();
-    ASSERT_TRUE(std::regex_match(note, m,
-                                 std::regex(" Note : ZNscreate: file \"" + path +
-                                            "\" \\(([0-9]+) bytes with its first record\\) is more than "
-                                            "the classic netCDF format holds: created in the 64-bit offset "
-                                            "format\n")))
-        << note;
-    const std::uint64_t bytes = std::stoull(m[1].str());
-    EXPECT_GT(bytes, 2 * RECORD_VAR_BYTES);
-    EXPECT_LT(bytes, 2 * RECORD_VAR_BYTES + 4 * (2048 + 1024 + 300) + 2000); // the coordinates, the header
+    ASSERT_TRUE(std::regex_match(note, m, std::regex(sixty_four_bit_note(path, "VV")))) << note;
+    const std::uint64_t begin = std::stoull(m[1].str());
+    EXPECT_GT(begin, RECORD_VAR_BYTES);
+    EXPECT_LT(begin, RECORD_VAR_BYTES + 4 * (2048 + 1024 + 300) + 2000); // the coordinates, the header
+}
+
+// Where the variables start decides, not the size of the file: with 255 levels VV starts within the
+// classic offsets and the file stays classic, though its first record takes it past 4 GB; with a level
+// more VV would start past them.
+TEST_F(ZNscreateTest, ClassicFormatWhileEveryVariableStartsWithinItsOffsets) {
+    struct Case {
+        int levels;
+        const char* format;
+        bool note;
+    };
+    for (const Case& c : {Case{255, "classic\n", false}, Case{256, "64-bit offset\n", true}}) {
+        SCOPED_TRACE(c.levels);
+        Tables t = two_winds(c.levels);
+        int id = -1;
+        const std::string path = file("levels.nc");
+        t.create(st, path, id);
+        EXPECT_EQ(nc_close(id), NC_NOERR);
+        EXPECT_EQ(ncdump(path, "-k"), c.format);
+        const std::string note = log();
+        if (c.note) {
+            std::smatch m;
+            ASSERT_TRUE(std::regex_match(note, m, std::regex(sixty_four_bit_note(path, "VV")))) << note;
+            EXPECT_GT(std::stoull(m[1].str()), 4ull * 2048 * 1024 * 256);
+        } else {
+            EXPECT_EQ(note, "");
+            EXPECT_GT(classic_size(path, 1)->need, 4ull * 1000 * 1000 * 1000);
+        }
+    }
 }
 
 // A description fault stops the run before the file is created, so an older file of that name stays.
@@ -243,6 +288,29 @@ TEST_F(ZNscreateTest, FailedCreateGivesTheReport) {
     int id = -1;
     expect_stop([&] { t.create(st, file("no/such/dir.nc"), id); });
     EXPECT_EQ(log(), " IN ROUTINE ZNscreate\n" + report_line(ENOENT));
+}
+
+// No room for the new file, on a full disk (at its creation) or past a file-size limit (as its header
+// is written): a line naming the file comes before the library's report.
+TEST_F(ZNscreateTest, NoRoomForTheFileNamesItFirst) {
+    const std::string full = file("full.nc");
+    std::filesystem::create_symlink("/dev/full", full);
+    int id = -1;
+    Tables t = check_file();
+    expect_stop([&] { t.create(st, full, id); });
+    EXPECT_EQ(log(), " Error creating file: " + full + "\n IN ROUTINE ZNscreate\n" + report_line(ENOSPC));
+
+    const std::string limited = file("limited.nc"), child_log = file("child.log");
+    const std::string expected =
+        " Error creating file: " + limited + "\n IN ROUTINE ZNscreate\n" + report_line(EFBIG);
+    // The limit holds the log's lines, not the file's header (its attributes alone take more).
+    EXPECT_EQ(exit_status_under_file_limit(child_log, expected.size(),
+                                           [&] {
+                                               const auto s = std::make_unique<State>(); // its log on stdout
+                                               t.create(*s, limited, id);
+                                           }),
+              10 + STOP_FATAL);
+    EXPECT_EQ(read_text_file(child_log), expected);
 }
 
 TEST_F(ZNscreateTest, FailedFieldDefinitionHasItsLabel) {

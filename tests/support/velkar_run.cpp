@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sched.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -18,6 +17,7 @@
 #include "support/test_threads.hpp"
 
 #include "core/stop.hpp"
+#include "fortio/file_size_limit.hpp"
 
 namespace velkar::test {
 
@@ -145,7 +145,7 @@ int exit_status_under_file_limit(const std::string& log_path, std::uint64_t limi
     if (pid == 0) {
         const int log = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(log, STDOUT_FILENO);
-        signal(SIGXFSZ, SIG_IGN); // the write then fails with EFBIG instead of killing the process
+        ignore_file_size_signal(); // as velkar's main does
         const rlimit r{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
         setrlimit(RLIMIT_FSIZE, &r);
         int status = 0;

@@ -60,7 +60,8 @@ private:
 ProgramRun run_program(const std::string& program, const std::string& dir, const std::string& args = "");
 
 // Runs `body` in a forked child whose files may grow to `limit` bytes at most (a full disk, for root
-// as well), its standard output going to the file log_path; a write past the limit fails with EFBIG.
+// as well), its standard output going to the file log_path; SIGXFSZ is ignored there as velkar's main
+// ignores it, so a write past the limit fails with EFBIG.
 // Returns 10 + the status of the stop that ended the body, 0 when it ran to its end, -1 when the child
 // did not exit normally.
 int exit_status_under_file_limit(const std::string& log_path, std::uint64_t limit,

@@ -424,6 +424,50 @@ TEST_F(CorineRun, AxesNotFiniteOrNotStrictlyMonotonicStop) {
     }
 }
 
+// The pixel of the raster nearest to the plane point xy (a grid point, well inside its cell) given `code`.
+void put_pixel_code(const std::array<float, 2>& xy, float x1, float y1, float px, int code) {
+    int id = -1, vid = -1;
+    ASSERT_EQ(nc_open("input/CORINE/CORINE250.nc", NC_WRITE, &id), NC_NOERR);
+    ASSERT_EQ(nc_inq_varid(id, "luse", &vid), NC_NOERR);
+    const std::size_t at[2] = {static_cast<std::size_t>(std::lround((xy[1] - y1) / px)),
+                               static_cast<std::size_t>(std::lround((xy[0] - x1) / px))};
+    ASSERT_EQ(nc_put_var1_int(id, vid, at, &code), NC_NOERR);
+    ASSERT_EQ(nc_close(id), NC_NOERR);
+}
+
+// Codes below 1 count as no pixel; the negative ones, which converted rasters may give to pixels
+// without data, are told of once with their count.
+TEST_F(CorineRun, NegativeCodesAreCountedInOneNote) {
+    struct Case {
+        const char* label;
+        std::array<int, 3> codes;
+        std::string note; // "" for none
+    };
+    const std::string note = " Note : CORveg: 3 pixels of \"./input/CORINE/CORINE250.nc\" within the grid's "
+                             "cells carry a negative code and count as none; recode them to 49, the code of "
+                             "pixels without data\n";
+    for (const Case& c : std::vector<Case>{{"negative", {-1, -9999, -128}, note}, {"zero", {0, 0, 0}, ""}}) {
+        SCOPED_TRACE(c.label);
+        // Three grid points well inside the raster.
+        std::size_t n = 0;
+        for (int j = 2; j < my && n < c.codes.size(); j += 20) {
+            for (int i = 2; i < mx && n < c.codes.size(); i += 10) {
+                const auto [x, y] = plane(i, j);
+                if (x > X1 + 30e3f && x < X1 + NX * PX - 30e3f && y > Y1 + 30e3f && y < Y1 + NY * PX - 30e3f)
+                    put_pixel_code(plane(i, j), X1, Y1, PX, c.codes[n++]);
+            }
+        }
+        ASSERT_EQ(n, c.codes.size());
+        st->out.clear_captured();
+        CORveg(*st);
+        const std::string log = st->out.captured();
+        if (c.note.empty())
+            EXPECT_EQ(log.find("negative code"), std::string::npos) << log;
+        else
+            EXPECT_NE(log.find(c.note), std::string::npos) << log;
+    }
+}
+
 // Rows from north to south (a decreasing y) give the cells the same pixels.
 TEST_F(CorineRun, RowsFromTheNorthGiveTheSameLandCover) {
     CORveg(*st);

@@ -37,7 +37,7 @@ using test::topo_state;
 struct GswpFile {
     float lon0 = 0.5f, lat0 = 40.5f;
     int ni = 10, nj = 10;
-    std::function<float(int, int)> land = [](int, int) { return 1.0f; }; // 0 sea, else land
+    std::function<float(int, int)> land = [](int, int) { return 1.0f; }; // 0 sea, 1 land
     std::vector<float> lon, lat; // axes as they stand, in place of the regular ones
     std::function<float(int, int)> albedo = [](int, int) { return 0.3f; };
     std::function<float(int, int)> soilclass = [](int x, int) { return static_cast<float>(x); };
@@ -409,6 +409,11 @@ TEST_F(Gswp, ValuesNoSoilDataSetHoldsStopNamingTheCell) {
     const std::vector<Case> cases = {
         {"land mask NaN", [&](GswpFile& g) { g.land = at(3, 4, NAN, 1.0f); },
          "variable \"LANDMASK\", point (3, 4): NaN is not a finite value"},
+        {"land mask no-data mark at sea",
+         [&](GswpFile& g) { g.land = [](int x, int) { return x <= 5 ? 1.0f : -9999.0f; }; },
+         "variable \"LANDMASK\", point (6, 1): -9999 is neither 0 (sea) nor 1 (land)"},
+        {"land mask a fraction", [&](GswpFile& g) { g.land = at(7, 2, 0.5f, 0.0f); },
+         "variable \"LANDMASK\", point (7, 2): 0.5 is neither 0 (sea) nor 1 (land)"},
         {"class NaN at land", [&](GswpFile& g) { g.soilclass = at(2, 9, NAN, 3.0f); },
          "variable \"SOILCLASS\", point (2, 9): NaN is not a finite value"},
         {"albedo infinite at land", [&](GswpFile& g) { g.albedo = at(10, 1, INFINITY, 0.3f); },
