@@ -80,6 +80,9 @@ public:
     void list(std::initializer_list<FValue> values) { list(FValues(values.begin(), values.size())); }
     // Writes the text as it stands (no record logic).
     void raw(std::string_view text);
+    // Ends a record that a write ending with $ left open, so that what follows starts a line of its own;
+    // nothing when no record is open.
+    void end_record();
 
     // Tests: from now on keep everything written in memory instead of sending it on.
     void capture();

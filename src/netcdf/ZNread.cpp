@@ -446,4 +446,30 @@ std::optional<std::string> zn_dim_name(int FILEid, std::string_view name, int d)
     return std::string(dim);
 }
 
+std::optional<std::string> zn_text_attribute(int FILEid, std::string_view name, std::string_view att) {
+    const NetcdfLock lock;
+    int varid = -1;
+    nc_type type = NC_NAT;
+    std::size_t len = 0;
+    const std::string a(att);
+    if (nc_inq_varid(FILEid, std::string(name).c_str(), &varid) != NC_NOERR ||
+        nc_inq_att(FILEid, varid, a.c_str(), &type, &len) != NC_NOERR)
+        return std::nullopt;
+    if (type == NC_CHAR) {
+        std::string text(len, '\0');
+        if (len > 0 && nc_get_att_text(FILEid, varid, a.c_str(), text.data()) != NC_NOERR)
+            return std::string();
+        return text;
+    }
+    if (type == NC_STRING && len > 0) {
+        std::vector<char*> texts(len, nullptr);
+        if (nc_get_att_string(FILEid, varid, a.c_str(), texts.data()) != NC_NOERR)
+            return std::string();
+        std::string first = texts[0] != nullptr ? texts[0] : "";
+        nc_free_string(len, texts.data());
+        return first;
+    }
+    return std::string();
+}
+
 } // namespace velkar

@@ -65,5 +65,8 @@ std::optional<std::vector<std::size_t>> zn_find_shape(State& st, int FILEid, std
 std::vector<std::size_t> zn_shape(State& st, int FILEid, std::string_view name, std::string_view label);
 // The name of dimension d (0 the fastest) of the variable; nothing when the file cannot say.
 std::optional<std::string> zn_dim_name(int FILEid, std::string_view name, int d);
+// The whole text of attribute `att` of variable `name` (a text, or the first of netCDF-4 strings; a
+// number gives an empty text); nothing when the variable or the attribute is not there.
+std::optional<std::string> zn_text_attribute(int FILEid, std::string_view name, std::string_view att);
 
 } // namespace velkar
