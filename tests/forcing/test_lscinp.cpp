@@ -257,6 +257,28 @@ INSTANTIATE_TEST_SUITE_P(
                            list_directed({"at the date", 2000, 1, 1, 6})}}),
     [](const ::testing::TestParamInfo<DamagedCase>& i) { return "case" + std::to_string(i.index); });
 
+// A listed file without its time variable: before the library's report, a line names the file and the
+// variable ("time_counter" for LMD).
+TEST_F(FileChoice, FileWithoutItsTimeVariableIsNamed) {
+    for (const char* code : {"ER5", "LMD"}) {
+        const std::string time = std::string(code) == "LMD" ? "time_counter" : "date";
+        st.LSCcod = code;
+        NcFixture(dir.file("nodate.nc")).record_axis("time", {0.0f}).var("YEAR", {"time"}, {2000.0f}).write();
+        list({"nodate.nc"});
+        at(2000, 1, 1, 0);
+        const StopSeen seen = run_expecting_stop(st.out, [&] { LSCinp(st); });
+        EXPECT_EQ(seen.status, STOP_FATAL);
+        EXPECT_NE(seen.log.find("Error: forcing file \"nodate.nc\", variable \"" + time +
+                                "\": not found; it must give the date (MMDDHH) of each record\n"
+                                " IN ROUTINE ZNgindex\n NetCDF: Variable not found"),
+                  std::string::npos)
+            << code << "\n"
+            << seen.log;
+        EXPECT_EQ(seen.err, "STOP Stopped\n") << code;
+        st.out.clear_captured();
+    }
+}
+
 TEST_F(FileChoice, MissingListStopsTheRun) {
     at(2000, 1, 1, 0);
     EXPECT_TRUE(run_expecting_stop(st.out, [&] { LSCinp(st); }).stopped);
