@@ -191,7 +191,7 @@ std::vector<Text<LSC_PATH_LEN>> read_lscfil(State& st, const std::string& path) 
     std::vector<Text<LSC_PATH_LEN>> paths;
     LineReader in(path, "forcing file list");
     while (!in.at_end()) {
-        const std::string line = in.read_text(LSC_PATH_LEN, "forcing file path");
+        const std::string line = in.read_fitting_text(LSC_PATH_LEN, "forcing file path");
         if (all_blank(line))
             continue;
         if (line[0] == ' ')
@@ -203,6 +203,14 @@ std::vector<Text<LSC_PATH_LEN>> read_lscfil(State& st, const std::string& path) 
         paths.emplace_back(line);
     }
     return paths;
+}
+
+Text<LSC_PATH_LEN> first_lscfil_path(State& st, std::string_view routine) {
+    LineReader in("LSCfil.dat", "forcing file list");
+    if (in.at_end()) {
+        stop(st.out, {{"No file found in LSCfil.dat."}, {"STOP in " + std::string(routine)}});
+    }
+    return Text<LSC_PATH_LEN>(in.read_fitting_text(LSC_PATH_LEN, "forcing file path (A100)"));
 }
 
 void LSCinp(State& st) {
