@@ -36,7 +36,7 @@ int levels_to(int klev, int nlev) {
 
 void check_levels(State& st, std::string_view routine, int nlev) {
     if (nlev < 1 || nlev > LSCmz) {
-        stop(st.out, {{"Wrong #levels in", std::string(routine), ":", nlev}});
+        stop(st.out, {{"Wrong #levels in " + std::string(routine), ":", nlev}});
     }
 }
 
