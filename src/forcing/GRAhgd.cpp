@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "forcing/LSCinp.hpp"
 #include "forcing/LSCvar.hpp"
 #include "forcing/forcing_axes.hpp"
 #include "fortio/finite_real.hpp"
@@ -68,14 +69,6 @@ void build_grid(State& st, const GraGrdCtr& g, int imez, int jmez) {
             st.VKRlat(i, j) = st.VKR_yy(j);
         }
     }
-}
-
-void read_first_forcing_file(State& st) {
-    LineReader in("LSCfil.dat", "forcing file list");
-    if (in.at_end()) {
-        stop(st.out, {{"No file found in LSCfil.dat."}, {"STOP in GRAhgd"}});
-    }
-    st.LSCfil = in.read_text(100, "forcing file path (A100)");
 }
 
 // Record 1 of VARname over the forcing window; the record of the date loop is left as it was.
@@ -197,7 +190,7 @@ void GRAhgd(State& st) {
     const int jmez = g.jmez > my ? JMEZ_DEFAULT : g.jmez;
     build_grid(st, g, imez, jmez);
 
-    read_first_forcing_file(st);
+    st.LSCfil = first_lscfil_path(st, "GRAhgd");
     st.out.list({"Map projection: regular grid included in LSC grid"});
     st.out.list({"~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~"});
     st.out.list({"Open file  : ", st.LSCfil});

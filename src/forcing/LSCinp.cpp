@@ -160,6 +160,17 @@ void check_time_axis(State& st, int FILEid, const Text<15>& time_name, const Tex
     }
 }
 
+// Without its time variable a file stops in the search with the library's report alone; one line
+// before it names the file and the variable.
+void name_missing_time_variable(State& st, int FILEid, const Text<15>& time_name,
+                                const Text<LSC_PATH_LEN>& path) {
+    const std::string name(time_name.trimmed());
+    if (zn_has_variable(FILEid, name))
+        return;
+    st.out.raw("Error: forcing file \"" + std::string(path.trimmed()) + "\", variable \"" + name +
+               "\": not found; it must give the date (MMDDHH) of each record\n");
+}
+
 // Records are matched on month, day and hour: a file of another year serves the date without a word
 // but this one, at the first date it happens.
 void note_other_year(State& st, int forcing_year, const CalendarDate& d) {
@@ -180,7 +191,7 @@ std::vector<Text<LSC_PATH_LEN>> read_lscfil(State& st, const std::string& path) 
     std::vector<Text<LSC_PATH_LEN>> paths;
     LineReader in(path, "forcing file list");
     while (!in.at_end()) {
-        const std::string line = in.read_text(LSC_PATH_LEN, "forcing file path");
+        const std::string line = in.read_fitting_text(LSC_PATH_LEN, "forcing file path");
         if (all_blank(line))
             continue;
         if (line[0] == ' ')
@@ -192,6 +203,14 @@ std::vector<Text<LSC_PATH_LEN>> read_lscfil(State& st, const std::string& path) 
         paths.emplace_back(line);
     }
     return paths;
+}
+
+Text<LSC_PATH_LEN> first_lscfil_path(State& st, std::string_view routine) {
+    LineReader in("LSCfil.dat", "forcing file list");
+    if (in.at_end()) {
+        stop(st.out, {{"No file found in LSCfil.dat."}, {"STOP in " + std::string(routine)}});
+    }
+    return Text<LSC_PATH_LEN>(in.read_fitting_text(LSC_PATH_LEN, "forcing file path (A100)"));
 }
 
 void LSCinp(State& st) {
@@ -209,6 +228,7 @@ void LSCinp(State& st) {
     Match chosen;
     for (const Text<LSC_PATH_LEN>& p : paths) {
         NcFile file = lsc_open(st, p);
+        name_missing_time_variable(st, file.id(), time_name, p);
         check_time_axis(st, file.id(), time_name, p, d);
         const int record = search_record(st, file.id(), time_name, T, zeb);
         if (record != -1) {

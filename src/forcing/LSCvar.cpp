@@ -103,9 +103,9 @@ void lsc_set_extent(State& st, int FILEid, TextArg VARname, std::string_view rou
     const std::size_t nk = len.size() == 4 ? len[2] : 1;
     if (ni > static_cast<std::size_t>(LSCmx) || nj > static_cast<std::size_t>(LSCmy) ||
         nk > static_cast<std::size_t>(LSCmz)) {
-        stop(st.out, {{"Forcing file", nc_file_path(FILEid)},
+        stop(st.out, {{"Forcing file ", nc_file_path(FILEid)},
                       {"holds", static_cast<int>(ni), "x", static_cast<int>(nj), "points and",
-                       static_cast<int>(nk), "levels (variable", std::string(cut(VARname.view())) + ");"},
+                       static_cast<int>(nk), "levels (variable " + std::string(cut(VARname.view())) + ");"},
                       {"at most", LSCmx, "x", LSCmy, "points and", LSCmz, "levels are accepted."},
                       {"--- STOP in " + std::string(routine) + " ---"}});
     }

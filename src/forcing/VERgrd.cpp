@@ -36,7 +36,7 @@ int levels_to(int klev, int nlev) {
 
 void check_levels(State& st, std::string_view routine, int nlev) {
     if (nlev < 1 || nlev > LSCmz) {
-        stop(st.out, {{"Wrong #levels in", std::string(routine), ":", nlev}});
+        stop(st.out, {{"Wrong #levels in " + std::string(routine), ":", nlev}});
     }
 }
 
@@ -44,8 +44,11 @@ void read_hybrid(State& st, HybridLevels& h, int FILEid, int nlev, int start) {
     Text<10> units;
     std::span<float> a(h.CSTp.data(), static_cast<std::size_t>(nlev));
     std::span<float> b(h.SIGp.data(), static_cast<std::size_t>(nlev));
+    check_hybrid_length(st, FILEid, "CSTp", nlev);
+    check_hybrid_length(st, FILEid, "SIGp", nlev);
     ZNsread(st, FILEid, "CSTp", start, start, start, start, nlev, 1, 1, units, a);
     ZNsread(st, FILEid, "SIGp", start, start, start, start, nlev, 1, 1, units, b);
+    check_hybrid_coefficients(st, FILEid, a, b);
     for (float& v : a)
         v = v * KPA_PER_PA;
     check_hybrid_pressures(st, FILEid, a, b);
@@ -89,6 +92,8 @@ void hybrid_levels(State& st, HybridLevels& h, int start, int FILEid, int klev, 
 
 // The level values of the open file, read when the file's levels are due again. The surface-bound
 // family takes the surface pressure for its lowest level, so the file's value there is not checked.
+// Levels that cannot be pressures in hPa (other units, a largest level far from the lower troposphere)
+// stop here, before any value of the date is interpolated with them.
 const PressureLevels& pressure_levels(State& st, std::string_view family, int FILEid, int nlev,
                                       bool surface_bound = false) {
     PressureLevels& c = st.saved.get<SaveForcing>().plev;
@@ -106,10 +111,13 @@ const PressureLevels& pressure_levels(State& st, std::string_view family, int FI
         float cx = 0.0f, cy = 0.0f, cz = 0.0f;
         ZNread(st, FILEid, "level", 0, 0, 0, 0, nlev, 1, 1, {&cx, 1}, {&cy, 1}, {&cz, 1}, units, v);
     }
-    if (family == "LMD")
+    if (family == "LMD") {
         check_level_pressures(st, FILEid, "pres", v, "Pa");
-    else
+    } else {
+        check_level_units(st, FILEid, "level");
         check_level_pressures(st, FILEid, "level", v.first(v.size() - (surface_bound ? 1 : 0)), "hPa");
+        check_level_reach(st, FILEid, "level", v, surface_bound);
+    }
     c.family = family;
     c.FILEid = FILEid;
     c.nlev = nlev;

@@ -1,6 +1,7 @@
 #include "forcing/forcing_axes.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -20,7 +21,9 @@ constexpr float AXES_LON_LIMIT = 360.0f; // degrees either way: 0 .. 360 and -18
 constexpr float AXES_LAT_LIMIT = 90.0f;
 constexpr float AXES_REFERENCE_PS = 100.0f; // kPa: where the hybrid levels are judged
 
+// The error goes on a line of its own, also after a progress line left open (" 3-D fields : 40").
 [[noreturn]] void axes_stop(State& st, int FILEid, const std::string& var, const std::string& problem) {
+    st.out.end_record();
     stop(st.out,
          {StopLine::text("Error: forcing file \"" + nc_file_path(FILEid) + "\", " + var + ": " + problem)});
 }
@@ -60,6 +63,31 @@ std::string pressure_fault(std::span<const float> p, std::string_view units) {
                    "; the level pressures must increase downward";
     }
     return "";
+}
+
+// Units of pressure levels in hPa, as files name them (compared in lower case).
+constexpr std::string_view HPA_UNITS[] = {"hpa", "hectopascal", "hectopascals", "mbar",
+                                          "mb",  "millibar",    "millibars"};
+// hPa: the largest level of a column in hPa lies in the lower troposphere, or at the surface.
+constexpr float LEVELS_LARGEST_MIN_HPA = 100.0f;
+constexpr float LEVELS_LARGEST_MAX_HPA = 1100.0f;
+
+// An attribute's text without the NULs that some writers leave at its end, as a message shows it.
+std::string without_nuls(std::string_view text) {
+    const std::size_t e = text.find_last_not_of('\0');
+    return e == std::string_view::npos ? std::string() : std::string(text.substr(0, e + 1));
+}
+
+// The text without surrounding blanks and NULs, in lower case.
+std::string plain_lower(std::string_view text) {
+    const std::string t = without_nuls(text);
+    const std::size_t b = t.find_first_not_of(' ');
+    if (b == std::string::npos)
+        return "";
+    std::string plain = t.substr(b, t.find_last_not_of(' ') - b + 1);
+    for (char& c : plain)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return plain;
 }
 
 } // namespace
@@ -116,6 +144,63 @@ void check_hybrid_pressures(State& st, int FILEid, std::span<const float> CSTp_k
     if (!fault.empty())
         axes_stop(st, FILEid, "variables \"CSTp\" and \"SIGp\"",
                   fault + " (at a surface pressure of " + message_number(AXES_REFERENCE_PS) + " kPa)");
+}
+
+void check_level_units(State& st, int FILEid, std::string_view var) {
+    const std::optional<std::string> units = zn_text_attribute(FILEid, var, "units");
+    if (!units)
+        return;
+    const std::string u = plain_lower(*units);
+    if (std::find(std::begin(HPA_UNITS), std::end(HPA_UNITS), u) != std::end(HPA_UNITS))
+        return;
+    axes_stop(
+        st, FILEid, axes_var(var),
+        "units \"" + without_nuls(*units) +
+            "\": the pressure levels must be in hPa (units hPa, hectopascal(s), mbar, mb or millibar(s))");
+}
+
+void check_level_reach(State& st, int FILEid, std::string_view var, std::span<const float> hpa,
+                       bool lowest_left_out) {
+    const std::span<const float> taken = hpa.first(hpa.size() - (lowest_left_out && !hpa.empty() ? 1 : 0));
+    if (taken.empty())
+        return;
+    const auto largest = std::max_element(taken.begin(), taken.end());
+    if (*largest >= LEVELS_LARGEST_MIN_HPA && *largest <= LEVELS_LARGEST_MAX_HPA)
+        return;
+    const std::string which = lowest_left_out
+                                  ? "the largest level above the lowest (which the surface pressure replaces)"
+                                  : "the largest level";
+    axes_stop(st, FILEid, axes_var(var),
+              which + " is " + message_number(*largest) + " (level " +
+                  std::to_string(largest - taken.begin() + 1) + "), outside " +
+                  message_number(LEVELS_LARGEST_MIN_HPA) + " to " + message_number(LEVELS_LARGEST_MAX_HPA) +
+                  ": the levels must be in hPa and reach the lower troposphere");
+}
+
+void check_hybrid_length(State& st, int FILEid, std::string_view var, int nlev) {
+    const std::optional<std::vector<std::size_t>> len = zn_find_shape(st, FILEid, var, "ZNsread");
+    if (!len)
+        return; // the read reports a missing variable
+    const std::size_t n = len->empty() ? 1 : len->front();
+    if (n == static_cast<std::size_t>(nlev))
+        return;
+    axes_stop(st, FILEid, axes_var(var),
+              std::to_string(n) + " values for the " + std::to_string(nlev) +
+                  " levels of the forcing temperature: it must give one value per level");
+}
+
+void check_hybrid_coefficients(State& st, int FILEid, std::span<const float> CSTp_Pa,
+                               std::span<const float> SIGp) {
+    for (std::size_t k = 0; k < SIGp.size(); ++k)
+        if (!(SIGp[k] >= 0.0f && SIGp[k] <= 1.0f))
+            axes_stop(st, FILEid, axes_var("SIGp"),
+                      "level " + std::to_string(k + 1) + " holds " + message_number(SIGp[k]) +
+                          "; SIGp must lie within 0 and 1");
+    for (std::size_t k = 0; k < CSTp_Pa.size(); ++k)
+        if (CSTp_Pa[k] < 0.0f)
+            axes_stop(st, FILEid, axes_var("CSTp"),
+                      "level " + std::to_string(k + 1) + " holds " + message_number(CSTp_Pa[k]) +
+                          " Pa; CSTp must not be below 0");
 }
 
 ForcingCoordNames forcing_coordinate_names(const Text<3>& code) {

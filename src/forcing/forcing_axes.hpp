@@ -39,6 +39,24 @@ void check_forcing_lonlat(State& st, int FILEid, std::string_view lon, std::stri
 void check_level_pressures(State& st, int FILEid, std::string_view var, std::span<const float> p,
                            std::string_view units);
 
+// The "units" of the pressure levels `var`, when the variable carries them: their whole text (case,
+// surrounding blanks and NULs aside) must be hPa, hectopascal(s), mbar, mb or millibar(s).
+void check_level_units(State& st, int FILEid, std::string_view var);
+
+// The largest of the pressure levels (hPa, top first) that the run takes, without the lowest when
+// lowest_left_out (the surface pressure stands in for it), must lie within 100 to 1100: levels in Pa, or
+// divided by 100 once too often, stop here.
+void check_level_reach(State& st, int FILEid, std::string_view var, std::span<const float> hpa,
+                       bool lowest_left_out);
+
+// The hybrid coefficient `var` ("CSTp", "SIGp") of the file must hold one value per level of the forcing
+// temperature (nlev); a file without it is left to the read.
+void check_hybrid_length(State& st, int FILEid, std::string_view var, int nlev);
+
+// Each "SIGp" within 0 and 1 (NaN refused) and each "CSTp" (Pa) not below 0.
+void check_hybrid_coefficients(State& st, int FILEid, std::span<const float> CSTp_Pa,
+                               std::span<const float> SIGp);
+
 // The hybrid coefficients "CSTp" (kPa) and "SIGp": the level pressures SIGp ps + CSTp that they give
 // for the standard surface pressure of 100 kPa must be finite and strictly increasing downward.
 void check_hybrid_pressures(State& st, int FILEid, std::span<const float> CSTp_kPa,

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -113,6 +114,16 @@ std::int32_t LineReader::read_int(int w, std::string_view field) {
 
 std::string LineReader::read_text(int w, std::string_view field) {
     return fortio_detail::columns(next(field), 0, w);
+}
+
+std::string LineReader::read_fitting_text(int w, std::string_view field) {
+    const std::string& l = next(field);
+    const std::size_t last = l.find_last_not_of(' ');
+    if (last != std::string::npos && last + 1 > static_cast<std::size_t>(std::max(w, 0)))
+        stop(error_unit(), {StopLine::text(error_line(field, "the line is " + std::to_string(last + 1) +
+                                                                 " characters long, beyond the limit of " +
+                                                                 std::to_string(w) + " characters"))});
+    return fortio_detail::columns(l, 0, w);
 }
 
 bool LineReader::read_logical(int w, std::string_view field) {

@@ -55,6 +55,13 @@ void OutUnit::raw(std::string_view text) {
     put(text);
 }
 
+void OutUnit::end_record() {
+    if (!open_record_)
+        return;
+    open_record_ = false;
+    put("\n");
+}
+
 void OutUnit::capture() {
     flush();
     capturing_ = true;

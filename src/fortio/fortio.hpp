@@ -80,6 +80,9 @@ public:
     void list(std::initializer_list<FValue> values) { list(FValues(values.begin(), values.size())); }
     // Writes the text as it stands (no record logic).
     void raw(std::string_view text);
+    // Ends a record that a write ending with $ left open, so that what follows starts a line of its own;
+    // nothing when no record is open.
+    void end_record();
 
     // Tests: from now on keep everything written in memory instead of sending it on.
     void capture();
@@ -146,7 +149,10 @@ public:
     // Fixed-form fields on the next line, taken from column 1; anything after the field is ignored.
     std::int32_t read_int(int w, std::string_view field); // (Iw): blanks ignored, all blank reads 0
     std::string read_text(int w, std::string_view field); // (Aw): short lines blank-padded to w
-    bool read_logical(int w, std::string_view field);     // (Lw): blanks, optional '.', then T/F, any case
+    // (Aw) of a line that must fit the w columns: a line whose last non-blank character lies past
+    // column w stops the run naming the line, its length and the limit (trailing blanks pass).
+    std::string read_fitting_text(int w, std::string_view field);
+    bool read_logical(int w, std::string_view field); // (Lw): blanks, optional '.', then T/F, any case
     // List-directed values: like gfortran, a read passes over blank lines and takes further lines
     // until it has its values; the rest of the last line is ignored. A null value (",") or a '/'
     // before the values stops the run, as no value is there to keep.

@@ -3,7 +3,7 @@
 // error for the readers whose errors go there), every output is flushed, and a Stop with the exit
 // status unwinds to main.
 //
-//   stop(st.out, {{"Wrong #levels in", routine, ":", nlev}});          // one list-directed line
+//   stop(st.out, {{"Wrong #levels in " + routine, ":", nlev}});        // one list-directed line
 //   stop(st.out, {{"No LSC data file found"}, {y, m, d, h}, {}});      // three lines, the last empty
 //   stop(error_unit(), {StopLine::text("Error: file \"x\": ...")});   // a text as it stands
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ namespace {
 constexpr std::string_view LABEL_LOOKUP = "ZNsread";
 constexpr std::string_view LABEL_UNITS = "ZNread";
 constexpr std::string_view LABEL_READ = "ZNread    "; // as stored in its 10-character label
+// A packed value marked missing is read as this: the readers take |v| >= 1e20 as missing data.
+constexpr float PACKED_MISSING = 1.0e21f;
 
 // Where a read reports. In its turn a read prints on the run's log and stops the run as libZN does; a read
 // made ahead of its turn (ZNread_plain) prints nothing: at the first line it would print or stop on it
@@ -88,17 +91,17 @@ int get_text_att(int ncid, int varid, const char* name, TextOut out) {
     return NC_NOERR;
 }
 
-// A packing attribute (scale_factor, add_offset): absent gives the fallback; present, it must be one
-// finite number, since a text or a NaN would unpack every value of the field into nonsense.
-double packing_att(Reporter& r, int ncid, int varid, std::string_view VARname, const char* name,
-                   double fallback) {
+// A packing attribute (scale_factor, add_offset): absent gives nothing; present, it must be one finite
+// number, since a text or a NaN would unpack every value of the field into nonsense.
+std::optional<double> packing_att(Reporter& r, int ncid, int varid, std::string_view VARname,
+                                  const char* name) {
     nc_type type = NC_NAT;
     std::size_t len = 0;
     const int status = nc_inq_att(ncid, varid, name, &type, &len);
     if (status == NC_ENOTATT)
-        return fallback;
+        return std::nullopt;
     r.check(LABEL_READ, status);
-    double v = fallback;
+    double v = 0.0;
     const bool numeric = type != NC_CHAR && type != NC_STRING && len == 1 &&
                          nc_get_att_double(ncid, varid, name, &v) == NC_NOERR && std::isfinite(v);
     if (!numeric) {
@@ -108,6 +111,26 @@ double packing_att(Reporter& r, int ncid, int varid, std::string_view VARname, c
                 {"  is not one finite number; the field cannot be unpacked."}});
     }
     return v;
+}
+
+// The values of a packed variable that mark missing data, as read before unpacking: its numeric
+// "_FillValue" and "missing_value" attributes (each value converted to float). An attribute of text, or
+// one that cannot be read, marks nothing.
+std::vector<float> packed_missing_marks(int ncid, int varid) {
+    std::vector<float> marks;
+    for (const char* name : {"_FillValue", "missing_value"}) {
+        nc_type type = NC_NAT;
+        std::size_t len = 0;
+        if (nc_inq_att(ncid, varid, name, &type, &len) != NC_NOERR || type == NC_CHAR || type == NC_STRING ||
+            len == 0)
+            continue;
+        std::vector<double> v(len);
+        if (nc_get_att_double(ncid, varid, name, v.data()) != NC_NOERR)
+            continue;
+        for (const double m : v)
+            marks.push_back(static_cast<float>(m));
+    }
+    return marks;
 }
 
 void fill_missing(Reporter& r, std::string_view VARname, std::span<float> var, std::size_t n) {
@@ -215,12 +238,18 @@ void read_data(Reporter& r, int ncid, int varid, const std::vector<ReadDim>& dim
 }
 
 // Unpacking acts on the values this call read only, so a caller's unread remainder is left as it was.
-void unpack(std::span<float> var, int Ni, int Nj, Window3 w, double scale, double offset) {
+// A value equal to one of the missing marks becomes the program's missing value, not scale x mark +
+// offset, which would pass for data (a sea ice of 0.995, an SST of 298.8 K over land).
+void unpack(std::span<float> var, int Ni, int Nj, Window3 w, double scale, double offset,
+            std::span<const float> missing_marks) {
     for (int k = 0; k < w.cz; ++k)
         for (int j = 0; j < w.cy; ++j)
             for (int i = 0; i < w.cx; ++i) {
                 float& v = var[field_index(Ni, Nj, i, j, k)];
-                v = static_cast<float>(static_cast<double>(v) * scale + offset);
+                if (std::find(missing_marks.begin(), missing_marks.end(), v) != missing_marks.end())
+                    v = PACKED_MISSING;
+                else
+                    v = static_cast<float>(static_cast<double>(v) * scale + offset);
             }
 }
 
@@ -286,8 +315,10 @@ void read_field(Reporter& r, int FILEid, std::string_view VARname, int itime, in
         }
     }
 
-    const double scale = packing_att(r, FILEid, varid, VARname, "scale_factor", 1.0);
-    const double offset = packing_att(r, FILEid, varid, VARname, "add_offset", 0.0);
+    const std::optional<double> scale = packing_att(r, FILEid, varid, VARname, "scale_factor");
+    const std::optional<double> offset = packing_att(r, FILEid, varid, VARname, "add_offset");
+    const std::vector<float> missing_marks =
+        (scale || offset) ? packed_missing_marks(FILEid, varid) : std::vector<float>{};
 
     if (nd >= 2) {
         read_coordinate(r, FILEid, x_id, dims[0], CoordX, "CoordX");
@@ -301,7 +332,7 @@ void read_field(Reporter& r, int FILEid, std::string_view VARname, int itime, in
     w.cy = nd >= 2 ? static_cast<int>(dims[1].count) : 1;
     w.cz = nd == 4 ? static_cast<int>(dims[2].count) : 1;
     read_data(r, FILEid, varid, dims, Ni, Nj, var, w);
-    unpack(var, Ni, Nj, w, scale, offset);
+    unpack(var, Ni, Nj, w, scale.value_or(1.0), offset.value_or(0.0), missing_marks);
 
     if (r.settings().READ_WARN_ON >= 1)
         bounds_warning(r, VARname, var, n);
@@ -413,6 +444,32 @@ std::optional<std::string> zn_dim_name(int FILEid, std::string_view name, int d)
         nc_inq_dimname(FILEid, ids[nd - 1 - d], dim) != NC_NOERR)
         return std::nullopt;
     return std::string(dim);
+}
+
+std::optional<std::string> zn_text_attribute(int FILEid, std::string_view name, std::string_view att) {
+    const NetcdfLock lock;
+    int varid = -1;
+    nc_type type = NC_NAT;
+    std::size_t len = 0;
+    const std::string a(att);
+    if (nc_inq_varid(FILEid, std::string(name).c_str(), &varid) != NC_NOERR ||
+        nc_inq_att(FILEid, varid, a.c_str(), &type, &len) != NC_NOERR)
+        return std::nullopt;
+    if (type == NC_CHAR) {
+        std::string text(len, '\0');
+        if (len > 0 && nc_get_att_text(FILEid, varid, a.c_str(), text.data()) != NC_NOERR)
+            return std::string();
+        return text;
+    }
+    if (type == NC_STRING && len > 0) {
+        std::vector<char*> texts(len, nullptr);
+        if (nc_get_att_string(FILEid, varid, a.c_str(), texts.data()) != NC_NOERR)
+            return std::string();
+        std::string first = texts[0] != nullptr ? texts[0] : "";
+        nc_free_string(len, texts.data());
+        return first;
+    }
+    return std::string();
 }
 
 } // namespace velkar

@@ -68,7 +68,7 @@ void cf_create_dim(State& st, TextArg name, TextArg units, int size, std::span<c
     const int j = std::max(st.NdimNC + 1, 0);
     if (j > CF_MAXDIM || size > CF_MAXVAL) {
         stop(st.out, {{"cf_create_dim - ERROR: the description holds dimensions 0 to", CF_MAXDIM,
-                       "of at most", CF_MAXVAL, "values:", name.view(), size}});
+                       "of at most", CF_MAXVAL, "values: ", name.view(), size}});
     }
     const int n = std::max(size, 0);
     check_extent(st, "cf_create_dim", "values", values.size(), n);

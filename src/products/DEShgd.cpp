@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/lon_difference.hpp"
+#include "forcing/LSCinp.hpp"
 #include "forcing/LSCvar.hpp"
 #include "forcing/forcing_axes.hpp"
 #include "fortio/fortio.hpp"
@@ -28,15 +29,6 @@ constexpr float DESFAC_LIMIT = 1.0e6f;
 // Forcing points where the spacing is measured on a full forcing window.
 constexpr int SPACING_I = 600;
 constexpr int SPACING_J = 83;
-
-// The first line of LSCfil.dat names the file that gives the forcing grid.
-void read_first_forcing_file(State& st) {
-    LineReader in("LSCfil.dat", "forcing file list");
-    if (in.at_end()) {
-        stop(st.out, {{"No file found in LSCfil.dat."}, {"STOP in DEShgd"}});
-    }
-    st.LSCfil = in.read_text(100, "forcing file path (A100)");
-}
 
 // Forcing coordinates at record 1 over the forcing window: the 1-D axes of the surface height on a regular
 // grid, else the 2-D longitudes and latitudes, range-checked.
@@ -198,7 +190,7 @@ void DEShgd(State& st) {
     const int imez = (g.imez < 1 || g.imez > mx) ? IMEZ_DEFAULT : g.imez;
     const int jmez = (g.jmez < 1 || g.jmez > my) ? JMEZ_DEFAULT : g.jmez;
 
-    read_first_forcing_file(st);
+    st.LSCfil = first_lscfil_path(st, "DEShgd");
     NcFile file = lsc_open(st, st.LSCfil);
     st.out.list({"Map projection: interpolation from LSC grid"});
     st.out.list({"~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~"});

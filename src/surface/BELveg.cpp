@@ -118,13 +118,7 @@ int belgian_igbp_class(char letter) {
 
 namespace {
 
-// An empty line reads as a record of zeros with a blank letter.
-bool belgian_empty_record(const std::vector<FIn>& v) {
-    return std::all_of(v.begin(), v.end(), [](const FIn& f) {
-        return f.i == 0 && f.r == 0.0f && f.a.find_first_not_of(' ') == std::string::npos;
-    });
-}
-
+// An empty line (or one of blanks) is no record, wherever it stands in the file.
 bool belgian_blank_line(const std::string& line) {
     return line.find_first_not_of(" \t\r") == std::string::npos;
 }
@@ -141,10 +135,11 @@ BelgianMap read_belgian_map(const std::string& path) {
     m.IBGPCL.fill(BEL_DEFAULT_IGBP);
     LineReader in(path, "Belgian land-use map");
     int n = 0;
-    int trailing_empty = 0; // empty lines since the last record: not records when nothing follows them
-    for (; n < BEL_RECORDS && !in.at_end(); ++n) {
+    while (n < BEL_RECORDS && !in.at_end()) {
         const std::vector<FIn> v = in.read_values(BELGIAN_RECORD_FORMAT, "map cell record");
-        trailing_empty = belgian_empty_record(v) ? trailing_empty + 1 : 0;
+        if (belgian_blank_line(in.last_line()))
+            continue;
+        ++n;
         const int c = v[4].i, r = v[5].i;
         if (c < 1 || c > BEL_COLUMNS || r < 1 || r > BEL_ROWS)
             continue;
@@ -159,10 +154,10 @@ BelgianMap read_belgian_map(const std::string& path) {
                              "more than " + std::to_string(BEL_RECORDS) + " records of map cells");
     }
     // A map that ends early would classify its missing cells as grassland without a word.
-    if (n - trailing_empty < BEL_RECORDS)
+    if (n < BEL_RECORDS)
         belgian_map_stop(path, "",
-                         std::to_string(n - trailing_empty) + " records of map cells, " +
-                             std::to_string(BEL_RECORDS) + " expected");
+                         std::to_string(n) + " records of map cells, " + std::to_string(BEL_RECORDS) +
+                             " expected");
     index_belgian_rows(m);
     return m;
 }

@@ -13,7 +13,7 @@
 namespace velkar {
 
 // The map: 310 columns x 260 rows of 1-km cells, listed in BELdir's "BELveg_KBW.asc" one cell per
-// record, 37836 records in any order (empty lines after them are ignored), each
+// record, 37836 records in any order (empty lines, wherever they stand, are not records), each
 // (2I6,2I3,2I4,5X,A1,F8.5,F9.5,I2): four integers not used, the cell's column and row, the land-use
 // letter, the cell's longitude and latitude (degrees) and an integer not used.
 inline constexpr std::string_view BELGIAN_MAP_FILE = "BELveg_KBW.asc";

@@ -98,7 +98,7 @@ const std::vector<Failure> FAILURES{
      0},
     {"ForcingFileEndingAfterTwoDates",
      [](const fs::path& d) {
-         copy_first_records((d / FORCING).string(), (d / "short.nc").string(), 2);
+         copy_forcing((d / FORCING).string(), (d / "short.nc").string(), 2);
          fs::rename(d / "short.nc", d / FORCING);
      },
      1,

@@ -53,7 +53,7 @@ TEST(FaultsRun, TruncatedClassicForcingFileStopsWithBothSizes) {
     ScratchDir dir;
     faults_prepare(dir);
     const fs::path forcing = dir.path() / FAULTS_FORCING;
-    copy_first_records(forcing.string(), dir.file("classic.nc"), 5); // 64-bit offset format
+    copy_forcing(forcing.string(), dir.file("classic.nc"), 5); // 64-bit offset format
     fs::rename(dir.file("classic.nc"), forcing);
     const std::optional<ClassicSize> whole = classic_size(forcing.string());
     ASSERT_TRUE(whole.has_value());

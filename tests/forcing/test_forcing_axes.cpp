@@ -160,13 +160,16 @@ TEST_F(CoordinateChecks, PressureLevelOutOfOrderStops) {
 // is not used, and not judged; the other pressure-level family uses it.
 class LevelVariable : public ForcingTest {
 protected:
-    std::vector<float> column(std::string_view code, const std::string& file) {
+    // The level pressures that VERgrd gives for the file's nlev levels over a surface of ps kPa.
+    std::vector<float> column(std::string_view code, const std::string& file, int nlev = 5,
+                              float ps = 98.0f) {
         Text<100> title;
         int id = -1;
         ZNropen(st, file, id, title);
         NcFile owner(id);
-        std::vector<float> p(6), x(6), sig(6), w1(6), w2(6), w3(6);
-        VERgrd(st, code, "   ", id, 0, 5, 98.0f, 0.0f, 0.0f, p, x, sig, w1, w2, w3);
+        const auto n = static_cast<std::size_t>(nlev + 1);
+        std::vector<float> p(n), x(n), sig(n), w1(n), w2(n), w3(n);
+        VERgrd(st, code, "   ", id, 0, nlev, ps, 0.0f, 0.0f, p, x, sig, w1, w2, w3);
         return p;
     }
 };
@@ -191,16 +194,160 @@ TEST_F(LevelVariable, LmdPressuresThatDecreaseStop) {
         .var("pres_nivs", {"lev"}, {1.0f, 2.0f, 3.0f})
         .var("pres", {"x", "y", "lev", "time_counter"}, {10000, 10000, 90000, 90000, 50000, 50000})
         .write();
-    Text<100> title;
-    int id = -1;
-    ZNropen(st, dir.file("l.nc"), id, title);
-    NcFile owner(id);
-    std::vector<float> p(4), x(4), sig(4), w1(4), w2(4), w3(4);
-    const std::string out =
-        stop_log([&] { VERgrd(st, "LMD", "   ", id, 0, 3, 95.0f, 0.0f, 0.0f, p, x, sig, w1, w2, w3); });
+    const std::string out = stop_log([&] { column("LMD", dir.file("l.nc"), 3, 95.0f); });
     EXPECT_NE(out.find("\", variable \"pres\": level 3 gives 50000 Pa, level 2 above it 90000 Pa; the level "
                        "pressures must increase downward\n"),
               std::string::npos)
+        << out;
+}
+
+// Pressure levels that cannot be in hPa stop at their read: "units" other than hPa's names (the whole
+// text, case aside), or a largest level outside 100 to 1100 (for NCP the lowest, which the surface
+// pressure replaces, left out).
+struct LevelCase {
+    const char* what;
+    const char* code;
+    std::vector<float> level;
+    const char* units;   // nullptr: no units attribute
+    std::string message; // after the variable's name; empty: the levels pass
+};
+
+class PressureLevelForms : public LevelVariable, public ::testing::WithParamInterface<LevelCase> {};
+
+TEST_P(PressureLevelForms, StopOrPass) {
+    const LevelCase& c = GetParam();
+    NcFixture nc(dir.file("p.nc"));
+    nc.axis("level", c.level);
+    if (c.units != nullptr)
+        nc.text("units", c.units);
+    nc.write();
+    if (c.message.empty()) {
+        const StopSeen seen = run_catching_stop(st.out, [&] { column(c.code, dir.file("p.nc")); });
+        EXPECT_FALSE(seen.stopped) << seen.log;
+        return;
+    }
+    const std::string out = stop_log([&] { column(c.code, dir.file("p.nc")); });
+    EXPECT_EQ(out,
+              "Error: forcing file \"" + dir.file("p.nc") + "\", variable \"level\": " + c.message + "\n");
+}
+
+const std::string NOT_HPA =
+    "\": the pressure levels must be in hPa (units hPa, hectopascal(s), mbar, mb or millibar(s))";
+const std::string REACH = ", outside 100 to 1100: the levels must be in hPa and reach the lower troposphere";
+const std::vector<float> PA_LEVELS = {10000, 50000, 85000, 92500, 100000};
+const std::vector<float> TWICE_DIVIDED = {0.1f, 5.0f, 8.5f, 9.25f, 10.0f};
+const std::vector<float> HPA_LEVELS = {100, 500, 850, 925, 1000};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PressureLevelForms,
+    ::testing::Values(
+        LevelCase{"pa", "ECP", PA_LEVELS, "Pa", "units \"Pa" + NOT_HPA},
+        LevelCase{"pa_ncep", "NCP", PA_LEVELS, "Pa", "units \"Pa" + NOT_HPA},
+        LevelCase{"kpa", "ECP", HPA_LEVELS, "kPa", "units \"kPa" + NOT_HPA},
+        LevelCase{"hpa_and_more", "ECP", HPA_LEVELS, "hPa since", "units \"hPa since" + NOT_HPA},
+        LevelCase{"pa_without_units", "ECP", PA_LEVELS, nullptr,
+                  "the largest level is 100000 (level 5)" + REACH},
+        LevelCase{"divided_twice", "ECP", TWICE_DIVIDED, "hPa", "the largest level is 10 (level 5)" + REACH},
+        LevelCase{
+            "divided_twice_ncep", "NCP", TWICE_DIVIDED, "hPa",
+            "the largest level above the lowest (which the surface pressure replaces) is 9.25 (level 4)" +
+                REACH},
+        LevelCase{"ncep_lowest_not_judged",
+                  "NCP",
+                  {10, 20, 50, 70, 1500},
+                  "mb",
+                  "the largest level above the lowest (which the surface pressure replaces) is 70 (level 4)" +
+                      REACH},
+        LevelCase{"beyond_1100",
+                  "ECP",
+                  {100, 500, 850, 1000, 1100.5f},
+                  "hPa",
+                  "the largest level is 1100.5 (level 5)" + REACH},
+        LevelCase{"hpa", "ECP", HPA_LEVELS, "hPa", ""}, LevelCase{"upper_case", "ECP", HPA_LEVELS, "HPA", ""},
+        LevelCase{"blanks_around", "ECP", HPA_LEVELS, " mb ", ""},
+        LevelCase{"hectopascals", "ECP", HPA_LEVELS, "hectopascals", ""},
+        LevelCase{"hectopascal", "ECP", HPA_LEVELS, "Hectopascal", ""},
+        LevelCase{"millibar", "NCP", HPA_LEVELS, "millibar", ""},
+        LevelCase{"millibars", "NCP", HPA_LEVELS, "Millibars", ""},
+        LevelCase{"mbar", "ECP", HPA_LEVELS, "mbar", ""},
+        LevelCase{"no_units", "ECP", HPA_LEVELS, nullptr, ""},
+        LevelCase{"upper_column_of_100", "ECP", {10, 20, 50, 70, 100}, "hPa", ""},
+        LevelCase{"ncep_lowest_replaced", "NCP", {10, 20, 50, 100, 1500}, "hPa", ""},
+        LevelCase{"up_to_1100", "ECP", {100, 500, 850, 1000, 1100}, "hPa", ""}),
+    [](const ::testing::TestParamInfo<LevelCase>& i) { return std::string(i.param.what); });
+
+// Hybrid coefficients that cannot give level pressures: "SIGp" outside 0..1 (NaN included), "CSTp"
+// below 0, or either of another length than the forcing temperature's 4 levels.
+struct HybridCase {
+    const char* what;
+    std::vector<float> CSTp, SIGp; // Pa; dimensionless
+    std::string message;           // after the file's name; empty: the coefficients pass
+};
+
+class HybridCoefficientForms : public LevelVariable, public ::testing::WithParamInterface<HybridCase> {};
+
+TEST_P(HybridCoefficientForms, StopOrPass) {
+    const HybridCase& c = GetParam();
+    NcFixture(dir.file("h.nc"))
+        .dim("nc", static_cast<int>(c.CSTp.size()))
+        .dim("ns", static_cast<int>(c.SIGp.size()))
+        .var("CSTp", {"nc"}, c.CSTp)
+        .units("Pa")
+        .var("SIGp", {"ns"}, c.SIGp)
+        .write();
+    const auto levels = [&] { column("ECM", dir.file("h.nc"), 4, 100.0f); };
+    if (c.message.empty()) {
+        const StopSeen seen = run_catching_stop(st.out, levels);
+        EXPECT_FALSE(seen.stopped) << seen.log;
+        return;
+    }
+    const std::string out = stop_log(levels);
+    EXPECT_EQ(out, "Error: forcing file \"" + dir.file("h.nc") + "\", " + c.message + "\n");
+}
+
+const std::vector<float> CSTP_4 = {1000, 5000, 2000, 0};
+const std::string PER_LEVEL = " levels of the forcing temperature: it must give one value per level";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HybridCoefficientForms,
+    ::testing::Values(HybridCase{"sigma_above_one",
+                                 CSTP_4,
+                                 {0, 0.3f, 0.75f, 1.5f},
+                                 "variable \"SIGp\": level 4 holds 1.5; SIGp must lie within 0 and 1"},
+                      HybridCase{"sigma_negative",
+                                 CSTP_4,
+                                 {-0.1f, 0.3f, 0.75f, 0.99f},
+                                 "variable \"SIGp\": level 1 holds -0.1; SIGp must lie within 0 and 1"},
+                      HybridCase{"sigma_nan",
+                                 CSTP_4,
+                                 {0, AXIS_NAN, 0.75f, 0.99f},
+                                 "variable \"SIGp\": level 2 holds NaN; SIGp must lie within 0 and 1"},
+                      HybridCase{"constant_negative",
+                                 {-500, 5000, 2000, 0},
+                                 {0, 0.3f, 0.75f, 0.99f},
+                                 "variable \"CSTp\": level 1 holds -500 Pa; CSTp must not be below 0"},
+                      HybridCase{"sigma_one_too_many",
+                                 CSTP_4,
+                                 {0, 0.3f, 0.75f, 0.99f, 1.0f},
+                                 "variable \"SIGp\": 5 values for the 4" + PER_LEVEL},
+                      HybridCase{"constant_one_short",
+                                 {1000, 5000, 2000},
+                                 {0, 0.3f, 0.75f, 0.99f},
+                                 "variable \"CSTp\": 3 values for the 4" + PER_LEVEL},
+                      HybridCase{"bounds_included", {0, 5000, 2000, 0}, {0, 0.3f, 0.75f, 1.0f}, ""}),
+    [](const ::testing::TestParamInfo<HybridCase>& i) { return std::string(i.param.what); });
+
+// A level error found in the level loop stands on its own line, not after the loop's progress numbers.
+TEST_F(CoordinateChecks, LevelErrorAfterTheProgressLineHasItsOwnLine) {
+    ForcingFile f = ForcingFile::ncep({10, 20, 50, 70, 100});
+    for (float& v : f.level_hPa)
+        v *= 100.0f; // Pa, under units "hPa"
+    st.LSCcod = "NCP";
+    const std::string out = stop_log([&] { run(f); });
+    EXPECT_NE(
+        out.find(" 3-D fields :  5\nError: forcing file \"f.nc\", variable \"level\": the largest level "
+                 "above the lowest"),
+        std::string::npos)
         << out;
 }
 

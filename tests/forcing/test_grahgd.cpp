@@ -231,6 +231,33 @@ TEST(GRAhgd, EmptyForcingListStops) {
     EXPECT_EQ(seen.log, " No file found in LSCfil.dat.\n STOP in GRAhgd\n");
 }
 
+// The first path of the list is read as LSCinp reads every path: blanks after it pass, a line whose last
+// non-blank character lies past column 100 stops (cut there, this one named "forcing.nc").
+TEST(GRAhgd, ForcingPathLineOfAHundredCharactersAtMost) {
+    test::ScratchDir dir;
+    test::ScopedCwd cwd(dir.path());
+    write_gragrd({});
+    write_regular("forcing.nc");
+    for (const bool cut : {false, true}) {
+        write_lines("LSCfil.dat", {"forcing.nc" + std::string(150, ' ') + (cut ? "x" : "")});
+        State st;
+        st.VKRmod = "GRA";
+        st.LSCcod = "ER5";
+        st.LSCreg = true;
+        st.out.capture();
+        const test::StopSeen seen = run_catching_stop(st.out, [&] { GRAhgd(st); });
+        EXPECT_EQ(seen.stopped, cut) << seen.log;
+        if (!cut) {
+            EXPECT_EQ(st.LSCfil.trimmed(), "forcing.nc");
+            continue;
+        }
+        EXPECT_EQ(seen.status, 1);
+        EXPECT_EQ(seen.err, "Error: file \"LSCfil.dat\", line 1, field forcing file path (A100): the line is "
+                            "161 characters long, beyond the limit of 100 characters\n");
+        EXPECT_EQ(seen.log.find("Open file"), std::string::npos) << seen.log;
+    }
+}
+
 TEST(GRAhgd, ResolutionMustBePositive) {
     for (const char* res : {"0.", "-0.25"}) {
         GraCtr g;

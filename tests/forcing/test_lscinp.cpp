@@ -110,14 +110,23 @@ TEST_F(FileChoice, TwoHundredPathsAcceptedNotMore) {
               std::string::npos);
 }
 
-TEST_F(FileChoice, PathIsCutToItsFirstHundredCharacters) {
+// A path of 100 characters is read whole, blanks after it pass; a line whose last non-blank character
+// lies past column 100 stops, where it was cut to another file's name before.
+TEST_F(FileChoice, PathOfAHundredCharactersAtMost) {
     const std::string name = std::string(97, 'p') + ".nc";
     write_dates(name, {10100}, 2000);
-    list({name + "-this-part-is-not-read"});
+    list({name + std::string(20, ' ')});
     choose(2000, 1, 1, 0);
     EXPECT_EQ(st.LSCfil.trimmed(), name);
     // The log shows the first 30 characters of a longer path.
     EXPECT_NE(log().find(" - file: " + std::string(30, 'p') + "\n"), std::string::npos);
+
+    list({"a.nc", name + "-this-part-was-not-read  "});
+    const StopSeen seen = run_expecting_stop(st.out, [&] { LSCinp(st); });
+    EXPECT_EQ(seen.status, STOP_FATAL);
+    EXPECT_EQ(seen.err, "Error: file \"LSCfil.dat\", line 2, field forcing file path: the line is 123 "
+                        "characters long, beyond the limit of 100 characters\n");
+    EXPECT_EQ(seen.log.find("LSCfile date"), std::string::npos);
 }
 
 TEST_F(FileChoice, LaterListedFileWinsWithoutYearMatch) {
@@ -256,6 +265,28 @@ INSTANTIATE_TEST_SUITE_P(
                           {list_directed({"record", 2, "carries the date words", 2000.0f, 1.0f, 1.0f, 12.0f}),
                            list_directed({"at the date", 2000, 1, 1, 6})}}),
     [](const ::testing::TestParamInfo<DamagedCase>& i) { return "case" + std::to_string(i.index); });
+
+// A listed file without its time variable: before the library's report, a line names the file and the
+// variable ("time_counter" for LMD).
+TEST_F(FileChoice, FileWithoutItsTimeVariableIsNamed) {
+    for (const char* code : {"ER5", "LMD"}) {
+        const std::string time = std::string(code) == "LMD" ? "time_counter" : "date";
+        st.LSCcod = code;
+        NcFixture(dir.file("nodate.nc")).record_axis("time", {0.0f}).var("YEAR", {"time"}, {2000.0f}).write();
+        list({"nodate.nc"});
+        at(2000, 1, 1, 0);
+        const StopSeen seen = run_expecting_stop(st.out, [&] { LSCinp(st); });
+        EXPECT_EQ(seen.status, STOP_FATAL);
+        EXPECT_NE(seen.log.find("Error: forcing file \"nodate.nc\", variable \"" + time +
+                                "\": not found; it must give the date (MMDDHH) of each record\n"
+                                " IN ROUTINE ZNgindex\n NetCDF: Variable not found"),
+                  std::string::npos)
+            << code << "\n"
+            << seen.log;
+        EXPECT_EQ(seen.err, "STOP Stopped\n") << code;
+        st.out.clear_captured();
+    }
+}
 
 TEST_F(FileChoice, MissingListStopsTheRun) {
     at(2000, 1, 1, 0);

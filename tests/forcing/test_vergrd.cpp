@@ -166,6 +166,19 @@ TEST_F(VerticalGrid, LevelVariableIsReadOncePerOpenFile) {
               std::string::npos);
 }
 
+// A level count beyond the forcing arrays' 40 stops before any level is read, the routine's name apart
+// from the words before it.
+TEST_F(VerticalGrid, LevelCountBeyondTheForcingArraysStops) {
+    write_family_files();
+    for (const char* code : {"ECM", "ECP"}) {
+        const int id = open(dir.file(std::string(code) == "ECM" ? "a.nc" : "p.nc"));
+        reset(42);
+        EXPECT_EQ(stop_log([&] { vergrd(code, "   ", id, 0, 41, 100.0f); }),
+                  list_directed({"Wrong #levels in VERgrd", ":", 41}))
+            << code;
+    }
+}
+
 TEST_F(VerticalGrid, LmdColumnsTakeTheFirstPointsPressures) {
     NcFixture(dir.file("l.nc"))
         .axis("x", {1.0f, 2.0f})

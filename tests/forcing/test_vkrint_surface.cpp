@@ -202,8 +202,11 @@ TEST_F(SurfaceHalf, WindowBeyondTheForcingArraysStops) {
     f.CSTp = {0.0f};
     f.SIGp = {1.0f};
     const std::string out = stop_log([&] { run(f); });
-    EXPECT_NE(out.find(list_directed({"holds", 1201, "x", 3, "points and", 1, "levels (variable", "T);"})),
-              std::string::npos);
+    // The texts keep their blanks next to the file's and the variable's names.
+    EXPECT_NE(out.find(" Forcing file f.nc\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(list_directed({"holds", 1201, "x", 3, "points and", 1, "levels (variable T);"})),
+              std::string::npos)
+        << out;
     EXPECT_NE(out.find(list_directed({"--- STOP in VKRint ---"})), std::string::npos);
 }
 

@@ -195,6 +195,23 @@ TEST_F(LineReaderTest, LongLinesAreReadWhole) {
     EXPECT_EQ(r.next("b"), "next");
 }
 
+// A text that must fit its columns: blank-padded as (Aw), trailing blanks pass, a last non-blank
+// character past column w stops naming the line, its length and the limit.
+TEST_F(LineReaderTest, FittingTextStopsPastItsColumns) {
+    const std::string p = file("paths.dat", "abcd\n\nabcdefgh    \nabcdefghi\n  abcdefg x\n");
+    LineReader r(p, "list");
+    EXPECT_EQ(r.read_fitting_text(8, "path"), "abcd    ");
+    EXPECT_EQ(r.read_fitting_text(8, "path"), "        ");
+    EXPECT_EQ(r.read_fitting_text(8, "path"), "abcdefgh");
+    EXPECT_EQ(stop_message([&] { r.read_fitting_text(8, "path"); }),
+              "Error: file \"" + p +
+                  "\", line 4, field path: the line is 9 characters long, beyond the limit of 8 "
+                  "characters\n");
+    EXPECT_NE(
+        stop_message([&] { r.read_fitting_text(8, "path"); }).find("line 5, field path: the line is 11 "),
+        std::string::npos);
+}
+
 // Like gfortran, a list-directed read passes over blank lines and takes values from as many lines
 // as it needs; a real accepts every Fortran real form.
 TEST_F(LineReaderTest, ListDirectedValues) {

@@ -117,14 +117,16 @@ TEST_F(CfTest, FullDescriptionTablesStopNamingTheirSize) {
     for (int j = 0; j <= CF_MAXDIM; ++j)
         cf_create_dim(st, "d", "m", 0, {});
     EXPECT_EQ(expect_stop([&] { cf_create_dim(st, "e", "m", 2, std::vector<float>{1, 2}); }), "");
-    EXPECT_EQ(log(), list_directed({"cf_create_dim - ERROR: the description holds dimensions 0 to", CF_MAXDIM,
-                                    "of at most", CF_MAXVAL, "values:", "e", 2}));
+    const std::string dim_log = log();
+    EXPECT_EQ(dim_log, list_directed({"cf_create_dim - ERROR: the description holds dimensions 0 to",
+                                      CF_MAXDIM, "of at most", CF_MAXVAL, "values: ", "e", 2}));
+    EXPECT_NE(dim_log.find(" values: e "), std::string::npos) << dim_log; // the name stands apart
     EXPECT_EQ(st.NdimNC, CF_MAXDIM);
 
     cf_ini_file(st, file("long.nc"), "t");
     EXPECT_EQ(expect_stop([&] { cf_create_dim(st, "x", "m", CF_MAXVAL + 1, {}); }), "");
     EXPECT_EQ(log(), list_directed({"cf_create_dim - ERROR: the description holds dimensions 0 to", CF_MAXDIM,
-                                    "of at most", CF_MAXVAL, "values:", "x", CF_MAXVAL + 1}));
+                                    "of at most", CF_MAXVAL, "values: ", "x", CF_MAXVAL + 1}));
 
     for (int i = 1; i <= CF_MAXVAR; ++i)
         cf_create_var(st, "v", "v", "1", "time", "x", "-", "-");

@@ -5,6 +5,7 @@
 
 #include <netcdf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -252,6 +253,69 @@ TEST_P(ZNreadPacked, UnpacksTheValuesRead) {
 INSTANTIATE_TEST_SUITE_P(Attributes, ZNreadPacked,
                          ::testing::Values(PackCase{0.01, 273.15, NC_SHORT}, PackCase{NAN, 273.15, NC_FLOAT},
                                            PackCase{0.01, NAN, NC_SHORT}, PackCase{NAN, NAN, NC_FLOAT}));
+
+// Missing marks of packed fields: a value equal, as read, to the "_FillValue" or "missing_value" of a
+// variable that carries "scale_factor" or "add_offset" is missing (1e21 exactly), not unpacked; its
+// neighbours are unpacked as usual. A variable without packing attributes keeps its marks as numbers,
+// and a mark given as text marks nothing.
+struct MarkAtt {
+    const char* name;
+    double value;
+    nc_type type; // NC_CHAR: written as the text of the value
+};
+
+struct FillCase {
+    const char* what;
+    double scale, offset; // NaN: that attribute left out
+    std::vector<MarkAtt> marks;
+    std::vector<int> missing; // indices of raw that become missing
+};
+
+class ZNreadPackedMissing : public ZnTest, public ::testing::WithParamInterface<FillCase> {};
+
+TEST_P(ZNreadPackedMissing, MarkedValuesAreMissing) {
+    const FillCase& c = GetParam();
+    const std::string path = file("fill.nc");
+    const std::vector<float> raw = {-32767, -32766, 0, 1234, -1, 7};
+    NcFixture nc(path, NcFixture::Format::netcdf4_deflate);
+    nc.axis("x", ramp(1, 1, 3)).axis("y", ramp(1, 1, 2)).var("p", {"x", "y"}, raw, NC_SHORT).units("K");
+    nc.packed(c.scale, c.offset);
+    for (const MarkAtt& m : c.marks) {
+        if (m.type == NC_CHAR)
+            nc.text(m.name, std::to_string(static_cast<int>(m.value)));
+        else
+            nc.number(m.name, {m.value}, m.type);
+    }
+    nc.write();
+    int id = -1;
+    Text<10> title, units;
+    ZNropen(st, path, id, title);
+    std::vector<float> cx(3), cy(2), cz(1), var(6, 5.0f);
+    ZNread(st, id, "p", 1, 1, 1, 1, 3, 2, 1, cx, cy, cz, units, var);
+    const double scale = std::isnan(c.scale) ? 1.0 : static_cast<double>(static_cast<float>(c.scale));
+    const double offset = std::isnan(c.offset) ? 0.0 : static_cast<double>(static_cast<float>(c.offset));
+    for (int n = 0; n < 6; ++n) {
+        const bool missing = std::find(c.missing.begin(), c.missing.end(), n) != c.missing.end();
+        const float unpacked =
+            static_cast<float>(static_cast<double>(raw[static_cast<std::size_t>(n)]) * scale + offset);
+        EXPECT_EQ(var[static_cast<std::size_t>(n)], missing ? 1.0e21f : unpacked) << c.what << " value " << n;
+    }
+    EXPECT_EQ(log(), "");
+    nc_close(id);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Marks, ZNreadPackedMissing,
+    ::testing::Values(
+        FillCase{"fill_value", 0.01, 273.15, {{"_FillValue", -32767, NC_SHORT}}, {0}},
+        FillCase{"missing_value_double", 0.01, 273.15, {{"missing_value", -1, NC_DOUBLE}}, {4}},
+        FillCase{
+            "both", 0.01, 273.15, {{"_FillValue", -32767, NC_SHORT}, {"missing_value", 7, NC_SHORT}}, {0, 5}},
+        FillCase{"offset_only", NAN, 273.15, {{"_FillValue", -32767, NC_SHORT}}, {0}},
+        FillCase{"scale_only", 0.5, NAN, {{"missing_value", 1234, NC_FLOAT}}, {3}},
+        FillCase{"not_packed", NAN, NAN, {{"_FillValue", -32767, NC_SHORT}}, {}},
+        FillCase{"text_mark", 0.01, 273.15, {{"missing_value", -32767, NC_CHAR}}, {}}),
+    [](const ::testing::TestParamInfo<FillCase>& i) { return std::string(i.param.what); });
 
 // A packing attribute that is present but not one finite number stops the read naming it, the variable
 // and the file, before any value is unpacked.

@@ -203,6 +203,22 @@ TEST(DEShgd, EmptyForcingListStops) {
     EXPECT_EQ(r.log(), " No file found in LSCfil.dat.\n STOP in DEShgd\n");
 }
 
+// The first path of the list is read as LSCinp reads every path: a line whose last non-blank character
+// lies past column 100 stops, before a file of the cut name is opened.
+TEST(DEShgd, ForcingPathLongerThanAHundredCharactersStops) {
+    InScratch here;
+    test::write_zebgrd(regular_ctr());
+    const std::string name = std::string(100, 'f') + ".nc";
+    test::write_regular(name, RegularGrid());
+    test::write_lscfil({name + "   "});
+    RainRun r("ER5", true);
+    const test::StopSeen seen = test::run_expecting_stop(r.st->out, [&] { DEShgd(*r.st); });
+    EXPECT_EQ(seen.status, 1);
+    EXPECT_EQ(seen.err, "Error: file \"LSCfil.dat\", line 1, field forcing file path (A100): the line is 103 "
+                        "characters long, beyond the limit of 100 characters\n");
+    EXPECT_EQ(seen.log, "");
+}
+
 // A centre whose distance to every forcing point overflows is near none of them.
 TEST(DEShgd, CentreNearNoForcingPointStops) {
     GridCtr g = regular_ctr();

@@ -63,13 +63,16 @@ std::string record(int c, int r, char letter, float lon, float lat) {
     return line;
 }
 
-// The map: `records` records, first four outside the map, then the cells row by row from row 1.
-void write_belgian_map(const std::string& path, int records) {
+// The map: `records` records, first four outside the map, then the cells row by row from row 1; with
+// `empty_after` > 0, an empty line and a line of blanks after that many records.
+void write_belgian_map(const std::string& path, int records, int empty_after = 0) {
     std::ofstream f(path);
     const int outside[4][2] = {{0, 5}, {311, 5}, {5, 0}, {5, 261}};
     for (int k = 0; k < std::min(records, 4); ++k)
         f << record(outside[k][0], outside[k][1], 'A', 4.0f, 50.5f) << "\n";
     for (int n = 4; n < records; ++n) {
+        if (n == empty_after)
+            f << "\n      \n";
         const int c = (n - 4) % BEL_COLUMNS + 1, r = (n - 4) / BEL_COLUMNS + 1;
         f << record(c, r, cell_letter(c, r), cell_lon(c, r), cell_lat(c, r)) << "\n";
     }
@@ -228,11 +231,12 @@ TEST_F(BelgianRun, LandPointsOnTheMapTakeTheClassesOfTheirBoxes) {
 struct MapLength {
     const char* what;
     int records;
-    int empty_lines; // after the records
-    std::string err; // empty: the map is read
+    int empty_lines;     // after the records
+    std::string err;     // empty: the map is read
+    int empty_after = 0; // > 0: two empty lines after that many records
 };
 
-// A map must hold all its records; empty lines after them are not records.
+// A map must hold all its records; empty lines, after the records or among them, are not records.
 TEST_F(BelgianRun, MapOfTheWrongLength) {
     const std::string file = "Error: file \"BELveg_KBW.asc\"";
     const MapLength cases[] = {
@@ -241,9 +245,14 @@ TEST_F(BelgianRun, MapOfTheWrongLength) {
         {"full, then empty lines", BEL_RECORDS, 2, ""},
         {"one record too many", BEL_RECORDS + 1, 0,
          file + ", line 37837: more than 37836 records of map cells\n"},
+        {"one short, empty lines inside", BEL_RECORDS - 1, 0,
+         file + ": 37835 records of map cells, 37836 expected\n", 100},
+        {"full, empty lines inside", BEL_RECORDS, 1, "", 100},
+        {"one too many, empty lines inside", BEL_RECORDS + 1, 0,
+         file + ", line 37839: more than 37836 records of map cells\n", 100},
     };
     for (const MapLength& c : cases) {
-        write_belgian_map("BELveg_KBW.asc", c.records);
+        write_belgian_map("BELveg_KBW.asc", c.records, c.empty_after);
         std::ofstream("BELveg_KBW.asc", std::ios::app)
             << std::string(static_cast<std::size_t>(c.empty_lines), '\n');
         if (c.err.empty()) {
