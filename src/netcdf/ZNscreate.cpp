@@ -71,7 +71,7 @@ void check_description(State& st, const Description& d) {
         const auto n = static_cast<long long>(d.NDFDIM[static_cast<std::size_t>(j)]);
         const long long room = static_cast<long long>(d.MXdim) * j + std::max(n, 0LL);
         if (n < 0 || n > d.MXdim || room > static_cast<long long>(d.VALDIM.size())) {
-            stop(st.out, {{"ZNscreate - Error: coordinate values out of the table for", cut(d.NAMDIM(j)),
+            stop(st.out, {{"ZNscreate - Error: coordinate values out of the table for ", cut(d.NAMDIM(j)),
                            static_cast<int>(n)}});
         }
     }

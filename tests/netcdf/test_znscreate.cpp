@@ -247,7 +247,7 @@ TEST_F(ZNscreateTest, DescriptionFaultsLeaveTheOldFile) {
         {[](Tables& t) { t.SDIMNC(2, 2) = "lat"; }, " ZNscreate-ERROR: Dimension not found:lat          \n"},
         {[](Tables& t) { t.nd = 101; }, " ZNscreate - Error: so much dimensions ?         101\n"},
         {[](Tables& t) { t.NDFDIM(1) = Tables::MXDIM + 1; },
-         " ZNscreate - Error: coordinate values out of the table forx        2049\n"},
+         " ZNscreate - Error: coordinate values out of the table for x        2049\n"},
         {[](Tables& t) { t.nv = 11; }, " ZNscreate - Error: the tables do not hold          11 variables\n"},
     };
     for (const Case& c : cases) {
