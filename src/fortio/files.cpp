@@ -24,10 +24,15 @@ std::FILE* create_file(const std::string& path, const char* mode, std::size_t bu
     return f;
 }
 
+namespace {
+
+// The line "Error: file ...: cannot be written (reason)" for errno value err, without its line end.
 std::string write_failure(const std::string& path, int err) {
     return "Error: file \"" + path + "\": cannot be written (" + std::strerror(err) + ")";
 }
 
+// Closes f; returns 0, or the errno value of the failure. A write that failed earlier (in any flush,
+// even one made by fflush(nullptr) elsewhere) counts too: fclose alone would not tell.
 int close_stream(std::FILE* f) {
     // The reason of an earlier failure is gone with its errno; EIO says what is known.
     const bool failed_before = std::ferror(f) != 0;
@@ -37,11 +42,10 @@ int close_stream(std::FILE* f) {
     return failed_before ? EIO : 0;
 }
 
+// The report of a write failure on stderr without stopping, for destructors.
 void report_write_failure(const std::string& path, int err) {
     std::fprintf(stderr, "%s\n", write_failure(path, err).c_str());
 }
-
-namespace {
 
 // Where a file was cut back to after a failed write: `whole` pieces (records, groups of lines) had
 // reached it whole, `kept` of them stay (fewer when the last whole one lies inside an unfinished
