@@ -14,13 +14,13 @@ int thread_count();
 // n below 1 returns to the default. Called between loops, from the thread that runs them.
 void set_thread_count(int n);
 
-// Calls part(lo, hi) for contiguous parts lo..hi covering first..last once each, on up to
-// thread_count() threads (the calling thread among them), and returns when every part is done.
-// Nothing happens when last < first. Loops are started from one thread at a time; a loop started
-// from inside a part runs whole, as one part, on the thread that starts it.
-// A part that throws all the same (memory short, say), on whichever thread, ends the loop: the parts after it
-// are not started, and once the others have ended the exception of the first part that threw (in index order,
-// the one the loop run whole meets) is thrown again on the calling thread.
+// Calls part(lo, hi) for contiguous parts lo..hi covering first..last once each, on up to thread_count()
+// threads (the calling thread among them; fewer when the system starts no more), and returns when every
+// part is done. Nothing happens when last < first. Loops are started from one thread at a time; a loop
+// started from inside a part runs whole, as one part, on the thread that starts it.
+// A part that throws all the same (memory short, say), on whichever thread, ends the loop: the parts after
+// it are not started, and once the others have ended the exception of the first part that threw (in index
+// order, the one the loop run whole meets) is thrown again on the calling thread.
 void parallel_ranges(int first, int last, const std::function<void(int, int)>& part);
 
 } // namespace velkar

@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 #include "fortio/files.hpp"
 #include "fortio/fortio.hpp"
@@ -78,40 +79,13 @@ void OutUnit::put(std::string_view text) {
         stop_after_failure(errno);
     if (!owned_ || text.empty())
         return;
-    bytes_handed_ += text.size();
-    lines_handed_ += static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
-    if (text.back() == '\n') { // a write left open by $ ends with the write that finishes its line
-        line_ends_.push_back(bytes_handed_);
-        lines_.push_back(lines_handed_);
-        may_end_.push_back(!in_group_);
-    }
-}
-
-void OutUnit::begin_group() {
-    end_group();
-    in_group_ = true;
-}
-
-void OutUnit::end_group() {
-    if (in_group_ && !may_end_.empty())
-        may_end_.back() = true;
-    in_group_ = false;
-}
-
-int OutUnit::close_owned(std::string& note) {
-    std::FILE* f = f_;
-    f_ = nullptr;
-    const auto say = [&](const fortio_detail::CutBack& cut) {
-        return fortio_detail::cut_note(path_, "its last whole group of lines",
-                                       cut.kept == 0 ? 0 : lines_[cut.kept - 1], "lines", cut);
-    };
-    return fortio_detail::close_and_cut(f, line_ends_, may_end_, say, note);
+    pieces_.handed(text.size(), static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n')));
+    if (text.back() == '\n') // a write left open by $ ends with the write that finishes its line
+        pieces_.end_piece();
 }
 
 void OutUnit::stop_after_failure(int err) {
-    std::string note;
-    close_owned(note);
-    fortio_detail::stop_write_failure(path_, err, note);
+    pieces_.stop_after_failure(std::exchange(f_, nullptr), path_, err);
 }
 
 void OutUnit::write_out() {
@@ -125,25 +99,18 @@ void OutUnit::flush() {
         stop_after_failure(errno);
 }
 
-bool OutUnit::close_file(bool quiet) {
+void OutUnit::close_file(bool quietly) {
     if (f_ == nullptr)
-        return true;
+        return;
     if (!owned_) {
         std::fflush(f_);
-        return true;
+        return;
     }
-    if (!quiet)
-        end_group(); // a normal close: the last group is whole
-    std::string note;
-    const int err = close_owned(note);
-    if (err != 0 && !quiet)
-        fortio_detail::stop_write_failure(path_, err, note);
-    if (err != 0) {
-        fortio_detail::report_write_failure(path_, err);
-        if (!note.empty())
-            std::fprintf(stderr, "%s\n", note.c_str());
-    }
-    return err == 0;
+    std::FILE* f = std::exchange(f_, nullptr);
+    if (quietly)
+        pieces_.close_quietly(f, path_);
+    else
+        pieces_.close_or_stop(f, path_);
 }
 
 void OutUnit::close() {

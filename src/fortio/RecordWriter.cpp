@@ -6,6 +6,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "fortio/files.hpp"
 #include "fortio/fortio.hpp"
@@ -35,48 +36,20 @@ template <class T> void put_words(std::vector<unsigned char>& out, std::span<con
 
 constexpr std::size_t MARKER_BYTES = 4;
 
-// After a failed write the file ends at the last whole record, or where the unfinished group of
-// records began; `note` tells so.
-int close_and_cut(std::FILE* f, const std::vector<std::uint64_t>& ends, const std::vector<bool>& may_end,
-                  const std::string& path, std::string& note) {
-    const auto say = [&](const fortio_detail::CutBack& cut) {
-        const std::string where =
-            cut.kept == cut.whole ? "its last whole record" : "its last whole group of records";
-        return fortio_detail::cut_note(path, where, cut.kept, "records", cut);
-    };
-    return fortio_detail::close_and_cut(f, ends, may_end, say, note);
-}
-
 } // namespace
 
-RecordWriter::RecordWriter(const std::string& path) : path_(path) {
+RecordWriter::RecordWriter(const std::string& path)
+    : path_(path), pieces_("records", "its last whole record", "its last whole group of records") {
     f_ = fortio_detail::create_file(path, "wb", FILE_BUFFER_BYTES);
 }
 
 RecordWriter::~RecordWriter() {
-    if (f_ == nullptr)
-        return;
-    std::string note;
-    const int err = close_and_cut(f_, record_ends_, may_end_, path_, note);
-    if (err != 0 && !failed_) {
-        fortio_detail::report_write_failure(path_, err);
-        if (!note.empty())
-            std::fprintf(stderr, "%s\n", note.c_str());
-    }
-}
-
-std::string RecordWriter::close_after_failure() {
-    std::string note;
     if (f_ != nullptr)
-        close_and_cut(f_, record_ends_, may_end_, path_, note);
-    f_ = nullptr;
-    return note;
+        pieces_.close_quietly(f_, path_);
 }
 
 void RecordWriter::stop_after_failure(int err) {
-    failed_ = true;
-    const std::string note = close_after_failure();
-    fortio_detail::stop_write_failure(path_, err, note);
+    pieces_.stop_after_failure(std::exchange(f_, nullptr), path_, err);
 }
 
 RecordWriter& RecordWriter::add(std::span<const float> v) {
@@ -119,9 +92,8 @@ void RecordWriter::end_record() {
                     std::fwrite(marker, 1, MARKER_BYTES, f_) == MARKER_BYTES;
     if (!ok)
         stop_after_failure(errno);
-    const std::uint64_t before = record_ends_.empty() ? 0 : record_ends_.back();
-    record_ends_.push_back(before + 2 * MARKER_BYTES + rec_.size());
-    may_end_.push_back(!in_group_);
+    pieces_.handed(2 * MARKER_BYTES + rec_.size(), 1);
+    pieces_.end_piece();
     rec_.clear();
 }
 
@@ -131,40 +103,19 @@ void RecordWriter::flush() {
 }
 
 void RecordWriter::cut_back(std::size_t n) {
-    if (f_ == nullptr || n >= record_ends_.size())
+    if (f_ == nullptr || n >= pieces_.count())
         return;
     flush();
-    const std::uint64_t keep = n == 0 ? 0 : record_ends_[n - 1];
+    const std::uint64_t keep = pieces_.bytes_after(n);
     if (ftruncate(fileno(f_), static_cast<off_t>(keep)) != 0 ||
         std::fseek(f_, static_cast<long>(keep), SEEK_SET) != 0)
         stop_after_failure(errno);
-    record_ends_.resize(n);
-    may_end_.resize(n);
-}
-
-void RecordWriter::begin_group() {
-    end_group();
-    in_group_ = true;
-}
-
-void RecordWriter::end_group() {
-    if (in_group_ && !may_end_.empty())
-        may_end_.back() = true;
-    in_group_ = false;
+    pieces_.keep_first(n);
 }
 
 void RecordWriter::close() {
-    if (f_ == nullptr)
-        return;
-    std::FILE* f = f_;
-    f_ = nullptr;
-    std::string note;
-    end_group(); // a normal close: the last group is whole
-    const int err = close_and_cut(f, record_ends_, may_end_, path_, note);
-    if (err == 0)
-        return;
-    failed_ = true;
-    fortio_detail::stop_write_failure(path_, err, note);
+    if (f_ != nullptr)
+        pieces_.close_or_stop(std::exchange(f_, nullptr), path_);
 }
 
 } // namespace velkar

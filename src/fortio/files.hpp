@@ -1,11 +1,11 @@
 #pragma once
 // Output files of the text and record units: creation and write failures stop the run with a
-// line on standard output that names the file.
+// line on standard output that names the file, "Error: file ...: cannot be written (reason)".
 
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velkar::fortio_detail {
@@ -13,42 +13,48 @@ namespace velkar::fortio_detail {
 // Creates or replaces `path` ("w" or "wb") with a stdio buffer of `buffer_bytes`.
 std::FILE* create_file(const std::string& path, const char* mode, std::size_t buffer_bytes);
 
-// The line "Error: file ...: cannot be written (reason)" for errno value err, without its line end.
-// A write failure stops the run with it on standard output.
-std::string write_failure(const std::string& path, int err);
+// The pieces (records, or writes that end a line) handed to the stream of a file that the run writes,
+// kept so that after a failed write (a full disk, a file-size limit) a regular file is cut back to the
+// end of the last piece that reached it whole, and a reader never meets a partial one at its end. The
+// pieces from begin_group() to end_group() (or to the next begin_group(), or a normal close) belong
+// together, as one date of a series file: the file then ends at the last whole piece outside such a
+// group, or where the unfinished group began. Devices and pipes cannot be cut and stay as they are.
+class WrittenPieces {
+public:
+    // How the note of a cut names what stays (texts that live as long as the object: literals):
+    // `units` counted ("records", "lines"), and where the file ends, at its last whole piece
+    // (`at_whole`) or where an unfinished group began (`at_group`).
+    WrittenPieces(std::string_view units, std::string_view at_whole, std::string_view at_group)
+        : units_(units), at_whole_(at_whole), at_group_(at_group) {}
 
-// Closes f; returns 0, or the errno value of the failure. A write that failed earlier (in any
-// flush, even one made by fflush(nullptr) elsewhere) counts too: fclose alone would not tell.
-int close_stream(std::FILE* f);
+    // Bytes and units (records, lines) handed to the stream; end_piece() ends a piece after them.
+    void handed(std::uint64_t bytes, std::uint64_t units);
+    void end_piece();
+    std::size_t count() const { return ends_.size(); }
+    std::uint64_t bytes_after(std::size_t n) const { return n == 0 ? 0 : ends_[n - 1]; }
+    void keep_first(std::size_t n); // the pieces after the first n are gone from the file
+    void begin_group();
+    void end_group();
 
-// The same report on stderr without stopping, for destructors.
-void report_write_failure(const std::string& path, int err);
+    // A normal close of f: the last group is whole; a failure stops the run naming path, with the note
+    // of the cut.
+    void close_or_stop(std::FILE* f, const std::string& path);
+    // A close at unwinding: a failure is reported on standard error, with the note of the cut.
+    void close_quietly(std::FILE* f, const std::string& path) const;
+    // Closes f (when open) after write failure err, cuts the file back, and stops the run.
+    [[noreturn]] void stop_after_failure(std::FILE* f, const std::string& path, int err) const;
 
-// Where a file was cut back to after a failed write: `whole` pieces (records, groups of lines) had
-// reached it whole, `kept` of them stay (fewer when the last whole one lies inside an unfinished
-// group), ending at byte `bytes`; `err` is the errno value of a cut that failed, 0 otherwise.
-struct CutBack {
-    std::size_t whole = 0;
-    std::size_t kept = 0;
-    std::uint64_t bytes = 0;
-    int err = 0;
+private:
+    // Closes f; returns 0 or the errno value of the failure, and sets `note` when the file was cut.
+    int close(std::FILE* f, const std::string& path, std::string& note) const;
+
+    std::string_view units_, at_whole_, at_group_;
+    // After each piece: the bytes and units handed to the stream, and whether the file may end there (a
+    // piece outside a group, or the last of a finished group).
+    std::vector<std::uint64_t> ends_, units_after_;
+    std::vector<bool> may_end_;
+    std::uint64_t bytes_handed_ = 0, units_handed_ = 0;
+    bool in_group_ = false;
 };
-
-// Closes f after a write failed, or when its close fails; returns 0 or the errno value of the
-// failure. On failure the file, which holds a prefix of the bytes handed to the stream, is cut back
-// to the last end of a piece (ends[n]: bytes after piece n) where it may end (may_end[n]); `note`
-// becomes say(cut), or stays empty when nothing was cut. Devices and pipes cannot be cut and stay as
-// they are.
-int close_and_cut(std::FILE* f, const std::vector<std::uint64_t>& ends, const std::vector<bool>& may_end,
-                  const std::function<std::string(const CutBack&)>& say, std::string& note);
-
-// Stops the run after a failed write of path: the line of write_failure, then the note of the cut
-// when there is one.
-[[noreturn]] void stop_write_failure(const std::string& path, int err, const std::string& note);
-
-// The line that tells a cut: "Note : file "P" cut back to WHERE (N UNITS, B bytes)", or, when the cut
-// failed, "Error: file "P": cannot be cut back to WHERE (reason)".
-std::string cut_note(const std::string& path, const std::string& where, std::uint64_t count,
-                     const std::string& units, const CutBack& cut);
 
 } // namespace velkar::fortio_detail

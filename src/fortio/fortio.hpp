@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/text.hpp"
+#include "fortio/files.hpp"
 
 namespace velkar {
 
@@ -95,16 +96,15 @@ public:
     // The writes from begin_group() to end_group() (or to the next begin_group(), or a normal close())
     // belong together, as one date of a series file: after a failed write the file ends at the last
     // whole write outside such a group, or where the unfinished group began.
-    void begin_group();
-    void end_group();
+    void begin_group() { pieces_.begin_group(); }
+    void end_group() { pieces_.end_group(); }
 
 private:
     void put(std::string_view text);
-    void write_out();            // sends scratch_ on to the file or stdout
-    bool close_file(bool quiet); // false when the last buffered data could not be written
-    // Closes an owned file; after a failed write it is cut back as above and `note` says so. Returns 0
-    // or the errno value of the failure.
-    int close_owned(std::string& note);
+    void write_out(); // sends scratch_ on to the file or stdout
+    // Flushes a stream it does not own; closes an owned file, at unwinding (quietly) with a failure
+    // reported on standard error only.
+    void close_file(bool quietly);
     [[noreturn]] void stop_after_failure(int err);
     std::FILE* f_ = nullptr;
     bool owned_ = false;
@@ -113,14 +113,9 @@ private:
     std::string path_;
     std::string buf_;
     std::string scratch_; // the text of one write, kept between writes to spare allocations
-    // Of an owned file: the bytes and lines handed to the stream after each write that ended its
-    // line, and whether the file may end there (outside a group, or the last write of a finished one).
-    std::vector<std::uint64_t> line_ends_;
-    std::vector<std::uint64_t> lines_;
-    std::vector<bool> may_end_;
-    std::uint64_t bytes_handed_ = 0;
-    std::uint64_t lines_handed_ = 0;
-    bool in_group_ = false;
+    // Of an owned file: the writes that ended their line.
+    fortio_detail::WrittenPieces pieces_{"lines", "its last whole group of lines",
+                                         "its last whole group of lines"};
 };
 
 // One item of a formatted read: `i` for I, `r` for F and E, `l` for L, `a` for A.
@@ -220,31 +215,23 @@ public:
     bool is_open() const { return f_ != nullptr; }
     const std::string& path() const { return path_; }
 
-    std::size_t records() const { return record_ends_.size(); } // records written so far
+    std::size_t records() const { return pieces_.count(); } // records written so far
     // Drops every record after the first n, as when a group of records cannot be finished: flushes,
     // then cuts the file back to the end of record n.
     void cut_back(std::size_t n);
     // The records from begin_group() to end_group() (or to the next begin_group(), or a normal close())
     // belong together, as one date of a series file: after a failed write the file ends at the last
     // whole record outside such a group, or where the unfinished group began.
-    void begin_group();
-    void end_group();
+    void begin_group() { pieces_.begin_group(); }
+    void end_group() { pieces_.end_group(); }
 
 private:
-    // Closes the stream after a failed write and cuts the file back to the end of the last whole
-    // record that reached it; returns the line that says so, empty when nothing was cut.
-    std::string close_after_failure();
     [[noreturn]] void stop_after_failure(int err);
 
     std::FILE* f_ = nullptr;
     std::string path_;
     std::vector<unsigned char> rec_;
-    // Bytes after each record handed to the stream, in order, and whether the file may end there (a
-    // record outside a group, or the last of a finished group).
-    std::vector<std::uint64_t> record_ends_;
-    std::vector<bool> may_end_;
-    bool in_group_ = false;
-    bool failed_ = false; // a write failure was reported: the close at unwinding stays quiet
+    fortio_detail::WrittenPieces pieces_; // the records handed to the stream
 };
 
 } // namespace velkar

@@ -481,7 +481,12 @@ void INTbil(OutUnit& log, BilScratch& tables, BilPlans& plans, int ni, int nj, A
         std::rotate(list.begin(), hit, hit + 1);
     }
     const BilPlan& plan = list.front();
-    parallel_ranges(1, mxo, [&](int lo, int hi) { apply_plan(plan, lo, hi, vi, vo); });
+    // Parts of whole blocks of 16 columns (64 bytes of a row of vo): with parts of a few columns, two
+    // parts would write into one cache line of every row at each of their borders.
+    constexpr int COLUMNS_PER_BLOCK = 16;
+    parallel_ranges(0, (mxo - 1) / COLUMNS_PER_BLOCK, [&](int b0, int b1) {
+        apply_plan(plan, b0 * COLUMNS_PER_BLOCK + 1, std::min(mxo, (b1 + 1) * COLUMNS_PER_BLOCK), vi, vo);
+    });
 }
 
 void INTbil(State& st, int ni, int nj, Array1<float>& xi, const Array1<float>& yi, const Array2<float>& vi,

@@ -23,10 +23,8 @@ std::string quoted_var(std::string_view name) {
 DatasetNc::DatasetNc(std::string path) : path_(std::move(path)) {
     const NetcdfLock lock;
     const std::string truncated = classic_truncation(path_);
-    if (!truncated.empty()) {
-        std::fflush(stdout);
-        stop(error_unit(), {StopLine::text(failure_line("ncopen", "", truncated))}, STOP_NETCDF_READER);
-    }
+    if (!truncated.empty())
+        fail("ncopen", "", truncated);
     check(nc_open(path_.c_str(), NC_NOWRITE, &id_), "ncopen", "");
 }
 
@@ -63,16 +61,26 @@ std::string DatasetNc::failure_line(std::string_view operation, std::string_view
     return line;
 }
 
+void DatasetNc::fail(std::string_view operation, std::string_view item, std::string_view error) const {
+    std::fflush(stdout); // the log so far comes before the failure line
+    stop(error_unit(), {StopLine::text(failure_line(operation, item, error))}, STOP_NETCDF_READER);
+}
+
 void DatasetNc::check(int status, std::string_view operation, std::string_view item) const {
     if (status == NC_NOERR)
         return;
-    std::fflush(stdout); // the log so far comes before the failure line
     std::string error;
     {
         const NetcdfLock lock;
         error = nc_strerror(status);
     }
-    stop(error_unit(), {StopLine::text(failure_line(operation, item, error))}, STOP_NETCDF_READER);
+    fail(operation, item, error);
+}
+
+// A buffer too small for the values asked for is the caller's fault; it stops as a failed read would.
+void DatasetNc::expect_room(bool fits, std::string_view name) const {
+    if (!fits)
+        fail("ncvarget", quoted_var(name), "buffer too small");
 }
 
 int DatasetNc::var(std::string_view name) {
@@ -97,33 +105,19 @@ std::vector<std::size_t> DatasetNc::shape(int varid, std::string_view name) {
 
 int DatasetNc::axis_length(int varid, std::string_view name, int most) {
     const auto len = shape(varid, name);
-    if (len.size() != 1) {
-        std::fflush(stdout);
-        stop(error_unit(),
-             {StopLine::text(failure_line("ncvarinq", quoted_var(name), "not a one-dimensional axis"))},
-             STOP_NETCDF_READER);
-    }
-    if (len[0] < 2 || len[0] > static_cast<std::size_t>(most)) {
-        std::fflush(stdout);
-        stop(error_unit(),
-             {StopLine::text(failure_line("ncvarinq", quoted_var(name),
-                                          std::to_string(len[0]) + " values, from 2 to " +
-                                              std::to_string(most) + " accepted"))},
-             STOP_NETCDF_READER);
-    }
+    if (len.size() != 1)
+        fail("ncvarinq", quoted_var(name), "not a one-dimensional axis");
+    if (len[0] < 2 || len[0] > static_cast<std::size_t>(most))
+        fail("ncvarinq", quoted_var(name),
+             std::to_string(len[0]) + " values, from 2 to " + std::to_string(most) + " accepted");
     return static_cast<int>(len[0]);
 }
 
 void DatasetNc::expect_grid(int varid, std::string_view name, std::size_t nx, std::size_t ny) {
     const auto len = shape(varid, name);
-    if (len.size() != 2 || len[0] != ny || len[1] != nx) {
-        std::fflush(stdout);
-        stop(error_unit(),
-             {StopLine::text(failure_line("ncvarinq", quoted_var(name),
-                                          "not dimensioned (" + std::to_string(nx) + ", " +
-                                              std::to_string(ny) + ") along its axes"))},
-             STOP_NETCDF_READER);
-    }
+    if (len.size() != 2 || len[0] != ny || len[1] != nx)
+        fail("ncvarinq", quoted_var(name),
+             "not dimensioned (" + std::to_string(nx) + ", " + std::to_string(ny) + ") along its axes");
 }
 
 DatasetNc::Grid DatasetNc::grid(std::string_view x, std::string_view y, std::string_view field, int most_x,
@@ -149,11 +143,7 @@ void DatasetNc::read_rows(int varid, std::string_view name, std::size_t row0, st
                           std::size_t nx, std::span<std::int32_t> out) {
     const std::size_t start[2] = {row0, 0};
     const std::size_t count[2] = {nrows, nx};
-    if (out.size() < nrows * nx) {
-        std::fflush(stdout);
-        stop(error_unit(), {StopLine::text(failure_line("ncvarget", quoted_var(name), "buffer too small"))},
-             STOP_NETCDF_READER);
-    }
+    expect_room(out.size() >= nrows * nx, name);
     const NetcdfLock lock;
     check(nc_get_vara_int(id_, varid, start, count, out.data()), "ncvarget", quoted_var(name));
 }
@@ -162,11 +152,7 @@ void DatasetNc::read_rows(int varid, std::string_view name, std::size_t row0, st
                           std::size_t nx, std::span<float> out) {
     const std::size_t start[2] = {row0, 0};
     const std::size_t count[2] = {nrows, nx};
-    if (out.size() < nrows * nx) {
-        std::fflush(stdout);
-        stop(error_unit(), {StopLine::text(failure_line("ncvarget", quoted_var(name), "buffer too small"))},
-             STOP_NETCDF_READER);
-    }
+    expect_room(out.size() >= nrows * nx, name);
     const NetcdfLock lock;
     check(nc_get_vara_float(id_, varid, start, count, out.data()), "ncvarget", quoted_var(name));
 }
@@ -175,11 +161,7 @@ void DatasetNc::read_window(int varid, std::string_view name, std::size_t col0, 
                             std::size_t row0, std::size_t nrows, std::span<std::int32_t> out) {
     const std::size_t start[2] = {row0, col0};
     const std::size_t count[2] = {nrows, ncols};
-    if (out.size() < nrows * ncols) {
-        std::fflush(stdout);
-        stop(error_unit(), {StopLine::text(failure_line("ncvarget", quoted_var(name), "buffer too small"))},
-             STOP_NETCDF_READER);
-    }
+    expect_room(out.size() >= nrows * ncols, name);
     const NetcdfLock lock;
     check(nc_get_vara_int(id_, varid, start, count, out.data()), "ncvarget", quoted_var(name));
 }
@@ -189,11 +171,7 @@ void DatasetNc::read_block(int varid, std::string_view name, std::span<const std
     std::size_t n = 1;
     for (std::size_t c : count)
         n *= c;
-    if (start.size() != count.size() || out.size() < n) {
-        std::fflush(stdout);
-        stop(error_unit(), {StopLine::text(failure_line("ncvarget", quoted_var(name), "buffer too small"))},
-             STOP_NETCDF_READER);
-    }
+    expect_room(start.size() == count.size() && out.size() >= n, name);
     const NetcdfLock lock;
     check(nc_get_vara_float(id_, varid, start.data(), count.data(), out.data()), "ncvarget",
           quoted_var(name));
@@ -221,13 +199,8 @@ bool DatasetNc::float_attribute(int varid, std::string_view name, std::string_vi
     if (status == NC_ENOTATT)
         return false;
     check(status, "ncattinq", quoted_var(name) + " attribute " + a);
-    if (len != 1) {
-        std::fflush(stdout);
-        stop(
-            error_unit(),
-            {StopLine::text(failure_line("ncattget", quoted_var(name) + " attribute " + a, "not one value"))},
-            STOP_NETCDF_READER);
-    }
+    if (len != 1)
+        fail("ncattget", quoted_var(name) + " attribute " + a, "not one value");
     check(nc_get_att_float(id_, varid, a.c_str(), &value), "ncattget", quoted_var(name) + " attribute " + a);
     return true;
 }

@@ -70,11 +70,14 @@ public:
     // Stops the run with the reader's failure line when status is a netCDF error.
     void check(int status, std::string_view operation, std::string_view item) const;
 
-    // The reader's failure line, without its line end; `item` may be empty. A failure flushes the log,
-    // then stops the run with this line on standard error and status 3.
-    std::string failure_line(std::string_view operation, std::string_view item, std::string_view error) const;
+    // A failure: flushes the log, then stops the run with the reader's failure line on standard error
+    // and status 3; `item` may be empty.
+    [[noreturn]] void fail(std::string_view operation, std::string_view item, std::string_view error) const;
 
 private:
+    std::string failure_line(std::string_view operation, std::string_view item, std::string_view error) const;
+    void expect_room(bool fits, std::string_view name) const;
+
     std::string path_;
     int id_ = -1;
 };

@@ -49,8 +49,11 @@ void ReadAhead::end() {
 void ReadAhead::run() {
     // HDF5 prints its error stack on standard error unless told not to, thread by thread: netCDF tells
     // it so for the run's thread only, and probes that fail by design (an attribute looked for) would
-    // reach the log's neighbour from here.
-    H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+    // reach the log's neighbour from here. HDF5 is netCDF's own library, called behind the same lock.
+    {
+        const NetcdfLock lock;
+        H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+    }
     Text<40> units; // not handed over
     for (std::size_t i = 0; i < plan_.size(); ++i) {
         {

@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -105,11 +104,8 @@ void FAOsol(State& st) {
         fao_step(lat)};
     for (const auto& [name, step] : {std::pair{"lon", m.dlon}, std::pair{"lat", m.dlat}}) {
         if (!(std::fabs(step) > 0.0f)) {
-            std::fflush(stdout);
-            stop(error_unit(),
-                 {StopLine::text(nc.failure_line("ncvarget", "variable \"" + std::string(name) + "\"",
-                                                 "its first and last values are equal"))},
-                 STOP_NETCDF_READER);
+            nc.fail("ncvarget", "variable \"" + std::string(name) + "\"",
+                    "its first and last values are equal");
         }
     }
 

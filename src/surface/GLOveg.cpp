@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "fortio/stop.hpp"
 #include "interp/INTERp.hpp"
 #include "netcdf/dataset_nc.hpp"
 #include "surface/USRgrd.hpp"
@@ -84,13 +83,9 @@ struct OpenMap {
         const std::vector<std::size_t> len = nc.shape(var, "IGBP");
         if (len.size() != 2 || len[0] < 1 || len[1] < 1 || len[1] > static_cast<std::size_t>(m.size_x) ||
             len[0] > static_cast<std::size_t>(m.size_y)) {
-            std::fflush(stdout);
-            stop(error_unit(),
-                 {StopLine::text(nc.failure_line("ncvarinq", "variable \"IGBP\"",
-                                                 "not dimensioned (x, y) with at most " +
-                                                     std::to_string(m.size_x) + " x " +
-                                                     std::to_string(m.size_y) + " pixels"))},
-                 STOP_NETCDF_READER);
+            nc.fail("ncvarinq", "variable \"IGBP\"",
+                    "not dimensioned (x, y) with at most " + std::to_string(m.size_x) + " x " +
+                        std::to_string(m.size_y) + " pixels");
         }
         size_x = static_cast<int>(len[1]);
         size_y = static_cast<int>(len[0]);

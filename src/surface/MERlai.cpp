@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <utility>
 
 #include "control/DATcnv.hpp"
-#include "fortio/stop.hpp"
 #include "netcdf/dataset_nc.hpp"
 #include "surface/surface_types.hpp"
 #include "surface/veg_classes.hpp"
@@ -110,11 +108,7 @@ Merra2Day read_merra2_day(int d) {
         const int v = nc.var(name);
         const std::vector<std::size_t> len = nc.shape(v, name);
         if (len != std::vector<std::size_t>{MERRA2_NDAY, MERRA2_NLAT, MERRA2_NLON}) {
-            std::fflush(stdout);
-            stop(error_unit(),
-                 {StopLine::text(nc.failure_line("ncvarinq", std::string("variable \"") + name + "\"",
-                                                 "not dimensioned (576, 361, 365)"))},
-                 STOP_NETCDF_READER);
+            nc.fail("ncvarinq", std::string("variable \"") + name + "\"", "not dimensioned (576, 361, 365)");
         }
         field->resize(n);
         nc.read_block(v, name, start, count, *field);

@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <string>
 
 #include "control/DATcnv.hpp"
 #include "fortio/field_checks.hpp"
-#include "fortio/stop.hpp"
 #include "netcdf/dataset_nc.hpp"
 #include "surface/surface_types.hpp"
 
@@ -48,8 +46,7 @@ long sst_days_before_year(int y) {
 
 // A file whose variables do not have the data set's shape: the reader's failure line, status 3.
 [[noreturn]] void sst_shape_failure(const DatasetNc& nc, std::string_view item, std::string_view what) {
-    std::fflush(stdout);
-    stop(error_unit(), {StopLine::text(nc.failure_line("ncvarinq", item, what))}, STOP_NETCDF_READER);
+    nc.fail("ncvarinq", item, what);
 }
 
 struct SstRecordRange {

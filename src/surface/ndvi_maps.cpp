@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <utility>
 
-#include "fortio/stop.hpp"
 #include "surface/surface_types.hpp"
 
 namespace velkar {
@@ -42,14 +40,11 @@ NdviFile::NdviFile(const NdviMap& map, std::string path, std::initializer_list<s
         const bool same = ids_.empty() || (fits && static_cast<int>(len[1]) == size_x_ &&
                                            static_cast<int>(len[0]) == size_y_);
         if (!fits || !same) {
-            std::fflush(stdout);
             const std::string why = !fits ? "not dimensioned (x, y) with at most " +
                                                 std::to_string(map.size_x) + " x " +
                                                 std::to_string(map.size_y) + " pixels"
                                           : "not of the size of variable \"" + names_.front() + "\"";
-            stop(error_unit(),
-                 {StopLine::text(nc_.failure_line("ncvarinq", "variable \"" + std::string(v) + "\"", why))},
-                 STOP_NETCDF_READER);
+            nc_.fail("ncvarinq", "variable \"" + std::string(v) + "\"", why);
         }
         size_x_ = static_cast<int>(len[1]);
         size_y_ = static_cast<int>(len[0]);

@@ -4,11 +4,13 @@
 // throws on any thread.
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -211,6 +213,36 @@ TEST(parallelRanges, TheFirstPartsExceptionReachesTheCallerWhicheverThreadThrows
         EXPECT_EQ(loop.ended_when_caught, loop.started.load()) << threads << " threads";
         expect_each_index_once(1, 1000);
     }
+}
+
+// Threads the system will not start (here every new thread asks for a stack larger than the address
+// space) leave the loop to the caller: every index once, on the calling thread, and no exception.
+TEST(parallelRanges, ThreadsTheSystemWillNotStartLeaveTheLoopToTheCaller) {
+    ThreadCountGuard guard;
+    set_thread_count(1);
+    pthread_attr_t usual, too_large;
+    ASSERT_EQ(pthread_getattr_default_np(&usual), 0);
+    ASSERT_EQ(pthread_attr_init(&too_large), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&too_large, std::size_t{1} << 60), 0);
+    struct Restore {
+        pthread_attr_t& usual;
+        ~Restore() {
+            pthread_setattr_default_np(&usual);
+            pthread_attr_destroy(&usual);
+        }
+    } restore{usual};
+    ASSERT_EQ(pthread_setattr_default_np(&too_large), 0);
+    pthread_attr_destroy(&too_large);
+    set_thread_count(4);
+    std::mutex m;
+    std::set<std::thread::id> threads;
+    EXPECT_NO_THROW(parallel_ranges(1, 400, [&](int, int) {
+        const std::lock_guard<std::mutex> lock(m);
+        threads.insert(std::this_thread::get_id());
+    }));
+    EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
+    expect_each_index_once(1, 1000);
+    EXPECT_EQ(thread_count(), 4);
 }
 
 } // namespace
