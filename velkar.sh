@@ -48,6 +48,13 @@ case "$cmd" in
         install_packages "${test_packages[@]}"
         build
         cd "$builddir"
+        if [ "${VELKAR_SANITIZE:-0}" = 1 ]; then
+            # The shadow of a large block is cleared by writing it, not by mapping it afresh: the runs
+            # allocate and free blocks of a field's size at every level read (the netCDF library's
+            # decompression among them), and each new mapping costs a flush of the TLB. The caller's
+            # own options come after, and win.
+            export ASAN_OPTIONS="clear_shadow_mmap_threshold=1073741824${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+        fi
         ctest --output-on-failure --parallel "$(nproc)" --timeout 900
         ;;
     demo)

@@ -82,15 +82,6 @@ inline void set_record(const fs::path& dir, int r, const std::string& text) {
 
 using CaseEdit = std::function<void(const fs::path&)>;
 
-// Writes a case with velkar-mkcase into dir and applies edit.
-inline void make_case(const fs::path& dir, const std::string& mkcase_args, const CaseEdit& edit = {}) {
-    const ProgramRun made = run_program("velkar-mkcase", dir.string(), ". " + mkcase_args);
-    if (made.status != 0)
-        throw std::runtime_error("velkar-mkcase " + mkcase_args + ": " + made.err);
-    if (edit)
-        edit(dir);
-}
-
 inline ProgramRun run_velkar(const fs::path& dir) {
     return run_program("velkar", dir.string());
 }
@@ -112,14 +103,6 @@ inline std::string build_stamp() {
     return text;
 }
 
-// A case generated and run once per build, whichever test process gets there first; later processes
-// find the finished directory. Tests only read it.
-struct SharedRun {
-    fs::path dir;
-    ProgramRun run;
-    std::string file(const std::string& name) const { return (dir / name).string(); }
-};
-
 class FileLock {
 public:
     explicit FileLock(const fs::path& path) : fd_(::open(path.c_str(), O_CREAT | O_RDWR, 0644)) {
@@ -137,18 +120,21 @@ private:
     int fd_;
 };
 
-// `run` false: the case only, for tests that copy it and break the copy.
-inline SharedRun shared_run(const std::string& name, const std::string& mkcase_args,
-                            const CaseEdit& edit = {}, bool run = true) {
+// The marker of a directory that made_once finished.
+inline constexpr const char* MADE_MARK = ".done";
+
+// A directory of the build's e2e-cases/ filled by `fill` once per build, whichever test process gets
+// there first (ctest starts every test in its own process); later processes wait for it and find it
+// finished. Directories of earlier builds are removed. Tests only read it.
+inline fs::path made_once(const std::string& name, const CaseEdit& fill) {
     const fs::path root = fs::path(VELKAR_BIN_DIR).parent_path() / "e2e-cases";
     fs::create_directories(root);
     const std::string stamp = build_stamp();
-    SharedRun r{root / (name + "-" + stamp), {}};
+    const fs::path dir = root / (name + "-" + stamp);
     FileLock lock(root / (name + ".lock"));
-    const fs::path done = r.dir / ".done";
-    if (!fs::exists(done)) {
-        // Runs of this case by earlier builds: the name, "-" and a 16-digit stamp exactly, so that the
-        // runs of another case whose name begins with this one ("nesting-NCP-text") are left alone.
+    if (!fs::exists(dir / MADE_MARK)) {
+        // Those of earlier builds: the name, "-" and a 16-digit stamp exactly, so that the directories
+        // of another name that begins with this one ("nesting-NCP-text") are left alone.
         for (const auto& e : fs::directory_iterator(root)) {
             const std::string other = e.path().filename().string();
             if (e.is_directory() && other.size() == name.size() + 1 + stamp.size() &&
@@ -156,19 +142,61 @@ inline SharedRun shared_run(const std::string& name, const std::string& mkcase_a
                 other.find_first_not_of("0123456789abcdef", name.size() + 1) == std::string::npos)
                 fs::remove_all(e.path());
         }
-        fs::create_directories(r.dir);
-        make_case(r.dir, mkcase_args, edit);
-        ProgramRun result;
-        if (run)
-            result = run_velkar(r.dir);
-        write_lines((r.dir / ".out").string(), {result.out});
-        write_lines((r.dir / ".err").string(), {result.err});
-        write_lines(done.string(), {std::to_string(result.status)});
+        fs::create_directories(dir);
+        fill(dir);
+        write_lines((dir / MADE_MARK).string(), {});
     }
+    return dir;
+}
+
+// The case velkar-mkcase writes with these options, generated once per build: most tests start from
+// one of a few cases, and the generator takes seconds where a copy takes a fraction of one.
+inline fs::path generated_case(const std::string& mkcase_args) {
+    std::string name = "generated" + mkcase_args;
+    std::replace(name.begin(), name.end(), ' ', '_');
+    return made_once(name, [&](const fs::path& dir) {
+        const ProgramRun made = run_program("velkar-mkcase", dir.string(), ". " + mkcase_args);
+        if (made.status != 0)
+            throw std::runtime_error("velkar-mkcase " + mkcase_args + ": " + made.err);
+    });
+}
+
+// The case of these options copied into dir, then edit applied.
+inline void make_case(const fs::path& dir, const std::string& mkcase_args, const CaseEdit& edit = {}) {
+    const fs::path made = generated_case(mkcase_args);
+    for (const auto& e : fs::directory_iterator(made))
+        if (e.path().filename() != MADE_MARK)
+            fs::copy(e.path(), dir / e.path().filename(),
+                     fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    if (edit)
+        edit(dir);
+}
+
+// A case generated and run once per build (see made_once); tests only read it.
+struct SharedRun {
+    fs::path dir;
+    ProgramRun run;
+    std::string file(const std::string& name) const { return (dir / name).string(); }
+};
+
+// `run` false: the case only, for tests that copy it and break the copy.
+inline SharedRun shared_run(const std::string& name, const std::string& mkcase_args,
+                            const CaseEdit& edit = {}, bool run = true) {
+    SharedRun r{made_once(name,
+                          [&](const fs::path& dir) {
+                              make_case(dir, mkcase_args, edit);
+                              ProgramRun result;
+                              if (run)
+                                  result = run_velkar(dir);
+                              write_lines((dir / ".out").string(), {result.out});
+                              write_lines((dir / ".err").string(), {result.err});
+                              write_lines((dir / ".status").string(), {std::to_string(result.status)});
+                          }),
+                {}};
     auto strip_newline = [](std::string s) { return s.empty() ? s : s.substr(0, s.size() - 1); };
-    r.run.out = strip_newline(read_text_file((r.dir / ".out").string()));
-    r.run.err = strip_newline(read_text_file((r.dir / ".err").string()));
-    r.run.status = std::stoi(read_text_file(done.string()));
+    r.run.out = strip_newline(read_text_file(r.file(".out")));
+    r.run.err = strip_newline(read_text_file(r.file(".err")));
+    r.run.status = std::stoi(read_text_file(r.file(".status")));
     return r;
 }
 

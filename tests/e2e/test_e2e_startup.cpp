@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "e2e_case.hpp"
 #include "support/velkar_run.hpp"
 
 namespace velkar {
@@ -26,24 +27,11 @@ using test::run_program;
 using test::ScratchDir;
 using test::write_lines;
 
-// A small case (one day of the 1-degree NCEP forcing), generated once per program and copied into the
-// test's directory; `edit` changes records of its control file, record r at index r - 1. The tests
-// here are about the run's frame, so the relief is switched off (record 37) to keep them quick.
-const ScratchDir& case_template() {
-    static const ScratchDir dir;
-    static const bool made = [] {
-        const auto run = run_program("velkar-mkcase", dir.path().string(), ". --forcing NCP --days 1");
-        EXPECT_EQ(run.status, 0) << run.err;
-        return run.status == 0;
-    }();
-    EXPECT_TRUE(made);
-    return dir;
-}
-
+// A small case (one day of the 1-degree NCEP forcing) copied into the test's directory; `edit` changes
+// records of its control file, record r at index r - 1. The tests here are about the run's frame, so
+// the relief is switched off (record 37) to keep them quick.
 void make_case(const ScratchDir& dir, const std::function<void(std::vector<std::string>&)>& edit = {}) {
-    std::filesystem::copy(case_template().path(), dir.path(),
-                          std::filesystem::copy_options::recursive |
-                              std::filesystem::copy_options::overwrite_existing);
+    test::e2e::make_case(dir.path(), "--forcing NCP --days 1");
     std::vector<std::string> lines;
     std::istringstream in(read_text_file(dir.file("VKRing.ctr")));
     for (std::string l; std::getline(in, l);)
