@@ -77,6 +77,14 @@ public:
 template <typename T>
 using ArrayStorage = std::conditional_t<std::is_trivial_v<T>, ZeroBuffer<T>, DefaultBuffer<T>>;
 
+#ifdef VELKAR_BOUNDS_CHECK
+// Out of line, so that the accessors stay small enough to be inlined in the checked builds.
+[[noreturn, gnu::cold, gnu::noinline]] inline void index_outside(int index, int dimension, int lo, int hi) {
+    std::fprintf(stderr, "array index %d of dimension %d outside %d:%d\n", index, dimension, lo, hi);
+    std::abort();
+}
+#endif
+
 template <typename T, int R> class Array {
     static_assert(R >= 1 && R <= 4);
 
@@ -133,11 +141,8 @@ private:
         std::ptrdiff_t off = 0;
         for (int d = 0; d < R; ++d) {
 #ifdef VELKAR_BOUNDS_CHECK
-            if (idx[d] < lower_[d] || idx[d] >= lower_[d] + extent_[d]) {
-                std::fprintf(stderr, "array index %d of dimension %d outside %d:%d\n", idx[d], d + 1,
-                             lower_[d], lower_[d] + extent_[d] - 1);
-                std::abort();
-            }
+            if (idx[d] < lower_[d] || idx[d] >= lower_[d] + extent_[d]) [[unlikely]]
+                index_outside(idx[d], d + 1, lower_[d], lower_[d] + extent_[d] - 1);
 #endif
             off += (idx[d] - lower_[d]) * stride_[d];
         }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -29,36 +30,35 @@ int usable_cores() {
 thread_local bool inside_loop = false;
 
 // One loop, on the stack of the thread that started it. Parts are taken in index order by one ticket;
-// the range of part p does not depend on which thread takes it.
+// the range of part p does not depend on which thread takes it. `failed` is the first part that failed
+// in index order (parts while none has); it and `failure` are written under the pool's mutex.
 struct Loop {
     const std::function<void(int, int)>& part;
     int first, n, parts;
     std::atomic<int> ticket{0};
-    // The first part that failed, in index order (parts while none has), and its exception (written
-    // under the pool's mutex).
     std::atomic<int> failed{parts};
     std::exception_ptr failure{};
-    int workers_inside = 0; // under the pool's mutex
 };
 
-// The workers sleep between loops. The caller hands a loop to them under the mutex with a new
-// generation number, and withdraws it once its own work is done: a worker that wakes later finds none.
-// A worker ends when its jthread is asked to stop: the threads are replaced, or the program ends (the
-// workers are declared last, so they are joined first).
+// The workers wait between loops for a new generation, which the caller sets under the mutex as it
+// hands them a loop. A worker counts itself in before it looks for the loop, and the caller withdraws
+// the loop before it waits for the count to fall to 0: either the caller waits for the worker, or the
+// worker finds no loop. A worker ends when its jthread is asked to stop (the workers, declared last,
+// are joined first at exit).
 struct Pool {
     std::mutex m;
     std::condition_variable_any wake;
     std::condition_variable done;
-    Loop* loop = nullptr; // under the mutex, as generation; written by the caller only
-    unsigned long generation = 0;
+    std::atomic<Loop*> loop{nullptr};         // written by the caller only
+    std::atomic<unsigned long> generation{0}; // written under the mutex
+    std::atomic<int> inside{0};               // workers counted in
     int count = usable_cores();
     bool started = false; // the workers for count were started, as many as the system gave
     std::vector<std::jthread> workers;
 } pool;
 
-// The parts after one that failed would not have run in the loop run whole, and the failure kept is
-// the one the loop run whole meets first: parts are taken in order, so every part before p has been
-// taken and runs to its end.
+// The parts after one that failed would not have run in the loop run whole, and the failure kept is the
+// one the loop run whole meets first: parts are taken in order, so every part before p runs to its end.
 void work(Loop& loop) {
     for (int p; (p = loop.ticket.fetch_add(1, std::memory_order_relaxed)) < loop.parts;) {
         if (p > loop.failed.load(std::memory_order_relaxed))
@@ -76,20 +76,39 @@ void work(Loop& loop) {
     }
 }
 
+// A date runs hundreds of short loops with little sequential work between them, and waking a sleeping
+// thread costs about as much as a short loop (a system call, and on a virtual machine an interrupt to
+// another core): a worker polls for the next loop, and the caller for the end of its loop, a short while
+// before it sleeps, offering its core to other threads between polls. Longer polls would only take
+// cores from other processes (the tests run two at a time on a 2-core machine).
+constexpr auto WORKER_POLL = std::chrono::microseconds(50), CALLER_POLL = std::chrono::microseconds(500);
+
+template <typename Ready> bool poll(std::chrono::microseconds time, Ready ready) {
+    const auto until = std::chrono::steady_clock::now() + time;
+    while (!ready() && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    return ready();
+}
+
 void worker(const std::stop_token& stop, unsigned long seen) {
     inside_loop = true;
-    std::unique_lock<std::mutex> lock(pool.m);
     for (;;) {
-        if (!pool.wake.wait(lock, stop, [&] { return pool.loop && pool.generation != seen; }))
+        const auto moved = [&] { return pool.generation.load() != seen; };
+        if (!poll(WORKER_POLL, [&] { return moved() || stop.stop_requested(); })) {
+            std::unique_lock<std::mutex> lock(pool.m);
+            if (!pool.wake.wait(lock, stop, moved))
+                return;
+        }
+        if (stop.stop_requested())
             return;
-        seen = pool.generation;
-        Loop& loop = *pool.loop;
-        ++loop.workers_inside;
-        lock.unlock();
-        work(loop);
-        lock.lock();
-        if (--loop.workers_inside == 0)
+        seen = pool.generation.load();
+        pool.inside.fetch_add(1);
+        if (Loop* loop = pool.loop.load())
+            work(*loop);
+        if (pool.inside.fetch_sub(1) == 1) {
+            const std::lock_guard<std::mutex> lock(pool.m);
             pool.done.notify_one();
+        }
     }
 }
 
@@ -112,15 +131,15 @@ void parallel_ranges(int first, int last, const std::function<void(int, int)>& p
     const int n = last - first + 1;
     if (n <= 0)
         return;
+    // When the system starts no more threads (a limit on threads, memory short), the loops run on
+    // those that started, down to the caller alone.
     if (pool.count > 1 && !pool.started) {
         pool.started = true;
         try {
             while (static_cast<int>(pool.workers.size()) < pool.count - 1)
                 pool.workers.emplace_back(
-                    [seen = pool.generation](const std::stop_token& stop) { worker(stop, seen); });
+                    [seen = pool.generation.load()](const std::stop_token& stop) { worker(stop, seen); });
         } catch (const std::system_error&) {
-            // No more threads to be had (a limit on threads, memory short): the loops run on those
-            // that started, down to the caller alone.
         }
     }
     if (pool.workers.empty() || n == 1 || inside_loop) {
@@ -131,17 +150,21 @@ void parallel_ranges(int first, int last, const std::function<void(int, int)>& p
     // only, the others taking up the rest.
     constexpr int PARTS_PER_THREAD = 4;
     Loop loop{part, first, n, std::min(static_cast<int>(pool.workers.size() + 1) * PARTS_PER_THREAD, n)};
-    std::unique_lock<std::mutex> lock(pool.m);
-    pool.loop = &loop;
-    ++pool.generation;
-    lock.unlock();
+    pool.loop.store(&loop);
+    {
+        const std::lock_guard<std::mutex> lock(pool.m);
+        ++pool.generation;
+    }
     pool.wake.notify_all();
     inside_loop = true;
     work(loop);
     inside_loop = false;
-    lock.lock();
-    pool.loop = nullptr;
-    pool.done.wait(lock, [&] { return loop.workers_inside == 0; });
+    pool.loop.store(nullptr);
+    const auto ended = [] { return pool.inside.load() == 0; };
+    if (!poll(CALLER_POLL, ended)) {
+        std::unique_lock<std::mutex> lock(pool.m);
+        pool.done.wait(lock, ended);
+    }
     // Every part has ended: the failure unwinds from here, as the loop run whole would have thrown it.
     if (loop.failure)
         std::rethrow_exception(loop.failure);
