@@ -131,8 +131,6 @@ void parallel_ranges(int first, int last, const std::function<void(int, int)>& p
     const int n = last - first + 1;
     if (n <= 0)
         return;
-    // When the system starts no more threads (a limit on threads, memory short), the loops run on
-    // those that started, down to the caller alone.
     if (pool.count > 1 && !pool.started) {
         pool.started = true;
         try {
@@ -140,6 +138,8 @@ void parallel_ranges(int first, int last, const std::function<void(int, int)>& p
                 pool.workers.emplace_back(
                     [seen = pool.generation.load()](const std::stop_token& stop) { worker(stop, seen); });
         } catch (const std::system_error&) {
+            // No more threads to be had (a limit on threads, memory short): the loops run on those
+            // that started, down to the caller alone.
         }
     }
     if (pool.workers.empty() || n == 1 || inside_loop) {
