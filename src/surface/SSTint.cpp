@@ -30,7 +30,7 @@ constexpr float SST_FILLED_LIMIT = 1.0e20f; // a value still this large after th
 // resolution) is allowed for it.
 constexpr float SST_RANGE_SLACK = 0.01f;
 // Sea temperatures any sea can hold, hundredths of a degree Celsius as the file stores them.
-constexpr float SST_LOWEST_CENTI = -500.0f, SST_HIGHEST_CENTI = 4500.0f;
+constexpr ValueBounds SST_CENTI{.lo = -500.0f, .hi = 4500.0f, .after = " hundredths of a degree Celsius"};
 
 bool sst_leap_year(int y) {
     return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
@@ -85,30 +85,18 @@ void sst_read_axes(OutUnit& log, DatasetNc& nc, SaveSST& s) {
     s.mask = nc.read_doubles(vmask, "mask");
 }
 
-bool sst_marks(bool has, float mark, float v) {
-    return has && (v == mark || (std::isnan(mark) && std::isnan(v)));
-}
-
 // At the cells the mask marks as sea (non-zero), a value that is neither the file's fill or missing
 // value nor a sea temperature stops the run; land cells may hold anything.
-void sst_check_record(OutUnit& log, const DatasetNc& nc, const SaveSST& s, int rec, bool has_fill, float fill,
-                      bool has_missing, float missing) {
+void sst_check_record(OutUnit& log, const DatasetNc& nc, const SaveSST& s, int rec, const ValueBounds& b) {
     for (std::size_t j = 0; j < SST_NLAT; ++j) {
         for (std::size_t i = 0; i < SST_NLON; ++i) {
             const std::size_t k = j * SST_NLON + i;
-            const float v = s.raw[k];
-            if (s.mask[k] == 0.0 || sst_marks(has_fill, fill, v) || sst_marks(has_missing, missing, v))
-                continue;
-            std::string fault = range_fault(v, SST_LOWEST_CENTI, SST_HIGHEST_CENTI);
-            if (fault.empty())
-                continue;
-            if (std::isfinite(v))
-                fault += " hundredths of a degree Celsius";
-            field_stop(log, nc.path(),
-                       field_variable("sst") + ", " +
+            if (s.mask[k] != 0.0)
+                check_value(log, nc.path(), s.raw[k], b, [&] {
+                    return field_variable("sst") + ", " +
                            field_point(static_cast<long>(i) + 1, static_cast<long>(j) + 1) + " of " +
-                           field_record(rec),
-                       fault);
+                           field_record(rec);
+                });
         }
     }
 }
@@ -118,14 +106,19 @@ void sst_check_record(OutUnit& log, const DatasetNc& nc, const SaveSST& s, int r
 // than its six passes) are marked 1 in s.beyond and take the mean of the record's valid values, so that
 // no missing-value mark enters the interpolation (a spline would spread it along whole rows).
 SstRecordRange sst_read_record(OutUnit& log, DatasetNc& nc, int vsst, SaveSST& s, int rec) {
-    float fill = 0.0f, missing = 0.0f;
-    const bool has_fill = nc.float_attribute(vsst, "sst", "_FillValue", fill);
-    const bool has_missing = nc.float_attribute(vsst, "sst", "missing_value", missing);
+    float mark = 0.0f;
+    std::vector<float> marks;
+    if (nc.float_attribute(vsst, "sst", "_FillValue", mark))
+        marks.push_back(mark);
+    if (nc.float_attribute(vsst, "sst", "missing_value", mark))
+        marks.push_back(mark);
+    ValueBounds b = SST_CENTI;
+    b.marks = marks;
     s.raw.resize(static_cast<std::size_t>(SST_NLON) * SST_NLAT);
     const std::array<std::size_t, 3> start{static_cast<std::size_t>(rec - 1), 0, 0};
     const std::array<std::size_t, 3> count{1, SST_NLAT, SST_NLON};
     nc.read_block(vsst, "sst", start, count, s.raw);
-    sst_check_record(log, nc, s, rec, has_fill, fill, has_missing, missing);
+    sst_check_record(log, nc, s, rec, b);
 
     SstRecordRange r;
     double sum = 0.0;
@@ -135,7 +128,7 @@ SstRecordRange sst_read_record(OutUnit& log, DatasetNc& nc, int vsst, SaveSST& s
             const int from = i <= SST_HALF_TURN ? i + SST_HALF_TURN : i - SST_HALF_TURN;
             const float v =
                 s.raw[static_cast<std::size_t>(j - 1) * SST_NLON + static_cast<std::size_t>(from - 1)];
-            if (sst_marks(has_fill, fill, v) || sst_marks(has_missing, missing, v) || std::isnan(v)) {
+            if (b.is_mark(v) || std::isnan(v)) {
                 s.field(i, j) = SST_MARK;
                 continue;
             }
