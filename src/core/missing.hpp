@@ -3,9 +3,16 @@
 // one (the forcing files' marks, a packed value equal to its fill, an SST the neighbour fill has not
 // reached); MISSING_STORED is the value the program stores for one.
 
+#include <cmath>
+
 namespace velkar {
 
 constexpr float MISSING_MARKS_FROM = 1.0e20f;
 constexpr float MISSING_STORED = 1.0e21f;
+
+// v marks a missing datum: its magnitude is MISSING_MARKS_FROM or more, or it is not a number.
+inline bool is_missing_mark(float v) {
+    return !(std::fabs(v) < MISSING_MARKS_FROM);
+}
 
 } // namespace velkar

@@ -17,10 +17,8 @@
 namespace velkar {
 
 // Physical constants of the nesting interpolation.
-constexpr float KAPPA = 0.28586f;       // R / cp
-constexpr float LAPSE = 0.0065f;        // K/m
-constexpr float MISSING = 1.0e21f;      // missing-value marker of the forcing files
-constexpr float MISSING_FROM = 1.0e20f; // values of this magnitude or more mark missing points
+constexpr float KAPPA = 0.28586f; // R / cp
+constexpr float LAPSE = 0.0065f;  // K/m
 
 // Hydrostatic integration in the Exner form: height increments 0.5 (X1 + X2) (E1 - E2) / g between two
 // levels, with X = theta c (1 + 0.608 q), c = 100^-kappa referring theta to 100 kPa, and E = cp p^kappa.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/lon_difference.hpp"
+#include "core/missing.hpp"
 #include "forcing/LSCvar.hpp"
 #include "forcing/VKRint_detail.hpp"
 #include "forcing/forcing_axes.hpp"
@@ -146,7 +147,7 @@ void surface_pressure(State& st, int FILEid) {
 template <typename F> void fill_missing(State& st, Array2<float>& v, F rest) {
     INTmsk(st, v);
     for_forcing(st, [&](int i, int j) {
-        if (!(std::fabs(v(i, j)) < MISSING_FROM))
+        if (is_missing_mark(v(i, j)))
             v(i, j) = rest(i, j);
     });
 }
@@ -174,7 +175,7 @@ void sea_ice(State& st, int FILEid) {
                 st.LSCmsk(i, j) = 0.0f;
             } else {
                 st.LSCmsk(i, j) = 1.0f;
-                st.LSCsic(i, j) = MISSING;
+                st.LSCsic(i, j) = MISSING_STORED;
             }
         });
     }
@@ -200,7 +201,7 @@ void sea_surface_temperature(State& st, int FILEid) {
     if (st.LSCcod == "ZEB") {
         for_forcing(st, [&](int i, int j) {
             if (st.LSCmsk(i, j) == 1.0f)
-                st.LSCsst(i, j) = MISSING;
+                st.LSCsst(i, j) = MISSING_STORED;
         });
     } else if (st.LSCcod == "ECM" || st.LSCcod == "ECP") {
         for_forcing(st, [&](int i, int j) {

@@ -2,21 +2,18 @@
 
 #include <cmath>
 
+#include "core/missing.hpp"
 #include "interp/INTERp.hpp"
 
 namespace velkar {
 
 namespace {
 
-constexpr float MISSING = 1.0e20f; // values of this magnitude or more are missing-value marks
 constexpr int FILL_PASSES = 6;
 
 // NaN counts as missing and is never used as a neighbour.
-bool is_missing(float v) {
-    return !(std::fabs(v) < MISSING);
-}
 bool is_valid(float v) {
-    return std::fabs(v) <= MISSING;
+    return std::fabs(v) <= MISSING_MARKS_FROM;
 }
 
 float neighbour_mean(const Array2<float>& v, int i, int j, float keep) {
@@ -43,7 +40,7 @@ void fill_interior(MskScratch& scratch, Array2<float>& v, int ni, int nj) {
     pts.clear();
     for (int i = 2; i <= ni - 1; ++i) {
         for (int j = 2; j <= nj - 1; ++j) {
-            if (is_missing(v(i, j)))
+            if (is_missing_mark(v(i, j)))
                 pts.push_back((i - 1) + (j - 1) * ld);
         }
     }
@@ -57,7 +54,7 @@ void fill_interior(MskScratch& scratch, Array2<float>& v, int ni, int nj) {
         for (std::size_t k = 0; k < pts.size(); ++k) {
             const int i = pts[k] % ld + 1, j = pts[k] / ld + 1;
             v(i, j) = vals[k];
-            if (is_missing(vals[k]))
+            if (is_missing_mark(vals[k]))
                 pts[kept++] = pts[k];
         }
         pts.resize(kept);
@@ -65,7 +62,7 @@ void fill_interior(MskScratch& scratch, Array2<float>& v, int ni, int nj) {
 }
 
 void copy_if_missing(Array2<float>& v, int i, int j, int is, int js) {
-    if (is_missing(v(i, j)))
+    if (is_missing_mark(v(i, j)))
         v(i, j) = v(is, js);
 }
 

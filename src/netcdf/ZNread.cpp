@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/missing.hpp"
 #include "fortio/fortio.hpp"
 #include "fortio/stop.hpp"
 #include "netcdf/ZNparam.hpp"
@@ -22,8 +23,6 @@ namespace {
 constexpr std::string_view LABEL_LOOKUP = "ZNsread";
 constexpr std::string_view LABEL_UNITS = "ZNread";
 constexpr std::string_view LABEL_READ = "ZNread    "; // as stored in its 10-character label
-// A packed value marked missing is read as this: the readers take |v| >= 1e20 as missing data.
-constexpr float PACKED_MISSING = 1.0e21f;
 
 // Where a read reports. In its turn a read prints on the run's log and stops the run as libZN does; a read
 // made ahead of its turn (ZNread_plain) prints nothing: at the first line it would print or stop on it
@@ -247,7 +246,7 @@ void unpack(std::span<float> var, int Ni, int Nj, Window3 w, double scale, doubl
             for (int i = 0; i < w.cx; ++i) {
                 float& v = var[field_index(Ni, Nj, i, j, k)];
                 if (std::find(missing_marks.begin(), missing_marks.end(), v) != missing_marks.end())
-                    v = PACKED_MISSING;
+                    v = MISSING_STORED;
                 else
                     v = static_cast<float>(static_cast<double>(v) * scale + offset);
             }

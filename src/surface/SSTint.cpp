@@ -7,6 +7,7 @@
 #include <string>
 
 #include "control/DATcnv.hpp"
+#include "core/missing.hpp"
 #include "fortio/field_checks.hpp"
 #include "netcdf/dataset_nc.hpp"
 #include "surface/surface_types.hpp"
@@ -24,8 +25,6 @@ constexpr float SST_YEAR_0_DAYS = 366.0f;
 constexpr float SST_DAYS_TO_14 = 13.0f;
 constexpr float CENTI_TO_UNIT = 0.01f; // the file holds hundredths of degrees Celsius
 constexpr float KELVIN_0C = 273.15f;
-constexpr float SST_MARK = 1.0e21f;         // a missing value on its way through the neighbour fill
-constexpr float SST_FILLED_LIMIT = 1.0e20f; // a value still this large after the fill is missing
 // Interpolated values may pass the record's extremes by rounding; one hundredth of a degree (the file's
 // resolution) is allowed for it.
 constexpr float SST_RANGE_SLACK = 0.01f;
@@ -129,7 +128,7 @@ SstRecordRange sst_read_record(OutUnit& log, DatasetNc& nc, int vsst, SaveSST& s
             const float v =
                 s.raw[static_cast<std::size_t>(j - 1) * SST_NLON + static_cast<std::size_t>(from - 1)];
             if (b.is_mark(v) || std::isnan(v)) {
-                s.field(i, j) = SST_MARK;
+                s.field(i, j) = MISSING_STORED;
                 continue;
             }
             const float k = v * CENTI_TO_UNIT + KELVIN_0C;
@@ -145,7 +144,7 @@ SstRecordRange sst_read_record(OutUnit& log, DatasetNc& nc, int vsst, SaveSST& s
     s.any_beyond = false;
     for (int j = 1; j <= SST_NLAT; ++j) {
         for (int i = 1; i <= SST_NLON; ++i) {
-            const bool beyond = !(std::fabs(s.field(i, j)) < SST_FILLED_LIMIT);
+            const bool beyond = is_missing_mark(s.field(i, j));
             s.beyond(i, j) = beyond ? 1.0f : 0.0f;
             if (beyond) {
                 s.field(i, j) = neutral;
