@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/lon_difference.hpp"
 #include "core/parallel.hpp"
 #include "forcing/save_forcing.hpp"
 #include "fortio/stop.hpp"
@@ -136,6 +137,14 @@ void lsc_read(State& st, int FILEid, TextArg VARname, int level, Array2<float>& 
     w.assign(n, 0.0f);
     ZNread(st, FILEid, VARname, st.LSCtim, level, 1, 1, ni, nj, 1, cx, cy, {&z, 1}, units, w);
     lsc_lay_out(w, ni, nj, v);
+}
+
+void lsc_read_longitudes(State& st, int FILEid, TextArg VARname, Array2<float>& x, Array1<float>& x1,
+                         Array1<float>& y1) {
+    lsc_read(st, FILEid, VARname, 1, x, x1, y1);
+    for (int j = 1; j <= st.LSCnj; ++j)
+        for (int i = 1; i <= st.LSCni; ++i)
+            x(i, j) = lon_west_of_180(x(i, j));
 }
 
 void lsc_lay_out(std::span<const float> window, int ni, int nj, Array2<float>& v) {

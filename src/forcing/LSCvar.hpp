@@ -87,6 +87,12 @@ PlannedRead lsc_planned_read(const State& st, TextArg VARname, int level);
 void lsc_read(State& st, int FILEid, TextArg VARname, int level, Array2<float>& v, Array1<float>& x,
               Array1<float>& y);
 
+// lsc_read of the 2-D longitudes VARname of a non-regular forcing (level 1) into x, each in the
+// -180 .. 180 form (lon_west_of_180). Every reader of such a forcing takes its longitudes from here, so
+// that they build the same search boxes of INTnrg2.
+void lsc_read_longitudes(State& st, int FILEid, TextArg VARname, Array2<float>& x, Array1<float>& x1,
+                         Array1<float>& y1);
+
 // Lays the ni x nj values of a window read (i fastest) out in v, whose rows (from 1) are at least ni
 // long: row j of the window into v(1..ni, j). The rest of v keeps what it held.
 void lsc_lay_out(std::span<const float> window, int ni, int nj, Array2<float>& v);

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <string>
 
-#include "core/lon_difference.hpp"
 #include "forcing/LSCvar.hpp"
 #include "fortio/stop.hpp"
 #include "interp/INTERp.hpp"
@@ -118,11 +117,7 @@ void svt_forcing_soil_water(State& st) {
     w.POS_OX.fill(0);
     w.POS_OY.fill(0);
     if (!st.LSCreg) {
-        lsc_read(st, id, "lon", 1, w.LSC__XS, w.LSC1DXS, w.LSC1DYS);
-        // As the per-date interpolation takes them: both build the same search boxes of INTnrg2.
-        for (int j = 1; j <= st.LSCnj; ++j)
-            for (int i = 1; i <= st.LSCni; ++i)
-                w.LSC__XS(i, j) = lon_west_of_180(w.LSC__XS(i, j));
+        lsc_read_longitudes(st, id, "lon", w.LSC__XS, w.LSC1DXS, w.LSC1DYS);
         lsc_read(st, id, "lat", 1, w.LSC__YS, w.LSC1DXS, w.LSC1DYS);
     } else {
         // The surface height brings the 1-D axes.

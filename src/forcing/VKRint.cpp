@@ -3,7 +3,6 @@
 #include <cmath>
 #include <string>
 
-#include "core/lon_difference.hpp"
 #include "core/missing.hpp"
 #include "forcing/LSCvar.hpp"
 #include "forcing/VKRint_detail.hpp"
@@ -94,8 +93,7 @@ void set_family(State& st) {
 void forcing_coordinates(State& st, int FILEid) {
     const ForcingNames& n = st.saved.get<SaveForcing>().names;
     if (!st.LSCreg) {
-        lsc_read(st, FILEid, n.NAMLON, 1, st.LSC__x, st.LSC1Dx, st.LSC1Dy);
-        for_forcing(st, [&](int i, int j) { st.LSC__x(i, j) = lon_west_of_180(st.LSC__x(i, j)); });
+        lsc_read_longitudes(st, FILEid, n.NAMLON, st.LSC__x, st.LSC1Dx, st.LSC1Dy);
         valchk(st, n.NAMLON, st.LSCni, st.LSCnj, st.LSC__x, RANGE_LON);
         read_checked(st, FILEid, n.NAMLAT, st.LSC__y, RANGE_LAT);
         check_forcing_lonlat(st, FILEid, cut(n.NAMLON.view()), cut(n.NAMLAT.view()));

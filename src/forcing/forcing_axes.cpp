@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/lon_difference.hpp"
 #include "fortio/field_checks.hpp"
 #include "fortio/finite_real.hpp"
 #include "fortio/stop.hpp"
@@ -110,7 +111,7 @@ void check_forcing_half_turn(State& st, int FILEid, std::string_view field) {
     const std::span<const float> lon = st.LSC1Dx.span().first(ni);
     std::vector<float> reduced(lon.begin(), lon.end());
     for (float& x : reduced)
-        x = x > 180.0f ? x - 360.0f : x;
+        x = lon_west_of_180(x);
     if (ni < 2 || axis_fault(reduced, AXES_LON_LIMIT).empty())
         return;
     axes_stop(st, FILEid, axes_var(axes_dim_name(FILEid, field, 0)),

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/lon_difference.hpp"
 #include "fortio/stop.hpp"
 
 namespace velkar {
@@ -79,10 +80,8 @@ namespace {
 // The 1-D axes of the regular forcing grid, longitudes above 180 shifted by -360.
 void regular_axes(InterpWork& work, int ni, int nj, const Array2<float>& x2d, const Array2<float>& y2d) {
     size_work(work, x2d.extent(1), x2d.extent(2));
-    for (int i = 1; i <= ni; ++i) {
-        const float x = x2d(i, 1);
-        work.xa(i) = x > 180.0f ? x - 360.0f : x;
-    }
+    for (int i = 1; i <= ni; ++i)
+        work.xa(i) = lon_west_of_180(x2d(i, 1));
     for (int j = 1; j <= nj; ++j)
         work.ya(j) = y2d(1, j);
 }

@@ -65,6 +65,11 @@ struct AxisOrder {
     bool rev_x, rev_y;
 };
 
+void lons_west_of_180(Array1<float>& xi, int ni) {
+    for (int i = 1; i <= ni; ++i)
+        xi(i) = lon_west_of_180(xi(i));
+}
+
 // Axis tables X(1..ni), Y(1..nj) increasing, longitudes of xi above 180 reduced by 360 on the way. A
 // decreasing axis is taken reversed: an increasing one keeps the longitudes as given, a reversed one
 // the reduced ones.
@@ -75,10 +80,7 @@ AxisOrder axis_tables(BilScratch& tables, int ni, int nj, Array1<float>& xi, con
     Y.resize(nj + 2);
     for (int i = 1; i <= ni; ++i)
         X[i] = xi(i);
-    for (int i = 1; i <= ni; ++i) {
-        if (xi(i) > 180.0f)
-            xi(i) = xi(i) - 360.0f;
-    }
+    lons_west_of_180(xi, ni);
     const bool rev_x = xi(1) > xi(ni);
     const bool rev_y = yi(1) > yi(nj);
     if (rev_x) {
@@ -474,10 +476,7 @@ void INTbil(OutUnit& log, BilScratch& tables, BilPlans& plans, int ni, int nj, A
             list.pop_back();
         list.insert(list.begin(), std::move(plan));
     } else {
-        for (int i = 1; i <= ni; ++i) {
-            if (xi(i) > 180.0f)
-                xi(i) = xi(i) - 360.0f;
-        }
+        lons_west_of_180(xi, ni);
         std::rotate(list.begin(), hit, hit + 1);
     }
     const BilPlan& plan = list.front();

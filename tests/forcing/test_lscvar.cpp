@@ -169,6 +169,35 @@ TEST(FieldUtilities, StaggeredAxesFillFirstRowAndColumnOnly) {
     EXPECT_EQ(y2(2, 1), 7.0f);
 }
 
+// The 2-D longitudes of a curvilinear forcing in the 0 .. 360 form: those above 180 come in one turn
+// less, 180 itself and those below as the file gives them, at every row; the window's rows stay apart.
+class ForcingLongitudes : public ForcingTest {};
+
+TEST_F(ForcingLongitudes, AreReadWestOf180) {
+    const std::vector<float> lon = {0.0f, 179.5f, 180.0f, 180.5f, 359.75f};
+    NcFixture(dir.file("c.nc"))
+        .axis("x", ramp(1.0f, 1.0f, 5))
+        .axis("y", ramp(1.0f, 1.0f, 2))
+        .var("lon", {"x", "y"},
+             field({5, 2, 1, 1},
+                   [&](int i, int j, int, int) {
+                       return lon[static_cast<std::size_t>(i - 1)] + 0.25f * static_cast<float>(j - 1);
+                   }))
+        .write();
+    st.LSCtim = 1;
+    st.LSCni = 5;
+    st.LSCnj = 2;
+    NcFile f = lsc_open(st, dir.file("c.nc"));
+    Array2<float> x({LSCmx, LSCmy});
+    Array1<float> x1({LSCmx}), y1({LSCmy});
+    lsc_read_longitudes(st, f.id(), "lon", x, x1, y1);
+    const float want[2][5] = {{0.0f, 179.5f, 180.0f, -179.5f, -0.25f},
+                              {0.25f, 179.75f, -179.75f, -179.25f, 0.0f}};
+    for (int j = 1; j <= 2; ++j)
+        for (int i = 1; i <= 5; ++i)
+            EXPECT_EQ(x(i, j), want[j - 1][i - 1]) << i << ", " << j;
+}
+
 double es_water(double T) {
     const double a = 1.0 / 273.16 - 1.0 / T;
     return 6.1078 * std::pow(273.16 / T, 5.138) * std::exp(6827.0 * a);
