@@ -11,13 +11,13 @@ namespace velkar {
 namespace {
 
 TEST(MissingMark, MagnitudesFrom1e20AndNaNAreMissing) {
-    constexpr float INF = std::numeric_limits<float>::infinity();
+    constexpr float inf = std::numeric_limits<float>::infinity();
     const struct {
         float v;
         bool missing;
     } cases[] = {
         {1.0e20f, true},    {-1.0e20f, true},   {MISSING_STORED, true},
-        {INF, true},        {-INF, true},       {std::numeric_limits<float>::quiet_NaN(), true},
+        {inf, true},        {-inf, true},       {std::numeric_limits<float>::quiet_NaN(), true},
         {9.99e19f, false},  {-9.99e19f, false}, {0.0f, false},
         {-32767.0f, false},
     };
