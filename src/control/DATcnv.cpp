@@ -72,10 +72,6 @@ void hours_to_date(State& st, int hours, int& year, int& month, int& day, int& h
     hour = rest - before[m - 1] - HOURS_PER_DAY * (day - 1);
 }
 
-bool one_of(const Text<3>& code, std::initializer_list<std::string_view> codes) {
-    return std::ranges::any_of(codes, [&](std::string_view c) { return code == c; });
-}
-
 } // namespace
 
 bool calendar_360(const Text<3>& code) {

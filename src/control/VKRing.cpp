@@ -83,14 +83,6 @@ template <std::size_t N> std::string lookup(const std::array<CodeText, N>& table
     return {};
 }
 
-bool code_in(const Text<3>& code, std::initializer_list<std::string_view> codes) {
-    for (auto c : codes) {
-        if (code == c)
-            return true;
-    }
-    return false;
-}
-
 // Box lines of the banner: four blanks, then a 47-character box.
 constexpr std::string_view BORDER = "    ***********************************************";
 
@@ -330,9 +322,9 @@ void print_summary(State& st) {
     labelled(st, " Nested model    (VKR) : ", nested_description(st.VKRmod.view()));
     st.out.list({});
 
-    st.LSCreg = !code_in(st.LSCcod, {"ZEB", "LMD"});
+    st.LSCreg = !one_of(st.LSCcod, {"ZEB", "LMD"});
     st.LSC360 = calendar_360(st.LSCcod);
-    if (code_in(st.LSCcod, {"LMD", "LMz"}))
+    if (one_of(st.LSCcod, {"LMD", "LMz"}))
         st.out.list({"LMD standard model: months have 30 days"});
     st.LSC365 = calendar_365(st.LSCcod);
     st.DSGsin = st.DSGmod == 1;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -58,5 +59,10 @@ public:
 private:
     std::array<char, N> c_;
 };
+
+// t equals one of the texts, as == compares them.
+template <std::size_t N> bool one_of(const Text<N>& t, std::initializer_list<std::string_view> texts) {
+    return std::any_of(texts.begin(), texts.end(), [&](std::string_view s) { return t == s; });
+}
 
 } // namespace velkar

@@ -71,36 +71,6 @@ void build_grid(State& st, const GraGrdCtr& g, int imez, int jmez) {
     }
 }
 
-// Record 1 of VARname over the forcing window; the record of the date loop is left as it was.
-void read_first_record(State& st, int id, const char* VARname, Array2<float>& v) {
-    const int kept = st.LSCtim;
-    st.LSCtim = 1;
-    lsc_read(st, id, VARname, 1, v, st.LSC1Dx, st.LSC1Dy);
-    st.LSCtim = kept;
-}
-
-void read_forcing_coordinates(State& st, int id) {
-    const ForcingCoordNames names = forcing_coordinate_names(st.LSCcod);
-    if (st.LSCreg) {
-        lsc_set_extent(st, id, names.sh, "GRAhgd");
-        read_first_record(st, id, names.sh, st.LSC_sh);
-        check_forcing_axes(st, id, names.sh);
-        for (int j = 1; j <= st.LSCnj; ++j) {
-            for (int i = 1; i <= st.LSCni; ++i) {
-                st.LSC__x(i, j) = st.LSC1Dx(i);
-                st.LSC__y(i, j) = st.LSC1Dy(j);
-            }
-        }
-        return;
-    }
-    lsc_set_extent(st, id, names.lon, "GRAhgd");
-    read_first_record(st, id, names.lon, st.LSC__x);
-    valchk(st, Text<7>(names.lon), st.LSCni, st.LSCnj, st.LSC__x, RANGE_LON);
-    read_first_record(st, id, names.lat, st.LSC__y);
-    valchk(st, Text<7>(names.lat), st.LSCni, st.LSCnj, st.LSC__y, RANGE_LAT);
-    check_forcing_lonlat(st, id, names.lon, names.lat);
-}
-
 struct Range {
     float lonmin, lonmax, latmin, latmax;
 };
@@ -195,7 +165,11 @@ void GRAhgd(State& st) {
     st.out.list({"~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~"});
     st.out.list({"Open file  : ", st.LSCfil});
     NcFile file = lsc_open(st, st.LSCfil);
-    read_forcing_coordinates(st, file.id());
+    read_forcing_coordinates(st, file.id(), "GRAhgd");
+    if (!st.LSCreg) {
+        const ForcingCoordNames names = forcing_coordinate_names(st.LSCcod);
+        check_forcing_lonlat(st, file.id(), names.lon, names.lat);
+    }
     file.close(st, "ZNclose");
 
     check_inside_forcing(st, g, inner_range(st));

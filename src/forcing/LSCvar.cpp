@@ -139,6 +139,16 @@ void lsc_read(State& st, int FILEid, TextArg VARname, int level, Array2<float>& 
     lsc_lay_out(w, ni, nj, v);
 }
 
+void read_forcing_record(State& st, int FILEid, TextArg VARname, int record, int level, Array2<float>& v) {
+    struct KeepRecord {
+        State& st;
+        int record;
+        ~KeepRecord() { st.LSCtim = record; }
+    } keep{st, st.LSCtim};
+    st.LSCtim = record;
+    lsc_read(st, FILEid, VARname, level, v, st.LSC1Dx, st.LSC1Dy);
+}
+
 void lsc_read_longitudes(State& st, int FILEid, TextArg VARname, Array2<float>& x, Array1<float>& x1,
                          Array1<float>& y1) {
     lsc_read(st, FILEid, VARname, 1, x, x1, y1);

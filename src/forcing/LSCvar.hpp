@@ -87,6 +87,10 @@ PlannedRead lsc_planned_read(const State& st, TextArg VARname, int level);
 void lsc_read(State& st, int FILEid, TextArg VARname, int level, Array2<float>& v, Array1<float>& x,
               Array1<float>& y);
 
+// lsc_read at record `record` instead of the date's record (LSCtim is left as it was), the window's axes
+// into LSC1Dx and LSC1Dy.
+void read_forcing_record(State& st, int FILEid, TextArg VARname, int record, int level, Array2<float>& v);
+
 // lsc_read of the 2-D longitudes VARname of a non-regular forcing (level 1) into x, each in the
 // -180 .. 180 form (lon_west_of_180). Every reader of such a forcing takes its longitudes from here, so
 // that they build the same search boxes of INTnrg2.

@@ -20,11 +20,6 @@ constexpr int WATER_MAX = 2;    // VKRsol 1 open water, 2 sea ice
 constexpr int LAND_MIN = 3;     // VKRsol 3 land ice, 4 land
 constexpr float REF_P = 100.0f; // kPa, reference of the potential temperature
 
-// A field the family does not provide is named "-".
-inline bool named(const Text<7>& name) {
-    return !(name == "-");
-}
-
 // Horizontal interpolation of one forcing field onto the nested grid, on the mass-point coordinates or
 // on the coordinates (x, y) of a staggered grid.
 void to_nested(State& st, const Array2<float>& v, Array2<float>& out);
@@ -94,7 +89,7 @@ void read_checked(State& st, LevelSource& levels, const Text<7>& name, int k, Ar
 // read buffer), read from the file FILEid or from the level loop's source.
 template <typename Source>
 void add_species(State& st, Source& from, const Text<7>& name, int k, Array2<float>& sum) {
-    if (!named(name))
+    if (!named(name.view()))
         return;
     read_checked(st, from, name, k, st.LSC_xu, RANGE_WATER);
     for_forcing(st, [&](int i, int j) { sum(i, j) = sum(i, j) + st.LSC_xu(i, j); });

@@ -103,7 +103,7 @@ struct LevelRead {
 // With CLDqv, the forcing's cloud water and ice are added to the humidity when the family names cloud
 // water.
 bool adds_cloud_water(State& st) {
-    return st.CLDqv && named(st.saved.get<SaveForcing>().names.NAM_QW);
+    return st.CLDqv && named(st.saved.get<SaveForcing>().names.NAM_QW.view());
 }
 
 // The reads of a forcing level, in the order the level loop makes them and the level plan lists them:
@@ -113,7 +113,7 @@ std::vector<LevelRead> level_reads(State& st) {
     std::vector<LevelRead> reads{{&n.NAM__U, wind_u}, {&n.NAM__V, wind_v}, {&n.NAM__Q, humidity}};
     if (adds_cloud_water(st)) {
         for (const Text<7>* species : {&n.NAM_QW, &n.NAM_QI}) {
-            if (named(*species))
+            if (named(species->view()))
                 reads.push_back({species, condensed_water});
         }
     }

@@ -344,22 +344,23 @@ void column_water(State& st, VerticalColumn& w, int i, int j, bool cloud) {
 // Run mode 3: the forcing's surface heat flux, turbulent kinetic energy and condensed water.
 void read_gust_fields(State& st, int FILEid) {
     const ForcingNames& n = st.saved.get<SaveForcing>().names;
-    if (named(n.NAMUTS)) {
+    if (named(n.NAMUTS.view())) {
         st.out.fmt("(A,A,$)", {" 2-D fields : ", n.NAMUTS});
         read_checked(st, FILEid, n.NAMUTS, 1, st.LSCuts, RANGE_UTS);
         to_nested(st, st.LSCuts, st.INTuts);
     }
-    if (!(named(n.NAMTKE) || named(n.NAM_QW) || named(n.NAM_QR) || named(n.NAM_QI) || named(n.NAM_QS)))
+    if (!(named(n.NAMTKE.view()) || named(n.NAM_QW.view()) || named(n.NAM_QR.view()) ||
+          named(n.NAM_QI.view()) || named(n.NAM_QS.view())))
         return;
     st.out.list({});
     st.out.fmt("(A,$)", {" 3-D fields :"});
     for (int k = st.LSCnk; k >= 1; --k) {
         log_level(st, k);
-        if (named(n.NAMTKE)) {
+        if (named(n.NAMTKE.view())) {
             read_checked(st, FILEid, n.NAMTKE, k, st.LSCtke, RANGE_TKE);
             store_level(st, st.LSCtke, k, st.INTtke);
         }
-        if (named(n.NAM_QW)) {
+        if (named(n.NAM_QW.view())) {
             read_checked(st, FILEid, n.NAM_QW, k, st.LSCqhy, RANGE_WATER);
             add_species(st, FILEid, n.NAM_QR, k, st.LSCqhy);
             add_species(st, FILEid, n.NAM_QI, k, st.LSCqhy);
@@ -436,7 +437,7 @@ void vertical_step(State& st, int FILEid) {
 void derived_fields(State& st, int FILEid) {
     const float c = std::exp(KAPPA * std::log(0.01f)); // 100^-kappa, theta referred to 100 kPa
     VERhyd(st.VKR_pt, st.VKR_qq, st.VKR_sh, st.VKR_sp, st.VKR_pp, c, mx, my, mz, st.VKR_zz);
-    const bool cloud = st.CLDqv && !named(st.saved.get<SaveForcing>().names.NAM_QW);
+    const bool cloud = st.CLDqv && !named(st.saved.get<SaveForcing>().names.NAM_QW.view());
     if (cloud)
         st.out.fmt("(A)", {" Adding parameterized cloud water to Qv"});
     // The columns up to the last on the run's threads, the last in the saved work column.

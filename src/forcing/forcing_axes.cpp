@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/lon_difference.hpp"
+#include "forcing/LSCvar.hpp"
 #include "fortio/field_checks.hpp"
 #include "fortio/finite_real.hpp"
 #include "fortio/stop.hpp"
@@ -202,6 +203,27 @@ void check_hybrid_coefficients(State& st, int FILEid, std::span<const float> CST
             axes_stop(st, FILEid, axes_var("CSTp"),
                       "level " + std::to_string(k + 1) + " holds " + message_number(CSTp_Pa[k]) +
                           " Pa; CSTp must not be below 0");
+}
+
+void read_forcing_coordinates(State& st, int id, std::string_view routine) {
+    const ForcingCoordNames names = forcing_coordinate_names(st.LSCcod);
+    if (st.LSCreg) {
+        lsc_set_extent(st, id, names.sh, routine);
+        read_forcing_record(st, id, names.sh, 1, 1, st.LSC_sh);
+        check_forcing_axes(st, id, names.sh);
+        for (int j = 1; j <= st.LSCnj; ++j) {
+            for (int i = 1; i <= st.LSCni; ++i) {
+                st.LSC__x(i, j) = st.LSC1Dx(i);
+                st.LSC__y(i, j) = st.LSC1Dy(j);
+            }
+        }
+        return;
+    }
+    lsc_set_extent(st, id, names.lon, routine);
+    read_forcing_record(st, id, names.lon, 1, 1, st.LSC__x);
+    valchk(st, Text<7>(names.lon), st.LSCni, st.LSCnj, st.LSC__x, RANGE_LON);
+    read_forcing_record(st, id, names.lat, 1, 1, st.LSC__y);
+    valchk(st, Text<7>(names.lat), st.LSCni, st.LSCnj, st.LSC__y, RANGE_LAT);
 }
 
 ForcingCoordNames forcing_coordinate_names(const Text<3>& code) {

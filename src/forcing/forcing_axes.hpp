@@ -20,6 +20,12 @@ struct ForcingCoordNames {
 };
 ForcingCoordNames forcing_coordinate_names(const Text<3>& code);
 
+// The forcing coordinates of the open file `id` at record 1, its window set first (lsc_set_extent, for
+// `routine`): on a regular grid the 1-D axes that the surface height brings (into LSC_sh, checked by
+// check_forcing_axes) spread over LSC__x and LSC__y; otherwise the 2-D longitudes and latitudes, each
+// through valchk.
+void read_forcing_coordinates(State& st, int id, std::string_view routine);
+
 // The 1-D axes that the read of `field` returned into LSC1Dx (LSCni values, longitudes) and LSC1Dy
 // (LSCnj values, latitudes): finite, strictly monotonic (either way), longitudes within -360 to 360
 // degrees and latitudes within -90 to 90. The axes are named by the field's dimensions.

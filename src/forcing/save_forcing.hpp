@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "core/array.hpp"
@@ -12,6 +13,11 @@
 #include "core/text.hpp"
 
 namespace velkar {
+
+// A field the family does not provide is named "-" (blank-padded where the name is a Text).
+inline bool named(std::string_view name) {
+    return name.substr(0, name.find_last_not_of(' ') + 1) != "-";
+}
 
 // Variable names of the forcing fields, 7 characters, blank-padded; "-" marks a field the family lacks.
 struct ForcingNames {

@@ -47,17 +47,10 @@ struct Record2D {
     TextArg file, title, list_file;
 };
 
-// The variable tables of a created file, as ZNscreate takes them.
-struct VarTables {
-    int n = 0;
-    Array1<Text<9>> NAMENC{{MAX_VARS_2D}};
-    Array2<Text<9>> SDIMNC{{4, MAX_VARS_2D}};
-    Array1<Text<12>> UNITNC{{MAX_VARS_2D}};
-    Array1<Text<50>> LNAMNC{{MAX_VARS_2D}};
-};
+using VarTables2D = VarTables<MAX_VARS_2D, LONG_NAME_W>;
 
 // Reads the list file; a missing one is created empty and lists nothing.
-void read_list(State& st, const Grid2D& g, TextArg list_file, VarTables& v) {
+void read_list(State& st, const Grid2D& g, TextArg list_file, VarTables2D& v) {
     const std::string path = file_name(Text<10>(list_file.view()).view());
     if (!std::filesystem::exists(path))
         std::ofstream{path};
@@ -65,14 +58,8 @@ void read_list(State& st, const Grid2D& g, TextArg list_file, VarTables& v) {
     if (list.size() > static_cast<std::size_t>(MAX_VARS_2D)) {
         stop(st.out, {{g.routine, " - ERROR: more than", MAX_VARS_2D, "variables in ", path}});
     }
-    for (const VarListLine& l : list) {
-        const int i = ++v.n;
-        v.NAMENC(i) = l.name;
-        for (int s = 1; s <= 4; ++s)
-            v.SDIMNC(s, i) = l.dim[static_cast<std::size_t>(s - 1)];
-        v.UNITNC(i) = l.units;
-        v.LNAMNC(i) = l.long_name;
-    }
+    for (const VarListLine& l : list)
+        v.add(l);
 }
 
 // Creates the file of record 1; it is left open.
@@ -110,7 +97,7 @@ NcFile create_file(State& st, const Grid2D& g, const Record2D& r) {
         std::copy_n(axes[k].begin(), NDFDIM(j), VALDIM.begin() + static_cast<std::ptrdiff_t>(MXDIM_2D) * j);
     }
 
-    VarTables v;
+    VarTables2D v;
     read_list(st, g, r.list_file, v);
     Array1<Text<12>> NAMRAT({2});
     NAMRAT(1) = "actual_range";

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/array.hpp"
+#include "core/text.hpp"
 #include "netcdf/ZNparam.hpp"
 
 namespace velkar {
@@ -22,6 +24,27 @@ struct VarListLine {
 };
 
 constexpr int VAR_LIST_LINE = 120;
+
+// The variable tables of a file to create, as ZNscreate takes them: at most MaxVars variables, long
+// names of LongNameW characters.
+template <int MaxVars, std::size_t LongNameW> struct VarTables {
+    int n = 0;
+    Array1<Text<9>> NAMENC{{MaxVars}};
+    Array2<Text<9>> SDIMNC{{4, MaxVars}};
+    Array1<Text<12>> UNITNC{{MaxVars}};
+    Array1<Text<LongNameW>> LNAMNC{{MaxVars}};
+
+    // Takes the variable of a list line as the next one (the caller has counted them); its index.
+    int add(const VarListLine& l) {
+        const int i = ++n;
+        NAMENC(i) = l.name;
+        for (int s = 1; s <= 4; ++s)
+            SDIMNC(s, i) = l.dim[static_cast<std::size_t>(s - 1)];
+        UNITNC(i) = l.units;
+        LNAMNC(i) = l.long_name;
+        return i;
+    }
+};
 
 // A dimension slot of a line is used unless it is empty or begins with a blank or "-".
 inline bool var_list_slot_used(std::string_view slot) {

@@ -82,14 +82,7 @@ void print_file(State& st, const std::string& name) {
     st.out.list({});
 }
 
-// The variable tables of the file, as ZNscreate takes them.
-struct CheckVars {
-    int n = 0;
-    Array1<Text<9>> NAMENC{{VKR_MAX_VARS}};
-    Array2<Text<9>> SDIMNC{{4, VKR_MAX_VARS}};
-    Array1<Text<12>> UNITNC{{VKR_MAX_VARS}};
-    Array1<Text<VKR_LONG_NAME_W>> LNAMNC{{VKR_MAX_VARS}};
-};
+using CheckVars = VarTables<VKR_MAX_VARS, VKR_LONG_NAME_W>;
 
 // The field the writer offers under `name`, or nullptr.
 const VkrField* offered(std::string_view name) {
@@ -158,12 +151,7 @@ void read_list(State& st, CheckVars& v, std::span<const int> dim_len) {
     std::string unknown;
     int n_unknown = 0;
     for (const VarListLine& l : list) {
-        const int i = ++v.n;
-        v.NAMENC(i) = l.name;
-        for (int s = 1; s <= 4; ++s)
-            v.SDIMNC(s, i) = l.dim[static_cast<std::size_t>(s - 1)];
-        v.UNITNC(i) = l.units;
-        v.LNAMNC(i) = l.long_name;
+        const int i = v.add(l);
         const std::string_view name = cut(v.NAMENC(i).view());
         if (!offered(name)) {
             ++n_unknown;

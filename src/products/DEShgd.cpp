@@ -30,29 +30,6 @@ constexpr float DESFAC_LIMIT = 1.0e6f;
 constexpr int SPACING_I = 600;
 constexpr int SPACING_J = 83;
 
-// Forcing coordinates at record 1 over the forcing window: the 1-D axes of the surface height on a regular
-// grid, else the 2-D longitudes and latitudes, range-checked.
-void read_forcing_coordinates(State& st, int id) {
-    const ForcingCoordNames names = forcing_coordinate_names(st.LSCcod);
-    if (st.LSCreg) {
-        lsc_set_extent(st, id, names.sh, "DEShgd");
-        read_forcing_record(st, id, names.sh, 1, 1, st.LSC_sh);
-        check_forcing_axes(st, id, names.sh);
-        for (int j = 1; j <= st.LSCnj; ++j) {
-            for (int i = 1; i <= st.LSCni; ++i) {
-                st.LSC__x(i, j) = st.LSC1Dx(i);
-                st.LSC__y(i, j) = st.LSC1Dy(j);
-            }
-        }
-        return;
-    }
-    lsc_set_extent(st, id, names.lon, "DEShgd");
-    read_forcing_record(st, id, names.lon, 1, 1, st.LSC__x);
-    valchk(st, Text<7>(names.lon), st.LSCni, st.LSCnj, st.LSC__x, RANGE_LON);
-    read_forcing_record(st, id, names.lat, 1, 1, st.LSC__y);
-    valchk(st, Text<7>(names.lat), st.LSCni, st.LSCnj, st.LSC__y, RANGE_LAT);
-}
-
 // D = nint(max(dxL, dyL) / VKR_dx), rounding half away from zero.
 int refinement_factor(State& st, float dxL, float dyL) {
     if (!(std::isfinite(dxL) && std::isfinite(dyL)) || dxL == 0.0f || dyL == 0.0f) {
@@ -196,7 +173,7 @@ void DEShgd(State& st) {
     st.out.list({"~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~"});
     st.out.list({"Open file  : ", st.LSCfil});
 
-    read_forcing_coordinates(st, file.id());
+    read_forcing_coordinates(st, file.id(), "DEShgd");
     float dxL = 0.0f, dyL = 0.0f;
     des_forcing_spacing(st, dxL, dyL);
     file.close(st, "ZNclose");

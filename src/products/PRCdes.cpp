@@ -50,10 +50,6 @@ constexpr DesNames ZEB_NAMES{"sh",   "pstar", "tairSL", "tairSL", "-",      "-",
 constexpr DesNames OTHER_NAMES{"SH", "SP", "STL1", "STL2", "SWL1", "10U", "10V", "-",
                                "Q",  "-",  "-",    "-",    "-",    "T",   "U",   "V"};
 
-bool named(std::string_view n) {
-    return n != "-";
-}
-
 const DesNames& des_names(const State& st) {
     return st.LSCcod == "ZEB" ? ZEB_NAMES : OTHER_NAMES;
 }
@@ -481,16 +477,6 @@ void check_rain_forcing(State& st) {
     }
     st.saved.get<SaveProducts>().vertical_code = family;
     st.saved.get<SaveProducts>().forcing_checked = true;
-}
-
-void read_forcing_record(State& st, int FILEid, TextArg VARname, int record, int level, Array2<float>& v) {
-    struct KeepRecord {
-        State& st;
-        int record;
-        ~KeepRecord() { st.LSCtim = record; }
-    } keep{st, st.LSCtim};
-    st.LSCtim = record;
-    lsc_read(st, FILEid, VARname, level, v, st.LSC1Dx, st.LSC1Dy);
 }
 
 DesBracket des_column_bracket(std::span<const float> Z, int n, float x) {

@@ -31,9 +31,6 @@ void PRCdes(State& st);
 // The forcing half of PRCdes on its own.
 void des_forcing(State& st);
 
-// lsc_read at record `record` instead of the date's record.
-void read_forcing_record(State& st, int FILEid, TextArg VARname, int record, int level, Array2<float>& v);
-
 // Heights z (m) of the 30 levels of every grid point from the temperature T (K), surface height zs (m),
 // surface pressure ps and level pressures p (kPa), integrated upward from the surface.
 void GEOpot(const Array3<float>& T, const Array2<float>& zs, const Array2<float>& ps, const Array3<float>& p,

@@ -16,6 +16,33 @@ void prc_write_field(State& st, int id, std::string_view name, int record, const
     ZNwrite(st, id, name, record, mx, my, 1, v.span());
 }
 
+void prc_describe_grid(ProductFile& f) {
+    f.dim(4, "sector", 2, "[index]", {1.0f, 2.0f});
+    f.var("date", {"-", "-", "-", "time"}, "MMDDHH", "Date (MM/DD/HH)");
+    f.var("lon", {"x", "y", "-", "-"}, "degrees", "Longitude");
+    f.var("lat", {"x", "y", "-", "-"}, "degrees", "Latitude");
+    f.var("sh", {"x", "y", "-", "-"}, "m", "Surface height");
+    f.var("isol", {"x", "y", "-", "-"}, "-", "Surface type");
+}
+
+void prc_write_fields(State& st, int FILEid, int record, std::initializer_list<PrcField> fields) {
+    for (const PrcField& f : fields)
+        prc_write_field(st, FILEid, f.name, record, f.v);
+}
+
+NcFile prc_open(State& st, const Text<PRC_NAME_LEN>& name, bool first, const std::function<int()>& create) {
+    int id = -1;
+    if (first)
+        id = create();
+    else
+        ZNwopen(st, name, id);
+    return NcFile(id);
+}
+
+int prc_record(const State& st) {
+    return (st.DAT_H - st.DATini) / st.DATstp + 1;
+}
+
 namespace {
 
 constexpr std::string_view TIME_UNITS = "HOURS since 1901-01-15 00:00:00";
@@ -38,12 +65,7 @@ ProductFile describe_precipitation(const State& st) {
     f.dim(1, "x", mx, "km", axis_values(st.VKR_xx, 1000.0f));
     f.dim(2, "y", my, "km", axis_values(st.VKR_yy, 1000.0f));
     f.dim(3, "level", mz, "[sigma]", axis_values(st.VKRsig, 1.0f));
-    f.dim(4, "sector", 2, "[index]", {1.0f, 2.0f});
-    f.var("date", {"-", "-", "-", "time"}, "MMDDHH", "Date (MM/DD/HH)");
-    f.var("lon", {"x", "y", "-", "-"}, "degrees", "Longitude");
-    f.var("lat", {"x", "y", "-", "-"}, "degrees", "Latitude");
-    f.var("sh", {"x", "y", "-", "-"}, "m", "Surface height");
-    f.var("isol", {"x", "y", "-", "-"}, "-", "Surface type");
+    prc_describe_grid(f);
     f.var("PR1", {"x", "y", "-", "time"}, "mm", "Dsg. Precip. (no cons.)");
     f.var("PR2", {"x", "y", "-", "time"}, "mm", "Dsg. Precip. (gbl. cons.)");
     f.var("PR3", {"x", "y", "-", "time"}, "mm", "Dsg. Precip. (lcl. & glb. cons.)");
@@ -172,22 +194,19 @@ void PRCout(State& st) {
     prc_print_file(st, name);
 
     const bool first = st.DAT_H == st.DATini;
-    int id = -1;
-    if (first) {
+    NcFile file = prc_open(st, name, first, [&] {
         for (Array2<float>* t : {&s.PR0, &s.PR1, &s.PR2, &s.PR3})
             t->fill(0.0f);
         const std::string title =
             "VELKAR-DSG output - Exp: " + st.VKRmod.str() + " - " + prc_date_text(st, d, '/', "PRCout");
         prc_check_dates(st);
-        id = describe_precipitation(st).create(st, name, title);
-    } else {
-        ZNwopen(st, name, id);
-    }
-    NcFile file(id); // closed also when the run stops on the way
+        return describe_precipitation(st).create(st, name, title);
+    });
+    const int id = file.id();
     if (first)
         prc_write_grid(st, id);
 
-    const int r = (st.DAT_H - st.DATini) / st.DATstp + 1;
+    const int r = prc_record(st);
     int hours = st.DATini + st.DATstp * (r - 1);
     DATcnv(st, st.iyrDAT, st.mmaDAT, st.jdaDAT, st.jhuDAT, hours, false);
 
@@ -198,10 +217,7 @@ void PRCout(State& st) {
 
     write_value(st, id, "time", r, static_cast<float>(prc_hours_since_1901(d) + (r - 1) * st.DATstp));
     write_value(st, id, "date", r, prc_date_value(st));
-    prc_write_field(st, id, "PR0", r, s.PR0);
-    prc_write_field(st, id, "PR1", r, s.PR1);
-    prc_write_field(st, id, "PR2", r, s.PR2);
-    prc_write_field(st, id, "PR3", r, s.PR3);
+    prc_write_fields(st, id, r, {{"PR0", s.PR0}, {"PR1", s.PR1}, {"PR2", s.PR2}, {"PR3", s.PR3}});
     file.close(st, "ZNclose");
 }
 

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "core/array.hpp"
 #include "core/sizes.hpp"
 #include "core/text.hpp"
+#include "netcdf/ZNparam.hpp"
 
 namespace velkar {
 
@@ -51,6 +54,20 @@ void prc_print_file(State& st, const Text<PRC_NAME_LEN>& name);
 // A nested-grid field as record `record` of variable `name` of the open file FILEid.
 void prc_write_field(State& st, int FILEid, std::string_view name, int record, const Array2<float>& v);
 
+// The product file `name` of the date DAT_H: at the run's first date (first) made by create(), which
+// creates it and returns its id, at the others opened for writing. It closes itself when dropped.
+NcFile prc_open(State& st, const Text<PRC_NAME_LEN>& name, bool first, const std::function<int()>& create);
+
+// The record of the date DAT_H in the product files, from 1.
+int prc_record(const State& st);
+
+// Nested-grid fields, each written as prc_write_field writes it.
+struct PrcField {
+    std::string_view name;
+    const Array2<float>& v;
+};
+void prc_write_fields(State& st, int FILEid, int record, std::initializer_list<PrcField> fields);
+
 // Hours since 1901-01-15 00h of the start hour of the date (every fourth year a leap year, whatever the
 // forcing calendar).
 int prc_hours_since_1901(const StartDate& d);
@@ -80,6 +97,10 @@ private:
     Array1<Text<31>> UNITNC{{PRC_MAX_VARS}};
     Array1<Text<50>> LNAMNC{{PRC_MAX_VARS}};
 };
+
+// What the product files describe alike, after their dimensions 0 to 3: dimension 4, "sector" (2
+// values), then the variables "date" and those of the grid that prc_write_grid writes.
+void prc_describe_grid(ProductFile& f);
 
 // The grid's description at record 1: "lon", "lat", "sh" and "isol" (the surface types as reals).
 void prc_write_grid(State& st, int FILEid);

@@ -48,12 +48,7 @@ ProductFile describe_gusts(const State& st, const StartDate& d) {
     f.dim(1, "x", mx, axis_units(st), values_of(st.VKR_xx));
     f.dim(2, "y", my, axis_units(st), values_of(st.VKR_yy));
     f.dim(3, "classes", WGE_CLASSES, "m/s", classes);
-    f.dim(4, "sector", 2, "[index]", {1.0f, 2.0f});
-    f.var("date", {"-", "-", "-", "time"}, "MMDDHH", "Date (MM/DD/HH)");
-    f.var("lon", {"x", "y", "-", "-"}, "degrees", "Longitude");
-    f.var("lat", {"x", "y", "-", "-"}, "degrees", "Latitude");
-    f.var("sh", {"x", "y", "-", "-"}, "m", "Surface height");
-    f.var("isol", {"x", "y", "-", "-"}, "-", "Surface type");
+    prc_describe_grid(f);
     f.var("WGEest", {"x", "y", "-", "time"}, "m/s", "Estimated wind gusts");
     f.var("WGElwb", {"x", "y", "-", "time"}, "m/s", "Lower bound on wind gusts");
     f.var("WGEupb", {"x", "y", "-", "time"}, "m/s", "Upper bound on wind gusts");
@@ -86,28 +81,24 @@ void WGEout(State& st) {
     prc_print_file(st, name);
 
     const bool first = st.DAT_H == st.DATini;
-    int id = -1;
     std::vector<float> dates;
-    if (first) {
+    NcFile file = prc_open(st, name, first, [&] {
         const std::string title =
             "VELKAR output - Exp: " + st.VKRmod.str() + " - " + prc_date_text(st, d, '/', "WGEout");
         prc_check_dates(st);
         dates = run_dates(st);
-        id = describe_gusts(st, d).create(st, name, title);
-    } else {
-        ZNwopen(st, name, id);
-    }
-    NcFile file(id); // closed also when the run stops on the way
+        return describe_gusts(st, d).create(st, name, title);
+    });
+    const int id = file.id();
     if (first) {
         ZNwrite(st, id, "date", 1, st.ITEmax, 1, 1, dates);
         prc_write_grid(st, id);
     }
 
-    const int r = (st.DAT_H - st.DATini) / st.DATstp + 1;
-    prc_write_field(st, id, "WGEest", r, st.WGEest);
-    prc_write_field(st, id, "WGElwb", r, st.WGElwb);
-    prc_write_field(st, id, "WGEupb", r, st.WGEupb);
-    prc_write_field(st, id, "WGE_zi", r, st.WGE_zi);
+    const int r = prc_record(st);
+    prc_write_fields(
+        st, id, r,
+        {{"WGEest", st.WGEest}, {"WGElwb", st.WGElwb}, {"WGEupb", st.WGEupb}, {"WGE_zi", st.WGE_zi}});
     write_classes(st, id, "WNDsta", r, st.WNDsta);
     write_classes(st, id, "WGEsta", r, st.WGEsta);
     file.close(st, "ZNclose");
