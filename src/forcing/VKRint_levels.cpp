@@ -195,10 +195,14 @@ void LevelSource::read(State& st, const Text<7>& name, int k, Array2<float>& v, 
     }
     ++next_;
     const auto ni = static_cast<std::size_t>(st.LSCni), nj = static_cast<std::size_t>(st.LSCnj);
-    if (ahead_ == nullptr || !ahead_->take(window_, x.span().first(ni), y.span().first(nj))) {
+    ZnNotes notes;
+    if (ahead_ == nullptr || !ahead_->take(window_, x.span().first(ni), y.span().first(nj), notes)) {
         lsc_read(st, file_, name, k, v, x, y);
-    } else if (v.lower(1) == 1 && v.lower(2) == 1 && v.extent(1) == window_.extent(1) &&
-               v.extent(2) == window_.extent(2)) {
+        return;
+    }
+    zn_print_notes(st, file_, name, notes);
+    if (v.lower(1) == 1 && v.lower(2) == 1 && v.extent(1) == window_.extent(1) &&
+        v.extent(2) == window_.extent(2)) {
         std::swap(v, window_); // v's old storage is the buffer of a later read
     } else {
         lsc_lay_out(window_.span(), st.LSCni, st.LSCnj, v);

@@ -99,7 +99,7 @@ void znversion(Text<80>& libvers, Text<80>& ncvers);
 
 // The netCDF library is called from one thread at a time: only this folder calls it (.ci/check-folders
 // fails on a call elsewhere in src/), and every routine here holds this lock over its calls, so the run's
-// thread may call any of them while a read is made ahead on another thread (ZNread_plain).
+// thread may call any of them while a read is made ahead on another thread (ZNread_ahead).
 std::recursive_mutex& netcdf_mutex();
 // The lock held over a routine's calls of the library; a routine called under it may take it again.
 struct NetcdfLock : std::lock_guard<std::recursive_mutex> {

@@ -14,6 +14,7 @@
 #include "fortio/fortio.hpp"
 #include "fortio/stop.hpp"
 #include "netcdf/ZNparam.hpp"
+#include "netcdf/save_netcdf.hpp"
 #include "netcdf/zn_window.hpp"
 
 namespace velkar {
@@ -24,20 +25,39 @@ constexpr std::string_view LABEL_LOOKUP = "ZNsread";
 constexpr std::string_view LABEL_UNITS = "ZNread";
 constexpr std::string_view LABEL_READ = "ZNread    "; // as stored in its 10-character label
 
-// Where a read reports. In its turn a read prints on the run's log and stops the run as libZN does; a read
-// made ahead of its turn (ZNread_plain) prints nothing: at the first line it would print or stop on it
-// gives up, so that the read is made again in its turn and reports there, in the log's order.
-struct NotPlain {};
+// The note of a variable without "units": once per file and variable of the run, on lines of its own (a
+// progress line left open by $ is ended first), so that a field read at every level and date does not
+// repeat it.
+void note_units_missing(State& st, int FILEid, std::string_view VARname) {
+    auto& noted = st.saved.get<SaveNetcdf>().units_noted;
+    if (!noted.emplace(nc_file_path(FILEid), std::string(cut(VARname))).second)
+        return;
+    st.out.end_record();
+    st.out.list({"Note (ZNread): units not found for"});
+    st.out.list({"     ", VARname});
+}
+
+// Where a read reports. In its turn a read prints on the run's log and stops the run as libZN does. A read
+// made ahead of its turn (ZNread_ahead) prints nothing: it keeps its notes for the caller to print when
+// it takes the read, and at the first other line it would print, or at a stop, it gives up, so that the
+// read is made again in its turn and reports there, in the log's order.
+struct OnlyInTurn {};
 
 class Reporter {
 public:
     explicit Reporter(State& st) : st_(&st), s_(zn_read_settings(st)) {}
-    explicit Reporter(const ZnReadSettings& s) : s_(s) {}
+    Reporter(const ZnReadSettings& s, ZnNotes& notes) : notes_(&notes), s_(s) {}
     const ZnReadSettings& settings() const { return s_; }
     // What only a read in its turn can give as ZNread gives it: a read ahead gives up here.
     void in_turn_only() const {
         if (st_ == nullptr)
-            throw NotPlain{};
+            throw OnlyInTurn{};
+    }
+    void units_missing(int FILEid, std::string_view VARname) {
+        if (st_ == nullptr)
+            notes_->units_missing = true;
+        else
+            note_units_missing(*st_, FILEid, VARname);
     }
 
     void check(std::string_view label, int status) {
@@ -63,6 +83,7 @@ public:
 
 private:
     State* st_ = nullptr;
+    ZnNotes* notes_ = nullptr;
     ZnReadSettings s_;
 };
 
@@ -307,8 +328,7 @@ void read_field(Reporter& r, int FILEid, std::string_view VARname, int itime, in
         VARunits.assign("");
         const int us = get_text_att(FILEid, varid, "units", VARunits);
         if (us == NC_ENOTATT) {
-            r.say({"Note (ZNread): units not found for"});
-            r.say({"     ", VARname});
+            r.units_missing(FILEid, VARname);
         } else {
             r.check(LABEL_UNITS, us);
         }
@@ -360,18 +380,24 @@ void ZNread(State& st, int FILEid, TextArg VARname, int itime, int level, int Bi
                VARunits, var);
 }
 
-bool ZNread_plain(const ZnReadSettings& settings, int FILEid, TextArg VARname, int itime, int level, int Bi,
+bool ZNread_ahead(const ZnReadSettings& settings, int FILEid, TextArg VARname, int itime, int level, int Bi,
                   int Bj, int Ni, int Nj, int Nlev, std::span<float> CoordX, std::span<float> CoordY,
-                  std::span<float> CoordZ, TextOut VARunits, std::span<float> var) {
+                  std::span<float> CoordZ, TextOut VARunits, std::span<float> var, ZnNotes& notes) {
     const NetcdfLock lock;
-    Reporter r(settings);
+    notes = {};
+    Reporter r(settings, notes);
     try {
         read_field(r, FILEid, VARname.view(), itime, level, Bi, Bj, Ni, Nj, Nlev, CoordX, CoordY, CoordZ,
                    VARunits, var);
-    } catch (const NotPlain&) {
+    } catch (const OnlyInTurn&) {
         return false;
     }
     return true;
+}
+
+void zn_print_notes(State& st, int FILEid, TextArg VARname, const ZnNotes& notes) {
+    if (notes.units_missing)
+        note_units_missing(st, FILEid, VARname.view());
 }
 
 void ZNsread(State& st, int FILEid, TextArg VARname, int itime, int level, int Bi, int Bj, int Ni, int Nj,

@@ -22,9 +22,10 @@ void ZNropen(State& st, TextArg FILEnc, int& FILEid, TextOut TITLEnc);
 // The window starts at (max(Bi, 1), max(Bj, 1)). A window starting outside the file stops the run, one
 // running past its end is cut with a warning and the rest of var keeps what it held. The coordinates of
 // the window go to CoordX (Ni), CoordY (Nj), CoordZ (Nlev, 4-D only), the units to VARunits (2-D and
-// up). Packed values are unpacked with "scale_factor" and "add_offset"; in a packed variable (one that
-// carries either attribute) a value that equals, as read, its "_FillValue" or "missing_value" (converted
-// to float) is missing and becomes exactly 1e21.
+// up); a variable without units is noted once per file and variable of the run, on lines of its own. Packed
+// values are unpacked with "scale_factor" and "add_offset"; in a packed variable (one that carries either
+// attribute) a value that equals, as read, its "_FillValue" or "missing_value" (converted to float) is
+// missing and becomes exactly 1e21.
 void ZNread(State& st, int FILEid, TextArg VARname, int itime, int level, int Bi, int Bj, int Ni, int Nj,
             int Nlev, std::span<float> CoordX, std::span<float> CoordY, std::span<float> CoordZ,
             TextOut VARunits, std::span<float> var);
@@ -38,13 +39,22 @@ struct ZnReadSettings {
 };
 ZnReadSettings zn_read_settings(const State& st);
 
+// The notes of a read made ahead, which the run's thread prints when it takes the read.
+struct ZnNotes {
+    bool units_missing = false; // the variable has no "units"
+};
+
 // ZNread made ahead of its turn, from another thread than the run's: the same values, coordinates and
-// units as ZNread with these settings, when it returns true. It prints nothing and never stops: where
-// ZNread would print a line (a warning, a note) or stop, it returns false at that point, leaving the
-// outputs undefined, and the caller makes the read again with ZNread in its turn.
-bool ZNread_plain(const ZnReadSettings& settings, int FILEid, TextArg VARname, int itime, int level, int Bi,
+// units as ZNread with these settings, when it returns true, and in notes what ZNread would note there.
+// It prints nothing and never stops: where ZNread would print any other line (a warning, the fill of a
+// missing variable) or stop, it returns false at that point, leaving the outputs undefined, and the
+// caller makes the read again with ZNread in its turn.
+bool ZNread_ahead(const ZnReadSettings& settings, int FILEid, TextArg VARname, int itime, int level, int Bi,
                   int Bj, int Ni, int Nj, int Nlev, std::span<float> CoordX, std::span<float> CoordY,
-                  std::span<float> CoordZ, TextOut VARunits, std::span<float> var);
+                  std::span<float> CoordZ, TextOut VARunits, std::span<float> var, ZnNotes& notes);
+
+// Prints the notes of a read of VARname of file FILEid made ahead, as ZNread prints them in its turn.
+void zn_print_notes(State& st, int FILEid, TextArg VARname, const ZnNotes& notes);
 
 // ZNread without the coordinates.
 void ZNsread(State& st, int FILEid, TextArg VARname, int itime, int level, int Bi, int Bj, int Ni, int Nj,

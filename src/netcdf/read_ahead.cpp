@@ -66,7 +66,8 @@ void ReadAhead::run() {
         const PlannedRead& r = plan_[i];
         Slot& s = slots_[i % slots_.size()];
         float z = 0.0f;
-        bool plain = false;
+        bool made = false;
+        ZnNotes notes;
         try {
             if (r.Ni >= 1 && r.Nj >= 1) {
                 if (s.field.lower(1) != 1 || s.field.lower(2) != 1 || s.field.extent(1) != r.Ni ||
@@ -74,24 +75,26 @@ void ReadAhead::run() {
                     s.field.reshape({r.Ni, r.Nj});
                 s.x.resize(static_cast<std::size_t>(r.Ni));
                 s.y.resize(static_cast<std::size_t>(r.Nj));
-                plain = ZNread_plain(settings_, file_, r.name, r.itime, r.level, r.Bi, r.Bj, r.Ni, r.Nj, 1,
-                                     s.x, s.y, {&z, 1}, units, s.field.span());
+                made = ZNread_ahead(settings_, file_, r.name, r.itime, r.level, r.Bi, r.Bj, r.Ni, r.Nj, 1,
+                                    s.x, s.y, {&z, 1}, units, s.field.span(), notes);
             }
         } catch (...) {
-            plain = false; // memory short, say: the read is made in its turn, which reports it
+            made = false; // memory short, say: the read is made in its turn, which reports it
         }
         {
             const std::lock_guard<std::mutex> lock(m_);
-            s.plain = plain;
+            s.made = made;
+            s.notes = notes;
             done_ = i + 1;
         }
         cv_.notify_all();
-        if (!plain)
+        if (!made)
             return; // this read is made again in its turn, and so is every one after it
     }
 }
 
-bool ReadAhead::take(Array2<float>& window, std::span<float> CoordX, std::span<float> CoordY) {
+bool ReadAhead::take(Array2<float>& window, std::span<float> CoordX, std::span<float> CoordY,
+                     ZnNotes& notes) {
     const std::size_t i = next_;
     {
         std::unique_lock<std::mutex> lock(m_);
@@ -101,13 +104,14 @@ bool ReadAhead::take(Array2<float>& window, std::span<float> CoordX, std::span<f
     }
     Slot& s = slots_[i % slots_.size()];
     // A short coordinate array is reported by ZNread in its turn.
-    if (!s.plain || CoordX.size() < s.x.size() || CoordY.size() < s.y.size()) {
+    if (!s.made || CoordX.size() < s.x.size() || CoordY.size() < s.y.size()) {
         end();
         return false;
     }
     std::swap(window, s.field); // the caller's old storage is the buffer of a later read
     std::copy(s.x.begin(), s.x.end(), CoordX.begin());
     std::copy(s.y.begin(), s.y.end(), CoordY.begin());
+    notes = s.notes;
     {
         const std::lock_guard<std::mutex> lock(m_);
         ++next_;

@@ -4,10 +4,11 @@
 //
 // What the run's thread sees does not change: a read it takes in its turn holds the values and
 // coordinates ZNread would give it there, and nothing is printed ahead of its turn. The reads are taken
-// in the order planned, one after the other. A read that would print or stop (a warning, a missing
-// variable, a failing library call) is not taken: the run's thread makes it again with ZNread and reports
-// as always, and reading ahead ends there. The reads of the two threads take turns on the netCDF lock
-// (see netcdf_mutex).
+// in the order planned, one after the other. A read with a note (a variable without units) carries it,
+// and the run's thread prints it as it takes the read (zn_print_notes). A read that would print anything
+// else or stop (a warning, a missing variable, a failing library call) is not taken: the run's thread
+// makes it again with ZNread and reports as always, and reading ahead ends there. The reads of the two
+// threads take turns on the netCDF lock (see netcdf_mutex).
 
 #include <condition_variable>
 #include <cstddef>
@@ -40,11 +41,12 @@ public:
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
-    // The next planned read, once made, when it was made without anything to report: its values in
-    // `window`, which becomes an array of Ni x Nj points (from 1) by giving its storage to a later read,
-    // its coordinates into CoordX (Ni) and CoordY (Nj), and true. Otherwise false and nothing written:
-    // the caller makes this read, and every one after it, in its turn (false past the end of the plan).
-    bool take(Array2<float>& window, std::span<float> CoordX, std::span<float> CoordY);
+    // The next planned read, once made, when it was made ahead (ZNread_ahead): its values in `window`,
+    // which becomes an array of Ni x Nj points (from 1) by giving its storage to a later read, its
+    // coordinates into CoordX (Ni) and CoordY (Nj), its notes into `notes` for the caller to print, and
+    // true. Otherwise false and nothing written: the caller makes this read, and every one after it, in
+    // its turn (false past the end of the plan).
+    bool take(Array2<float>& window, std::span<float> CoordX, std::span<float> CoordY, ZnNotes& notes);
 
     // Reads taken so far.
     std::size_t taken() const { return next_; }
@@ -53,7 +55,8 @@ private:
     struct Slot {
         Array2<float> field; // Ni x Nj
         std::vector<float> x, y;
-        bool plain = false;
+        ZnNotes notes;
+        bool made = false; // made ahead
     };
     void run();
     void end(); // no more reads ahead; the thread joined

@@ -129,16 +129,17 @@ void edit_forcing(const fs::path& dir, const char* var_name, const std::function
     ASSERT_EQ(nc_close(id), NC_NOERR);
 }
 
-// Reads with something to print are made in their turn, whatever the threads: a wind component without
-// units gives its note at every level, in the log's order.
-TEST(ThreadsRun, ANoteOfEveryLevelReadIsPrintedInItsTurn) {
+// A note of a read is printed in its turn, whatever the threads: a wind component without units gives
+// its note once, at its first read, though it is read at every level of both reads of the file.
+TEST(ThreadsRun, ANoteOfALevelReadIsPrintedInItsTurn) {
     ScratchDir made;
     make_case(made.path(), "--days 1", [](const fs::path& dir) {
         edit_forcing(dir, "V", [](int id, int var) { ASSERT_EQ(nc_del_att(id, var, "units"), NC_NOERR); });
         set_record(dir, 22, "         0 00"); // one date, read twice (the boundary filter's first)
     });
     const std::string log = expect_same_whatever_the_threads(made.path(), 0);
-    EXPECT_EQ(occurrences(log, "units not found"), 80u) << "a note for every level of both reads";
+    EXPECT_EQ(occurrences(log, "units not found"), 1u) << "once for the file and the variable";
+    EXPECT_NE(log.find("\n Note (ZNread): units not found for\n      V      \n"), std::string::npos) << log;
 }
 
 // A read that stops in the level loop: humidity whose scale factor is a text.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -198,9 +199,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
 
 // The source of the level loop on the small hybrid file with cloud water and ice: each planned read,
-// into a field of the forcing arrays' rows or of the window's shape, is what lsc_read gives in its turn,
-// with the same log, on one thread and on four. The file's condensed water has no units: a read ahead
-// that has that to say is made in its turn, and so is every read after it.
+// into a field of the forcing arrays' rows or of the window's shape, is what lsc_read gives in its turn
+// (the reads in their turn made with a run state of their own, which notes as the level loop's does),
+// with the same log, on one thread and on four. The file's condensed water has no units: its reads
+// ahead carry that note, and every planned read is taken ahead.
 struct SourceCase {
     const char* name;
     int threads;
@@ -245,6 +247,13 @@ TEST_P(LevelReadAhead, EveryPlannedReadIsWhatLscReadGivesInItsTurn) {
         const PlannedRead want{Text<7>(order[n % order.size()]).str(), 2, k, 1, 1, 25, 21};
         EXPECT_EQ(plan[n], want) << "read " << n;
     }
+    const auto in_turn_st = std::make_unique<State>();
+    State& ref = *in_turn_st;
+    ref.out.capture();
+    zn_reset(ref); // the settings the open gave st
+    ref.LSCtim = st.LSCtim;
+    ref.LSCni = st.LSCni;
+    ref.LSCnj = st.LSCnj;
     vkrint::LevelSource levels(st, file.id());
     for (std::size_t n = 0; n < plan.size(); ++n) {
         const PlannedRead& r = plan[n];
@@ -253,9 +262,9 @@ TEST_P(LevelReadAhead, EveryPlannedReadIsWhatLscReadGivesInItsTurn) {
         v.fill(-7.0f);
         want.fill(-7.0f);
         levels.read(st, Text<7>(r.name), r.level, v, x, y);
-        const std::string got_log = log();
-        lsc_read(st, file.id(), r.name, r.level, want, wx, wy);
-        EXPECT_EQ(got_log, log()) << "read " << n;
+        lsc_read(ref, file.id(), r.name, r.level, want, wx, wy);
+        EXPECT_EQ(log(), ref.out.captured()) << "read " << n;
+        ref.out.clear_captured();
         ASSERT_EQ(v.extent(1), want.extent(1));
         EXPECT_TRUE(same_bits({v.begin(), v.end()}, {want.begin(), want.end()})) << "read " << n;
         EXPECT_TRUE(same_bits({x.begin(), x.begin() + r.Ni}, {wx.begin(), wx.begin() + r.Ni}));
@@ -284,8 +293,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LevelReadAhead,
                          ::testing::Values(SourceCase{"OneThread", 1, false, 0, 0},
                                            SourceCase{"FourThreads", 4, false, 16, 16},
                                            SourceCase{"OneThreadCloudWater", 1, true, 0, 0},
-                                           // The first cloud water, the fourth read, is made in its turn.
-                                           SourceCase{"FourThreadsCloudWater", 4, true, 24, 3}),
+                                           SourceCase{"FourThreadsCloudWater", 4, true, 24, 24}),
                          [](const ::testing::TestParamInfo<SourceCase>& p) {
                              return std::string(p.param.name);
                          });

@@ -1,5 +1,6 @@
 // Reads made ahead on a thread of their own: what the caller takes is what ZNread gives in its turn,
-// bit for bit, and a read with anything to print or stop on is never taken, so it reports in its turn.
+// bit for bit, with the notes it prints there; a read with anything else to print or stop on is never
+// taken, so it reports in its turn.
 
 #include <gtest/gtest.h>
 
@@ -74,12 +75,16 @@ protected:
     // The next read taken from the read-ahead, planned as r; false when it is not handed over, g then
     // as it was given.
     static bool taken(ReadAhead& ahead, const PlannedRead& r, Got& g) {
+        ZnNotes notes;
+        return taken(ahead, r, g, notes);
+    }
+    static bool taken(ReadAhead& ahead, const PlannedRead& r, Got& g, ZnNotes& notes) {
         Array2<float> window({r.Ni, r.Nj});
         window.fill(-7.0f);
         g = {std::vector<float>(window.begin(), window.end()),
              std::vector<float>(static_cast<std::size_t>(r.Ni), -7.0f),
              std::vector<float>(static_cast<std::size_t>(r.Nj), -7.0f)};
-        if (!ahead.take(window, g.x, g.y))
+        if (!ahead.take(window, g.x, g.y, notes))
             return false;
         EXPECT_EQ(window.extent(1), r.Ni);
         EXPECT_EQ(window.extent(2), r.Nj);
@@ -136,7 +141,8 @@ TEST_F(ReadAheadTest, TheCallersArrayComesBackAsTheRead) {
         Array2<float> v = given[n % given.size()];
         v.fill(-7.0f);
         storage.push_back(v.data());
-        ASSERT_TRUE(ahead.take(v, x, y));
+        ZnNotes notes;
+        ASSERT_TRUE(ahead.take(v, x, y, notes));
         EXPECT_EQ(v.lower(1), 1);
         EXPECT_EQ(v.lower(2), 1);
         ASSERT_EQ(v.extent(1), NX);
@@ -153,28 +159,35 @@ TEST_F(ReadAheadTest, TheCallersArrayComesBackAsTheRead) {
     }
 }
 
-// ZNread_plain gives up, silently, wherever ZNread prints or stops; a plain read is made as ZNread makes it.
-struct PlainCase {
+// ZNread_ahead gives up, silently, wherever ZNread prints or stops, its notes aside, which it hands
+// back; a read made ahead is made as ZNread makes it.
+struct AheadCase {
     const char* what;
     PlannedRead read;
     ZnReadSettings settings;
-    bool plain;   // made ahead
-    bool reports; // prints or stops in its turn
+    bool made;          // made ahead
+    bool reports;       // prints or stops in its turn
+    bool noted = false; // made ahead with the note of missing units
 };
 
-class ReadAheadPlain : public ReadAheadTest, public ::testing::WithParamInterface<PlainCase> {};
+class ReadAheadMade : public ReadAheadTest, public ::testing::WithParamInterface<AheadCase> {};
 
-TEST_P(ReadAheadPlain, GivesUpWhereZNreadWouldReport) {
-    const PlainCase& c = GetParam();
+TEST_P(ReadAheadMade, GivesUpWhereZNreadWouldReportMoreThanANote) {
+    const AheadCase& c = GetParam();
     const PlannedRead& r = c.read;
     std::vector<float> var(static_cast<std::size_t>(r.Ni * r.Nj)), x(static_cast<std::size_t>(r.Ni)),
         y(static_cast<std::size_t>(r.Nj));
     float z = 0.0f;
     Text<40> units;
-    EXPECT_EQ(ZNread_plain(c.settings, file_id, r.name, r.itime, r.level, r.Bi, r.Bj, r.Ni, r.Nj, 1, x, y,
-                           {&z, 1}, units, var),
-              c.plain);
+    ZnNotes notes;
+    notes.units_missing = !c.noted; // every note is set by the read
+    EXPECT_EQ(ZNread_ahead(c.settings, file_id, r.name, r.itime, r.level, r.Bi, r.Bj, r.Ni, r.Nj, 1, x, y,
+                           {&z, 1}, units, var, notes),
+              c.made);
     EXPECT_EQ(log(), "") << "a read made ahead prints nothing";
+    if (c.made) {
+        EXPECT_EQ(notes.units_missing, c.noted);
+    }
     const std::vector<float> ahead_var = var, ahead_x = x, ahead_y = y;
     // In its turn the same read prints or stops exactly when the read made ahead gave up.
     st.NOVAR_WARNING = c.settings.NOVAR_WARNING;
@@ -190,7 +203,7 @@ TEST_P(ReadAheadPlain, GivesUpWhereZNreadWouldReport) {
     }
     const bool reported = stopped || !log().empty();
     EXPECT_EQ(reported, c.reports);
-    if (c.plain) {
+    if (c.made) {
         expect_same_bits(ahead_var, var);
         expect_same_bits(ahead_x, x);
         expect_same_bits(ahead_y, y);
@@ -213,22 +226,22 @@ ZnReadSettings missing_filled(int warning) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ReadAheadPlain,
+    Cases, ReadAheadMade,
     ::testing::Values(
-        PlainCase{"plain level", {"T", 2, 3, 1, 1, NX, NY}, {}, true, false},
-        PlainCase{"packed", {"SP", 3, 1, 1, 1, NX, NY}, {}, true, false},
-        PlainCase{"bounds kept", {"T", 1, 1, 1, 1, NX, NY}, warn_outside(-1e6f, 1e6f), true, false},
-        PlainCase{"bounds warning", {"T", 1, 1, 1, 1, NX, NY}, warn_outside(0.0f, 1.0f), false, true},
-        PlainCase{"missing, stops", {"nothere", 1, 1, 1, 1, NX, NY}, missing_filled(2), false, true},
-        PlainCase{"missing, warned", {"nothere", 1, 1, 1, 1, NX, NY}, missing_filled(1), false, true},
+        AheadCase{"plain level", {"T", 2, 3, 1, 1, NX, NY}, {}, true, false},
+        AheadCase{"packed", {"SP", 3, 1, 1, 1, NX, NY}, {}, true, false},
+        AheadCase{"bounds kept", {"T", 1, 1, 1, 1, NX, NY}, warn_outside(-1e6f, 1e6f), true, false},
+        AheadCase{"bounds warning", {"T", 1, 1, 1, 1, NX, NY}, warn_outside(0.0f, 1.0f), false, true},
+        AheadCase{"missing, stops", {"nothere", 1, 1, 1, 1, NX, NY}, missing_filled(2), false, true},
+        AheadCase{"missing, warned", {"nothere", 1, 1, 1, 1, NX, NY}, missing_filled(1), false, true},
         // Filled silently in its turn, but the caller's coordinates keep what they held.
-        PlainCase{"missing, filled", {"nothere", 1, 1, 1, 1, NX, NY}, missing_filled(0), false, false},
-        PlainCase{"no units", {"nounits", 1, 1, 1, 1, NX, NY}, {}, false, true},
-        PlainCase{"window cut", {"T", 1, 1, 3, 1, NX, NY}, {}, false, true},
-        PlainCase{"record outside", {"T", NT + 1, 1, 1, 1, NX, NY}, {}, false, true},
+        AheadCase{"missing, filled", {"nothere", 1, 1, 1, 1, NX, NY}, missing_filled(0), false, false},
+        AheadCase{"no units", {"nounits", 1, 1, 1, 1, NX, NY}, {}, true, true, true},
+        AheadCase{"window cut", {"T", 1, 1, 3, 1, NX, NY}, {}, false, true},
+        AheadCase{"record outside", {"T", NT + 1, 1, 1, 1, NX, NY}, {}, false, true},
         // A series has no coordinates to hand over.
-        PlainCase{"a series", {"series", 1, 1, 1, 1, 7, 1}, {}, false, false}),
-    [](const ::testing::TestParamInfo<PlainCase>& p) {
+        AheadCase{"a series", {"series", 1, 1, 1, 1, 7, 1}, {}, false, false}),
+    [](const ::testing::TestParamInfo<AheadCase>& p) {
         std::string n = p.param.what;
         for (char& ch : n)
             if (ch == ' ' || ch == ',')
@@ -237,16 +250,39 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(ReadAheadTest, AReadWithSomethingToSayIsMadeInItsTurnAndEndsTheReadingAhead) {
-    const std::vector<PlannedRead> plan{planned("T", 1, 4), planned("nounits", 1, 1), planned("T", 1, 3)};
+    st.NOVAR_WARNING = 1; // a variable the file lacks is filled with a warning
+    st.NOVAR_REPLACE = -1.0f;
+    const std::vector<PlannedRead> plan{planned("T", 1, 4), planned("nothere", 1, 1), planned("T", 1, 3)};
     ReadAhead ahead(zn_read_settings(st), file_id, plan, 3);
     Got g;
     EXPECT_TRUE(taken(ahead, plan[0], g));
     EXPECT_FALSE(taken(ahead, plan[1], g));
     EXPECT_EQ(log(), "") << "nothing printed ahead of its turn";
     in_turn(plan[1]);
-    EXPECT_NE(log().find("units not found"), std::string::npos);
+    EXPECT_NE(log(), "");
     EXPECT_FALSE(taken(ahead, plan[2], g)) << "reads after it are made in their turn";
     EXPECT_EQ(g.var, std::vector<float>(NX * NY, -7.0f)) << "nothing written";
+}
+
+// A variable without units is read ahead all the same: the read hands its note over, which the run's
+// thread prints as ZNread prints it in its turn, once per file and variable, and reading ahead goes on.
+TEST_F(ReadAheadTest, AReadWithANoteIsTakenAndItsNotePrintedInItsTurn) {
+    const std::vector<PlannedRead> plan{planned("T", 1, 4), planned("nounits", 1, 1), planned("T", 1, 3),
+                                        planned("nounits", 2, 1)};
+    ReadAhead ahead(zn_read_settings(st), file_id, plan, 2);
+    const std::string note = " Note (ZNread): units not found for\n      nounits\n";
+    for (std::size_t n = 0; n < plan.size(); ++n) {
+        Got g;
+        ZnNotes notes;
+        ASSERT_TRUE(taken(ahead, plan[n], g, notes)) << "read " << n;
+        EXPECT_EQ(notes.units_missing, plan[n].name == "nounits") << "read " << n;
+        EXPECT_EQ(log(), "") << "nothing printed ahead of its turn";
+        zn_print_notes(st, file_id, plan[n].name, notes);
+        EXPECT_EQ(log(), n == 1 ? note : "") << "read " << n;
+        expect_same_bits(g.var, in_turn(plan[n]).var);
+        EXPECT_EQ(log(), "") << "noted once";
+    }
+    EXPECT_EQ(ahead.taken(), plan.size());
 }
 
 TEST_F(ReadAheadTest, ReadsAreTakenInThePlansOrderUpToItsEnd) {

@@ -154,6 +154,38 @@ TEST_F(ZNreadTest, MissingUnitsGiveANote) {
     EXPECT_EQ(log(), " Note (ZNread): units not found for\n      nounits\n");
 }
 
+// A field without units read at every level and date notes it once: once per file and variable of the
+// run, and on lines of its own where a progress line is left open.
+TEST_F(ZNreadTest, MissingUnitsAreNotedOncePerFileAndVariable) {
+    const std::string note = " Note (ZNread): units not found for\n      nounits\n";
+    st.out.fmt("(A,A,$)", {" 2-D fields : ", "SH"});
+    read("nounits", 1, 1, 1, 1, NX, NY, 1);
+    read("nounits", 1, 1, 1, 1, NX, NY, 1);
+    st.out.fmt("(A,A,$)", {" - ", "SP"});
+    read("nounits", 1, 1, 2, 2, 2, 2, 1);
+    EXPECT_EQ(log(), " 2-D fields : SH\n" + note + " - SP");
+    st.out.end_record();
+    log();
+
+    const std::string other = file("other.nc");
+    NcFixture(other)
+        .axis("lon", ramp(10, 10, NX), "degrees_east")
+        .axis("lat", ramp(-30, 20, NY), "degrees_north")
+        .var("nounits", {"lon", "lat"}, std::vector<float>(NX * NY, 2.0f))
+        .var("bare", {"lon", "lat"}, std::vector<float>(NX * NY, 3.0f))
+        .write();
+    int id2 = -1;
+    Text<80> title2;
+    ZNropen(st, other, id2, title2);
+    x.assign(NX, 0.0f), y.assign(NY, 0.0f), z.assign(1, 0.0f), var.assign(NX * NY, 0.0f);
+    ZNread(st, id2, "nounits", 1, 1, 1, 1, NX, NY, 1, x, y, z, units, var);
+    ZNread(st, id2, "bare", 1, 1, 1, 1, NX, NY, 1, x, y, z, units, var);
+    ZNread(st, id2, "nounits", 1, 1, 1, 1, NX, NY, 1, x, y, z, units, var);
+    nc_close(id2);
+    EXPECT_EQ(log(), note + " Note (ZNread): units not found for\n      bare\n")
+        << "a note of the other file";
+}
+
 TEST_F(ZNreadTest, MissingVariableStopsTheRun) {
     EXPECT_EQ(expect_stop([&] { read("q  ", 1, 1, 1, 1, 1, 1, 1); }), "STOP Stopped\n");
     EXPECT_EQ(log(), " Error reading variable: q\n IN ROUTINE ZNsread\n" + report_line(NC_ENOTVAR));
