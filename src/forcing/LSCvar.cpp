@@ -75,6 +75,11 @@ Text<3> lsc_family(const Text<3>& code) {
     return code;
 }
 
+Text<3> lsc_control_code(const State& st) {
+    const SaveForcing& w = st.saved.get<SaveForcing>();
+    return st.LSCcod == w.family_code ? w.control_code : st.LSCcod;
+}
+
 bool lsc_names(const Text<3>& family, const Text<3>& raw, ForcingNames& n) {
     const std::string_view row_name = (family == "NCP" && raw == "GFS") ? "GFS" : family.view();
     const auto row = std::find_if(std::begin(NAME_TABLE), std::end(NAME_TABLE),

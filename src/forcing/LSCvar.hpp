@@ -65,6 +65,9 @@ constexpr ValueRange RANGE_TKE{-0.1f, 10000.0f};
 // outside the five families come back unchanged.
 Text<3> lsc_family(const Text<3>& code);
 
+// The forcing code as the control file gives it, before or after VKRint rewrote LSCcod to its family.
+Text<3> lsc_control_code(const State& st);
+
 // The field names of a family code, for the raw code `raw` (only "GFS" changes names within its
 // family). Returns false, leaving names as they are, for a code outside the five families.
 bool lsc_names(const Text<3>& family, const Text<3>& raw, ForcingNames& names);

@@ -80,9 +80,7 @@ NcFile open_forcing_file(State& st) {
 
 void set_family(State& st) {
     SaveForcing& w = st.saved.get<SaveForcing>();
-    // LSCcod still holds the family code of an earlier call unless the control file has set it since.
-    if (!(st.LSCcod == w.family_code))
-        w.control_code = st.LSCcod;
+    w.control_code = lsc_control_code(st);
     st.LSCcod = lsc_family(w.control_code);
     w.family_code = st.LSCcod;
     lsc_names(st.LSCcod, w.control_code, w.names);
