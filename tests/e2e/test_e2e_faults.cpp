@@ -61,7 +61,7 @@ TEST(FaultsRun, TruncatedClassicForcingFileStopsWithBothSizes) {
 
     const test::ProgramRun run = run_velkar(dir.path());
     faults_expect_failed(dir, run);
-    EXPECT_EQ(first_missing_in_order(run.out, {" Error opening file: " + std::string(FAULTS_FORCING),
+    EXPECT_EQ(first_missing_in_order(run.out, {" Error opening file: \"" + std::string(FAULTS_FORCING) + "\"",
                                                "Error: file \"" + std::string(FAULTS_FORCING) +
                                                    "\": the file holds " + std::to_string(whole->have - 3) +
                                                    " bytes but its netCDF header requires " +

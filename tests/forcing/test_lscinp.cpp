@@ -87,6 +87,15 @@ TEST_F(FileChoice, FoundValueWithinHalfMatches) {
     EXPECT_EQ(st.LSCtim, -1);
 }
 
+// A trailing tab on a line of LSCfil.dat belongs to the path: the failed open shows it.
+TEST_F(FileChoice, TrailingTabOfAListedPathIsShown) {
+    write_dates("f1.nc", {10100}, 2000);
+    list({"f1.nc\t"});
+    at(2000, 1, 1, 0);
+    const std::string out = stop_log([&] { LSCinp(st); });
+    EXPECT_NE(out.find(" Error opening file: \"f1.nc\\t\"\n IN ROUTINE ZNropen\n"), std::string::npos) << out;
+}
+
 // The calendar named is the one of the control file's code, also at a later date, when LSCcod holds the
 // family code the first interpolation put there.
 TEST_F(FileChoice, NoFileForTheDateNamesTheCalendarOfTheCode) {
