@@ -346,7 +346,7 @@ void read_gust_fields(State& st, int FILEid) {
     const ForcingNames& n = st.saved.get<SaveForcing>().names;
     if (named(n.NAMUTS)) {
         st.out.fmt("(A,A,$)", {" 2-D fields : ", n.NAMUTS});
-        read_checked(st, FILEid, n.NAMUTS, 1, st.LSCuts, RANGE_UTS);
+        read_checked(st, FILEid, n.NAMUTS, 0, st.LSCuts, RANGE_UTS);
         to_nested(st, st.LSCuts, st.INTuts);
     }
     if (!(named(n.NAMTKE) || named(n.NAM_QW) || named(n.NAM_QR) || named(n.NAM_QI) || named(n.NAM_QS)))

@@ -514,7 +514,13 @@ TEST_F(LevelHalf, LevelFieldOutOfRangeStops) {
     ForcingFile f;
     f.U = [](int i, int j, int k, int) { return i == 4 && j == 5 && k == 2 ? -301.0f : 10.0f; };
     const std::string out = stop_log([&] { run(f); });
-    EXPECT_NE(out.find(range_report("U", 4, 5)), std::string::npos);
+    EXPECT_NE(
+        out.find(range_report("U", 4, 5) + list_directed({"value        =", -301.0f}) +
+                 list_directed({"Forcing file \"f.nc\", variable \"U\", level 2: values must lie within "
+                                "-300 and 300"}) +
+                 list_lines({{}, {"VELKAR.                        --- STOP"}})),
+        std::string::npos)
+        << out;
 }
 
 } // namespace
