@@ -75,7 +75,8 @@ TEST(PackedForcing, GivesTheNestedFilesOfTheFloatForcing) {
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(run.out, base.run.out);
     // The coarsest step of the packing, the SST's (about 3.6e-4 K): twice what unpacking may be off by.
-    const double sst_step = ShortPacking(test::nc_values(base.file(PACKED_FORCING), "SST2")).scale;
+    const double sst_step =
+        ShortPacking(test::nc_values(base.file(PACKED_FORCING), "SST2"), {}, PackForm::reanalysis).scale;
 
     const std::vector<std::string> names = nested_files(base.dir);
     ASSERT_FALSE(names.empty());
