@@ -150,6 +150,23 @@ std::string nc_file_path(int ncid) {
     return path;
 }
 
+std::vector<double> missing_marks(int ncid, int varid) {
+    const NetcdfLock lock;
+    std::vector<double> marks;
+    for (const char* name : {"_FillValue", "missing_value"}) {
+        nc_type type = NC_NAT;
+        std::size_t len = 0;
+        if (nc_inq_att(ncid, varid, name, &type, &len) != NC_NOERR || type == NC_CHAR || type == NC_STRING ||
+            len == 0)
+            continue;
+        std::vector<double> v(len);
+        if (nc_get_att_double(ncid, varid, name, v.data()) != NC_NOERR)
+            continue;
+        marks.insert(marks.end(), v.begin(), v.end());
+    }
+    return marks;
+}
+
 int zn_open(State& st, TextArg FILEnc, bool write, std::string_view label) {
     const NetcdfLock lock;
     const std::string path = file_name(FILEnc.view());

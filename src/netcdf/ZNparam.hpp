@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "blocks/state.hpp"
 #include "core/array.hpp"
@@ -108,6 +109,12 @@ struct NetcdfLock : std::lock_guard<std::recursive_mutex> {
 
 // The path of an open file as netCDF holds it, for messages; "?" when the library cannot say.
 std::string nc_file_path(int ncid);
+
+// The values that mark missing data in variable varid of an open file, the one rule of every reader:
+// each value of its numeric "_FillValue" and "missing_value" attributes, as many as each holds, in
+// double (which holds every value of the types a file stores). An attribute of text, or one that cannot
+// be read, marks nothing.
+std::vector<double> missing_marks(int ncid, int varid);
 
 // Opens an existing file, read-only or for writing. A failure prints "Error opening file: " with the
 // name as given, then the fatal report with the label.

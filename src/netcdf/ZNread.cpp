@@ -113,24 +113,11 @@ std::optional<double> packing_att(Reporter& r, int ncid, int varid, std::string_
     return v;
 }
 
-// The values of a packed variable that mark missing data, as read before unpacking: its numeric
-// "_FillValue" and "missing_value" attributes (each value converted to float). An attribute of text, or
-// one that cannot be read, marks nothing.
+// The values of a packed variable that mark missing data, as read before unpacking (each converted to
+// float).
 std::vector<float> packed_missing_marks(int ncid, int varid) {
-    std::vector<float> marks;
-    for (const char* name : {"_FillValue", "missing_value"}) {
-        nc_type type = NC_NAT;
-        std::size_t len = 0;
-        if (nc_inq_att(ncid, varid, name, &type, &len) != NC_NOERR || type == NC_CHAR || type == NC_STRING ||
-            len == 0)
-            continue;
-        std::vector<double> v(len);
-        if (nc_get_att_double(ncid, varid, name, v.data()) != NC_NOERR)
-            continue;
-        for (const double m : v)
-            marks.push_back(static_cast<float>(m));
-    }
-    return marks;
+    const std::vector<double> marks = missing_marks(ncid, varid);
+    return std::vector<float>(marks.begin(), marks.end());
 }
 
 void fill_missing(Reporter& r, std::string_view VARname, std::span<float> var, std::size_t n) {

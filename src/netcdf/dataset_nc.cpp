@@ -191,18 +191,8 @@ int DatasetNc::read_pixel(int varid, std::size_t col, std::size_t row, std::int3
     return nc_get_vara_int(id_, varid, start, count, &out);
 }
 
-bool DatasetNc::float_attribute(int varid, std::string_view name, std::string_view att, float& value) {
-    const NetcdfLock lock;
-    const std::string a(att);
-    std::size_t len = 0;
-    const int status = nc_inq_attlen(id_, varid, a.c_str(), &len);
-    if (status == NC_ENOTATT)
-        return false;
-    check(status, "ncattinq", quoted_var(name) + " attribute " + a);
-    if (len != 1)
-        fail("ncattget", quoted_var(name) + " attribute " + a, "not one value");
-    check(nc_get_att_float(id_, varid, a.c_str(), &value), "ncattget", quoted_var(name) + " attribute " + a);
-    return true;
+std::vector<double> DatasetNc::missing_marks(int varid) const {
+    return velkar::missing_marks(id_, varid);
 }
 
 } // namespace velkar

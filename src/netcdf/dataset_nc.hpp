@@ -61,8 +61,9 @@ public:
     // without stopping, for a reader that reports a failed pixel before it stops (through check).
     int read_pixel(int varid, std::size_t col, std::size_t row, std::int32_t& out);
 
-    // The numeric attribute att of the variable as a 4-byte float; false when the variable has none.
-    bool float_attribute(int varid, std::string_view name, std::string_view att, float& value);
+    // The values that mark missing data in the variable, by the rule of every reader (missing_marks of
+    // libZN): its numeric "_FillValue" and "missing_value", as many values as each holds.
+    std::vector<double> missing_marks(int varid) const;
 
     void close();
     const std::string& path() const { return path_; }

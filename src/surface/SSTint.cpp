@@ -4,7 +4,9 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "control/DATcnv.hpp"
 #include "fortio/field_checks.hpp"
@@ -85,19 +87,22 @@ void sst_read_axes(OutUnit& log, DatasetNc& nc, SaveSST& s) {
     s.mask = nc.read_doubles(vmask, "mask");
 }
 
-bool sst_marks(bool has, float mark, float v) {
-    return has && (v == mark || (std::isnan(mark) && std::isnan(v)));
+// Whether v is one of the file's marks of missing data (a NaN mark marks NaN values).
+bool sst_marked(std::span<const double> marks, float v) {
+    return std::any_of(marks.begin(), marks.end(), [v](double m) {
+        return static_cast<double>(v) == m || (std::isnan(m) && std::isnan(v));
+    });
 }
 
 // At the cells the mask marks as sea (non-zero), a value that is neither the file's fill or missing
 // value nor a sea temperature stops the run; land cells may hold anything.
-void sst_check_record(OutUnit& log, const DatasetNc& nc, const SaveSST& s, int rec, bool has_fill, float fill,
-                      bool has_missing, float missing) {
+void sst_check_record(OutUnit& log, const DatasetNc& nc, const SaveSST& s, int rec,
+                      std::span<const double> marks) {
     for (std::size_t j = 0; j < SST_NLAT; ++j) {
         for (std::size_t i = 0; i < SST_NLON; ++i) {
             const std::size_t k = j * SST_NLON + i;
             const float v = s.raw[k];
-            if (s.mask[k] == 0.0 || sst_marks(has_fill, fill, v) || sst_marks(has_missing, missing, v))
+            if (s.mask[k] == 0.0 || sst_marked(marks, v))
                 continue;
             std::string fault = range_fault(v, SST_LOWEST_CENTI, SST_HIGHEST_CENTI);
             if (fault.empty())
@@ -118,14 +123,12 @@ void sst_check_record(OutUnit& log, const DatasetNc& nc, const SaveSST& s, int r
 // than its six passes) are marked 1 in s.beyond and take the mean of the record's valid values, so that
 // no missing-value mark enters the interpolation (a spline would spread it along whole rows).
 SstRecordRange sst_read_record(OutUnit& log, DatasetNc& nc, int vsst, SaveSST& s, int rec) {
-    float fill = 0.0f, missing = 0.0f;
-    const bool has_fill = nc.float_attribute(vsst, "sst", "_FillValue", fill);
-    const bool has_missing = nc.float_attribute(vsst, "sst", "missing_value", missing);
+    const std::vector<double> marks = nc.missing_marks(vsst);
     s.raw.resize(static_cast<std::size_t>(SST_NLON) * SST_NLAT);
     const std::array<std::size_t, 3> start{static_cast<std::size_t>(rec - 1), 0, 0};
     const std::array<std::size_t, 3> count{1, SST_NLAT, SST_NLON};
     nc.read_block(vsst, "sst", start, count, s.raw);
-    sst_check_record(log, nc, s, rec, has_fill, fill, has_missing, missing);
+    sst_check_record(log, nc, s, rec, marks);
 
     SstRecordRange r;
     double sum = 0.0;
@@ -135,7 +138,7 @@ SstRecordRange sst_read_record(OutUnit& log, DatasetNc& nc, int vsst, SaveSST& s
             const int from = i <= SST_HALF_TURN ? i + SST_HALF_TURN : i - SST_HALF_TURN;
             const float v =
                 s.raw[static_cast<std::size_t>(j - 1) * SST_NLON + static_cast<std::size_t>(from - 1)];
-            if (sst_marks(has_fill, fill, v) || sst_marks(has_missing, missing, v) || std::isnan(v)) {
+            if (sst_marked(marks, v) || std::isnan(v)) {
                 s.field(i, j) = SST_MARK;
                 continue;
             }
