@@ -170,10 +170,10 @@ std::vector<double> missing_marks(int ncid, int varid) {
 int zn_open(State& st, TextArg FILEnc, bool write, std::string_view label) {
     const NetcdfLock lock;
     const std::string path = file_name(FILEnc.view());
-    const std::string truncated = classic_truncation(path);
-    if (!truncated.empty()) {
+    const std::string unreadable = input_file_fault(path);
+    if (!unreadable.empty()) {
         st.out.list({"Error opening file: ", FILEnc.view()});
-        stop(st.out, {StopLine::text("Error: file \"" + path + "\": " + truncated)});
+        stop(st.out, {StopLine::text("Error: file \"" + path + "\": " + unreadable)});
     }
     int id = -1;
     const int status = nc_open(path.c_str(), write ? NC_WRITE : NC_NOWRITE, &id);

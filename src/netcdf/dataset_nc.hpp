@@ -17,7 +17,8 @@ class DatasetNc {
 public:
     explicit DatasetNc(std::string path); // opens read-only
     // Whether netCDF opens the file read-only (it is closed again at once): for readers that answer a
-    // missing data set with a message of their own.
+    // missing data set with a message of their own. A path that is there but is no regular file (a
+    // FIFO, a directory) fails as the constructor does.
     static bool opens(const std::string& path);
     ~DatasetNc();
     DatasetNc(const DatasetNc&) = delete;
@@ -76,7 +77,9 @@ public:
     [[noreturn]] void fail(std::string_view operation, std::string_view item, std::string_view error) const;
 
 private:
-    std::string failure_line(std::string_view operation, std::string_view item, std::string_view error) const;
+    // fail() of the data set at path.
+    [[noreturn]] static void fail_at(const std::string& path, std::string_view operation,
+                                     std::string_view item, std::string_view error);
     void expect_room(bool fits, std::string_view name) const;
 
     std::string path_;
