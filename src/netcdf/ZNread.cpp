@@ -459,4 +459,25 @@ std::optional<std::string> zn_text_attribute(int FILEid, std::string_view name, 
     return std::string();
 }
 
+double zn_packing_step(int FILEid, std::string_view name) {
+    const NetcdfLock lock;
+    int varid = -1;
+    nc_type type = NC_NAT;
+    if (nc_inq_varid(FILEid, std::string(name).c_str(), &varid) != NC_NOERR ||
+        nc_inq_vartype(FILEid, varid, &type) != NC_NOERR)
+        return 0.0;
+    const bool integer = type == NC_BYTE || type == NC_UBYTE || type == NC_SHORT || type == NC_USHORT ||
+                         type == NC_INT || type == NC_UINT || type == NC_INT64 || type == NC_UINT64;
+    std::size_t len = 0;
+    const bool scaled = nc_inq_attlen(FILEid, varid, "scale_factor", &len) == NC_NOERR;
+    const bool offset = nc_inq_att(FILEid, varid, "add_offset", nullptr, nullptr) == NC_NOERR;
+    if (!integer || !(scaled || offset))
+        return 0.0;
+    double scale = 1.0;
+    // One number only: a factor of any other length is the read's fault, reported there.
+    if (scaled && (len != 1 || nc_get_att_double(FILEid, varid, "scale_factor", &scale) != NC_NOERR))
+        return 0.0;
+    return std::isfinite(scale) ? std::fabs(scale) : 0.0;
+}
+
 } // namespace velkar

@@ -68,5 +68,10 @@ std::optional<std::string> zn_dim_name(int FILEid, std::string_view name, int d)
 // The whole text of attribute `att` of variable `name` (a text, or the first of netCDF-4 strings; a
 // number gives an empty text); nothing when the variable or the attribute is not there.
 std::optional<std::string> zn_text_attribute(int FILEid, std::string_view name, std::string_view att);
+// The step between two values of a packed variable as ZNread unpacks them: the magnitude of its
+// "scale_factor" (1 without one) where it is stored in an integer type and carries "scale_factor" or
+// "add_offset"; 0 for a variable stored as it reads (floats, or not packed), and when the variable or a
+// readable factor is not there.
+double zn_packing_step(int FILEid, std::string_view name);
 
 } // namespace velkar
