@@ -178,13 +178,13 @@ std::string calendar_name(const Text<3>& code) {
 void check_start_day_and_hour(const State& st, const LineReader& in) {
     if (st.mmaDAT >= 1 && st.mmaDAT <= 12) {
         const int days = month_days(calendar_360(st.LSCcod), calendar_365(st.LSCcod), st.iyrDAT, st.mmaDAT);
-        const std::string problem = out_of_bounds(st.jdaDAT, ValueBounds{1.0, static_cast<double>(days)});
+        const std::string problem = ValueBounds{1.0f, static_cast<float>(days)}.fault(st.jdaDAT, "real");
         if (!problem.empty())
             stop_text_value(in, START_DATE_FIELD,
                             "day " + problem + ", the days of month " + std::to_string(st.mmaDAT) + " of " +
                                 std::to_string(st.iyrDAT) + " in " + calendar_name(st.LSCcod));
     }
-    const std::string problem = out_of_bounds(st.jhuDAT, ValueBounds{0.0, HOURS_PER_DAY - 1.0});
+    const std::string problem = ValueBounds{0.0f, HOURS_PER_DAY - 1.0f}.fault(st.jhuDAT, "real");
     if (!problem.empty())
         stop_text_value(in, START_DATE_FIELD, "hour " + problem);
 }

@@ -144,9 +144,6 @@ void lsc_lay_out(std::span<const float> window, int ni, int nj, Array2<float>& v
 }
 
 void valchk(State& st, const Text<7>& name, int ni, int nj, const Array2<float>& v, ValueRange r) {
-    const auto passes = [&r](float a) { // NaN fails every comparison
-        return (a >= r.vmin && a <= r.vmax) || (r.marks && a >= MISSING_FROM && a <= MISSING);
-    };
     // Rows checked in parallel; the report names the last bad point in the order i fastest.
     struct RowCheck {
         int count = 0, ibad = 0;
@@ -158,7 +155,7 @@ void valchk(State& st, const Text<7>& name, int ni, int nj, const Array2<float>&
             RowCheck& row = rows[static_cast<std::size_t>(j)];
             for (int i = 1; i <= ni; ++i) {
                 const float a = v(i, j);
-                if (!passes(a)) {
+                if (!r.values.holds(a)) {
                     ++row.count;
                     row.ibad = i, row.bad = a;
                 }

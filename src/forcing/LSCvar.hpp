@@ -10,6 +10,7 @@
 #include "blocks/state.hpp"
 #include "core/constants.hpp"
 #include "forcing/save_forcing.hpp"
+#include "fortio/field_checks.hpp"
 #include "netcdf/ZNparam.hpp"
 #include "netcdf/read_ahead.hpp"
 
@@ -38,28 +39,29 @@ inline float hydrostatic_step(float Z, float X1, float X2, float E1, float E2) {
                                       G_HYDROSTATIC);
 }
 
-// Accepted ranges of the forcing fields (surface pressure in Pa; the "ZEB" forcing's own in kPa). Sea
-// ice and SST pass from MISSING_FROM up to MISSING too: the marks of missing points, which the fill
-// replaces. A value between the field's own bound and the marks is one no data set holds (an SST of
-// 400 K, a sea ice in percent), and stops the run like any other value out of range.
+// Accepted ranges of the forcing fields (surface pressure in Pa; the "ZEB" forcing's own in kPa), both
+// bounds included, and the further line of the range report, where a field has one. Sea ice and SST
+// pass the missing marks too, which the fill replaces. A value between the field's own bound and the
+// marks is one no data set holds (an SST of 400 K, a sea ice in percent), and stops the run like any
+// other value out of range.
 struct ValueRange {
-    float vmin, vmax;
-    bool marks = false;           // missing marks pass
-    const char* advice = nullptr; // a further line of the range report
+    ValueBounds values;
+    const char* advice = nullptr;
 };
-constexpr ValueRange RANGE_LON{-400.0f, 400.0f};
-constexpr ValueRange RANGE_LAT{-100.0f, 100.0f};
-constexpr ValueRange RANGE_SH{-1000.0f, 10000.0f};
-constexpr ValueRange RANGE_SP{10000.0f, 130000.0f};
-constexpr ValueRange RANGE_SP_ZEB{10.0f, 130.0f};
+constexpr ValueRange RANGE_LON{{-400.0f, 400.0f}};
+constexpr ValueRange RANGE_LAT{{-100.0f, 100.0f}};
+constexpr ValueRange RANGE_SH{{-1000.0f, 10000.0f}};
+constexpr ValueRange RANGE_SP{{10000.0f, 130000.0f}};
+constexpr ValueRange RANGE_SP_ZEB{{10.0f, 130.0f}};
 // 1.001: packed fractions round a little beyond 1.
-constexpr ValueRange RANGE_SIC{0.0f, 1.001f, true, "The field must be a fraction (0 to 1), not percent."};
-constexpr ValueRange RANGE_TEMP{100.0f, 370.0f};
-constexpr ValueRange RANGE_SST{100.0f, 370.0f, true};
-constexpr ValueRange RANGE_WIND{-300.0f, 300.0f};
-constexpr ValueRange RANGE_WATER{-0.01f, 1.0f};
-constexpr ValueRange RANGE_UTS{-100.0f, 100.0f};
-constexpr ValueRange RANGE_TKE{-0.1f, 10000.0f};
+constexpr ValueRange RANGE_SIC{{.lo = 0.0f, .hi = 1.001f, .missing_marks = true},
+                               "The field must be a fraction (0 to 1), not percent."};
+constexpr ValueRange RANGE_TEMP{{100.0f, 370.0f}};
+constexpr ValueRange RANGE_SST{{.lo = 100.0f, .hi = 370.0f, .missing_marks = true}};
+constexpr ValueRange RANGE_WIND{{-300.0f, 300.0f}};
+constexpr ValueRange RANGE_WATER{{-0.01f, 1.0f}};
+constexpr ValueRange RANGE_UTS{{-100.0f, 100.0f}};
+constexpr ValueRange RANGE_TKE{{-0.1f, 10000.0f}};
 
 // The family code of a forcing model code ("ER5" -> "ECM", "CM6" -> "GCM", "JRA" -> "NCP", ...); codes
 // outside the five families come back unchanged.
@@ -91,14 +93,9 @@ void lsc_read(State& st, int FILEid, TextArg VARname, int level, Array2<float>& 
 // long: row j of the window into v(1..ni, j). The rest of v keeps what it held.
 void lsc_lay_out(std::span<const float> window, int ni, int nj, Array2<float>& v);
 
-// Stops the run with the range report if a value of v(1..ni, 1..nj) lies outside r (below vmin,
-// above vmax and, where r passes them, not a missing mark) or is not a number; a value equal to a
-// bound passes. The report ends with r's advice, when it has one.
+// Stops the run with the range report if a value of v(1..ni, 1..nj) lies outside r's values. The
+// report ends with r's advice, when it has one.
 void valchk(State& st, const Text<7>& name, int ni, int nj, const Array2<float>& v, ValueRange r);
-inline void valchk(State& st, const Text<7>& name, int ni, int nj, const Array2<float>& v, float vmin,
-                   float vmax) {
-    valchk(st, name, ni, nj, v, ValueRange{vmin, vmax});
-}
 
 // Copies the 96 x 165 plane into level k of column; a value of magnitude above 1e29, or not a number,
 // stops the run (values met before it are already stored).

@@ -48,9 +48,9 @@ constexpr int SND_CENTURY_SPLIT = 50; // two-digit years below it are 20yy, the 
 
 // Values no sounding can hold (the dew point is not used and is not judged). The first pressure is the
 // station's; a mixing ratio below 0 is raised to the floor of the profile like any small one.
-constexpr ValueBounds SND_FIRST_PRESSURE_HPA{{}, 1100.0};
-constexpr ValueBounds SND_TEMPERATURE_C{{}, 100.0};
-constexpr ValueBounds SND_MIXING_RATIO_G_PER_KG{{}, 100.0};
+constexpr ValueBounds SND_FIRST_PRESSURE_HPA{.hi = 1100.0f};
+constexpr ValueBounds SND_TEMPERATURE_C{.hi = 100.0f};
+constexpr ValueBounds SND_MIXING_RATIO_G_PER_KG{.hi = 100.0f};
 constexpr ValueBounds SND_DIRECTION_DEG{0.0, 360.0};
 constexpr ValueBounds SND_SPEED_KNOTS{0.0, 250.0};
 constexpr ValueBounds SND_MONTH{1.0, 12.0};
@@ -102,7 +102,7 @@ int snd_days_in_month(int year, int month) {
 void snd_check_date(const LineReader& in, int year, int month, int day, int hour) {
     require_within(in, "sounding date, month", month, SND_MONTH);
     require_within(in, "sounding date, day", day,
-                   ValueBounds{1.0, static_cast<double>(snd_days_in_month(year, month))});
+                   ValueBounds{1.0f, static_cast<float>(snd_days_in_month(year, month))});
     require_within(in, "sounding date, hour", hour, SND_HOUR);
 }
 
@@ -444,7 +444,7 @@ void SOUNDg(State& st) {
     level(1);
     const std::int32_t more =
         require_within(in, "number of further levels", in.read_int(5, "number of further levels"),
-                       ValueBounds{0.0, SND_MAX_DATA_LINES - 2.0});
+                       ValueBounds{0.0f, SND_MAX_DATA_LINES - 2.0f});
     for (int k = 2; k <= more + 1; ++k)
         level(k);
     st.out.fmt("(' Latitude: ',F6.2,' - Longitude: ',F6.2)", {st.SNDlat, st.SNDlon});

@@ -154,14 +154,11 @@ template <typename F> void fill_missing(State& st, Array2<float>& v, F rest) {
 // The nested model's surface type as forcing: a value that is not finite is neither water (below 3) nor
 // land, though the comparison below would take it as land.
 void check_surface_type(State& st, int FILEid) {
-    for (int j = 1; j <= st.LSCnj; ++j) {
-        for (int i = 1; i <= st.LSCni; ++i) {
-            const std::string fault = finite_fault(st.LSCmsk(i, j));
-            if (!fault.empty())
-                field_stop(st.out, nc_file_path(FILEid), field_variable("isol") + ", " + field_point(i, j),
-                           fault);
-        }
-    }
+    const std::string path = nc_file_path(FILEid);
+    for (int j = 1; j <= st.LSCnj; ++j)
+        for (int i = 1; i <= st.LSCni; ++i)
+            check_value(st.out, path, st.LSCmsk(i, j), ValueBounds{},
+                        [&] { return field_variable("isol") + ", " + field_point(i, j); });
 }
 
 void sea_ice(State& st, int FILEid) {

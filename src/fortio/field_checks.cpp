@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "fortio/finite_real.hpp"
 #include "fortio/stop.hpp"
 
 namespace velkar {
@@ -57,34 +56,24 @@ std::string field_record(long r) {
     return "record " + std::to_string(r);
 }
 
-std::string finite_fault(float v) {
-    if (std::isfinite(v))
-        return "";
-    return std::string(non_finite_word(v)) + " is not a finite value";
+std::string field_line(int line, std::string_view field) {
+    return "line " + std::to_string(line) + ", field " + std::string(field);
 }
 
-std::string range_fault(float v, float lo, float hi) {
-    if (!std::isfinite(v))
-        return finite_fault(v);
-    if (v >= lo && v <= hi)
-        return "";
-    return message_number(v) + " lies outside " + message_number(lo) + " to " + message_number(hi);
+bool ValueBounds::is_mark(float a) const {
+    for (const float m : marks)
+        if (a == m || (std::isnan(m) && std::isnan(a)))
+            return true;
+    return false;
 }
 
-std::string above_fault(float v, float lo) {
-    if (!std::isfinite(v))
-        return finite_fault(v);
-    if (v > lo)
-        return "";
-    return message_number(v) + " is not above " + message_number(lo);
-}
-
-std::string minimum_fault(float v, float lo) {
-    if (!std::isfinite(v))
-        return finite_fault(v);
-    if (v >= lo)
-        return "";
-    return message_number(v) + " is below " + message_number(lo);
+std::string ValueBounds::range_words(const std::string& value, double v) const {
+    const bool has_lo = std::isfinite(lo), has_hi = std::isfinite(hi);
+    if (has_lo && has_hi && !lo_refused && !hi_refused)
+        return value + " lies outside " + message_number(lo) + " to " + message_number(hi);
+    if (has_lo && (lo_refused ? !(v > lo) : !(v >= lo)))
+        return value + (lo_refused ? " is not above " : " is below ") + message_number(lo);
+    return value + (hi_refused ? " is not below " : " is above ") + message_number(hi);
 }
 
 std::string axis_fault(std::span<const float> v, float limit, AxisOrder order) {
@@ -97,19 +86,22 @@ std::string axis_fault(std::span<const double> v, double limit, AxisOrder order)
 
 void field_stop(OutUnit& log, std::string_view file, std::string_view where, std::string_view fault) {
     log.flush();
+    field_stop(file, where, fault);
+}
+
+void field_stop(std::string_view file, std::string_view where, std::string_view fault) {
     stop(error_unit(), {StopLine::text("Error: file \"" + std::string(file) + "\", " + std::string(where) +
                                        ": " + std::string(fault))});
 }
 
-void check_field_range(OutUnit& log, std::string_view file, std::string_view variable,
-                       std::span<const float> values, int ni, int first_row, float lo, float hi) {
+void check_field(OutUnit& log, std::string_view file, std::string_view variable,
+                 std::span<const float> values, int ni, int first_row, const ValueBounds& b) {
+    const auto n = static_cast<std::size_t>(ni);
     for (std::size_t m = 0; m < values.size(); ++m) {
-        const float v = values[m];
-        if (v >= lo && v <= hi)
-            continue;
-        const auto n = static_cast<std::size_t>(ni);
-        const long i = static_cast<long>(m % n) + 1, j = static_cast<long>(m / n) + first_row;
-        field_stop(log, file, field_variable(variable) + ", " + field_point(i, j), range_fault(v, lo, hi));
+        check_value(log, file, values[m], b, [&] {
+            return field_variable(variable) + ", " +
+                   field_point(static_cast<long>(m % n) + 1, static_cast<long>(m / n) + first_row);
+        });
     }
 }
 

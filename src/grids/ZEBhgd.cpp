@@ -15,14 +15,14 @@ namespace {
 
 // A top pressure below 1e-10 kPa only warns when the levels are used; a negative one is no pressure. T0
 // places the levels in a standard atmosphere: it must be a surface temperature.
-constexpr ValueBounds ZEBGRD_PTOP_KPA{0.0, {}};
+constexpr ValueBounds ZEBGRD_PTOP_KPA{.lo = 0.0f};
 constexpr ValueBounds ZEBGRD_T0_K{150.0, 350.0};
 // An orientation is an angle: a turn either way covers every domain.
 constexpr ValueBounds ZEBGRD_ORIENT_DEG{-360.0, 360.0};
 // The override replaces the selectivities of the nested model's filter, whose implicit form couples a
 // point to its neighbours by 1 - selectivity: beyond 1 the coupling changes sign. Below 1e-4 (0 and
 // negative values too) it overrides nothing.
-constexpr ValueBounds ZEBGRD_FILSEL{{}, 1.0};
+constexpr ValueBounds ZEBGRD_FILSEL{.hi = 1.0f};
 
 } // namespace
 

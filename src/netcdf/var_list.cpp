@@ -93,7 +93,7 @@ void check_var_list_names(const std::string& path, const std::vector<VarListLine
         std::string quoted(1, '"');
         quoted.append(name).push_back('"');
         auto refuse = [&](const std::string& problem) {
-            stop(error_unit(), {StopLine::text(text_value_problem(path, list[n].line, field, problem))});
+            field_stop(path, field_line(list[n].line, field), problem);
         };
         const std::string fault = netcdf_name_fault(name);
         if (!fault.empty())

@@ -38,6 +38,8 @@ constexpr std::string_view BLANK_CODE = "   ";
 // Accumulated precipitation, in the file's unit (m for the nested model's files): model and packed
 // accumulations dip this far below 0, and an unpacked total below its last one, by rounding alone.
 constexpr float ACCUMULATION_NOISE = 1.0e-6f;
+constexpr ValueBounds ACCUMULATIONS{.lo = -ACCUMULATION_NOISE,
+                                    .after = ": an accumulated amount is not negative"};
 
 // Forcing variable names of the rain disaggregation; "-" marks a field the forcing does not give.
 struct DesNames {
@@ -165,15 +167,12 @@ void read_coordinates(State& st, DateReader& in, const DesNames& n) {
 // An accumulated amount (rain or snow) as read from record `record`: a value below -ACCUMULATION_NOISE,
 // or one that is not a number, stops the run naming the file, the variable, the record and the point.
 void check_accumulation(State& st, int FILEid, std::string_view name, int record, const Array2<float>& v) {
-    for (int j = 1; j <= st.LSCnj; ++j) {
-        for (int i = 1; i <= st.LSCni; ++i) {
-            const std::string fault = minimum_fault(v(i, j), -ACCUMULATION_NOISE);
-            if (!fault.empty())
-                field_stop(st.out, nc_file_path(FILEid),
-                           field_variable(name) + ", " + field_record(record) + ", " + field_point(i, j),
-                           fault + (std::isfinite(v(i, j)) ? ": an accumulated amount is not negative" : ""));
-        }
-    }
+    const std::string path = nc_file_path(FILEid);
+    for (int j = 1; j <= st.LSCnj; ++j)
+        for (int i = 1; i <= st.LSCni; ++i)
+            check_value(st.out, path, v(i, j), ACCUMULATIONS, [&] {
+                return field_variable(name) + ", " + field_record(record) + ", " + field_point(i, j);
+            });
 }
 
 // read_forcing_record of an accumulated amount, checked.

@@ -35,9 +35,8 @@ constexpr int RAMP_LAND_ICE = 3;
 constexpr int RAMP_WATER = 1;
 constexpr std::string_view RAMP_REFERENCE = "Liu et al. (2001)";
 constexpr std::string_view RAMP_CACHE_FORMAT = "(E15.6,I15,E15.6)";
-constexpr float RAMP_LAT_LIMIT = 90.0f;  // degrees either way
-constexpr float RAMP_LON_LIMIT = 360.0f; // degrees either way: 0 .. 360 and -180 .. 180 alike
-constexpr ValueBounds RAMP_CACHE_HEIGHT_M{SURFACE_LOWEST_M, SURFACE_HIGHEST_M};
+constexpr ValueBounds RAMP_LATITUDES{-90.0f, 90.0f};
+constexpr ValueBounds RAMP_LONGITUDES{-360.0f, 360.0f};     // 0 .. 360 and -180 .. 180 alike
 constexpr ValueBounds RAMP_CACHE_TYPE{SOL_WATER, SOL_LAND}; // the surface types a grid point can have
 constexpr ValueBounds RAMP_CACHE_ROUGHNESS{};               // any finite length
 
@@ -59,7 +58,7 @@ void ramp_cache_in(State& st, std::string_view routine) {
         for (int i = 1; i <= mx; ++i) {
             const std::vector<FIn> v = in.read_values(RAMP_CACHE_FORMAT, "height, surface type, roughness");
             const std::string at = " at " + field_point(i, j);
-            st.VKR_sh(i, j) = require_within(in, "height" + at, v[0].r, RAMP_CACHE_HEIGHT_M);
+            st.VKR_sh(i, j) = require_within(in, "height" + at, v[0].r, SURFACE_HEIGHTS_M);
             st.VKRsol(i, j) = require_within(in, "surface type" + at, v[1].i, RAMP_CACHE_TYPE);
             st.VKRzor(i, j) = require_within(in, "roughness" + at, v[2].r, RAMP_CACHE_ROUGHNESS);
         }
@@ -127,16 +126,15 @@ private:
 void ramp_check_record(State& st, long record, const float rec[3]) {
     struct Item {
         const char* name;
-        float v, lo, hi;
+        float v;
+        const ValueBounds& b;
     };
-    const Item items[3] = {{"latitude", rec[0], -RAMP_LAT_LIMIT, RAMP_LAT_LIMIT},
-                           {"longitude", rec[1], -RAMP_LON_LIMIT, RAMP_LON_LIMIT},
-                           {"height", rec[2], SURFACE_LOWEST_M, SURFACE_HIGHEST_M}};
-    for (const Item& it : items) {
-        const std::string fault = range_fault(it.v, it.lo, it.hi);
-        if (!fault.empty())
-            field_stop(st.out, RAMP_POINT_FILE, field_record(record) + ", " + it.name, fault);
-    }
+    const Item items[3] = {{"latitude", rec[0], RAMP_LATITUDES},
+                           {"longitude", rec[1], RAMP_LONGITUDES},
+                           {"height", rec[2], SURFACE_HEIGHTS_M}};
+    for (const Item& it : items)
+        check_value(st.out, RAMP_POINT_FILE, it.v, it.b,
+                    [&] { return field_record(record) + ", " + it.name; });
 }
 
 struct RampExtent {

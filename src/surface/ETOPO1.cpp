@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "fortio/field_checks.hpp"
-#include "fortio/finite_real.hpp"
 #include "fortio/stop.hpp"
 #include "interp/INTERp.hpp"
 #include "interp/INTbil.hpp"
@@ -201,8 +200,7 @@ void ETOPO1(State& st) {
     read_int_band(nc, g.field, "z", ni, band, w.TOPSH);
     nc.close();
     // Land heights and ocean depths: the sea floor is part of the data set.
-    check_field_range(st.out, nc.path(), "z", w.TOPSH.span(), ni, band.first, RELIEF_LOWEST_M,
-                      SURFACE_HIGHEST_M);
+    check_field(st.out, nc.path(), "z", w.TOPSH.span(), ni, band.first, RELIEF_HEIGHTS_M);
 
     INTsimple(st, ni, band.rows, w.TOPLON, w.TOPLAT, w.TOPSH, true, mx, my, st.VKRlon, st.VKRlat, st.VKR_sh,
               w.TMP_IN);

@@ -64,7 +64,7 @@ std::vector<float> gswp_field(DatasetNc& nc, std::string_view name, std::size_t 
 // The land mask holds 0 (sea) or 1 (land); any other value is neither, though the search would take it
 // as land: a no-data mark of a converted file (-9999 at sea) would put the nearest soil in the sea.
 std::string gswp_mask_fault(float land) {
-    std::string fault = finite_fault(land);
+    std::string fault = ValueBounds{}.fault(land);
     if (fault.empty() && land != 0.0f && land != 1.0f)
         fault = message_number(land) + " is neither 0 (sea) nor 1 (land)";
     return fault;
@@ -81,22 +81,20 @@ void gswp_check(State& st, const std::string& path, const GswpSoil& d) {
         field_stop(st.out, path, field_variable("LAT"), fault);
     for (std::size_t iy = 0; iy < d.lat.size(); ++iy) {
         for (std::size_t ix = 0; ix < d.lon.size(); ++ix) {
+            const auto at = [&](const char* name) {
+                return [=] {
+                    return field_variable(name) + ", " +
+                           field_point(static_cast<long>(ix) + 1, static_cast<long>(iy) + 1);
+                };
+            };
             const float land = d.at(d.landmask, ix, iy);
-            const char* name = "LANDMASK";
             fault = gswp_mask_fault(land);
-            if (fault.empty() && land != 0.0f) {
-                name = "SOILCLASS";
-                fault = finite_fault(d.at(d.soilclass, ix, iy));
-            }
-            if (fault.empty() && land != 0.0f) {
-                name = "ALBEDO_SOIL";
-                fault = finite_fault(d.at(d.albedo, ix, iy));
-            }
             if (!fault.empty())
-                field_stop(st.out, path,
-                           field_variable(name) + ", " +
-                               field_point(static_cast<long>(ix) + 1, static_cast<long>(iy) + 1),
-                           fault);
+                field_stop(st.out, path, at("LANDMASK")(), fault);
+            if (land == 0.0f)
+                continue;
+            check_value(st.out, path, d.at(d.soilclass, ix, iy), ValueBounds{}, at("SOILCLASS"));
+            check_value(st.out, path, d.at(d.albedo, ix, iy), ValueBounds{}, at("ALBEDO_SOIL"));
         }
     }
 }

@@ -137,9 +137,8 @@ void warn_wide(State& st, bool& told, int h, const char* text) {
 void gtopo_check_pixel(State& st, const DatasetNc& nc, std::int32_t v, int col, int row) {
     if (v == GTOPO_MISSING || v == GTOPO_OCEAN)
         return;
-    const std::string fault = range_fault(static_cast<float>(v), SURFACE_LOWEST_M, SURFACE_HIGHEST_M);
-    if (!fault.empty())
-        field_stop(st.out, nc.path(), field_variable("topo") + ", " + field_point(col, row), fault);
+    check_value(st.out, nc.path(), static_cast<float>(v), SURFACE_HEIGHTS_M,
+                [&] { return field_variable("topo") + ", " + field_point(col, row); });
 }
 
 void gtopo_point(State& st, SaveGtopo& g, int i, int j, WideWindows& wide, std::vector<std::int32_t>& buf,

@@ -45,7 +45,7 @@ void ICEmsk(State& st) {
     nc.read_rows(g.field, "ICE", static_cast<std::size_t>(band.first - 1),
                  static_cast<std::size_t>(band.rows), static_cast<std::size_t>(ni), w.TOPSH.span());
     nc.close();
-    check_field_range(st.out, nc.path(), "ICE", w.TOPSH.span(), ni, band.first, 0.0f, PERCENT);
+    check_field(st.out, nc.path(), "ICE", w.TOPSH.span(), ni, band.first, PERCENTS);
 
     INTsimple(st, ni, band.rows, w.TOPLON, w.TOPLAT, w.TOPSH, true, mx, my, st.VKRlon, st.VKRlat, st.VKRice,
               w.TMP_IN);

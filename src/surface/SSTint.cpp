@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -32,7 +31,7 @@ constexpr float SST_FILLED_LIMIT = 1.0e20f; // a value still this large after th
 // resolution) is allowed for it.
 constexpr float SST_RANGE_SLACK = 0.01f;
 // Sea temperatures any sea can hold, hundredths of a degree Celsius as the file stores them.
-constexpr float SST_LOWEST_CENTI = -500.0f, SST_HIGHEST_CENTI = 4500.0f;
+constexpr ValueBounds SST_CENTI{.lo = -500.0f, .hi = 4500.0f, .after = " hundredths of a degree Celsius"};
 
 bool sst_leap_year(int y) {
     return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
@@ -87,33 +86,18 @@ void sst_read_axes(OutUnit& log, DatasetNc& nc, SaveSST& s) {
     s.mask = nc.read_doubles(vmask, "mask");
 }
 
-// Whether v is one of the file's marks of missing data (a NaN mark marks NaN values).
-bool sst_marked(std::span<const double> marks, float v) {
-    return std::any_of(marks.begin(), marks.end(), [v](double m) {
-        return static_cast<double>(v) == m || (std::isnan(m) && std::isnan(v));
-    });
-}
-
 // At the cells the mask marks as sea (non-zero), a value that is neither the file's fill or missing
 // value nor a sea temperature stops the run; land cells may hold anything.
-void sst_check_record(OutUnit& log, const DatasetNc& nc, const SaveSST& s, int rec,
-                      std::span<const double> marks) {
+void sst_check_record(OutUnit& log, const DatasetNc& nc, const SaveSST& s, int rec, const ValueBounds& b) {
     for (std::size_t j = 0; j < SST_NLAT; ++j) {
         for (std::size_t i = 0; i < SST_NLON; ++i) {
             const std::size_t k = j * SST_NLON + i;
-            const float v = s.raw[k];
-            if (s.mask[k] == 0.0 || sst_marked(marks, v))
-                continue;
-            std::string fault = range_fault(v, SST_LOWEST_CENTI, SST_HIGHEST_CENTI);
-            if (fault.empty())
-                continue;
-            if (std::isfinite(v))
-                fault += " hundredths of a degree Celsius";
-            field_stop(log, nc.path(),
-                       field_variable("sst") + ", " +
+            if (s.mask[k] != 0.0)
+                check_value(log, nc.path(), s.raw[k], b, [&] {
+                    return field_variable("sst") + ", " +
                            field_point(static_cast<long>(i) + 1, static_cast<long>(j) + 1) + " of " +
-                           field_record(rec),
-                       fault);
+                           field_record(rec);
+                });
         }
     }
 }
@@ -123,12 +107,15 @@ void sst_check_record(OutUnit& log, const DatasetNc& nc, const SaveSST& s, int r
 // than its six passes) are marked 1 in s.beyond and take the mean of the record's valid values, so that
 // no missing-value mark enters the interpolation (a spline would spread it along whole rows).
 SstRecordRange sst_read_record(OutUnit& log, DatasetNc& nc, int vsst, SaveSST& s, int rec) {
-    const std::vector<double> marks = nc.missing_marks(vsst);
+    const std::vector<double> file_marks = nc.missing_marks(vsst);
+    const std::vector<float> marks(file_marks.begin(), file_marks.end()); // "sst" is 16-bit: exact
+    ValueBounds b = SST_CENTI;
+    b.marks = marks;
     s.raw.resize(static_cast<std::size_t>(SST_NLON) * SST_NLAT);
     const std::array<std::size_t, 3> start{static_cast<std::size_t>(rec - 1), 0, 0};
     const std::array<std::size_t, 3> count{1, SST_NLAT, SST_NLON};
     nc.read_block(vsst, "sst", start, count, s.raw);
-    sst_check_record(log, nc, s, rec, marks);
+    sst_check_record(log, nc, s, rec, b);
 
     SstRecordRange r;
     double sum = 0.0;
@@ -138,7 +125,7 @@ SstRecordRange sst_read_record(OutUnit& log, DatasetNc& nc, int vsst, SaveSST& s
             const int from = i <= SST_HALF_TURN ? i + SST_HALF_TURN : i - SST_HALF_TURN;
             const float v =
                 s.raw[static_cast<std::size_t>(j - 1) * SST_NLON + static_cast<std::size_t>(from - 1)];
-            if (sst_marked(marks, v) || std::isnan(v)) {
+            if (b.is_mark(v) || std::isnan(v)) {
                 s.field(i, j) = SST_MARK;
                 continue;
             }

@@ -66,11 +66,11 @@ void check_greenland_shapes(State& st) {
     f.close(st, "ZNclose");
 }
 
-// One field of the Greenland file, every value finite and within lo .. hi: a value no such file holds
+// One field of the Greenland file, every value within b: a value no such file holds
 // would reach the nested model's files.
-void read_greenland_field(State& st, const char* name, Array2<float>& var, float lo, float hi) {
+void read_greenland_field(State& st, const char* name, Array2<float>& var, const ValueBounds& b) {
     cf_read2d(st, GREENLAND_FILE, name, 1, mx, my, 1, var.span());
-    check_field_range(st.out, GREENLAND_FILE, name, var.span(), mx, 1, lo, hi);
+    check_field(st.out, GREENLAND_FILE, name, var.span(), mx, 1, b);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -153,13 +153,13 @@ void USRgrd(State& st, std::string_view code) {
     check_greenland_shapes(st);
 
     Array2<float> VAR1({mx, my});
-    read_greenland_field(st, "MSK", VAR1, -ANY_FINITE, ANY_FINITE); // any number but 1.0 is sea
+    read_greenland_field(st, "MSK", VAR1, {}); // any number but 1.0 is sea
     for (int j = 1; j <= my; ++j) {
         for (int i = 1; i <= mx; ++i)
             st.VKRsol(i, j) = VAR1(i, j) == MSK_LAND ? SOL_LAND : SOL_WATER;
     }
 
-    read_greenland_field(st, "ICE", VAR1, 0.0f, GREENLAND_ICE_HIGHEST);
+    read_greenland_field(st, "ICE", VAR1, {0.0f, GREENLAND_ICE_HIGHEST});
     for (int j = 1; j <= my; ++j) {
         for (int i = 1; i <= mx; ++i) {
             const float ice = PERCENT * VAR1(i, j);
@@ -171,7 +171,7 @@ void USRgrd(State& st, std::string_view code) {
         }
     }
 
-    read_greenland_field(st, "SRF", VAR1, SURFACE_LOWEST_M, SURFACE_HIGHEST_M);
+    read_greenland_field(st, "SRF", VAR1, SURFACE_HEIGHTS_M);
     for (int j = 1; j <= my; ++j) {
         for (int i = 1; i <= mx; ++i)
             st.VKR_sh(i, j) = VAR1(i, j);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,17 +59,15 @@ bool bed_precomputed_exists(const std::string& path) {
     return std::filesystem::is_regular_file(path, ec);
 }
 
-// The values a field of the precomputed file can hold.
-struct BedBounds {
-    float lo, hi;
-};
-constexpr BedBounds BED_FINITE{-ANY_FINITE, ANY_FINITE};
-constexpr BedBounds BED_HEIGHT_M{SURFACE_LOWEST_M, SURFACE_HIGHEST_M};
-constexpr BedBounds BED_PERCENT{0.0f, PERCENT};
+// The values a field of the precomputed file can hold: an area factor is a cell's area over the
+// reference cell's, and every cell has an area; the surface types, truncated as they are taken, are
+// 1 .. 4.
+constexpr ValueBounds BED_AREA{.lo = 0.0f, .lo_refused = true};
+constexpr ValueBounds BED_TYPES{BED_FIRST_TYPE, BED_LAST_TYPE};
 
 // One field of the precomputed file: it must lie on the nested grid and hold values within b only.
 void bed_read_precomputed_field(State& st, int id, const std::string& path, const char* name,
-                                Array2<float>& var, BedBounds b = BED_FINITE) {
+                                Array2<float>& var, const ValueBounds& b = {}) {
     if (const std::optional<std::vector<std::size_t>> len = zn_find_shape(st, id, name, "anttopo")) {
         const std::size_t nx = len->size() >= 2 ? (*len)[0] : 0, ny = len->size() >= 2 ? (*len)[1] : 0;
         if (nx != static_cast<std::size_t>(mx) || ny != static_cast<std::size_t>(my)) {
@@ -80,28 +79,16 @@ void bed_read_precomputed_field(State& st, int id, const std::string& path, cons
     }
     Text<31> units;
     ZNsread(st, id, name, 1, 1, 1, 1, mx, my, 1, units, var.span());
-    check_field_range(st.out, path, name, var.span(), mx, 1, b.lo, b.hi);
+    check_field(st.out, path, name, var.span(), mx, 1, b);
 }
 
-// An area factor is a cell's area over the reference cell's: every cell has an area.
-void bed_check_precomputed_areas(State& st, const std::string& path, const Array2<float>& area) {
-    for (int j = 1; j <= my; ++j) {
-        for (int i = 1; i <= mx; ++i) {
-            const std::string fault = above_fault(area(i, j), 0.0f);
-            if (!fault.empty())
-                field_stop(st.out, path, field_variable("AREA") + ", " + field_point(i, j), fault);
-        }
-    }
-}
-
-// The surface types of the precomputed file, truncated as they are taken, must be 1 .. 4.
 void bed_check_precomputed_types(State& st, const std::string& path, const Array2<float>& sol) {
     for (int j = 1; j <= my; ++j) {
         for (int i = 1; i <= mx; ++i) {
             const float v = sol(i, j);
-            std::string fault = range_fault(std::trunc(v), BED_FIRST_TYPE, BED_LAST_TYPE);
-            if (fault.empty())
+            if (BED_TYPES.holds(std::trunc(v)))
                 continue;
+            std::string fault = BED_TYPES.fault(std::trunc(v));
             if (std::trunc(v) != v)
                 fault += " (truncated from " + message_number(v) + ")";
             field_stop(st.out, path, field_variable("SOL") + ", " + field_point(i, j), fault);
@@ -117,12 +104,11 @@ void bed_read_precomputed(State& st, const std::string& path) {
     zn_reset(st);
     NcFile f(zn_open(st, path, false, "ZNropen"));
     Array2<float> sol({mx, my});
-    bed_read_precomputed_field(st, f.id(), path, "SH", st.VKR_sh, BED_HEIGHT_M);
-    bed_read_precomputed_field(st, f.id(), path, "ICE", st.VKRice, BED_PERCENT);
+    bed_read_precomputed_field(st, f.id(), path, "SH", st.VKR_sh, SURFACE_HEIGHTS_M);
+    bed_read_precomputed_field(st, f.id(), path, "ICE", st.VKRice, PERCENTS);
     bed_read_precomputed_field(st, f.id(), path, "SOL", sol);
     bed_read_precomputed_field(st, f.id(), path, "GROUND", st.VKRgro);
-    bed_read_precomputed_field(st, f.id(), path, "AREA", st.VKRare);
-    bed_check_precomputed_areas(st, path, st.VKRare);
+    bed_read_precomputed_field(st, f.id(), path, "AREA", st.VKRare, BED_AREA);
     bed_read_precomputed_field(st, f.id(), path, "ROCK", st.VKRroc);
     f.close(st, "ZNclose");
     bed_check_precomputed_types(st, path, sol);
@@ -282,17 +268,15 @@ void bed_read_window(State& st, int id, const char* name, const BedWindow& w, st
 
 // NaN is how converted files mark "none" (nearly every cell of a rockmask), and the recode takes every
 // value but the presence code as absence; an infinite value marks neither and stops the run.
+constexpr float BED_NONE[] = {std::numeric_limits<float>::quiet_NaN()};
+constexpr ValueBounds BED_MASK{.marks = BED_NONE};
+
 void bed_check_mask(State& st, const std::string& path, const char* name, const BedWindow& w,
                     const std::vector<float>& mask) {
-    for (int r = 0; r < w.nr; ++r) {
-        for (int c = 0; c < w.nc; ++c) {
-            const float v = mask[w.index(w.c0 + c, w.r0 + r)];
-            const std::string fault = std::isinf(v) ? finite_fault(v) : "";
-            if (!fault.empty())
-                field_stop(st.out, path, field_variable(name) + ", " + field_point(w.c0 + c, w.r0 + r),
-                           fault);
-        }
-    }
+    for (int r = 0; r < w.nr; ++r)
+        for (int c = 0; c < w.nc; ++c)
+            check_value(st.out, path, mask[w.index(w.c0 + c, w.r0 + r)], BED_MASK,
+                        [&] { return field_variable(name) + ", " + field_point(w.c0 + c, w.r0 + r); });
 }
 
 // A height that is not finite (NaN, the no-data mark of many converted files) is missing, as one below
@@ -314,13 +298,11 @@ void bed_check_heights(State& st, const std::string& path, bool bamber, const Be
     for (int r = 0; r < w.nr; ++r) {
         for (int c = 0; c < w.nc; ++c) {
             const float v = w.at_sh(w.c0 + c, w.r0 + r);
-            if (!bed_valid_height(v))
-                continue;
-            const std::string fault = range_fault(v, BED_HEIGHT_M.lo, BED_HEIGHT_M.hi);
-            if (!fault.empty()) {
-                const std::string point = field_point(w.c0 + c, w.r0 + r);
-                field_stop(st.out, path, bamber ? point : field_variable("sh") + ", " + point, fault);
-            }
+            if (bed_valid_height(v))
+                check_value(st.out, path, v, SURFACE_HEIGHTS_M, [&] {
+                    const std::string point = field_point(w.c0 + c, w.r0 + r);
+                    return bamber ? point : field_variable("sh") + ", " + point;
+                });
         }
     }
 }

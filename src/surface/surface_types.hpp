@@ -3,6 +3,7 @@
 // a data set can hold, and (from the interpolation toolkit) a point folded onto the longitudes the
 // data sets use.
 
+#include "fortio/field_checks.hpp"
 #include "interp/INTERp.hpp"
 
 namespace velkar {
@@ -22,5 +23,8 @@ constexpr float WATER_BELOW_M = 0.01f; // box means of the relief below this are
 constexpr float SURFACE_LOWEST_M = -1000.0f;
 constexpr float SURFACE_HIGHEST_M = 9000.0f;
 constexpr float RELIEF_LOWEST_M = -11000.0f;
+constexpr ValueBounds SURFACE_HEIGHTS_M{SURFACE_LOWEST_M, SURFACE_HIGHEST_M};
+constexpr ValueBounds RELIEF_HEIGHTS_M{RELIEF_LOWEST_M, SURFACE_HIGHEST_M};
+constexpr ValueBounds PERCENTS{0.0f, PERCENT};
 
 } // namespace velkar
