@@ -40,6 +40,11 @@ constexpr std::string_view BLANK_CODE = "   ";
 constexpr float ACCUMULATION_NOISE = 1.0e-6f;
 constexpr ValueBounds ACCUMULATIONS{.lo = -ACCUMULATION_NOISE,
                                     .after = ": an accumulated amount is not negative"};
+// A missing accumulation (a packed fill reads as MISSING_STORED) would pass for that much rain.
+constexpr ValueBounds ACCUMULATIONS_GIVEN{.hi = MISSING_MARKS_FROM,
+                                          .hi_refused = true,
+                                          .after =
+                                              ": a missing mark, but an accumulated amount must be given"};
 
 // Forcing variable names of the rain disaggregation; "-" marks a field the forcing does not give.
 struct DesNames {
@@ -165,14 +170,18 @@ void read_coordinates(State& st, DateReader& in, const DesNames& n) {
 }
 
 // An accumulated amount (rain or snow) as read from record `record`: a value below -ACCUMULATION_NOISE,
-// or one that is not a number, stops the run naming the file, the variable, the record and the point.
+// one at or above the missing marks, or one that is not a number, stops the run naming the file, the
+// variable, the record and the point.
 void check_accumulation(State& st, int FILEid, std::string_view name, int record, const Array2<float>& v) {
     const std::string path = nc_file_path(FILEid);
     for (int j = 1; j <= st.LSCnj; ++j)
-        for (int i = 1; i <= st.LSCni; ++i)
-            check_value(st.out, path, v(i, j), ACCUMULATIONS, [&] {
+        for (int i = 1; i <= st.LSCni; ++i) {
+            const auto where = [&] {
                 return field_variable(name) + ", " + field_record(record) + ", " + field_point(i, j);
-            });
+            };
+            check_value(st.out, path, v(i, j), ACCUMULATIONS, where);
+            check_value(st.out, path, v(i, j), ACCUMULATIONS_GIVEN, where);
+        }
 }
 
 // read_forcing_record of an accumulated amount, checked.

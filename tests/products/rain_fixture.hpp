@@ -92,9 +92,11 @@ struct ZebForcing {
     std::function<float(int, int, int)> snow = [](int i, int j, int t) {
         return 2.0e-4f * t * t * (1.0f + 0.02f * j) + 1.0e-5f * i;
     };
-    // Where set, "rainHY" is stored packed in 16-bit integers: rain() then gives the stored values.
+    // Where set, "rainHY" is stored packed in 16-bit integers: rain() then gives the stored values; a
+    // fill that is a number becomes its _FillValue.
     struct Packing {
         double scale, offset;
+        double fill = std::nan("");
     };
     std::optional<Packing> rain_packing;
     // Temperature and humidity default to profiles in sigma (see write_zeb) when left empty.
@@ -178,8 +180,11 @@ inline void write_zeb(const std::string& path, const ZebForcing& z) {
         .units("W/m2")
         .var("rainHY", {"x", "y", "time"}, f3(z.rain), z.rain_packing ? NC_SHORT : NC_FLOAT)
         .units("m");
-    if (z.rain_packing)
+    if (z.rain_packing) {
         nc.packed(z.rain_packing->scale, z.rain_packing->offset);
+        if (!std::isnan(z.rain_packing->fill))
+            nc.fill_value(z.rain_packing->fill);
+    }
     nc.var("snowHY", {"x", "y", "time"}, f3(z.snow))
         .units("m")
         .var("tairDY", {"x", "y", "level", "time"}, f4(T))

@@ -106,9 +106,9 @@ TEST(PRCdes, FirstDateAtRecordFiveTakesTheIntervalSinceRecordFour) {
     EXPECT_NEAR(c.st().VKRpr0(50, 90), c.interval(50, 90, 5, 6), 1e-7f);
 }
 
-// An accumulated amount below -1e-6 m stops the run naming the file, the variable, the record and the
-// point; the tiny negatives of rounding pass.
-TEST(PRCdes, NegativeAccumulationsStopNamingFileVariableRecordAndPoint) {
+// An accumulated amount below -1e-6 m, or one marked missing (1e20 and more), stops the run naming the
+// file, the variable, the record and the point; the tiny negatives of rounding pass.
+TEST(PRCdes, NegativeAndMissingAccumulationsStopNamingFileVariableRecordAndPoint) {
     struct Case {
         const char* name;
         bool snow;           // the value is the snow's, else the rain's
@@ -118,6 +118,7 @@ TEST(PRCdes, NegativeAccumulationsStopNamingFileVariableRecordAndPoint) {
         std::string message; // "" : the date reads
     };
     const std::string negative = ": an accumulated amount is not negative";
+    const std::string missing = ": a missing mark, but an accumulated amount must be given";
     const std::vector<Case> cases = {
         {"rain of -5", false, 3, -5.0f, 3,
          "variable \"rainHY\", record 3, point (4, 5): -5 is below -1e-06" + negative},
@@ -127,6 +128,10 @@ TEST(PRCdes, NegativeAccumulationsStopNamingFileVariableRecordAndPoint) {
          "variable \"rainHY\", record 2, point (4, 5): -5 is below -1e-06" + negative},
         {"rain not a number", false, 3, std::nanf(""), 3,
          "variable \"rainHY\", record 3, point (4, 5): NaN is not a finite value"},
+        {"rain marked missing", false, 3, 1.0e21f, 3,
+         "variable \"rainHY\", record 3, point (4, 5): 1e+21 is not below 1e+20" + missing},
+        {"snow of the record before the first date at the least mark", true, 2, 1.0e20f, 3,
+         "variable \"snowHY\", record 2, point (4, 5): 1e+20 is not below 1e+20" + missing},
         {"rain of -5e-7", false, 3, -5.0e-7f, 3, ""},
         {"snow of -1e-6", true, 3, -1.0e-6f, 3, ""},
     };
@@ -146,6 +151,20 @@ TEST(PRCdes, NegativeAccumulationsStopNamingFileVariableRecordAndPoint) {
         EXPECT_EQ(seen.status, 1) << c.name;
         EXPECT_EQ(seen.err, "Error: file \"zeb.nc\", " + c.message + "\n") << c.name;
     }
+}
+
+// A packed accumulation marked missing reads as the program's missing value, which stops the run
+// rather than pass for 1e21 m of rain.
+TEST(PRCdes, APackedAccumulationMarkedMissingStops) {
+    ZebForcing z;
+    z.rain = [](int i, int j, int t) { return i == 4 && j == 5 && t == 2 ? -32767.0f : 100.0f * t; };
+    z.rain_packing = ZebForcing::Packing{1.0e-4, 0.0, -32767.0};
+    RainCase c(z);
+    const test::StopSeen seen = c.try_date(1, 2);
+    EXPECT_EQ(seen.status, 1);
+    EXPECT_EQ(seen.err,
+              "Error: file \"zeb.nc\", variable \"rainHY\", record 2, point (4, 5): 1e+21 is not below "
+              "1e+20: a missing mark, but an accumulated amount must be given\n");
 }
 
 // A total that falls between two dates (the model that wrote the file started again from zero) has
