@@ -241,6 +241,8 @@ void LSCinp(State& st) {
     if (chosen.path == nullptr) {
         stop(st.out, {{"No LSC data file found for the following date :"},
                       {d.year, d.month, d.day, d.hour},
+                      {"in " + calendar_name(lsc_control_code(st)) +
+                       ", which the forcing code (VKRing.ctr, record 15) selects"},
                       {},
                       {"              --- STOP in LSCinp ---           "},
                       {}});

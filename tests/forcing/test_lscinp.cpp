@@ -6,6 +6,7 @@
 
 #include "control/DATcnv.hpp"
 #include "forcing/LSCinp.hpp"
+#include "forcing/save_forcing.hpp"
 #include "forcing_test.hpp"
 
 namespace velkar::test {
@@ -75,13 +76,45 @@ TEST_F(FileChoice, FoundValueWithinHalfMatches) {
     EXPECT_EQ(st.LSCtim, 1);
     list({"far.nc"});
     const std::string out = stop_log([&] { LSCinp(st); });
-    EXPECT_NE(out.find(list_lines({{"No LSC data file found for the following date :"},
-                                   {2000, 1, 1, 0},
-                                   {},
-                                   {"              --- STOP in LSCinp ---           "},
-                                   {}})),
+    EXPECT_NE(out.find(list_lines(
+                  {{"No LSC data file found for the following date :"},
+                   {2000, 1, 1, 0},
+                   {"in the Gregorian calendar, which the forcing code (VKRing.ctr, record 15) selects"},
+                   {},
+                   {"              --- STOP in LSCinp ---           "},
+                   {}})),
               std::string::npos);
     EXPECT_EQ(st.LSCtim, -1);
+}
+
+// A trailing tab on a line of LSCfil.dat belongs to the path: the failed open shows it.
+TEST_F(FileChoice, TrailingTabOfAListedPathIsShown) {
+    write_dates("f1.nc", {10100}, 2000);
+    list({"f1.nc\t"});
+    at(2000, 1, 1, 0);
+    const std::string out = stop_log([&] { LSCinp(st); });
+    EXPECT_NE(out.find(" Error opening file: \"f1.nc\\t\"\n IN ROUTINE ZNropen\n"), std::string::npos) << out;
+}
+
+// The calendar named is the one of the control file's code, also at a later date, when LSCcod holds the
+// family code the first interpolation put there.
+TEST_F(FileChoice, NoFileForTheDateNamesTheCalendarOfTheCode) {
+    write_dates("m.nc", {10100, 10106}, 2000);
+    list({"m.nc"});
+    SaveForcing& w = st.saved.get<SaveForcing>();
+    w.control_code = "CM3";
+    w.family_code = "GCM";
+    st.LSCcod = "GCM";
+    st.LSC360 = true;
+    at(2000, 2, 30, 0);
+    const std::string out = stop_log([&] { LSCinp(st); });
+    EXPECT_NE(
+        out.find(list_lines({{"No LSC data file found for the following date :"},
+                             {2000, 2, 30, 0},
+                             {"in the 360-day calendar of forcing CM3, which the forcing code (VKRing.ctr, "
+                              "record 15) selects"}})),
+        std::string::npos)
+        << out;
 }
 
 TEST_F(FileChoice, BlankLinesAreSkippedIndentedPathsStop) {

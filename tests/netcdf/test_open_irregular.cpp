@@ -47,8 +47,8 @@ TEST_F(OpenIrregular, LibznOpenersStopNamingThePathAndWhatItIs) {
                     ZNropen(st, path, id, title);
             });
             EXPECT_EQ(err, "");
-            EXPECT_EQ(log(), list_directed({"Error opening file: ", path}) + "Error: file \"" + path +
-                                 "\": is " + p.what + ", not a regular file\n");
+            EXPECT_EQ(log(), list_directed({"Error opening file: \"" + path + "\""}) + "Error: file \"" +
+                                 path + "\": is " + p.what + ", not a regular file\n");
         }
     }
 }
