@@ -150,21 +150,24 @@ std::string nc_file_path(int ncid) {
     return path;
 }
 
-std::vector<double> missing_marks(int ncid, int varid) {
+MissingMarks missing_marks(int ncid, int varid) {
     const NetcdfLock lock;
-    std::vector<double> marks;
+    MissingMarks m;
     for (const char* name : {"_FillValue", "missing_value"}) {
         nc_type type = NC_NAT;
         std::size_t len = 0;
-        if (nc_inq_att(ncid, varid, name, &type, &len) != NC_NOERR || type == NC_CHAR || type == NC_STRING ||
-            len == 0)
+        if (nc_inq_att(ncid, varid, name, &type, &len) != NC_NOERR)
+            continue;
+        m.given = true;
+        if (type == NC_CHAR || type == NC_STRING || len == 0)
             continue;
         std::vector<double> v(len);
         if (nc_get_att_double(ncid, varid, name, v.data()) != NC_NOERR)
             continue;
-        marks.insert(marks.end(), v.begin(), v.end());
+        for (const double x : v)
+            m.marks.push_back({name, x});
     }
-    return marks;
+    return m;
 }
 
 std::string quoted_path(std::string_view path) {

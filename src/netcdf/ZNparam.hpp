@@ -110,11 +110,19 @@ struct NetcdfLock : std::lock_guard<std::recursive_mutex> {
 // The path of an open file as netCDF holds it, for messages; "?" when the library cannot say.
 std::string nc_file_path(int ncid);
 
-// The values that mark missing data in variable varid of an open file, the one rule of every reader:
+// The marks of missing data that variable varid of an open file gives, the one rule of every reader:
 // each value of its numeric "_FillValue" and "missing_value" attributes, as many as each holds, in
 // double (which holds every value of the types a file stores). An attribute of text, or one that cannot
-// be read, marks nothing.
-std::vector<double> missing_marks(int ncid, int varid);
+// be read, marks nothing, but it is given.
+struct MissingMarks {
+    struct Mark {
+        const char* attribute; // "_FillValue" or "missing_value"
+        double value;
+    };
+    bool given = false; // the variable carries either attribute, of whatever type
+    std::vector<Mark> marks;
+};
+MissingMarks missing_marks(int ncid, int varid);
 
 // A path in a message: in double quotes, a tab, carriage return or line feed shown as \t, \r, \n and
 // any other control character as \xNN.

@@ -197,7 +197,10 @@ int DatasetNc::read_pixel(int varid, std::size_t col, std::size_t row, std::int3
 }
 
 std::vector<double> DatasetNc::missing_marks(int varid) const {
-    return velkar::missing_marks(id_, varid);
+    std::vector<double> values;
+    for (const MissingMarks::Mark& m : velkar::missing_marks(id_, varid).marks)
+        values.push_back(m.value);
+    return values;
 }
 
 } // namespace velkar

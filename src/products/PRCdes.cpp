@@ -193,9 +193,9 @@ void read_accumulation(State& st, int FILEid, std::string_view name, int record,
 // The rounding of an accumulated total (rain, plus snow where named) as read from the file: the sum of
 // the packing steps of its parts, 0 where they are not packed.
 float accumulation_step(int FILEid, const DesNames& n) {
-    double step = zn_packing_step(FILEid, n.rain);
+    double step = zn_packing_step(FILEid, n.rain).value_or(0.0);
     if (named(n.snow))
-        step += zn_packing_step(FILEid, n.snow);
+        step += zn_packing_step(FILEid, n.snow).value_or(0.0);
     return static_cast<float>(step);
 }
 

@@ -226,6 +226,51 @@ TEST_F(FileChoice, NestedModelYearEnd) {
     EXPECT_EQ(st.LSCdat, (std::array<float, 4>{2001, 1, 1, 0}));
 }
 
+// Date words packed as NCO packs them in a file without a CF "Conventions" attribute, "date" included:
+// each reads as the whole number it packs (HOUR 6 unpacks to 5.9999), so every date of a month finds its
+// record and carries its words, in the ECMWF form and in the nested model's.
+TEST_F(FileChoice, PackedDateWordsAreTheWholeNumbersTheyPack) {
+    std::vector<float> dates, months, days, hours;
+    for (int day = 1; day <= 31; ++day)
+        for (int hour = 0; hour < 24; hour += 6) {
+            dates.push_back(static_cast<float>(10000 + 100 * day + hour));
+            months.push_back(1.0f);
+            days.push_back(static_cast<float>(day));
+            hours.push_back(static_cast<float>(hour));
+        }
+    const std::vector<float> years(dates.size(), 2000.0f);
+    for (const char* code : {"ER5", "ZEB"}) {
+        SCOPED_TRACE(code);
+        const bool zeb = std::string(code) == "ZEB";
+        st.LSCcod = code;
+        NcFixture f(dir.file("packed.nc"));
+        f.record_axis("time", ramp(0.0f, 6.0f, static_cast<int>(dates.size())));
+        const auto packed = [&](const char* name, const std::vector<float>& v) {
+            const ShortPacking p(v, {}, PackForm::ncpdq);
+            std::vector<float> stored;
+            for (const float x : v)
+                stored.push_back(p.pack(x));
+            f.var(name, {"time"}, stored, NC_SHORT).packed(p.has_scale ? p.scale : NAN, p.offset);
+        };
+        packed("date", dates);
+        packed(zeb ? "year" : "YEAR", years);
+        if (!zeb) {
+            packed("MONTH", months);
+            packed("DAY", days);
+            packed("HOUR", hours);
+        }
+        f.write();
+        list({"packed.nc"});
+        at(2000, 1, 1, 0);
+        for (std::size_t n = 1; n <= dates.size(); ++n, st.DAT_H += 6) {
+            LSCinp(st);
+            ASSERT_EQ(st.LSCtim, static_cast<int>(n));
+            ASSERT_EQ(st.LSCdat, (std::array<float, 4>{2000, 1, days[n - 1], hours[n - 1]}));
+        }
+        st.out.clear_captured();
+    }
+}
+
 // Damaged time values and date words stop the search naming the file, what is wrong and the date
 // asked, instead of choosing a wrong record or printing asterisks.
 struct DamagedCase {
