@@ -4,10 +4,9 @@
 #include <cstring>
 #include <stdexcept>
 
-#include <sys/stat.h>
-
 #include "fortio/format_parse.hpp"
 #include "fortio/fortio.hpp"
+#include "fortio/input_file.hpp"
 #include "fortio/read_fields.hpp"
 #include "fortio/stop.hpp"
 
@@ -34,19 +33,15 @@ std::string quoted_trimmed(std::string_view t) {
 } // namespace
 
 LineReader::LineReader(std::string path, std::string_view what) : path_(std::move(path)) {
+    const std::string irregular = irregular_file_fault(path_, "a text file");
+    if (!irregular.empty())
+        stop(error_unit(),
+             {StopLine::text("Error: file \"" + path_ + "\"" + field_part(what) + ": " + irregular)});
     f_ = std::fopen(path_.c_str(), "rb");
     if (f_ == nullptr) {
         const int err = errno;
         stop(error_unit(), {StopLine::text("Error: file \"" + path_ + "\"" + field_part(what) +
                                            ": cannot be opened (" + std::strerror(err) + ")")});
-    }
-    // A directory opens for reading on POSIX systems and then reads as an empty file.
-    struct stat info {};
-    if (fstat(fileno(f_), &info) == 0 && S_ISDIR(info.st_mode)) {
-        std::fclose(f_);
-        f_ = nullptr;
-        stop(error_unit(), {StopLine::text("Error: file \"" + path_ + "\"" + field_part(what) +
-                                           ": is a directory, not a text file")});
     }
 }
 

@@ -150,6 +150,26 @@ std::string nc_file_path(int ncid) {
     return path;
 }
 
+MissingMarks missing_marks(int ncid, int varid) {
+    const NetcdfLock lock;
+    MissingMarks m;
+    for (const char* name : {"_FillValue", "missing_value"}) {
+        nc_type type = NC_NAT;
+        std::size_t len = 0;
+        if (nc_inq_att(ncid, varid, name, &type, &len) != NC_NOERR)
+            continue;
+        m.given = true;
+        if (type == NC_CHAR || type == NC_STRING || len == 0)
+            continue;
+        std::vector<double> v(len);
+        if (nc_get_att_double(ncid, varid, name, v.data()) != NC_NOERR)
+            continue;
+        for (const double x : v)
+            m.marks.push_back({name, x});
+    }
+    return m;
+}
+
 std::string quoted_path(std::string_view path) {
     static constexpr char HEX[] = "0123456789abcdef";
     std::string s = "\"";
@@ -177,10 +197,10 @@ int zn_open(State& st, TextArg FILEnc, bool write, std::string_view label) {
     const std::string path = file_name(FILEnc.view());
     // Quoted, with its control characters shown: a tab at the end of a list file's line is invisible.
     const std::string opening = "Error opening file: " + quoted_path(path);
-    const std::string truncated = classic_truncation(path);
-    if (!truncated.empty()) {
+    const std::string unreadable = input_file_fault(path);
+    if (!unreadable.empty()) {
         st.out.list({opening});
-        stop(st.out, {StopLine::text("Error: file \"" + path + "\": " + truncated)});
+        stop(st.out, {StopLine::text("Error: file \"" + path + "\": " + unreadable)});
     }
     int id = -1;
     const int status = nc_open(path.c_str(), write ? NC_WRITE : NC_NOWRITE, &id);

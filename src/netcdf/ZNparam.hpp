@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "blocks/state.hpp"
 #include "core/array.hpp"
@@ -108,6 +109,20 @@ struct NetcdfLock : std::lock_guard<std::recursive_mutex> {
 
 // The path of an open file as netCDF holds it, for messages; "?" when the library cannot say.
 std::string nc_file_path(int ncid);
+
+// The marks of missing data that variable varid of an open file gives, the one rule of every reader:
+// each value of its numeric "_FillValue" and "missing_value" attributes, as many as each holds, in
+// double (which holds every value of the types a file stores). An attribute of text, or one that cannot
+// be read, marks nothing, but it is given.
+struct MissingMarks {
+    struct Mark {
+        const char* attribute; // "_FillValue" or "missing_value"
+        double value;
+    };
+    bool given = false; // the variable carries either attribute, of whatever type
+    std::vector<Mark> marks;
+};
+MissingMarks missing_marks(int ncid, int varid);
 
 // A path in a message: in double quotes, a tab, carriage return or line feed shown as \t, \r, \n and
 // any other control character as \xNN.

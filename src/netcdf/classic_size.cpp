@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "fortio/input_file.hpp"
+
 namespace velkar {
 
 namespace {
@@ -337,6 +339,11 @@ std::string classic_misfit(const std::string& path) {
                    std::to_string(CLASSIC_OFFSET_MAX) + " bytes";
     }
     return "";
+}
+
+std::string input_file_fault(const std::string& path) {
+    const std::string irregular = irregular_file_fault(path);
+    return irregular.empty() ? classic_truncation(path) : irregular;
 }
 
 } // namespace velkar

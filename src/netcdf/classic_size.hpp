@@ -37,4 +37,8 @@ std::string classic_misfit(const std::string& path);
 // cut); empty when the file is whole or not classic.
 std::string classic_truncation(const std::string& path);
 
+// Why the input file at path is not opened at all: a path that is no regular file once links are
+// followed ("is a FIFO, not a regular file"), or the truncation of a classic file; empty otherwise.
+std::string input_file_fault(const std::string& path);
+
 } // namespace velkar

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "fortio/input_file.hpp"
 #include "fortio/stop.hpp"
 #include "netcdf/ZNparam.hpp"
 #include "netcdf/classic_size.hpp"
@@ -22,14 +23,18 @@ std::string quoted_var(std::string_view name) {
 
 DatasetNc::DatasetNc(std::string path) : path_(std::move(path)) {
     const NetcdfLock lock;
-    const std::string truncated = classic_truncation(path_);
-    if (!truncated.empty())
-        fail("ncopen", "", truncated);
+    const std::string unreadable = input_file_fault(path_);
+    if (!unreadable.empty())
+        fail("ncopen", "", unreadable);
     check(nc_open(path_.c_str(), NC_NOWRITE, &id_), "ncopen", "");
 }
 
 bool DatasetNc::opens(const std::string& path) {
     const NetcdfLock lock;
+    // A FIFO would block the open below; it is there, but no data set.
+    const std::string irregular = irregular_file_fault(path);
+    if (!irregular.empty())
+        fail_at(path, "ncopen", "", irregular);
     int id = -1;
     if (nc_open(path.c_str(), NC_NOWRITE, &id) != NC_NOERR)
         return false;
@@ -51,19 +56,19 @@ void DatasetNc::close() {
         check(nc_close(id), "ncclose", "");
 }
 
-std::string DatasetNc::failure_line(std::string_view operation, std::string_view item,
-                                    std::string_view error) const {
+void DatasetNc::fail_at(const std::string& path, std::string_view operation, std::string_view item,
+                        std::string_view error) {
     std::string line(operation);
-    line += ": " + path_;
+    line += ": " + path;
     if (!item.empty())
         line += ": " + std::string(item);
     line += ": " + std::string(error);
-    return line;
+    std::fflush(stdout); // the log so far comes before the failure line
+    stop(error_unit(), {StopLine::text(line)}, STOP_NETCDF_READER);
 }
 
 void DatasetNc::fail(std::string_view operation, std::string_view item, std::string_view error) const {
-    std::fflush(stdout); // the log so far comes before the failure line
-    stop(error_unit(), {StopLine::text(failure_line(operation, item, error))}, STOP_NETCDF_READER);
+    fail_at(path_, operation, item, error);
 }
 
 void DatasetNc::check(int status, std::string_view operation, std::string_view item) const {
@@ -191,18 +196,11 @@ int DatasetNc::read_pixel(int varid, std::size_t col, std::size_t row, std::int3
     return nc_get_vara_int(id_, varid, start, count, &out);
 }
 
-bool DatasetNc::float_attribute(int varid, std::string_view name, std::string_view att, float& value) {
-    const NetcdfLock lock;
-    const std::string a(att);
-    std::size_t len = 0;
-    const int status = nc_inq_attlen(id_, varid, a.c_str(), &len);
-    if (status == NC_ENOTATT)
-        return false;
-    check(status, "ncattinq", quoted_var(name) + " attribute " + a);
-    if (len != 1)
-        fail("ncattget", quoted_var(name) + " attribute " + a, "not one value");
-    check(nc_get_att_float(id_, varid, a.c_str(), &value), "ncattget", quoted_var(name) + " attribute " + a);
-    return true;
+std::vector<double> DatasetNc::missing_marks(int varid) const {
+    std::vector<double> values;
+    for (const MissingMarks::Mark& m : velkar::missing_marks(id_, varid).marks)
+        values.push_back(m.value);
+    return values;
 }
 
 } // namespace velkar

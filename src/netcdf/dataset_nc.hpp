@@ -17,7 +17,8 @@ class DatasetNc {
 public:
     explicit DatasetNc(std::string path); // opens read-only
     // Whether netCDF opens the file read-only (it is closed again at once): for readers that answer a
-    // missing data set with a message of their own.
+    // missing data set with a message of their own. A path that is there but is no regular file (a
+    // FIFO, a directory) fails as the constructor does.
     static bool opens(const std::string& path);
     ~DatasetNc();
     DatasetNc(const DatasetNc&) = delete;
@@ -61,8 +62,9 @@ public:
     // without stopping, for a reader that reports a failed pixel before it stops (through check).
     int read_pixel(int varid, std::size_t col, std::size_t row, std::int32_t& out);
 
-    // The numeric attribute att of the variable as a 4-byte float; false when the variable has none.
-    bool float_attribute(int varid, std::string_view name, std::string_view att, float& value);
+    // The values that mark missing data in the variable, by the rule of every reader (missing_marks of
+    // libZN): its numeric "_FillValue" and "missing_value", as many values as each holds.
+    std::vector<double> missing_marks(int varid) const;
 
     void close();
     const std::string& path() const { return path_; }
@@ -75,7 +77,9 @@ public:
     [[noreturn]] void fail(std::string_view operation, std::string_view item, std::string_view error) const;
 
 private:
-    std::string failure_line(std::string_view operation, std::string_view item, std::string_view error) const;
+    // fail() of the data set at path.
+    [[noreturn]] static void fail_at(const std::string& path, std::string_view operation,
+                                     std::string_view item, std::string_view error);
     void expect_room(bool fits, std::string_view name) const;
 
     std::string path_;

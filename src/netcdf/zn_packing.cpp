@@ -13,7 +13,6 @@ namespace velkar {
 
 namespace {
 
-constexpr const char* MARK_ATTS[] = {"_FillValue", "missing_value"};
 constexpr int MARK_DIGITS = 6; // a float mark as ncdump shows it: 1e+21, not 1.00000002e+21
 
 // The type's name as ncdump prints it.
@@ -111,33 +110,21 @@ bool packing_att(PackingRead& r, int ncid, int varid, std::string_view name, con
 // The marks of a packed variable of this type. An attribute of text, or one that cannot be read,
 // marks nothing, but it is given: the default fill then does not stand in.
 void read_marks(PackingRead& r, int ncid, int varid, std::string_view name, nc_type type) {
-    bool given = false;
-    std::optional<std::pair<const char*, double>> unheld;
-    for (const char* att : MARK_ATTS) {
-        nc_type at = NC_NAT;
-        std::size_t len = 0;
-        if (nc_inq_att(ncid, varid, att, &at, &len) != NC_NOERR)
-            continue;
-        given = true;
-        if (at == NC_CHAR || at == NC_STRING || len == 0)
-            continue;
-        std::vector<double> v(len);
-        if (nc_get_att_double(ncid, varid, att, v.data()) != NC_NOERR)
-            continue;
-        for (const double m : v) {
-            if (const std::optional<double> s = as_stored(type, m))
-                r.packing.marks.push_back(*s);
-            else if (!unheld)
-                unheld.emplace(att, m);
-        }
+    const MissingMarks given = missing_marks(ncid, varid);
+    std::optional<MissingMarks::Mark> unheld;
+    for (const MissingMarks::Mark& m : given.marks) {
+        if (const std::optional<double> s = as_stored(type, m.value))
+            r.packing.marks.push_back(*s);
+        else if (!unheld)
+            unheld = m;
     }
-    if (!given && type == NC_SHORT)
+    if (!given.given && type == NC_SHORT)
         r.packing.marks.push_back(NC_FILL_SHORT);
-    if (!given && type == NC_INT)
+    if (!given.given && type == NC_INT)
         r.packing.marks.push_back(NC_FILL_INT);
     if (r.packing.marks.empty() && unheld) {
-        r.fault = PackingFault{"the missing-value mark " + message_double(unheld->second, MARK_DIGITS) +
-                                   " (" + unheld->first + ") of variable " + std::string(name),
+        r.fault = PackingFault{"the missing-value mark " + message_double(unheld->value, MARK_DIGITS) + " (" +
+                                   unheld->attribute + ") of variable " + std::string(name),
                                nc_file_path(ncid),
                                "is no value of its packed type " + std::string(type_name(type)) +
                                    ", so no stored value can be marked missing: mark missing data with a "

@@ -15,6 +15,7 @@
 #include "fortio/fortio.hpp"
 #include "fortio/stop.hpp"
 #include "interp/intbic.hpp"
+#include "netcdf/ZNread.hpp"
 #include "products/DEShgd.hpp"
 #include "products/PRCdes_alpert.hpp"
 #include "products/PRCdes_conserve.hpp"
@@ -35,10 +36,15 @@ constexpr int SURFACE = INTnz;                        // surface slot of the int
 constexpr int LEVEL_BREAK = 20;                       // the level log starts a new line before this level
 constexpr std::string_view BLANK_CODE = "   ";
 // Accumulated precipitation, in the file's unit (m for the nested model's files): model and packed
-// accumulations dip this far below 0, and below their last total, by rounding alone.
+// accumulations dip this far below 0, and an unpacked total below its last one, by rounding alone.
 constexpr float ACCUMULATION_NOISE = 1.0e-6f;
 constexpr ValueBounds ACCUMULATIONS{.lo = -ACCUMULATION_NOISE,
                                     .after = ": an accumulated amount is not negative"};
+// A missing accumulation (a packed fill reads as MISSING_STORED) would pass for that much rain.
+constexpr ValueBounds ACCUMULATIONS_GIVEN{.hi = MISSING_MARKS_FROM,
+                                          .hi_refused = true,
+                                          .after =
+                                              ": a missing mark, but an accumulated amount must be given"};
 
 // Forcing variable names of the rain disaggregation; "-" marks a field the forcing does not give.
 struct DesNames {
@@ -160,14 +166,18 @@ void read_coordinates(State& st, DateReader& in, const DesNames& n) {
 }
 
 // An accumulated amount (rain or snow) as read from record `record`: a value below -ACCUMULATION_NOISE,
-// or one that is not a number, stops the run naming the file, the variable, the record and the point.
+// one at or above the missing marks, or one that is not a number, stops the run naming the file, the
+// variable, the record and the point.
 void check_accumulation(State& st, int FILEid, std::string_view name, int record, const Array2<float>& v) {
     const std::string path = nc_file_path(FILEid);
     for (int j = 1; j <= st.LSCnj; ++j)
-        for (int i = 1; i <= st.LSCni; ++i)
-            check_value(st.out, path, v(i, j), ACCUMULATIONS, [&] {
+        for (int i = 1; i <= st.LSCni; ++i) {
+            const auto where = [&] {
                 return field_variable(name) + ", " + field_record(record) + ", " + field_point(i, j);
-            });
+            };
+            check_value(st.out, path, v(i, j), ACCUMULATIONS, where);
+            check_value(st.out, path, v(i, j), ACCUMULATIONS_GIVEN, where);
+        }
 }
 
 // read_forcing_record of an accumulated amount, checked.
@@ -176,12 +186,22 @@ void read_accumulation(State& st, int FILEid, std::string_view name, int record,
     check_accumulation(st, FILEid, name, record, v);
 }
 
+// The rounding of an accumulated total (rain, plus snow where named) as read from the file: the sum of
+// the packing steps of its parts, 0 where they are not packed.
+float accumulation_step(int FILEid, const DesNames& n) {
+    double step = zn_packing_step(FILEid, n.rain).value_or(0.0);
+    if (named(n.snow))
+        step += zn_packing_step(FILEid, n.snow).value_or(0.0);
+    return static_cast<float>(step);
+}
+
 // Accumulated precipitation of the record before the first date, when the file holds one.
 void previous_total(State& st, int id, const DesNames& n) {
     SaveProducts& s = st.saved.get<SaveProducts>();
     if (st.ITEnum != 1)
         return;
     if (named(n.rain) && st.LSCtim > 1) {
+        s.previous_total_step = accumulation_step(id, n);
         read_accumulation(st, id, n.rain, st.LSCtim - 1, st.LSC_pr);
         if (named(n.snow)) {
             read_accumulation(st, id, n.snow, st.LSCtim - 1, s.LSC_SF);
@@ -260,7 +280,8 @@ void surface_slot(State& st, DateReader& in, const DesNames& n) {
 }
 
 // The first point (in storage order) of a date where the accumulated total falls below the previous
-// one: a restart of the accumulation, as a new run of the model that wrote the file starts from zero.
+// one by more than rounding: a restart of the accumulation, as a new run of the model that wrote the
+// file starts from zero.
 struct AccumulationFall {
     bool found = false;
     int i = 0, j = 0;
@@ -268,7 +289,10 @@ struct AccumulationFall {
 };
 
 // Precipitation of the forcing interval: the accumulated total of this record less that of the previous
-// date (or of the record before the first date). A fall is kept as the interval's (negative) amount.
+// date (or of the record before the first date). A total that falls by more than rounding has restarted,
+// so what fell since the restart is the new total itself; a smaller fall is rounding, and no rain.
+// Rounding is ACCUMULATION_NOISE, or the larger packing step of the two totals, as a dry point unpacks a
+// step apart from two files packed with different factors.
 AccumulationFall interval_precipitation(State& st, DateReader& in, const DesNames& n) {
     SaveProducts& s = st.saved.get<SaveProducts>();
     AccumulationFall fall;
@@ -282,13 +306,23 @@ AccumulationFall interval_precipitation(State& st, DateReader& in, const DesName
         check_accumulation(st, in.id(), n.snow, st.LSCtim, s.LSC_SF);
         over_window(st, [&](int i, int j) { st.LSC_pr(i, j) = st.LSC_pr(i, j) + s.LSC_SF(i, j); });
     }
+    const float step = accumulation_step(in.id(), n);
+    const float rounding = std::max({ACCUMULATION_NOISE, s.previous_total_step, step});
     over_window(st, [&](int i, int j) {
-        s.LSCDPR(i, j) = s.previous_total_known ? st.LSC_pr(i, j) - st.LSCppr(i, j) : 0.0f;
-        if (!fall.found && s.LSCDPR(i, j) < -ACCUMULATION_NOISE)
-            fall = {true, i, j, st.LSCppr(i, j), st.LSC_pr(i, j)};
+        const float d = s.previous_total_known ? st.LSC_pr(i, j) - st.LSCppr(i, j) : 0.0f;
+        if (d >= 0.0f) {
+            s.LSCDPR(i, j) = d;
+        } else if (d >= -rounding) {
+            s.LSCDPR(i, j) = 0.0f;
+        } else {
+            s.LSCDPR(i, j) = st.LSC_pr(i, j);
+            if (!fall.found)
+                fall = {true, i, j, st.LSCppr(i, j), st.LSC_pr(i, j)};
+        }
     });
     des_field(st, s.LSCDPR, st.VKRpr0);
     s.previous_total_known = true;
+    s.previous_total_step = step;
     return fall;
 }
 
@@ -298,11 +332,11 @@ void note_fall(State& st, int FILEid, const DesNames& n, const AccumulationFall&
     if (!fall.found || !st.saved.get<SaveProducts>().falls_noted.insert(path).second)
         return;
     const std::string total = std::string(n.rain) + (named(n.snow) ? " + " + std::string(n.snow) : "");
-    st.out.list(
-        {"Note : PRCdes: accumulated " + total + " in \"" + path + "\" falls at " + field_record(st.LSCtim) +
-         ", " + field_point(fall.i, fall.j) + " (" + message_number(fall.from) + " to " +
-         message_number(fall.to) +
-         "), the first fall in this file; falls are kept as negative precipitation of their interval"});
+    st.out.list({"Note : PRCdes: accumulated " + total + " in \"" + path + "\" falls at " +
+                 field_record(st.LSCtim) + ", " + field_point(fall.i, fall.j) + " (" +
+                 message_number(fall.from) + " to " + message_number(fall.to) +
+                 "), the first fall in this file; a fall is taken as a restart of the accumulation, and the "
+                 "precipitation of its interval as the new total"});
 }
 
 void level_log(State& st, int k) {

@@ -20,6 +20,7 @@ struct SaveProducts {
     Array2<float> TMP2DU{{mx, my}}, TMP2DV{{mx, my}}; // one level of u and v at the grid points
     float dxL = 0.0f, dyL = 0.0f;      // forcing spacings of the date, m (block sizes of the conservation)
     bool previous_total_known = false; // LSC_pr holds the accumulated total of the previous date
+    float previous_total_step = 0.0f;  // packing step of that total (0 unpacked), unit of its file
     std::set<std::string> falls_noted; // forcing files whose accumulated total was seen to fall
     // Forcing code handed to the vertical coordinates: the family of the control file's code, set by
     // check_rain_forcing.

@@ -12,6 +12,7 @@
 #include "fortio/field_checks.hpp"
 #include "fortio/finite_real.hpp"
 #include "fortio/fortio.hpp"
+#include "fortio/input_file.hpp"
 #include "fortio/stop.hpp"
 #include "netcdf/for2nc.hpp"
 #include "surface/AWSgeo.hpp"
@@ -78,13 +79,15 @@ void ramp_cache_in(State& st, std::string_view routine) {
 // each framed by its 4-byte little-endian length.
 class RampPointFile {
 public:
-    explicit RampPointFile(State& st) : st_(st), f_(std::fopen(std::string(RAMP_POINT_FILE).c_str(), "rb")) {
+    explicit RampPointFile(State& st) : st_(st) {
+        const std::string path(RAMP_POINT_FILE);
+        const std::string irregular = irregular_file_fault(path);
+        if (!irregular.empty())
+            fail(irregular);
+        f_ = std::fopen(path.c_str(), "rb");
         if (f_ == nullptr) {
             const int err = errno;
-            st_.out.flush();
-            stop(error_unit(),
-                 {StopLine::text(ramp_file_error(RAMP_POINT_FILE, std::string("cannot be opened (") +
-                                                                      std::strerror(err) + ")"))});
+            fail(std::string("cannot be opened (") + std::strerror(err) + ")");
         }
     }
     ~RampPointFile() { std::fclose(f_); }
@@ -105,14 +108,15 @@ public:
     }
 
 private:
-    [[noreturn]] void bad_record() {
+    [[noreturn]] void fail(const std::string& what) {
         st_.out.flush();
-        stop(error_unit(), {StopLine::text(ramp_file_error(RAMP_POINT_FILE, "record " + std::to_string(n_) +
-                                                                                ": not a record of three "
-                                                                                "4-byte reals"))});
+        stop(error_unit(), {StopLine::text(ramp_file_error(RAMP_POINT_FILE, what))});
+    }
+    [[noreturn]] void bad_record() {
+        fail("record " + std::to_string(n_) + ": not a record of three 4-byte reals");
     }
     State& st_;
-    std::FILE* f_;
+    std::FILE* f_ = nullptr;
     long n_ = 0;
 };
 

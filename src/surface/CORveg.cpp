@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fortio/field_checks.hpp"
+#include "fortio/finite_real.hpp"
 #include "fortio/stop.hpp"
 #include "grids/GEOpro.hpp"
 #include "netcdf/ZNparam.hpp"
@@ -23,6 +24,8 @@ constexpr int TITLE_TILDES = 29;
 constexpr int TABLE_HEADER_LINES = 4;
 constexpr int TABLE_VALUES = 1 + SVT_CLASSES + 3 + 1; // code, shares, three unused shares, roughness
 constexpr int LAST_LAND_CODE = 48;
+// No land cover is rougher than 10 m (a city's centre or a tall forest reach a few metres).
+constexpr ValueBounds TABLE_ROUGHNESS_M{.lo = 0.0f, .hi = 10.0f};
 
 // Merging steps, target <- source: within each height group into its middle class, then across groups.
 constexpr std::array<std::array<int, 2>, 10> MERGES = {
@@ -130,8 +133,11 @@ CorineTable read_corine_table(State& st, const std::string& path) {
             stop(st.out, {{"CORveg: error reading CORINEtab.txt "}});
         auto& row = t.convert[static_cast<std::size_t>(code - 1)];
         for (int c = 0; c < SVT_CLASSES; ++c)
-            row[static_cast<std::size_t>(c)] = v[static_cast<std::size_t>(1 + c)];
-        t.z0[static_cast<std::size_t>(code - 1)] = v[TABLE_VALUES - 1];
+            row[static_cast<std::size_t>(c)] =
+                require_within(in, field + ", share of class " + std::to_string(c) + " (%)",
+                               v[static_cast<std::size_t>(1 + c)], PERCENTS);
+        t.z0[static_cast<std::size_t>(code - 1)] =
+            require_within(in, field + ", roughness length (m)", v[TABLE_VALUES - 1], TABLE_ROUGHNESS_M);
     }
     return t;
 }

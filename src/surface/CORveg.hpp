@@ -42,7 +42,8 @@ struct CorineTable {
 // Reads `path`: four header lines, then 50 list-directed records of 18 values (code, 13 shares, three
 // unused shares, roughness). A missing, short or unreadable file stops the run with the text readers'
 // error; a record whose code is not its position prints "CORveg: error reading CORINEtab.txt " and
-// stops.
+// stops. A class share outside 0 .. 100 %, or a roughness length outside 0 .. 10 m, not finite either,
+// stops the run naming the table, the line, the record and the value.
 CorineTable read_corine_table(State& st, const std::string& path);
 
 // Land cover of one point from the code fractions of its cell (index code - 1) and the number of

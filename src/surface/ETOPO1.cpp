@@ -30,7 +30,7 @@ constexpr int ETOG_NY = 2160;
 constexpr int ETOG_BAND = 1300;
 constexpr int PIECE_ROWS = 64;           // rows converted per read, which bounds the integer buffer
 constexpr double ETO1_LON_LIMIT = 360.0; // degrees either way: 0 .. 360 and -180 .. 180 alike
-constexpr double ETO1_LAT_LIMIT = 90.0;
+constexpr double BAND_LAT_LIMIT = 90.0;
 
 // ---------------------------------------------------------------------------------------------------
 // Band readers
@@ -130,6 +130,16 @@ void check_band_axis(State& st, const std::string& path, std::string_view name, 
         field_stop(st.out, path, field_variable(name), fault);
 }
 
+void check_band_latitudes(State& st, const std::string& path, std::string_view name,
+                          const std::vector<double>& v) {
+    check_band_axis(st, path, name, v, BAND_LAT_LIMIT);
+    if (v.size() >= 2 && v[1] < v[0])
+        field_stop(st.out, path, field_variable(name),
+                   "runs north to south (" + message_number(static_cast<float>(v.front())) + " to " +
+                       message_number(static_cast<float>(v.back())) +
+                       "); it must run south to north (cdo invertlat turns it)");
+}
+
 void axis_floats(const std::vector<double>& v, float shift, Array1<float>& a) {
     a.reshape({static_cast<int>(v.size())});
     for (std::size_t k = 0; k < v.size(); ++k)
@@ -181,7 +191,7 @@ void ETOPO1(State& st) {
     BandWork& w = st.saved.get<SaveSurface>().etopo1;
     const std::vector<double> x = nc.read_doubles(g.x, "x"), y = nc.read_doubles(g.y, "y");
     check_band_axis(st, nc.path(), "x", x, ETO1_LON_LIMIT);
-    check_band_axis(st, nc.path(), "y", y, ETO1_LAT_LIMIT);
+    check_band_latitudes(st, nc.path(), "y", y);
     axis_floats(x, 0.0f, w.lon_axis);
     axis_floats(y, 0.0f, w.lat_axis);
 

@@ -14,8 +14,8 @@ namespace velkar {
 
 // VKR_sh (m, floored at 0), VKRsol (1 open water, 4 land) and, on water, VKRice = 0 from
 // ETOdir's "ETOPO1/etopo1.nc" (x, y and z; at most 21601 x 10801, the whole globe at 1 arc-minute).
-// Axes checked with check_band_axis; a height of the band read outside -11000 .. 9000 m stops the run
-// naming the point and the value (status 1).
+// Axes checked with check_band_axis (the latitudes with check_band_latitudes); a height of the band
+// read outside -11000 .. 9000 m stops the run naming the point and the value (status 1).
 void ETOPO1(State& st);
 
 // The five-minute variant (ETOdir's "etopo.nc": lon 0..360, lat north to south, topo; at most
@@ -43,6 +43,12 @@ int band_first_row(int JLO, int JHI, int nj, int nb);
 // strictly monotonic; else the run stops naming the file, the axis and the value.
 void check_band_axis(State& st, const std::string& path, std::string_view name, const std::vector<double>& v,
                      double limit);
+
+// A file's latitude axis of a band reader: check_band_axis within -90 .. 90, and running south to north,
+// as the band and its bracket search take it; an axis stored north to south stops the run naming the
+// file and the axis, with the remedy.
+void check_band_latitudes(State& st, const std::string& path, std::string_view name,
+                          const std::vector<double>& v);
 
 // A file axis as 4-byte floats, each value minus shift (degrees).
 void axis_floats(const std::vector<double>& v, float shift, Array1<float>& a);

@@ -8,7 +8,6 @@
 
 #include "core/lon_difference.hpp"
 #include "fortio/field_checks.hpp"
-#include "fortio/finite_real.hpp"
 #include "fortio/stop.hpp"
 #include "netcdf/dataset_nc.hpp"
 #include "surface/surface_types.hpp"
@@ -61,14 +60,11 @@ std::vector<float> gswp_field(DatasetNc& nc, std::string_view name, std::size_t 
     return v;
 }
 
-// The land mask holds 0 (sea) or 1 (land); any other value is neither, though the search would take it
-// as land: a no-data mark of a converted file (-9999 at sea) would put the nearest soil in the sea.
-std::string gswp_mask_fault(float land) {
-    std::string fault = ValueBounds{}.fault(land);
-    if (fault.empty() && land != 0.0f && land != 1.0f)
-        fault = message_number(land) + " is neither 0 (sea) nor 1 (land)";
-    return fault;
-}
+// The land mask holds 0 at sea and, on land, 1 or the land's share of the cell (a mask made from a relief
+// data set gives coasts their fraction). A value below 0 or above 1 is neither, though the search would
+// take it as land: a no-data mark of a converted file (-9999 at sea) would put the nearest soil in the
+// sea.
+constexpr ValueBounds GSWP_LAND_MASK{.lo = 0.0f, .hi = 1.0f, .after = ": 0 is sea, above 0 up to 1 land"};
 
 // The axes as the forcing's are checked, and the land mask; the class and albedo are used at land cells
 // only, so the fill that sea cells may hold (NaN) is accepted.
@@ -88,9 +84,7 @@ void gswp_check(State& st, const std::string& path, const GswpSoil& d) {
                 };
             };
             const float land = d.at(d.landmask, ix, iy);
-            fault = gswp_mask_fault(land);
-            if (!fault.empty())
-                field_stop(st.out, path, at("LANDMASK")(), fault);
+            check_value(st.out, path, land, GSWP_LAND_MASK, at("LANDMASK"));
             if (land == 0.0f)
                 continue;
             check_value(st.out, path, d.at(d.soilclass, ix, iy), ValueBounds{}, at("SOILCLASS"));

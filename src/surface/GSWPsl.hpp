@@ -23,8 +23,9 @@
 // set that cannot be opened stops the run with a warning block naming it (status 1); any other netCDF
 // failure stops it as the surface readers do (status 3). Values no soil data set holds stop the run
 // (status 1, naming the variable and the cell): LON or LAT not finite, not strictly monotonic or beyond
-// 360 and 90 degrees; a LANDMASK other than 0 (sea) and 1 (land); SOILCLASS or ALBEDO_SOIL not finite
-// at a land cell (sea cells may hold a NaN fill).
+// 360 and 90 degrees; a LANDMASK outside 0 (sea) to 1 (land: any value above 0, a coast's fraction
+// among them) or not finite; SOILCLASS or ALBEDO_SOIL not finite at a land cell (sea cells may hold a
+// NaN fill).
 
 #include <span>
 #include <string_view>

@@ -23,7 +23,6 @@ constexpr float LON_SHIFT_DEG = 360.0f; // the file's longitudes are 360 degrees
 // Degrees either way for the file's own longitudes, which lie a turn east of -180 .. 180; whether they
 // fit after the shift is the regridding's check.
 constexpr double ICE_LON_LIMIT = 720.0;
-constexpr double ICE_LAT_LIMIT = 90.0;
 constexpr int ICEMSK_TITLE_TILDES = 40;
 
 } // namespace
@@ -37,7 +36,7 @@ void ICEmsk(State& st) {
     BandWork& w = st.saved.get<SaveSurface>().icemsk;
     const std::vector<double> lon = nc.read_doubles(g.x, "LON"), lat = nc.read_doubles(g.y, "LAT");
     check_band_axis(st, nc.path(), "LON", lon, ICE_LON_LIMIT);
-    check_band_axis(st, nc.path(), "LAT", lat, ICE_LAT_LIMIT);
+    check_band_latitudes(st, nc.path(), "LAT", lat);
     axis_floats(lon, LON_SHIFT_DEG, w.lon_axis);
     axis_floats(lat, 0.0f, w.lat_axis);
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "control/DATcnv.hpp"
 #include "core/missing.hpp"
@@ -105,12 +106,8 @@ void sst_check_record(OutUnit& log, const DatasetNc& nc, const SaveSST& s, int r
 // than its six passes) are marked 1 in s.beyond and take the mean of the record's valid values, so that
 // no missing-value mark enters the interpolation (a spline would spread it along whole rows).
 SstRecordRange sst_read_record(OutUnit& log, DatasetNc& nc, int vsst, SaveSST& s, int rec) {
-    float mark = 0.0f;
-    std::vector<float> marks;
-    if (nc.float_attribute(vsst, "sst", "_FillValue", mark))
-        marks.push_back(mark);
-    if (nc.float_attribute(vsst, "sst", "missing_value", mark))
-        marks.push_back(mark);
+    const std::vector<double> file_marks = nc.missing_marks(vsst);
+    const std::vector<float> marks(file_marks.begin(), file_marks.end()); // "sst" is 16-bit: exact
     ValueBounds b = SST_CENTI;
     b.marks = marks;
     s.raw.resize(static_cast<std::size_t>(SST_NLON) * SST_NLAT);

@@ -43,13 +43,13 @@ struct SaveSST {
 // value is not below freezing) by the Reynolds SST of SSTdir's "sst_1981-2001_hanning.nc",
 // interpolated horizontally (HORint 1 bilinear, 3 bicubic) and linearly in time between the two weekly
 // fields around the date. The shared date iyrDAT .. jhuDAT is set to the date. Values the file marks as
-// missing (the "_FillValue" or "missing_value" of "sst", over land) are filled from their neighbours
-// before the interpolation; a nested point whose value still lies outside the range of a record's
+// missing (any value of the "_FillValue" or "missing_value" of "sst", over land) are filled from their
+// neighbours before the interpolation; a nested point whose value still lies outside the range of a record's
 // valid values, or next to a cell the fill does not reach, keeps the values the forcing gave it. A date
 // outside the file's weeks changes nothing. A failure of the netCDF library stops the run with status 3;
 // values no such file holds stop it with status 1, naming the variable and the value: a "time" that is
 // not finite and strictly increasing, and, in the two records read, a value at a cell the "mask" marks
-// as sea (non-zero) that is neither the fill or missing value nor -5 to 45 degrees Celsius.
+// as sea (non-zero) that is neither such a mark nor -5 to 45 degrees Celsius.
 void SSTint(State& st);
 
 // The date's time in the file's units (days since day 14 of year 1, year 0 a leap year), from its

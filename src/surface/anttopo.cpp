@@ -13,6 +13,7 @@
 
 #include "fortio/field_checks.hpp"
 #include "fortio/finite_real.hpp"
+#include "fortio/input_file.hpp"
 #include "fortio/stop.hpp"
 #include "grids/GEOpro.hpp"
 #include "grids/ZEBhgd.hpp"
@@ -223,6 +224,9 @@ public:
 
     void open(State& st, const std::string& path) {
         path_ = path;
+        const std::string irregular = irregular_file_fault(path);
+        if (!irregular.empty())
+            fail(st, irregular);
         f_ = std::fopen(path.c_str(), "rb");
         if (f_ == nullptr) {
             const int err = errno;

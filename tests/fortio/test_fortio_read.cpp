@@ -15,6 +15,7 @@
 #include "fortio/finite_real.hpp"
 #include "fortio/fortio.hpp"
 #include "fortio/read_fields.hpp"
+#include "support/deadline.hpp"
 #include "support/expect_stop.hpp"
 #include "support/velkar_run.hpp"
 
@@ -364,6 +365,24 @@ TEST_F(LineReaderTest, DirectoryInPlaceOfAFileIsNamedAsSuch) {
     std::filesystem::create_directory(p);
     EXPECT_EQ(stop_message([&] { LineReader r(p, "run control file"); }),
               "Error: file \"" + p + "\", field run control file: is a directory, not a text file\n");
+}
+
+// A FIFO would block the open until some process writes to it; it stops before, as a device does, and
+// a link is judged by what it leads to.
+TEST_F(LineReaderTest, FifoDeviceAndLinksToThemStopBeforeTheOpen) {
+    const std::string fifo = test::make_fifo(dir_.file("LSCfil.dat"));
+    const std::string link = dir_.file("link.dat");
+    std::filesystem::create_symlink(fifo, link);
+    struct Case {
+        std::string path, what;
+    };
+    const Case cases[] = {{fifo, "a FIFO"}, {link, "a FIFO"}, {"/dev/null", "a character device"}};
+    for (const Case& c : cases) {
+        const test::Deadline deadline;
+        EXPECT_EQ(stop_message([&] { LineReader r(c.path, "forcing list file"); }),
+                  "Error: file \"" + c.path + "\", field forcing list file: is " + c.what +
+                      ", not a text file\n");
+    }
 }
 
 // Control values must be numbers: NaN and the infinities, which a list-directed read takes, stop

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,13 @@ struct ZebForcing {
     std::function<float(int, int, int)> snow = [](int i, int j, int t) {
         return 2.0e-4f * t * t * (1.0f + 0.02f * j) + 1.0e-5f * i;
     };
+    // Where set, "rainHY" is stored packed in 16-bit integers: rain() then gives the stored values; a
+    // fill that is a number becomes its _FillValue.
+    struct Packing {
+        double scale, offset;
+        double fill = std::nan("");
+    };
+    std::optional<Packing> rain_packing;
     // Temperature and humidity default to profiles in sigma (see write_zeb) when left empty.
     std::function<float(int, int, int, int)> T;
     std::function<float(int, int, int, int)> u = [](int i, int, int k, int t) {
@@ -148,8 +156,8 @@ inline void write_zeb(const std::string& path, const ZebForcing& z) {
     });
     const Field4 q =
         z.q ? z.q : Field4([&](int, int, int k, int) { return 0.008f * z.sigma(k) * z.sigma(k); });
-    NcFixture(path)
-        .axis("x", ramp(0.0f, z.dx_km, n), "km")
+    NcFixture nc(path);
+    nc.axis("x", ramp(0.0f, z.dx_km, n), "km")
         .axis("y", ramp(0.0f, z.dx_km, m), "km")
         .axis("level", sig, "-")
         .record_axis("time", ramp(0.0f, 6.0f, R), "hours")
@@ -170,9 +178,14 @@ inline void write_zeb(const std::string& path, const ZebForcing& z) {
         .units("K")
         .var("hsenSL", {"x", "y", "time"}, f3(z.hsen))
         .units("W/m2")
-        .var("rainHY", {"x", "y", "time"}, f3(z.rain))
-        .units("m")
-        .var("snowHY", {"x", "y", "time"}, f3(z.snow))
+        .var("rainHY", {"x", "y", "time"}, f3(z.rain), z.rain_packing ? NC_SHORT : NC_FLOAT)
+        .units("m");
+    if (z.rain_packing) {
+        nc.packed(z.rain_packing->scale, z.rain_packing->offset);
+        if (!std::isnan(z.rain_packing->fill))
+            nc.fill_value(z.rain_packing->fill);
+    }
+    nc.var("snowHY", {"x", "y", "time"}, f3(z.snow))
         .units("m")
         .var("tairDY", {"x", "y", "level", "time"}, f4(T))
         .units("K")
@@ -183,8 +196,8 @@ inline void write_zeb(const std::string& path, const ZebForcing& z) {
         .var("wairDY", {"x", "y", "level", "time"}, f4(z.w))
         .units("cm/s")
         .var("qvDY", {"x", "y", "level", "time"}, f4(q))
-        .units("kg/kg")
-        .write();
+        .units("kg/kg");
+    nc.write();
 }
 
 // A run state of run mode 2 whose log is captured.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,17 +53,25 @@ public:
 
     // The DES rule of the interval between records t0 and t1.
     float interval(int i, int j, int t0, int t1) const {
-        Array2<float> d({LSCmx, LSCmy});
-        for (int J = 1; J <= z_.nj; ++J)
-            for (int I = 1; I <= z_.ni; ++I)
-                d(I, J) = total(I, J, t1) - total(I, J, t0);
-        return des_rule(*run_.st, d, i, j);
+        return des_of(i, j, [&](int I, int J) { return total(I, J, t1) - total(I, J, t0); });
+    }
+    // The DES rule of the total of record t.
+    float des_total(int i, int j, int t) const {
+        return des_of(i, j, [&](int I, int J) { return total(I, J, t); });
     }
 
     State& st() { return *run_.st; }
     std::string log() const { return run_.log(); }
 
 private:
+    float des_of(int i, int j, const std::function<float(int, int)>& f) const {
+        Array2<float> d({LSCmx, LSCmy});
+        for (int J = 1; J <= z_.nj; ++J)
+            for (int I = 1; I <= z_.ni; ++I)
+                d(I, J) = f(I, J);
+        return des_rule(*run_.st, d, i, j);
+    }
+
     InScratch here_;
     ZebForcing z_;
     RainRun run_{"ZEB", false};
@@ -97,9 +106,9 @@ TEST(PRCdes, FirstDateAtRecordFiveTakesTheIntervalSinceRecordFour) {
     EXPECT_NEAR(c.st().VKRpr0(50, 90), c.interval(50, 90, 5, 6), 1e-7f);
 }
 
-// An accumulated amount below -1e-6 m stops the run naming the file, the variable, the record and the
-// point; the tiny negatives of rounding pass.
-TEST(PRCdes, NegativeAccumulationsStopNamingFileVariableRecordAndPoint) {
+// An accumulated amount below -1e-6 m, or one marked missing (1e20 and more), stops the run naming the
+// file, the variable, the record and the point; the tiny negatives of rounding pass.
+TEST(PRCdes, NegativeAndMissingAccumulationsStopNamingFileVariableRecordAndPoint) {
     struct Case {
         const char* name;
         bool snow;           // the value is the snow's, else the rain's
@@ -109,6 +118,7 @@ TEST(PRCdes, NegativeAccumulationsStopNamingFileVariableRecordAndPoint) {
         std::string message; // "" : the date reads
     };
     const std::string negative = ": an accumulated amount is not negative";
+    const std::string missing = ": a missing mark, but an accumulated amount must be given";
     const std::vector<Case> cases = {
         {"rain of -5", false, 3, -5.0f, 3,
          "variable \"rainHY\", record 3, point (4, 5): -5 is below -1e-06" + negative},
@@ -118,6 +128,10 @@ TEST(PRCdes, NegativeAccumulationsStopNamingFileVariableRecordAndPoint) {
          "variable \"rainHY\", record 2, point (4, 5): -5 is below -1e-06" + negative},
         {"rain not a number", false, 3, std::nanf(""), 3,
          "variable \"rainHY\", record 3, point (4, 5): NaN is not a finite value"},
+        {"rain marked missing", false, 3, 1.0e21f, 3,
+         "variable \"rainHY\", record 3, point (4, 5): 1e+21 is not below 1e+20" + missing},
+        {"snow of the record before the first date at the least mark", true, 2, 1.0e20f, 3,
+         "variable \"snowHY\", record 2, point (4, 5): 1e+20 is not below 1e+20" + missing},
         {"rain of -5e-7", false, 3, -5.0e-7f, 3, ""},
         {"snow of -1e-6", true, 3, -1.0e-6f, 3, ""},
     };
@@ -139,9 +153,24 @@ TEST(PRCdes, NegativeAccumulationsStopNamingFileVariableRecordAndPoint) {
     }
 }
 
-// A total that falls between two dates (the model that wrote the file started again from zero) is
-// kept as the interval's negative amount, with one note per file at its first fall.
-TEST(PRCdes, AFallOfTheAccumulationIsKeptWithOneNotePerFile) {
+// A packed accumulation marked missing reads as the program's missing value, which stops the run
+// rather than pass for 1e21 m of rain.
+TEST(PRCdes, APackedAccumulationMarkedMissingStops) {
+    ZebForcing z;
+    z.rain = [](int i, int j, int t) { return i == 4 && j == 5 && t == 2 ? -32767.0f : 100.0f * t; };
+    z.rain_packing = ZebForcing::Packing{1.0e-4, 0.0, -32767.0};
+    RainCase c(z);
+    const test::StopSeen seen = c.try_date(1, 2);
+    EXPECT_EQ(seen.status, 1);
+    EXPECT_EQ(seen.err,
+              "Error: file \"zeb.nc\", variable \"rainHY\", record 2, point (4, 5): 1e+21 is not below "
+              "1e+20: a missing mark, but an accumulated amount must be given\n");
+}
+
+// A total that falls between two dates (the model that wrote the file started again from zero) has
+// restarted: the interval's precipitation is the new total, never negative, with one note per file at
+// its first fall.
+TEST(PRCdes, AFallOfTheAccumulationIsARestartWithOneNotePerFile) {
     ZebForcing z;
     // Restarts at records 4 and 6.
     z.rain = [](int i, int j, int t) {
@@ -156,22 +185,24 @@ TEST(PRCdes, AFallOfTheAccumulationIsKeptWithOneNotePerFile) {
     EXPECT_EQ(c.log().find("Note : PRCdes"), std::string::npos);
     c.date(4, 4);
     for (auto [i, j] : {std::pair{1, 1}, std::pair{48, 82}, std::pair{96, 165}}) {
-        EXPECT_NEAR(c.st().VKRpr0(i, j), c.interval(i, j, 3, 4), 1e-7f) << i << " " << j;
-        EXPECT_LT(c.st().VKRpr0(i, j), 0.0f);
+        EXPECT_NEAR(c.st().VKRpr0(i, j), c.des_total(i, j, 4), 1e-7f) << i << " " << j;
+        EXPECT_GT(c.st().VKRpr0(i, j), 0.0f);
     }
     const std::string note =
         "Note : PRCdes: accumulated rainHY + snowHY in \"zeb.nc\" falls at record 4, point (1, "
         "1) (" +
         message_number(z.rain(1, 1, 3)) + " to " + message_number(z.rain(1, 1, 4)) +
-        "), the first fall in this file; falls are kept as negative precipitation of their "
-        "interval";
+        "), the first fall in this file; a fall is taken as a restart of the accumulation, and the "
+        "precipitation of its interval as the new total";
     // After the line of the 2-D fields.
     EXPECT_NE(c.log().find(" - rainHY - snowHY\n" + list_directed({note}) + " 3-D fields :"),
               std::string::npos)
         << c.log();
+    // The interval after a restart is the difference again.
     c.date(5, 5);
+    EXPECT_NEAR(c.st().VKRpr0(48, 82), c.interval(48, 82, 4, 5), 1e-7f);
     c.date(6, 6);
-    EXPECT_LT(c.st().VKRpr0(1, 1), 0.0f);
+    EXPECT_NEAR(c.st().VKRpr0(1, 1), c.des_total(1, 1, 6), 1e-7f);
     const auto notes = [&] {
         const std::string log = c.log();
         std::size_t n = 0;
@@ -181,13 +212,44 @@ TEST(PRCdes, AFallOfTheAccumulationIsKeptWithOneNotePerFile) {
         return n;
     };
     EXPECT_EQ(notes(), 1u);
-    // Another file whose first record lies below the last total: a note of its own.
+    // Another file whose first record lies below the last total: a note of its own, and no rain.
     ZebForcing lower = z;
     lower.rain = [](int, int, int) { return 0.0f; };
     test::write_zeb("zeb2.nc", lower);
     c.date(7, 1, "zeb2.nc");
     EXPECT_EQ(notes(), 2u);
     EXPECT_NE(c.log().find("in \"zeb2.nc\" falls at record 1, point (1, 1)"), std::string::npos) << c.log();
+    EXPECT_EQ(max_abs(c.st().VKRpr0), 0.0f);
+}
+
+// A dry total packed into two files with different factors unpacks up to a step apart: a fall within
+// the larger step is rounding and no rain, one beyond it a restart.
+TEST(PRCdes, AFallWithinThePackingStepOfPackedTotalsIsNoRain) {
+    struct Case {
+        const char* name;
+        double offset2; // of the second file, whose step is 1.5e-4 m
+        float rain;     // expected on the grid at the second date
+        bool noted;
+    };
+    // The first file's dry total: 100 x 1e-4 + 0.01 = 0.02 m; the second's 100 x 1.5e-4 + offset2.
+    const Case cases[] = {{"0.09 mm lower", 0.00491, 0.0f, false}, {"5 mm lower", -0.01, 0.005f, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ZebForcing z;
+        z.rain = [](int, int, int) { return 100.0f; };
+        z.snow = [](int, int, int) { return 0.0f; };
+        z.rain_packing = ZebForcing::Packing{1.0e-4, 0.01};
+        RainCase c(z);
+        c.date(1, 2);
+        EXPECT_EQ(max_abs(c.st().VKRpr0), 0.0f);
+        z.rain_packing = ZebForcing::Packing{1.5e-4, k.offset2};
+        test::write_zeb("zeb2.nc", z);
+        c.date(2, 1, "zeb2.nc");
+        for (auto [i, j] : {std::pair{1, 1}, std::pair{48, 82}, std::pair{96, 165}})
+            EXPECT_NEAR(c.st().VKRpr0(i, j), k.rain, 1e-8f) << i << " " << j;
+        EXPECT_GE(c.st().VKRpr0(1, 1), 0.0f);
+        EXPECT_EQ(c.log().find("Note : PRCdes") != std::string::npos, k.noted) << c.log();
+    }
 }
 
 TEST(PRCdes, AForcingFileThatNoLongerHoldsTheGridStops) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/deadline.hpp"
 #include "support/tmpdir.hpp"
 #include "surface/ANTOPO.hpp"
 #include "surface/AWSgeo.hpp"
@@ -253,6 +254,8 @@ TEST_F(RampPath, Stops) {
          "\n *** LON, LAT =     12.5000      0.0000 ***\n\n", "STOP Latitude: empty data\n"},
         {"spacing of 100 km", [](State& st) { st.VKR_dx = 100000.0f; }, " STOP in A_TOPO\n", ""},
         {"no point file", [](State&) {}, "", "Error: file \"ramp1kmdem_wgsosu_v2.bin\": cannot be opened"},
+        {"point file a FIFO", [](State&) { test::make_fifo(std::string(RAMP_POINT_FILE)); }, "",
+         "Error: file \"ramp1kmdem_wgsosu_v2.bin\": is a FIFO, not a regular file\n"},
         {"no point in the file", [](State&) { write_raw_records({}); }, "",
          "Error: file \"ramp1kmdem_wgsosu_v2.bin\": holds no point records\n"},
         {"height not a number",
@@ -302,6 +305,7 @@ TEST_F(RampPath, Stops) {
         plane_grid(*st, 5.0);
         std::filesystem::remove(std::string(RAMP_POINT_FILE));
         c.setup(*st);
+        const test::Deadline deadline;
         const auto seen = run_to_stop(*st, [&] { A_TOPO(*st); });
         EXPECT_TRUE(seen.stopped);
         EXPECT_EQ(seen.status, 1);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "grids/GEOpro.hpp"
+#include "support/deadline.hpp"
 #include "support/tmpdir.hpp"
 #include "surface/anttopo.hpp"
 #include "topo_test.hpp"
@@ -489,6 +490,16 @@ TEST_F(Bedmap, ShortBamberFileStopsNamingIt) {
     EXPECT_EQ(seen.status, 1);
     EXPECT_EQ(seen.err, "Error: file \"./input/AntTOPO/krigged_dem_nsidc.bin\": shorter than the 5601 x 5601 "
                         "heights of the data set\n");
+}
+
+TEST_F(Bedmap, BamberFileThatIsAFifoStopsBeforeTheOpen) {
+    std::filesystem::create_directories("input/AntTOPO");
+    test::make_fifo("input/" + std::string(BAMBER_FILE));
+    const test::Deadline deadline;
+    const auto seen = run_to_stop(*st_, [&] { USRant(*st_, "Bamber"); });
+    EXPECT_EQ(seen.status, 1);
+    EXPECT_EQ(seen.err,
+              "Error: file \"./input/AntTOPO/krigged_dem_nsidc.bin\": is a FIFO, not a regular file\n");
 }
 
 TEST_F(Bedmap, OtherCodesDoNothing) {

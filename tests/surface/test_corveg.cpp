@@ -113,6 +113,44 @@ TEST_F(CorineTableFile, ErrorsStopTheRun) {
     EXPECT_NE((seen.log + seen.err).find("none.txt"), std::string::npos);
 }
 
+// The numbers that enter the cells: a class share is a percentage, a roughness length lies within
+// 0 .. 10 m; the file, the line and the field of a value outside them stop the run, whatever
+// SOLdom would later make of it.
+TEST_F(CorineTableFile, SharesAndRoughnessNoTableHoldsStopNamingTheLine) {
+    const auto record = [](int code, const std::string& values) {
+        return [=](int k) { return k == code ? std::to_string(code) + " " + values + "\n" : std::string(); };
+    };
+    struct Case {
+        const char* label;
+        std::function<std::string(int)> record;
+        std::string err; // after the file's name; empty: the table reads
+    };
+    const std::vector<Case> cases = {
+        {"roughness of 1e6 m", record(50, "0 0 0 0 0 0 0 0 0 0 0 0 100 0 0 0 1e6"),
+         "line 55, field record of code 50, roughness length (m): 1e+06 lies outside 0 to 10"},
+        {"roughness not a number", record(12, "0 0 0 0 0 0 0 0 0 0 0 0 100 0 0 0 NaN"),
+         "line 17, field record of code 12, roughness length (m): NaN is not a finite real"},
+        {"negative roughness", record(9, "0 0 0 0 0 0 0 0 0 0 0 0 100 0 0 0 -0.1"),
+         "line 14, field record of code 9, roughness length (m): -0.1 lies outside 0 to 10"},
+        {"a share of 150 %", record(7, "0 0 0 0 0 0 150 0 0 0 0 0 0 0 0 0 0.5"),
+         "line 12, field record of code 7, share of class 6 (%): 150 lies outside 0 to 100"},
+        {"a negative share", record(20, "-5 0 0 0 0 0 0 0 0 0 0 0 105 0 0 0 0.5"),
+         "line 25, field record of code 20, share of class 0 (%): -5 lies outside 0 to 100"},
+        {"roughness of 10 m, shares of 0 and 100 %", record(30, "0 0 0 0 0 0 0 0 0 0 0 0 100 0 0 0 10"), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        st->out.clear_captured();
+        const std::string path = write(table_text(c.record));
+        const auto seen = test::run_catching_stop(st->out, [&] { read_corine_table(*st, path); });
+        EXPECT_EQ(seen.stopped, !c.err.empty());
+        if (c.err.empty())
+            continue;
+        EXPECT_EQ(seen.status, STOP_FATAL);
+        EXPECT_EQ(seen.err, "Error: file \"" + path + "\", " + c.err + "\n");
+    }
+}
+
 // ---- One point ----------------------------------------------------------------------------------
 
 // Codes 1 .. 12 give their area to class = code (code 12 half to 12, half to 11 for the merge case),

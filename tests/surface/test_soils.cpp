@@ -411,9 +411,11 @@ TEST_F(Gswp, ValuesNoSoilDataSetHoldsStopNamingTheCell) {
          "variable \"LANDMASK\", point (3, 4): NaN is not a finite value"},
         {"land mask no-data mark at sea",
          [&](GswpFile& g) { g.land = [](int x, int) { return x <= 5 ? 1.0f : -9999.0f; }; },
-         "variable \"LANDMASK\", point (6, 1): -9999 is neither 0 (sea) nor 1 (land)"},
-        {"land mask a fraction", [&](GswpFile& g) { g.land = at(7, 2, 0.5f, 0.0f); },
-         "variable \"LANDMASK\", point (7, 2): 0.5 is neither 0 (sea) nor 1 (land)"},
+         "variable \"LANDMASK\", point (6, 1): -9999 lies outside 0 to 1: 0 is sea, above 0 up to 1 land"},
+        {"land mask in percent", [&](GswpFile& g) { g.land = at(7, 2, 100.0f, 0.0f); },
+         "variable \"LANDMASK\", point (7, 2): 100 lies outside 0 to 1: 0 is sea, above 0 up to 1 land"},
+        {"land mask infinite", [&](GswpFile& g) { g.land = at(8, 3, INFINITY, 1.0f); },
+         "variable \"LANDMASK\", point (8, 3): Infinity is not a finite value"},
         {"class NaN at land", [&](GswpFile& g) { g.soilclass = at(2, 9, NAN, 3.0f); },
          "variable \"SOILCLASS\", point (2, 9): NaN is not a finite value"},
         {"albedo infinite at land", [&](GswpFile& g) { g.albedo = at(10, 1, INFINITY, 0.3f); },
@@ -439,6 +441,19 @@ TEST_F(Gswp, ValuesNoSoilDataSetHoldsStopNamingTheCell) {
         EXPECT_EQ(seen.status, STOP_FATAL);
         EXPECT_EQ(seen.err, "Error: file \"input/SOIL/GSWP-SOIL.nc\", " + c.err + "\n");
     }
+}
+
+// A mask made from a relief data set gives a coast its land fraction: any value above 0 is land.
+TEST_F(Gswp, LandFractionsOfTheMaskAreLand) {
+    GswpFile g;
+    g.land = [](int x, int y) { return x == 4 && y == 6 ? 0.0139f : x == 9 && y == 2 ? 1.0f : 0.0f; };
+    g.albedo = [](int x, int) { return x == 4 ? 0.25f : 0.4f; };
+    g.soilclass = [](int x, int) { return x == 4 ? 6.0f : 9.0f; };
+    write_gswp_file(g);
+    land(10, 10, 3.5f, 45.5f); // on the coastal cell
+    GSWPsl(*st_);
+    EXPECT_EQ(st_->VKRtex(10, 10), 6);
+    EXPECT_EQ(st_->VKRdsa(10, 10), 0.25f);
 }
 
 TEST_F(Gswp, NanFillAtSeaCellsIsAccepted) {

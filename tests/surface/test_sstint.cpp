@@ -43,6 +43,7 @@ constexpr short SST_FILL = -32768;
 struct SstFile {
     std::vector<double> stamps; // the file's time values, days (before the half-week shift)
     std::string marker = "_FillValue";
+    std::vector<double> marks = {SST_FILL}; // the values of a marker other than "_FillValue"
     std::function<double(double, double, int)> celsius = sst_sea_celsius;
     short land_value = SST_FILL; // what the land cells (mask 0) hold
 
@@ -73,7 +74,7 @@ struct SstFile {
         if (marker == "_FillValue")
             nc.fill_value(SST_FILL);
         else
-            nc.number(marker, {static_cast<double>(SST_FILL)}, NC_SHORT);
+            nc.number(marker, marks, NC_SHORT);
         nc.write();
     }
 };
@@ -171,11 +172,23 @@ TEST_F(SstTest, OpenWaterTakesTheWeightedRecordsLandOnlyInVkrsst) {
 // marked: the points around them keep the forcing's values, and one line counts them. The spline
 // meets no mark either.
 TEST_F(SstTest, CoastalPointsGetSeaTemperatureFarInlandKeepsTheForcing) {
-    for (const auto& [marker, horint] : std::vector<std::pair<std::string, int>>{
-             {"_FillValue", 1}, {"missing_value", 1}, {"_FillValue", 3}}) {
+    struct Marking {
+        std::string marker;
+        int horint;
+        std::vector<double> marks;
+        short land;
+    };
+    // A missing_value may list several marks, as the netCDF convention allows: each of them marks.
+    for (const auto& [marker, horint, marks, land] :
+         std::vector<Marking>{{"_FillValue", 1, {}, SST_FILL},
+                              {"missing_value", 1, {SST_FILL}, SST_FILL},
+                              {"_FillValue", 3, {}, SST_FILL},
+                              {"missing_value", 1, {SST_FILL, -32767}, -32767}}) {
         st.HORint = horint;
         SstFile f{sst_weekly(T_2000_01_01 - 14.0, 6)};
         f.marker = marker;
+        f.marks = marks;
+        f.land_value = land;
         f.write(dir.path().string());
         at_date(2000, 1, 1, 0);
         st.out.clear_captured();

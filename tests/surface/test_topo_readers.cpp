@@ -195,6 +195,9 @@ TEST_F(TopoReaders, Etopo1AxesAndHeightsNoReliefHoldsStop) {
         {"Challenger Deep", {}, -10935.0, ""},
         {"Everest", {}, 8849.0, ""},
         {"decreasing x", [](GridFile& g) { std::reverse(g.xs.begin(), g.xs.end()); }, 0.0, ""},
+        {"y north to south", [](GridFile& g) { std::reverse(g.ys.begin(), g.ys.end()); }, 0.0,
+         "variable \"y\": runs north to south (58 to 38); it must run south to north (cdo invertlat turns "
+         "it)"},
     };
     for (const ValueCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -266,6 +269,9 @@ TEST_F(TopoReaders, IceMaskAxesAndFractionsNoMaskHoldsStop) {
          "variable \"LAT\": value 3 is NaN; an axis must be finite"},
         {"LON twice", [](GridFile& g) { g.xs[4] = g.xs[3]; }, 0.0,
          "variable \"LON\": values 4 and 5 (361 and 361) are not strictly monotonic"},
+        {"LAT north to south", [](GridFile& g) { std::reverse(g.ys.begin(), g.ys.end()); }, 0.0,
+         "variable \"LAT\": runs north to south (58 to 38); it must run south to north (cdo invertlat turns "
+         "it)"},
         {"150 %", {}, 150.0, "variable \"ICE\", point (3, 4): 150 lies outside 0 to 100"},
         {"-5 %", {}, -5.0, "variable \"ICE\", point (3, 4): -5 lies outside 0 to 100"},
         {"1e20", {}, 1e20, "variable \"ICE\", point (3, 4): 1e+20 lies outside 0 to 100"},
