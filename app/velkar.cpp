@@ -1,5 +1,6 @@
 // velkar: runs the pre-processor in the current directory. Exit status 0 after a normal end, 1 after
-// a fatal stop, 3 after a failure of a data-set reader that calls netCDF directly.
+// a fatal stop, 3 after a failure of a data-set reader that calls netCDF directly. A run stopped by
+// SIGTERM, SIGINT or SIGHUP closes its files at whole records, then ends by that signal.
 
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +15,7 @@
 
 #include "blocks/state.hpp"
 #include "core/stop.hpp"
+#include "core/stop_signals.hpp"
 #include "driver/VELKAR.hpp"
 #include "fortio/file_size_limit.hpp"
 
@@ -47,14 +49,25 @@ void keep_freed_memory() {
     mallopt(M_TRIM_THRESHOLD, TRIM_THRESHOLD_BYTES);
 }
 
+// The way out of every run: once a stop signal has come, the process ends by it, whether the run
+// stopped for it, failed or ended meanwhile, so that its caller sees it was asked to stop (a scheduler
+// what ended the job, a script's loop over cases that it ends at Ctrl-C).
+int ending(int status) {
+    std::fflush(stdout);
+    if (const int sig = velkar::stop_signal_received(); sig != 0)
+        velkar::end_by_signal(sig);
+    return status;
+}
+
 } // namespace
 
 int main() {
+    velkar::catch_stop_signals();
     velkar::set_flush_to_zero();
     velkar::ignore_file_size_signal();
     keep_freed_memory();
     if (!hold_directory())
-        return velkar::STOP_FATAL;
+        return ending(velkar::STOP_FATAL);
     try {
         auto st = std::make_unique<velkar::State>();
         velkar::VELKAR(*st);
@@ -66,16 +79,16 @@ int main() {
             std::fprintf(stderr,
                          "Error: the log (standard output) could not be written%s%s%s: no end marker\n",
                          err != 0 ? " (" : "", err != 0 ? std::strerror(err) : "", err != 0 ? ")" : "");
-            return velkar::STOP_FATAL;
+            return ending(velkar::STOP_FATAL);
         }
     } catch (const velkar::Stop& s) {
-        std::fflush(stdout);
-        return s.status;
+        // The State is gone: every file it held is closed.
+        return ending(s.status);
     } catch (const std::exception& e) {
         // A fault of the program itself: the State is gone, so every file it held is closed.
         std::fflush(stdout);
         std::fprintf(stderr, "velkar: internal error: %s\n", e.what());
-        return velkar::STOP_FATAL;
+        return ending(velkar::STOP_FATAL);
     }
-    return 0;
+    return ending(0);
 }

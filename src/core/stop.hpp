@@ -1,7 +1,9 @@
 #pragma once
 // The stop of the run. A fatal condition prints its lines through the one stop routine of the text
 // layer (`stop` in fortio/stop.hpp), which throws a Stop; only main catches it. Files owned by objects
-// on the way are closed by their destructors, so records already written stay readable.
+// on the way are closed by their destructors, so records already written stay readable. A run stopped
+// from outside by a signal (core/stop_signals.hpp) takes the same way; main then ends the process by
+// that signal.
 
 namespace velkar {
 

@@ -271,10 +271,13 @@ std::span<const RunStep> run_steps() {
 
 void run_phase(State& st, Phase phase) {
     for (const RunStep& step : RUN_STEPS) {
-        if (step.phase != phase)
+        if (step.phase != phase || !step.runs(st))
             continue;
-        if (step.runs(st))
-            step.routine(st);
+        step.routine(st);
+        // A stop signal ends the run after the step under way: after the end marker of an earlier run
+        // is gone, and before the run's own is written (the end phase runs whole).
+        if (phase != Phase::end)
+            stop_if_signalled(st.out);
     }
 }
 
