@@ -22,20 +22,21 @@
 namespace {
 
 // Two runs in the same directory would overwrite each other's files: a run holds an advisory lock on
-// its control file until it ends (the system releases it with the process), and a second run that
-// finds it held stops before it touches anything. Without a control file there is nothing to hold;
-// the reader reports the missing file.
+// the directory itself until it ends (the system releases it with the process), and a second run that
+// finds it held stops before it touches anything. The directory, not a file in it: copies of a case
+// made with hard links (cp -al) share their files, never their directories.
 bool hold_directory() {
-    const int fd = open("VKRing.ctr", O_RDONLY | O_CLOEXEC);
+    const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return true;
+        return true; // a directory that cannot be read: the run reports what it cannot open
     if (flock(fd, LOCK_EX | LOCK_NB) == 0)
         return true; // kept open to the end of the run
     const int err = errno;
     close(fd);
     if (err != EWOULDBLOCK)
         return true; // a file system without locks: the run goes on as before
-    std::fprintf(stderr, "Error: file \"VKRing.ctr\": another run holds this directory; this run stops\n");
+    std::fprintf(stderr, "Error: directory \"%s\": another run holds this directory; this run stops\n",
+                 velkar::working_directory().c_str());
     return false;
 }
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/file.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -298,23 +298,60 @@ TEST(Startup, FailedLogWriteEndsWithoutEndMarker) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("VKR.OK")));
 }
 
-// While a run holds its directory (an advisory lock on its control file), a second run there stops at
-// once and leaves the first run's files alone; once the lock is released a run goes ahead.
+// A first run in dir, held still (SIGSTOP) once it has begun (the earlier run's end marker put there is
+// gone), so that it holds its directory while the test goes on.
+class HeldRun {
+public:
+    explicit HeldRun(const ScratchDir& dir) : run_("velkar", dir.path().string()) {
+        const bool began =
+            run_.wait_until([&] { return !std::filesystem::exists(dir.file("VKR.OK")); }, 600.0);
+        run_.send(SIGSTOP);
+        EXPECT_TRUE(began) << run_.out() << run_.err();
+    }
+    // Lets the run go on to its end; its wait status.
+    int finish() {
+        run_.send(SIGCONT);
+        return run_.wait(600.0);
+    }
+
+private:
+    test::BackgroundRun run_;
+};
+
+// While a run holds its directory, a second run there stops at once naming the directory, and leaves
+// the first run's files alone; once the first has ended a run goes ahead.
 TEST(Startup, SecondRunInTheSameDirectoryStops) {
     ScratchDir dir;
     make_case(dir);
-    write_lines(dir.file("VKR.OK"), {"first run"});
-    const int fd = open(dir.file("VKRing.ctr").c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    write_lines(dir.file("VKR.OK"), {"an earlier run"});
+    HeldRun first(dir);
     const auto second = run_program("velkar", dir.path().string());
     EXPECT_EQ(second.status, 1);
-    EXPECT_EQ(second.err, "Error: file \"VKRing.ctr\": another run holds this directory; this run stops\n");
+    EXPECT_EQ(second.err, "Error: directory \"" + std::filesystem::canonical(dir.path()).string() +
+                              "\": another run holds this directory; this run stops\n");
     EXPECT_EQ(second.out, "");
-    EXPECT_EQ(read_text_file(dir.file("VKR.OK")), "first run\n");
-    close(fd);
+    const int status = first.finish();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     const auto after = run_program("velkar", dir.path().string());
     EXPECT_EQ(after.status, 0) << after.err;
+}
+
+// Copies of a case made with hard links (cp -al) share every file, the control file among them, but not
+// their directory: a run in each goes ahead side by side.
+TEST(Startup, RunsInHardLinkedCopiesGoSideBySide) {
+    ScratchDir dir, copies;
+    make_case(dir);
+    write_lines(dir.file("VKR.OK"), {"an earlier run"});
+    const std::filesystem::path copy = copies.path() / "case";
+    ASSERT_EQ(std::system(("cp -al '" + dir.path().string() + "' '" + copy.string() + "'").c_str()), 0);
+    HeldRun first(dir);
+    const auto second = run_program("velkar", copy.string());
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(read_text_file((copy / "VKR.OK").string()),
+              "VELKAR execution stopped normaly the 2/ 1/2000 at  6h.\n");
+    const int status = first.finish();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(read_text_file(dir.file("VKR.OK")), "VELKAR execution stopped normaly the 2/ 1/2000 at  6h.\n");
 }
 
 } // namespace
