@@ -83,7 +83,8 @@ TEST(SignalledRun, EndsByTheSignalWithWholeFiles) {
         const std::string line = std::string("Error: the run was stopped by signal ") + c.name +
                                  ": the files written end at their last whole record; no end marker\n";
         EXPECT_EQ(run.err(), line);
-        const std::string log = run.out();
+        // On a line of its own: the first, when the signal came before the banner.
+        const std::string log = "\n" + run.out();
         EXPECT_NE(log.find("\n" + line), std::string::npos) << log;
         EXPECT_EQ(count_of(log, "END    OF"), 0u);
         EXPECT_FALSE(fs::exists(dir.file("VKR.OK")));
