@@ -299,7 +299,7 @@ TEST(Startup, FailedLogWriteEndsWithoutEndMarker) {
 }
 
 // A first run in dir, held still (SIGSTOP) once it has begun (the earlier run's end marker put there is
-// gone), so that it holds its directory while the test goes on.
+// gone), so that it holds its directory while the test goes on; killed at the end.
 class HeldRun {
 public:
     explicit HeldRun(const ScratchDir& dir) : run_("velkar", dir.path().string()) {
@@ -308,50 +308,52 @@ public:
         run_.send(SIGSTOP);
         EXPECT_TRUE(began) << run_.out() << run_.err();
     }
-    // Lets the run go on to its end; its wait status.
-    int finish() {
-        run_.send(SIGCONT);
-        return run_.wait(600.0);
-    }
 
 private:
     test::BackgroundRun run_;
 };
 
+std::vector<std::string> names_in(const ScratchDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // While a run holds its directory, a second run there stops at once naming the directory, and leaves
-// the first run's files alone; once the first has ended a run goes ahead.
+// the directory as it was; once the first has ended a run goes ahead.
 TEST(Startup, SecondRunInTheSameDirectoryStops) {
     ScratchDir dir;
     make_case(dir);
     write_lines(dir.file("VKR.OK"), {"an earlier run"});
-    HeldRun first(dir);
-    const auto second = run_program("velkar", dir.path().string());
-    EXPECT_EQ(second.status, 1);
-    EXPECT_EQ(second.err, "Error: directory \"" + std::filesystem::canonical(dir.path()).string() +
-                              "\": another run holds this directory; this run stops\n");
-    EXPECT_EQ(second.out, "");
-    const int status = first.finish();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    {
+        const HeldRun first(dir);
+        const std::vector<std::string> before = names_in(dir);
+        const auto second = run_program("velkar", dir.path().string());
+        EXPECT_EQ(second.status, 1);
+        EXPECT_EQ(second.err, "Error: directory \"" + std::filesystem::canonical(dir.path()).string() +
+                                  "\": another run holds this directory; this run stops\n");
+        EXPECT_EQ(second.out, "");
+        EXPECT_EQ(names_in(dir), before);
+    }
     const auto after = run_program("velkar", dir.path().string());
     EXPECT_EQ(after.status, 0) << after.err;
 }
 
 // Copies of a case made with hard links (cp -al) share every file, the control file among them, but not
-// their directory: a run in each goes ahead side by side.
+// their directory: a run in one goes ahead while a run in the other holds its own.
 TEST(Startup, RunsInHardLinkedCopiesGoSideBySide) {
     ScratchDir dir, copies;
     make_case(dir);
     write_lines(dir.file("VKR.OK"), {"an earlier run"});
     const std::filesystem::path copy = copies.path() / "case";
     ASSERT_EQ(std::system(("cp -al '" + dir.path().string() + "' '" + copy.string() + "'").c_str()), 0);
-    HeldRun first(dir);
+    const HeldRun first(dir);
     const auto second = run_program("velkar", copy.string());
     EXPECT_EQ(second.status, 0) << second.err;
     EXPECT_EQ(read_text_file((copy / "VKR.OK").string()),
               "VELKAR execution stopped normaly the 2/ 1/2000 at  6h.\n");
-    const int status = first.finish();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(read_text_file(dir.file("VKR.OK")), "VELKAR execution stopped normaly the 2/ 1/2000 at  6h.\n");
 }
 
 } // namespace

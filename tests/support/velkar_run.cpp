@@ -145,7 +145,7 @@ BackgroundRun::BackgroundRun(const std::string& program, const std::string& dir)
     // Everything the child needs is made before the fork: after it, the child calls only what is safe in
     // a copy of a process with threads.
     const std::string path = std::string(VELKAR_BIN_DIR) + "/" + program;
-    const std::string out = dir + "/.run.out", err = dir + "/.run.err";
+    const std::string out = dir + "/.background.out", err = dir + "/.background.err";
     const TestCores cores;
     std::fflush(nullptr);
     pid_ = fork();

@@ -61,8 +61,8 @@ ProgramRun run_program(const std::string& program, const std::string& dir, const
 
 // A run of build/bin/<program> in directory dir, started in the background as a batch script starts
 // it (no arguments, standard input /dev/null, the stop signals at their default actions, on TEST_THREADS
-// cores), its standard output and error going to dir/.run.out and dir/.run.err. A run still going when
-// the object goes is killed.
+// cores), its standard output and error going to dir/.background.out and dir/.background.err. A run still
+// going when the object goes is killed.
 class BackgroundRun {
 public:
     BackgroundRun(const std::string& program, const std::string& dir);
@@ -76,8 +76,8 @@ public:
     // The run's wait status (as waitpid gives it) once it ends within `seconds`; else it is killed and
     // the result is -1.
     int wait(double seconds);
-    std::string out() const { return read_text_file(dir_ + "/.run.out"); }
-    std::string err() const { return read_text_file(dir_ + "/.run.err"); }
+    std::string out() const { return read_text_file(dir_ + "/.background.out"); }
+    std::string err() const { return read_text_file(dir_ + "/.background.err"); }
 
 private:
     bool ended(); // reaps the run when it has ended
