@@ -11,6 +11,9 @@ namespace velkar {
 constexpr int STOP_FATAL = 1;
 // Exit status after a failure of a data-set reader that calls netCDF directly.
 constexpr int STOP_NETCDF_READER = 3;
+// A run stopped by signal n ends by that signal; should the signal not end the process, its exit status
+// is 128 + n, the status a shell reports for a process ended by signal n.
+constexpr int STOP_SIGNAL_BASE = 128;
 
 struct Stop {
     int status;

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "core/stop.hpp"
+
 namespace velkar {
 
 namespace {
@@ -73,7 +75,7 @@ void end_by_signal(int sig) {
     pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
     raise(sig);
     // Not reached for the stop signals, whose default action ends the process.
-    std::_Exit(128 + sig);
+    std::_Exit(STOP_SIGNAL_BASE + sig);
 }
 
 } // namespace velkar

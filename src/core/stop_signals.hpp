@@ -1,9 +1,9 @@
 #pragma once
 // The signals that stop a run from outside: SIGTERM (a batch scheduler's time limit or cancel), SIGINT
 // (Ctrl-C) and SIGHUP (a closed terminal). Their handler only notes the first one; the run looks at the
-// note between its steps and stops there through the stop of a fatal condition, so its files are closed
-// at whole records. A second signal, while the run is still on its way to that stop, ends the process
-// at once by its default action.
+// note between its steps (and between the forcing levels of a date) and stops there through the stop of
+// a fatal condition, so its files are closed at whole records. A second signal, while the run is still
+// on its way to that stop, ends the process at once by its default action.
 
 namespace velkar {
 

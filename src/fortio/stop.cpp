@@ -54,8 +54,7 @@ void stop_if_signalled(OutUnit& log) {
     line.print(log);
     log.flush();
     line.print(error_unit());
-    constexpr int SHELL_SIGNAL_BASE = 128; // a shell's status for a process ended by signal n: 128 + n
-    throw_flushed(error_unit(), Stop{SHELL_SIGNAL_BASE + sig});
+    throw_flushed(error_unit(), Stop{STOP_SIGNAL_BASE + sig});
 }
 
 } // namespace velkar
