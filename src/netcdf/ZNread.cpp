@@ -240,17 +240,31 @@ void read_data(Reporter& r, int ncid, int varid, const std::vector<ReadDim>& dim
 // Unpacking acts on the values this call read only, so a caller's unread remainder is left as it was.
 // A value equal to one of the missing marks becomes the program's missing value, not scale x mark +
 // offset, which would pass for data (a sea ice of 0.995, an SST of 298.8 K over land).
+// An unpacked variable comes this way too (scale 1, offset 0: each value as it is, but -0 read as +0),
+// without marks: the rows of a variable without marks are plain loops the compiler vectorizes, for the
+// reads of a date, made ahead on a thread of their own, are what the date waits for.
 void unpack(std::span<float> var, int Ni, int Nj, Window3 w, double scale, double offset,
             std::span<const float> missing_marks) {
+    if (w.cx <= 0)
+        return;
+    const auto unpacked = [scale, offset](float v) {
+        return static_cast<float>(static_cast<double>(v) * scale + offset);
+    };
     for (int k = 0; k < w.cz; ++k)
-        for (int j = 0; j < w.cy; ++j)
-            for (int i = 0; i < w.cx; ++i) {
-                float& v = var[field_index(Ni, Nj, i, j, k)];
-                if (std::find(missing_marks.begin(), missing_marks.end(), v) != missing_marks.end())
-                    v = PACKED_MISSING;
-                else
-                    v = static_cast<float>(static_cast<double>(v) * scale + offset);
+        for (int j = 0; j < w.cy; ++j) {
+            const std::span<float> row =
+                var.subspan(field_index(Ni, Nj, 0, j, k), static_cast<std::size_t>(w.cx));
+            if (missing_marks.empty()) {
+                for (float& v : row)
+                    v = unpacked(v);
+                continue;
             }
+            for (float& v : row) {
+                const bool marked =
+                    std::find(missing_marks.begin(), missing_marks.end(), v) != missing_marks.end();
+                v = marked ? PACKED_MISSING : unpacked(v);
+            }
+        }
 }
 
 void bounds_warning(Reporter& r, std::string_view VARname, std::span<const float> var, std::size_t n) {
