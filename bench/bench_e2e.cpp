@@ -48,6 +48,7 @@
 #include "fortio/fortio.hpp"
 #include "netcdf/ZNparam.hpp"
 #include "netcdf/read_ahead.hpp"
+#include "side_by_side.hpp"
 
 namespace {
 
@@ -136,9 +137,14 @@ struct RunResult {
     long peak_kb; // ru_maxrss of the run
 };
 
-// velkar in the case directory, its log discarded; wall time and peak memory of that one process.
-RunResult run_velkar(const fs::path& dir) {
-    const std::string program = (bin_dir() / "velkar").string();
+fs::path this_velkar() {
+    return bin_dir() / "velkar";
+}
+
+// The program given (this build's velkar unless another build's) in the case directory, its log
+// discarded; wall time and peak memory of that one process.
+RunResult run_velkar(const fs::path& dir, const fs::path& velkar = this_velkar()) {
+    const std::string program = velkar.string();
     std::fflush(nullptr); // the child must not write out what the benchmark printed before the fork
     const auto t0 = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
@@ -154,7 +160,7 @@ RunResult run_velkar(const fs::path& dir) {
     int status = 0;
     rusage usage{};
     if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("velkar failed in " + dir.string());
+        throw std::runtime_error(program + " failed in " + dir.string());
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     return {s, usage.ru_maxrss};
 }
@@ -254,12 +260,12 @@ struct DateTime {
 };
 
 // One date of the case with the horizontal interpolation order given: the long run less the short one.
-DateTime time_one_date(const BenchCase& c, int order) {
+DateTime time_one_date(const BenchCase& c, int order, const fs::path& velkar = this_velkar()) {
     c.set_horizontal_order(order);
     c.set_run_length(0, 0);
-    const RunResult one = run_velkar(c.dir());
+    const RunResult one = run_velkar(c.dir(), velkar);
     c.set_run_length((LONG_RUN_DATES - 1) * 6 / 24, 0);
-    const RunResult all = run_velkar(c.dir());
+    const RunResult all = run_velkar(c.dir(), velkar);
     c.set_horizontal_order(1);
     return {(all.seconds - one.seconds) / (LONG_RUN_DATES - 1), all.peak_kb};
 }
@@ -386,3 +392,60 @@ void BM_NestingDateFullWindow(benchmark::State& bs) {
 BENCHMARK(BM_NestingDateFullWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
+
+namespace {
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+double best(const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+}
+
+// The times of one build, a figure a round.
+struct BuildTimes {
+    std::vector<double> date, bicubic;
+};
+
+void print_ratio(const char* what, const std::vector<double>& now, const std::vector<double>& older) {
+    std::printf("%s: median %.3f s against %.3f s, ratio %.3f; best %.3f s against %.3f s, ratio %.3f\n",
+                what, median(now), median(older), median(now) / median(older), best(now), best(older),
+                best(now) / best(older));
+}
+
+} // namespace
+
+int side_by_side(const std::string& older, int rounds) {
+    const fs::path programs[2] = {this_velkar(), fs::path(older)};
+    if (::access(programs[1].c_str(), X_OK) != 0)
+        throw std::runtime_error("no program to run at " + older);
+    const BenchCase& c = bench_case();
+    std::printf("side by side, %d rounds in turn: this build's %s against %s\n", rounds, programs[0].c_str(),
+                programs[1].c_str());
+    BuildTimes t[2];
+    for (int r = 0; r < rounds; ++r) {
+        // A round starts with the build the round before ended with, so that a drift of the machine's
+        // load falls on both alike.
+        for (const int order : {1, 3}) {
+            for (int k = 0; k < 2; ++k) {
+                const int b = (r + k) % 2;
+                (order == 1 ? t[b].date : t[b].bicubic)
+                    .push_back(time_one_date(c, order, programs[b]).seconds);
+            }
+        }
+        std::printf("round %d: one date %.3f s against %.3f s, bicubic date %.3f s against %.3f s\n", r + 1,
+                    t[0].date.back(), t[1].date.back(), t[0].bicubic.back(), t[1].bicubic.back());
+        std::fflush(stdout);
+    }
+    print_ratio("one date", t[0].date, t[1].date);
+    print_ratio("bicubic date", t[0].bicubic, t[1].bicubic);
+    const double floor = reading_floor(2 * (LONG_RUN_DATES - 1));
+    std::printf("per-date ratio to reading its fields (%.3f s), of the medians: %.2f against %.2f\n", floor,
+                median(t[0].date) / floor, median(t[1].date) / floor);
+    std::printf("%s\n", load_average().c_str());
+    std::fflush(stdout);
+    return 0;
+}

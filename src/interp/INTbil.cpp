@@ -340,6 +340,11 @@ std::vector<std::int32_t> framed_to_field(int n, bool reversed, int ghost_low, i
     return m;
 }
 
+// Point (i, j) of an mx-wide output grid in the plan's order, row by row.
+std::size_t plan_point(int mx_, int i, int j) {
+    return static_cast<std::size_t>(j - 1) * mx_ + (i - 1);
+}
+
 // INTbil's steps without the field: the same checks and stops in the same order, then the walk over
 // the output points and their samples, recording each bracket and its weights.
 void build_plan(OutUnit& log, BilScratch& tables, BilPlan& plan, int ni, int nj, Array1<float>& xi,
@@ -363,23 +368,34 @@ void build_plan(OutUnit& log, BilScratch& tables, BilPlan& plan, int ni, int nj,
     const Array2<float> no_field;
     FramedGrid grid(log, tables, ni, nj, no_field);
     plan.n = n;
-    plan.samples.clear();
-    plan.first.clear();
+    // Stored row by row, so that a part of whole rows reads one stretch of the plan and writes one
+    // stretch of vo; the walk keeps INTbil's order (i outer), which decides the point whose stop comes
+    // first.
+    const auto sampled = [&](int i, int j) { return n == NSAMPLE && 1 < i && i < mx && 1 < j && j < my; };
+    plan.first.assign(static_cast<std::size_t>(mx) * my + 1, 0);
+    std::int32_t next = 0;
+    for (int j = 1; j <= my; ++j) {
+        for (int i = 1; i <= mx; ++i) {
+            plan.first[plan_point(mx, i, j)] = next;
+            next += sampled(i, j) ? NSAMPLE : 1;
+        }
+    }
+    plan.first.back() = next;
+    plan.samples.resize(static_cast<std::size_t>(next));
     for (int i = 1; i <= mx; ++i) {
         for (int j = 1; j <= my; ++j) {
-            plan.first.push_back(static_cast<std::int32_t>(plan.samples.size()));
+            BilCorner* s = &plan.samples[static_cast<std::size_t>(plan.first[plan_point(mx, i, j)])];
             const LonLat c = folded(SPH, xo(i, j), yo(i, j));
-            plan.samples.push_back(grid.corner(c.lon, c.lat, col, row));
-            if (n == NSAMPLE && 1 < i && i < mx && 1 < j && j < my) {
+            *s++ = grid.corner(c.lon, c.lat, col, row);
+            if (sampled(i, j)) {
                 for (int k = 0; k < NSAMPLE - 1; ++k) {
                     const LonLat s0 = sample(xo, yo, i, j, k);
-                    const LonLat s = folded(SPH, s0.lon, s0.lat);
-                    plan.samples.push_back(grid.corner(s.lon, s.lat, col, row));
+                    const LonLat t = folded(SPH, s0.lon, s0.lat);
+                    *s++ = grid.corner(t.lon, t.lat, col, row);
                 }
             }
         }
     }
-    plan.first.push_back(static_cast<std::int32_t>(plan.samples.size()));
 }
 
 float corner_value(const BilCorner& c, const Array2<float>& vi) {
@@ -388,13 +404,13 @@ float corner_value(const BilCorner& c, const Array2<float>& vi) {
            c.den;
 }
 
-// The points i = i_first .. i_last of the plan applied to vi: the sum of the point's samples, a point
+// The rows j = j_first .. j_last of the plan applied to vi: the sum of the point's samples, a point
 // on the edge counting its own value five times, over the sample count.
-void apply_plan(const BilPlan& plan, int i_first, int i_last, const Array2<float>& vi, Array2<float>& vo) {
+void apply_plan(const BilPlan& plan, int j_first, int j_last, const Array2<float>& vi, Array2<float>& vo) {
     const float count = static_cast<float>(plan.n);
-    for (int i = i_first; i <= i_last; ++i) {
-        for (int j = 1; j <= plan.my; ++j) {
-            const std::size_t point = static_cast<std::size_t>(i - 1) * plan.my + (j - 1);
+    for (int j = j_first; j <= j_last; ++j) {
+        for (int i = 1; i <= plan.mx; ++i) {
+            const std::size_t point = plan_point(plan.mx, i, j);
             const int s0 = plan.first[point], s1 = plan.first[point + 1];
             const float v1 = corner_value(plan.samples[s0], vi);
             float sum = v1;
@@ -480,12 +496,9 @@ void INTbil(OutUnit& log, BilScratch& tables, BilPlans& plans, int ni, int nj, A
         std::rotate(list.begin(), hit, hit + 1);
     }
     const BilPlan& plan = list.front();
-    // Parts of whole blocks of 16 columns (64 bytes of a row of vo): with parts of a few columns, two
-    // parts would write into one cache line of every row at each of their borders.
-    constexpr int COLUMNS_PER_BLOCK = 16;
-    parallel_ranges(0, (mxo - 1) / COLUMNS_PER_BLOCK, [&](int b0, int b1) {
-        apply_plan(plan, b0 * COLUMNS_PER_BLOCK + 1, std::min(mxo, (b1 + 1) * COLUMNS_PER_BLOCK), vi, vo);
-    });
+    // Parts of whole rows: two parts share at most the cache line where the rows of one meet those of
+    // the next, and the rows (165 on the nested grid) give every thread several parts.
+    parallel_ranges(1, myo, [&](int j0, int j1) { apply_plan(plan, j0, j1, vi, vo); });
 }
 
 void INTbil(State& st, int ni, int nj, Array1<float>& xi, const Array1<float>& yi, const Array2<float>& vi,

@@ -32,8 +32,8 @@ struct BilPlan {
     bool SPH = false;
     std::vector<float> xi, yi, xo, yo; // the grids as given (longitudes not yet reduced)
     int n = 1;                         // samples averaged per point (1 or 5)
-    std::vector<BilCorner> samples;    // in INTbil's order: i outer, j inner, the point then its samples
-    std::vector<std::int32_t> first;   // per point (i outer, j inner), its first entry in samples
+    std::vector<BilCorner> samples;    // row by row (j outer, i inner), the point then its samples
+    std::vector<std::int32_t> first;   // per point (j outer, i inner), its first entry in samples
 };
 
 // The plans of the grids a caller interpolates between, the most recent first; a few pairs of grids
