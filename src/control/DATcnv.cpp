@@ -86,6 +86,14 @@ bool calendar_365(const Text<3>& code) {
     return one_of(code, {"CAN", "NOR", "MIR", "CSI", "BCC"});
 }
 
+std::string calendar_name(const Text<3>& code) {
+    if (calendar_360(code))
+        return "the 360-day calendar of forcing " + code.str();
+    if (calendar_365(code))
+        return "the 365-day calendar of forcing " + code.str();
+    return "the Gregorian calendar";
+}
+
 int month_days(bool days360, bool days365, int year, int month) {
     constexpr int DAYS_360 = 30;
     if (days360)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "blocks/state.hpp"
 
 namespace velkar {
@@ -13,6 +15,9 @@ void DATcnv(State& st, int& year, int& month, int& day, int& hour, int& hours, b
 // "CM3"), 365-day years ("CAN", "NOR", "MIR", "CSI", "BCC"); every other code keeps the Gregorian one.
 bool calendar_360(const Text<3>& code);
 bool calendar_365(const Text<3>& code);
+// The calendar of a forcing code in a message: "the 360-day calendar of forcing CM3", "the 365-day
+// calendar of forcing NOR", "the Gregorian calendar".
+std::string calendar_name(const Text<3>& code);
 
 // Days of month `month` (1 to 12) of `year` in the calendar of the flags (LSC360, LSC365).
 int month_days(bool days360, bool days365, int year, int month);

@@ -1,9 +1,11 @@
 #include "control/VKRing.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
 #include <string_view>
+#include <vector>
 
 #include "control/DATcnv.hpp"
 #include "fortio/finite_real.hpp"
@@ -59,6 +61,8 @@ constexpr std::array<CodeText, 28> FORCING_TABLE{{
     {"ME2", "MERRA2 (NASA)"},
 }};
 
+constexpr std::string_view CLIMATE_FAMILY_CODE = "GCM";
+
 constexpr std::array<CodeText, 4> NESTED_TABLE{{
     {"ZEB", "ZEB"},
     {"Z2D", "ZEB - 2D version"},
@@ -110,6 +114,21 @@ std::string box_line(std::string_view text) {
 std::string forcing_description(std::string_view code) {
     return lookup(FORCING_TABLE, code);
 }
+
+std::vector<std::string_view> forcing_codes() {
+    std::vector<std::string_view> codes;
+    for (const CodeText& e : FORCING_TABLE)
+        codes.push_back(e.code);
+    // The family code of the climate models is a code of its own too, without a description.
+    codes.push_back(CLIMATE_FAMILY_CODE);
+    return codes;
+}
+
+bool known_forcing_code(std::string_view code) {
+    const std::vector<std::string_view> codes = forcing_codes();
+    return std::ranges::find(codes, code) != codes.end();
+}
+
 std::string nested_description(std::string_view code) {
     return lookup(NESTED_TABLE, code);
 }
@@ -163,14 +182,6 @@ void print_banner(State& st) {
 namespace {
 
 constexpr std::string_view START_DATE_FIELD = "start date (year, month, day, hour)";
-
-std::string calendar_name(const Text<3>& code) {
-    if (calendar_360(code))
-        return "the 360-day calendar of forcing " + code.str();
-    if (calendar_365(code))
-        return "the 365-day calendar of forcing " + code.str();
-    return "the Gregorian calendar";
-}
 
 // The start day must lie in its month of the forcing's calendar (the code of record 15 selects it), the
 // hour in 0..23: the hour count would otherwise carry them into another date without a word. A month
@@ -364,9 +375,12 @@ void check_settings(State& st) {
         stop(st.out, {{"Nested model code VKRmod = " + st.VKRmod.str() + " must be ZEB, Z2D, GRA or CPL"},
                       {"STOP in VKRing.ctr"}});
     }
-    if (forcing_description(st.LSCcod.view()).empty()) {
-        stop(st.out, {{"Forcing model code LSCcod = \"" + st.LSCcod.str() + "\" is not a known forcing code"},
-                      {"STOP in VKRing.ctr"}});
+    if (!known_forcing_code(st.LSCcod.view())) {
+        std::string known = "Forcing model code LSCcod = \"" + st.LSCcod.str() +
+                            "\" is not a known forcing code (the known codes:";
+        for (std::string_view c : forcing_codes())
+            known.append(" ").append(c);
+        stop(st.out, {{known + ")"}, {"STOP in VKRing.ctr"}});
     }
     if (st.mmaDAT < 1 || st.mmaDAT > 12) {
         stop(st.out, {{"Start month =", st.mmaDAT, " must lie between 1 and 12"}, {"STOP in VKRing.ctr"}});

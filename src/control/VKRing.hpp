@@ -3,6 +3,8 @@
 // settings summary with the derived switches and region codes, and the run clock.
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "blocks/state.hpp"
 
@@ -23,6 +25,11 @@ void check_settings(State& st);
 
 // Every step above in its order.
 void start_up(State& st);
+
+// The forcing codes the control file takes (record 15): the 28 of the forcing table, then "GCM", the
+// family code of the climate models, which has no description and the Gregorian calendar.
+std::vector<std::string_view> forcing_codes();
+bool known_forcing_code(std::string_view code);
 
 // Descriptions printed in the summary; empty when the code has none.
 std::string forcing_description(std::string_view code);

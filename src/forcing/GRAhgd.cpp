@@ -95,9 +95,9 @@ void read_forcing_coordinates(State& st, int id) {
     }
     lsc_set_extent(st, id, names.lon, "GRAhgd");
     read_first_record(st, id, names.lon, st.LSC__x);
-    valchk(st, Text<7>(names.lon), st.LSCni, st.LSCnj, st.LSC__x, RANGE_LON);
+    valchk(st, Text<7>(names.lon), st.LSCni, st.LSCnj, st.LSC__x, RANGE_LON, {id});
     read_first_record(st, id, names.lat, st.LSC__y);
-    valchk(st, Text<7>(names.lat), st.LSCni, st.LSCnj, st.LSC__y, RANGE_LAT);
+    valchk(st, Text<7>(names.lat), st.LSCni, st.LSCnj, st.LSC__y, RANGE_LAT, {id});
     check_forcing_lonlat(st, id, names.lon, names.lat);
 }
 

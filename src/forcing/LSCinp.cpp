@@ -54,12 +54,12 @@ void print_date(State& st, const CalendarDate& d) {
     st.out.list({});
 }
 
-// One word of record `record` of a 1-D variable over time.
+// One word of record `record` of a 1-D variable over time; a packed word is the whole number it packs.
 float record_word(State& st, int FILEid, std::string_view name, int record) {
     Text<10> units;
     float v = 0.0f;
     ZNsread(st, FILEid, name, record, 1, record, 1, 1, 1, 1, units, {&v, 1});
-    return v;
+    return zn_whole_number(st, FILEid, name, record, v);
 }
 
 std::string_view year_word(bool zeb) {
@@ -241,6 +241,8 @@ void LSCinp(State& st) {
     if (chosen.path == nullptr) {
         stop(st.out, {{"No LSC data file found for the following date :"},
                       {d.year, d.month, d.day, d.hour},
+                      {"in " + calendar_name(lsc_control_code(st)) +
+                       ", which the forcing code (VKRing.ctr, record 15) selects"},
                       {},
                       {"              --- STOP in LSCinp ---           "},
                       {}});

@@ -7,6 +7,7 @@
 
 #include "core/parallel.hpp"
 #include "forcing/save_forcing.hpp"
+#include "fortio/finite_real.hpp"
 #include "fortio/stop.hpp"
 #include "netcdf/ZNparam.hpp"
 #include "netcdf/ZNread.hpp"
@@ -73,6 +74,11 @@ Text<3> lsc_family(const Text<3>& code) {
         if (code == f.code)
             return Text<3>(f.family);
     return code;
+}
+
+Text<3> lsc_control_code(const State& st) {
+    const SaveForcing& w = st.saved.get<SaveForcing>();
+    return st.LSCcod == w.family_code ? w.control_code : st.LSCcod;
 }
 
 bool lsc_names(const Text<3>& family, const Text<3>& raw, ForcingNames& n) {
@@ -143,7 +149,25 @@ void lsc_lay_out(std::span<const float> window, int ni, int nj, Array2<float>& v
         std::copy_n(window.begin() + static_cast<std::ptrdiff_t>(j - 1) * ni, ni, &v(1, j));
 }
 
-void valchk(State& st, const Text<7>& name, int ni, int nj, const Array2<float>& v, ValueRange r) {
+namespace {
+
+// The line of the range report that says where the field comes from and what it may hold:
+//   Forcing file "input/LSC/x.nc", variable "T", level 12: values must lie within 100 and 370
+std::string range_source_line(const Text<7>& name, ValueRange r, FieldSource from) {
+    std::string s = "Forcing file \"" + nc_file_path(from.FILEid) + "\", variable \"" +
+                    std::string(cut(name.view())) + "\"";
+    if (from.level > 0)
+        s += ", level " + std::to_string(from.level);
+    s += ": values must lie within " + message_number(r.vmin) + " and " + message_number(r.vmax);
+    if (r.marks)
+        s += ", or be a missing mark from " + message_number(MISSING_FROM) + " to " + message_number(MISSING);
+    return s;
+}
+
+} // namespace
+
+void valchk(State& st, const Text<7>& name, int ni, int nj, const Array2<float>& v, ValueRange r,
+            FieldSource from) {
     const auto passes = [&r](float a) { // NaN fails every comparison
         return (a >= r.vmin && a <= r.vmax) || (r.marks && a >= MISSING_FROM && a <= MISSING);
     };
@@ -151,6 +175,7 @@ void valchk(State& st, const Text<7>& name, int ni, int nj, const Array2<float>&
     struct RowCheck {
         int count = 0, ibad = 0;
         float bad = 0.0f;
+        bool above = false; // a bad value above the upper bound (not NaN)
     };
     std::vector<RowCheck> rows(static_cast<std::size_t>(std::max(nj, 0)) + 1);
     parallel_ranges(1, nj, [&](int j0, int j1) {
@@ -161,17 +186,20 @@ void valchk(State& st, const Text<7>& name, int ni, int nj, const Array2<float>&
                 if (!passes(a)) {
                     ++row.count;
                     row.ibad = i, row.bad = a;
+                    row.above = row.above || a > r.vmax;
                 }
             }
         }
     });
     int count = 0, ibad = 0, jbad = 0;
     float bad = 0.0f;
+    bool above = false;
     for (int j = 1; j <= nj; ++j) {
         const RowCheck& row = rows[static_cast<std::size_t>(j)];
         if (row.count > 0) {
             count += row.count;
             ibad = row.ibad, jbad = j, bad = row.bad;
+            above = above || row.above;
         }
     }
     if (count == 0)
@@ -183,7 +211,9 @@ void valchk(State& st, const Text<7>& name, int ni, int nj, const Array2<float>&
           StopLine{"bounds). Please check it before running"}, StopLine{"Error is found on", count, "points"},
           StopLine{"such as (i,j)=", ibad, jbad}, StopLine{"value        =", bad}})
         line.print(st.out);
-    if (r.advice != nullptr)
+    if (from.FILEid >= 0)
+        st.out.list({range_source_line(name, r, from)});
+    if (r.advice != nullptr && above)
         st.out.list({r.advice});
     stop(st.out, {{}, {"VELKAR.                        --- STOP"}, {}});
 }

@@ -65,6 +65,9 @@ constexpr ValueRange RANGE_TKE{-0.1f, 10000.0f};
 // outside the five families come back unchanged.
 Text<3> lsc_family(const Text<3>& code);
 
+// The forcing code as the control file gives it, before or after VKRint rewrote LSCcod to its family.
+Text<3> lsc_control_code(const State& st);
+
 // The field names of a family code, for the raw code `raw` (only "GFS" changes names within its
 // family). Returns false, leaving names as they are, for a code outside the five families.
 bool lsc_names(const Text<3>& family, const Text<3>& raw, ForcingNames& names);
@@ -91,14 +94,20 @@ void lsc_read(State& st, int FILEid, TextArg VARname, int level, Array2<float>& 
 // long: row j of the window into v(1..ni, j). The rest of v keeps what it held.
 void lsc_lay_out(std::span<const float> window, int ni, int nj, Array2<float>& v);
 
+// Where a checked field was read, for the range report: the open forcing file and, for a field on
+// levels, its level (0 for a surface field or an axis). Without a file (FILEid < 0) the report names
+// neither.
+struct FieldSource {
+    int FILEid = -1;
+    int level = 0;
+};
+
 // Stops the run with the range report if a value of v(1..ni, 1..nj) lies outside r (below vmin,
 // above vmax and, where r passes them, not a missing mark) or is not a number; a value equal to a
-// bound passes. The report ends with r's advice, when it has one.
-void valchk(State& st, const Text<7>& name, int ni, int nj, const Array2<float>& v, ValueRange r);
-inline void valchk(State& st, const Text<7>& name, int ni, int nj, const Array2<float>& v, float vmin,
-                   float vmax) {
-    valchk(st, name, ni, nj, v, ValueRange{vmin, vmax});
-}
+// bound passes. After the report's own lines, one names the file, the variable, the level and the
+// accepted range; r's advice follows when a value lies above vmax.
+void valchk(State& st, const Text<7>& name, int ni, int nj, const Array2<float>& v, ValueRange r,
+            FieldSource from = {});
 
 // Copies the 96 x 165 plane into level k of column; a value of magnitude above 1e29, or not a number,
 // stops the run (values met before it are already stored).

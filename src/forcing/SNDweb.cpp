@@ -326,7 +326,10 @@ void snd_nested_column(State& st) {
     VERgrd(st, "   ", st.VKRmod.view(), 0, 0, mz, st.SND_pp(1), 0.0f, 0.0f, p, x, sig, wk1, wk2, wk3);
     Array2<float> station({1, 1});
     station(1, 1) = st.SND_pp(1);
-    check_top_below_surface(st, station, st.SNDdat);
+    check_top_below_surface(st, station, st.SNDdat, [&](int, int) {
+        return "The nested surface pressure is the pressure of the first level of the sounding file \"" +
+               std::string(st.SNDfil.trimmed()) + "\".";
+    });
     for (int k = 1; k <= mz; ++k) {
         st.VKR_zc(1, 1, k) = x[static_cast<std::size_t>(k - 1)];
         st.VKRsig(k) = sig[static_cast<std::size_t>(k - 1)];

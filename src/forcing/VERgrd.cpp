@@ -21,8 +21,6 @@ constexpr float COORD_TOP_P = 105.0f; // kPa: bottom entry of the pressure-level
 constexpr float HPA_PER_KPA = 10.0f;
 constexpr float KPA_PER_PA = 0.001f;
 constexpr int GRA_LEVELS = 12;
-// ZEBvgd reports a nested top below this at every call.
-constexpr float NESTED_PTOP_REPORTED = 1e-10f;
 constexpr float GRA_LEVELS_HPA[GRA_LEVELS] = {100, 150, 200, 250, 300, 400, 500, 600, 700, 850, 925, 1000};
 
 bool is(std::string_view code, const char (&c)[4]) {
@@ -277,7 +275,7 @@ void ForcingColumn::operator()(float ps, std::span<float> p, std::span<float> x)
 NestedLevels::NestedLevels(State& st, std::string_view VKRcode) {
     if (is(VKRcode, "ZEB") || is(VKRcode, "Z2D")) {
         const VgdKept& kept = st.saved.get<VgdKept>();
-        ok_ = kept.nested_levels_built && !(kept.nested_ptop < NESTED_PTOP_REPORTED);
+        ok_ = !nested_call_prints(kept);
         sig_ = kept.nested_sig.data();
         ptop_ = kept.nested_ptop;
     } else if (is(VKRcode, "CPL")) {

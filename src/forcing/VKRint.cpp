@@ -1,5 +1,6 @@
 #include "forcing/VKRint.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -30,8 +31,8 @@ void to_nested(State& st, const Array2<float>& x, const Array2<float>& y, const 
 }
 
 void read_checked(State& st, int FILEid, const Text<7>& name, int level, Array2<float>& v, ValueRange r) {
-    lsc_read(st, FILEid, name, level, v, st.LSC1Dx, st.LSC1Dy);
-    valchk(st, name, st.LSCni, st.LSCnj, v, r);
+    lsc_read(st, FILEid, name, std::max(level, 1), v, st.LSC1Dx, st.LSC1Dy);
+    valchk(st, name, st.LSCni, st.LSCnj, v, r, {FILEid, level});
 }
 
 void log_level(State& st, int k) {
@@ -54,9 +55,9 @@ constexpr float SST_REPLACED_MIN = 250.0f; // K: SST values the ECMWF families r
 constexpr float SST_REPLACED_MAX = 350.0f;
 constexpr float LOW_LAND_M = 1.0f; // land at or below this keeps the forcing surface temperature
 
-// Reads a surface field (level 1) into v and checks it over the forcing window.
+// Reads a surface field into v and checks it over the forcing window.
 void read_checked(State& st, int FILEid, const Text<7>& name, Array2<float>& v, ValueRange r) {
-    vkrint::read_checked(st, FILEid, name, 1, v, r);
+    vkrint::read_checked(st, FILEid, name, 0, v, r);
 }
 
 // The surface fields are named on one log line as they are read.
@@ -80,9 +81,7 @@ NcFile open_forcing_file(State& st) {
 
 void set_family(State& st) {
     SaveForcing& w = st.saved.get<SaveForcing>();
-    // LSCcod still holds the family code of an earlier call unless the control file has set it since.
-    if (!(st.LSCcod == w.family_code))
-        w.control_code = st.LSCcod;
+    w.control_code = lsc_control_code(st);
     st.LSCcod = lsc_family(w.control_code);
     w.family_code = st.LSCcod;
     lsc_names(st.LSCcod, w.control_code, w.names);
@@ -95,7 +94,7 @@ void forcing_coordinates(State& st, int FILEid) {
     if (!st.LSCreg) {
         lsc_read(st, FILEid, n.NAMLON, 1, st.LSC__x, st.LSC1Dx, st.LSC1Dy);
         for_forcing(st, [&](int i, int j) { st.LSC__x(i, j) = lon_west_of_180(st.LSC__x(i, j)); });
-        valchk(st, n.NAMLON, st.LSCni, st.LSCnj, st.LSC__x, RANGE_LON);
+        valchk(st, n.NAMLON, st.LSCni, st.LSCnj, st.LSC__x, RANGE_LON, {FILEid});
         read_checked(st, FILEid, n.NAMLAT, st.LSC__y, RANGE_LAT);
         check_forcing_lonlat(st, FILEid, cut(n.NAMLON.view()), cut(n.NAMLAT.view()));
     } else {
@@ -233,7 +232,7 @@ void lowest_level(State& st, int FILEid) {
     const ForcingNames& n = st.saved.get<SaveForcing>().names;
     const int k = st.LSCnk;
     lsc_read(st, FILEid, n.NAM__T, k, st.LSC__t, st.LSC1Dx, st.LSC1Dy);
-    valchk(st, n.NAM__T, st.LSCni, st.LSCnj, st.LSC__t, RANGE_TEMP);
+    valchk(st, n.NAM__T, st.LSCni, st.LSCnj, st.LSC__t, RANGE_TEMP, {FILEid, k});
     for_forcing(st, [&](int i, int j) { st.LSC_dT(i, j) = st.LSC__t(i, j) - st.LSC_st(i, j); });
     to_nested(st, st.LSC_dT, st.INT_dT);
     for_forcing_parallel(st, [&](int i, int j) {

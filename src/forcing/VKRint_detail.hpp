@@ -31,7 +31,8 @@ void to_nested(State& st, const Array2<float>& v, Array2<float>& out);
 void to_nested(State& st, const Array2<float>& x, const Array2<float>& y, const Array2<float>& v,
                Array2<float>& out);
 
-// Reads level `level` of a field (1 for a surface field) into v and checks it over the forcing window.
+// Reads level `level` of a field into v and checks it over the forcing window; level 0 reads a surface
+// field (as level 1), which the range report then names without a level.
 void read_checked(State& st, int FILEid, const Text<7>& name, int level, Array2<float>& v, ValueRange r);
 
 // Interpolates the forcing-grid field v onto the nested grid and stores it as level k of column.

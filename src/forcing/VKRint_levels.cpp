@@ -60,7 +60,7 @@ void wind_u(State& st, LevelSource& src, const Text<7>& name, int k) {
 void wind_v(State& st, LevelSource& src, const Text<7>& name, int k) {
     SaveForcing& w = st.saved.get<SaveForcing>();
     src.read(st, name, k, st.LSC__v, st.LSC1Dx, st.LSC1Vy);
-    valchk(st, name, st.LSCni, st.LSCnj, st.LSC__v, RANGE_WIND);
+    valchk(st, name, st.LSCni, st.LSCnj, st.LSC__v, RANGE_WIND, {src.file(), k});
     if (st.LSCreg) {
         stggrd(st.LSC1Dx, st.LSC1Vy, st.LSC_xv, st.LSC_yv, st.LSCni, st.LSCnj);
         inthorv(st, st.HORint, st.LSC_xv, st.LSC_yv, st.LSC__v, st.LSCsph, st.VKRlon, st.VKRlat, w.INTMP3,
@@ -214,7 +214,7 @@ LevelReadCount LevelSource::count() const {
 void read_checked(State& st, LevelSource& levels, const Text<7>& name, int k, Array2<float>& v,
                   ValueRange r) {
     levels.read(st, name, k, v, st.LSC1Dx, st.LSC1Dy);
-    valchk(st, name, st.LSCni, st.LSCnj, v, r);
+    valchk(st, name, st.LSCni, st.LSCnj, v, r, {levels.file(), k});
 }
 
 void store_level(State& st, const Array2<float>& v, int k, Array3<float>& column) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <string>
 
 #include "control/DATcnv.hpp"
 #include "core/parallel.hpp"
@@ -16,6 +17,7 @@
 #include "forcing/VKRint_detail.hpp"
 #include "forcing/VKRzz6.hpp"
 #include "forcing/save_forcing.hpp"
+#include "fortio/finite_real.hpp"
 #include "grids/ZEBvgd.hpp"
 #include "interp/intbic.hpp"
 
@@ -108,17 +110,29 @@ void nested_point_levels(State& st, VerticalColumn& c, int FILEid, int i, int j,
     store_point_levels(st, c, i, j, coordinates);
 }
 
+// Where the surface pressure of nested point (i, j) comes from, for the stop of a model top below it.
+std::string nested_surface_pressure_source(const State& st, int i, int j, bool z600_corrected) {
+    return "The nested surface pressure is the forcing's, " + message_number(st.INT_sp(i, j)) + " kPa at " +
+           message_number(st.INT_sh(i, j)) + " m (forcing file \"" + std::string(st.LSCfil.trimmed()) +
+           "\", record " + std::to_string(st.LSCtim) + "), reduced to the nested topography, " +
+           message_number(st.VKR_sh(i, j)) + " m" +
+           (z600_corrected ? ", then corrected by the forcing's 600 hPa height." : ".");
+}
+
 // The nested levels of every point; the sigma levels they come from into VKRsig. The first point's
 // VERgrd call may build the levels (and report that); when the levels are then fixed, the points up to
 // the last are worked out on the run's threads, and the last through VERgrd again, which leaves its
-// work column as the loop of VERgrd calls does.
-void nested_levels(State& st, int FILEid, bool coordinates) {
+// work column as the loop of VERgrd calls does. z600_corrected: the surface pressures have had the
+// correction by the 600 hPa height.
+void nested_levels(State& st, int FILEid, bool coordinates, bool z600_corrected) {
     VerticalColumn& w = st.saved.get<SaveForcing>().column;
     nested_point_levels(st, w, FILEid, 1, 1, coordinates);
     std::array<int, 4> date{};
     int hours = st.DAT_H;
     DATcnv(st, date[0], date[1], date[2], date[3], hours, false);
-    check_top_below_surface(st, st.VKR_sp, date);
+    check_top_below_surface(st, st.VKR_sp, date, [&](int i, int j) {
+        return nested_surface_pressure_source(st, i, j, z600_corrected);
+    });
     const NestedLevels levels(st, st.VKRmod.view());
     if (levels.formula()) {
         parallel_points(2, POINTS - 1, [&](VerticalColumn& c, int i, int j) {
@@ -290,7 +304,7 @@ void z600_correction(State& st, int FILEid) {
         const float dz = w.INT_Z6(i, j) - w.VKR_Z6(i, j);
         st.VKR_sp(i, j) = st.VKR_sp(i, j) * (1.0f + G_EARTH * dz / (R_AIR * w.VKRPK6(i, j) * p600_kappa));
     });
-    nested_levels(st, FILEid, false);
+    nested_levels(st, FILEid, false, true);
     nested_z600(st);
     const float e = largest_z600_error(w);
     if (e >= Z600_ERROR_M) {
@@ -346,7 +360,7 @@ void read_gust_fields(State& st, int FILEid) {
     const ForcingNames& n = st.saved.get<SaveForcing>().names;
     if (named(n.NAMUTS)) {
         st.out.fmt("(A,A,$)", {" 2-D fields : ", n.NAMUTS});
-        read_checked(st, FILEid, n.NAMUTS, 1, st.LSCuts, RANGE_UTS);
+        read_checked(st, FILEid, n.NAMUTS, 0, st.LSCuts, RANGE_UTS);
         to_nested(st, st.LSCuts, st.INTuts);
     }
     if (!(named(n.NAMTKE) || named(n.NAM_QW) || named(n.NAM_QR) || named(n.NAM_QI) || named(n.NAM_QS)))
@@ -424,7 +438,7 @@ void interpolate_gust_fields(State& st, int FILEid) {
 } // namespace
 
 void vertical_step(State& st, int FILEid) {
-    nested_levels(st, FILEid, true);
+    nested_levels(st, FILEid, true, false);
     check_order(st);
     interpolate_atmosphere(st);
     temperature(st);

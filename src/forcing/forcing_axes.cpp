@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -189,8 +190,40 @@ void check_hybrid_length(State& st, int FILEid, std::string_view var, int nlev) 
                   " levels of the forcing temperature: it must give one value per level");
 }
 
-void check_hybrid_coefficients(State& st, int FILEid, std::span<const float> CSTp_Pa,
-                               std::span<const float> SIGp) {
+namespace {
+
+// Rounding of the hybrid coefficients as files store them: SIGp 1e-6 (dimensionless), CSTp 0.01 Pa, or
+// half the packing step where the coefficient is packed, whichever is larger. A packed column top that
+// should be 0 unpacks to -1.7e-9.
+constexpr float SIGP_ROUNDING = 1.0e-6f;
+constexpr float CSTP_ROUNDING_PA = 0.01f;
+// No hybrid column has an A coefficient below 1 Pa at every level: a largest CSTp below it (and beyond
+// rounding of 0, a pure sigma column) is a dimensionless coefficient not yet multiplied by its reference
+// pressure.
+constexpr float CSTP_LARGEST_MIN_PA = 1.0f;
+
+float coefficient_rounding(int FILEid, std::string_view var, float rounding) {
+    const std::optional<double> step = zn_packing_step(FILEid, var);
+    return step ? std::max(rounding, static_cast<float>(0.5 * *step)) : rounding;
+}
+
+// A value beyond a bound by no more than rounding is the bound itself.
+void to_bounds(std::span<float> v, float lo, float hi, float rounding) {
+    for (float& x : v) {
+        if (x < lo && x >= lo - rounding)
+            x = lo;
+        if (x > hi && x <= hi + rounding)
+            x = hi;
+    }
+}
+
+} // namespace
+
+void check_hybrid_coefficients(State& st, int FILEid, std::span<float> CSTp_Pa, std::span<float> SIGp) {
+    const float sig_rounding = coefficient_rounding(FILEid, "SIGp", SIGP_ROUNDING);
+    const float cst_rounding = coefficient_rounding(FILEid, "CSTp", CSTP_ROUNDING_PA);
+    to_bounds(SIGp, 0.0f, 1.0f, sig_rounding);
+    to_bounds(CSTp_Pa, 0.0f, std::numeric_limits<float>::infinity(), cst_rounding);
     for (std::size_t k = 0; k < SIGp.size(); ++k)
         if (!(SIGp[k] >= 0.0f && SIGp[k] <= 1.0f))
             axes_stop(st, FILEid, axes_var("SIGp"),
@@ -201,6 +234,15 @@ void check_hybrid_coefficients(State& st, int FILEid, std::span<const float> CST
             axes_stop(st, FILEid, axes_var("CSTp"),
                       "level " + std::to_string(k + 1) + " holds " + message_number(CSTp_Pa[k]) +
                           " Pa; CSTp must not be below 0");
+    if (CSTp_Pa.empty())
+        return;
+    const auto largest = std::max_element(CSTp_Pa.begin(), CSTp_Pa.end());
+    if (*largest >= cst_rounding && *largest < CSTP_LARGEST_MIN_PA)
+        axes_stop(st, FILEid, axes_var("CSTp"),
+                  "the largest value is " + message_number(*largest) + " (level " +
+                      std::to_string(largest - CSTp_Pa.begin() + 1) +
+                      "), below 1 Pa: CSTp must be in Pa; a dimensionless coefficient (hyam, a) must be "
+                      "multiplied by the reference pressure the file gives, often P0 or p0 (100000 Pa)");
 }
 
 ForcingCoordNames forcing_coordinate_names(const Text<3>& code) {

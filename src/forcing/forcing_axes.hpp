@@ -53,9 +53,11 @@ void check_level_reach(State& st, int FILEid, std::string_view var, std::span<co
 // temperature (nlev); a file without it is left to the read.
 void check_hybrid_length(State& st, int FILEid, std::string_view var, int nlev);
 
-// Each "SIGp" within 0 and 1 (NaN refused) and each "CSTp" (Pa) not below 0.
-void check_hybrid_coefficients(State& st, int FILEid, std::span<const float> CSTp_Pa,
-                               std::span<const float> SIGp);
+// Each "SIGp" within 0 and 1 (NaN refused) and each "CSTp" (Pa) not below 0, where a value beyond a
+// bound by no more than rounding is made the bound (SIGp 1e-6, CSTp 0.01 Pa, or half the packing step of
+// a packed coefficient, whichever is larger). The largest CSTp must be 1 Pa or more unless it is 0 within
+// that rounding (a pure sigma column): one below is a dimensionless coefficient.
+void check_hybrid_coefficients(State& st, int FILEid, std::span<float> CSTp_Pa, std::span<float> SIGp);
 
 // The hybrid coefficients "CSTp" (kPa) and "SIGp": the level pressures SIGp ps + CSTp that they give
 // for the standard surface pressure of 100 kPa must be finite and strictly increasing downward.

@@ -1,7 +1,6 @@
 #include "fortio/field_checks.hpp"
 
 #include <cmath>
-#include <cstdio>
 
 #include "fortio/finite_real.hpp"
 #include "fortio/stop.hpp"
@@ -10,13 +9,8 @@ namespace velkar {
 
 namespace {
 
-// A double in a message with the digits a time axis in days needs (723180.5, not 723180).
 std::string axis_number(double v) {
-    if (!std::isfinite(v))
-        return non_finite_word(static_cast<float>(v));
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.10g", v);
-    return buf;
+    return message_double(v);
 }
 
 std::string axis_number(float v) {

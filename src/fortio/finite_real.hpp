@@ -31,6 +31,16 @@ inline std::string message_number(float v) {
     return buf;
 }
 
+// A double in a message with up to `digits` significant digits (a time axis in days needs ten: 723180.5,
+// not 723180), or its word when it is not finite.
+inline std::string message_double(double v, int digits = 10) {
+    if (!std::isfinite(v))
+        return non_finite_word(static_cast<float>(v));
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+    return buf;
+}
+
 // A value in a message: an integer as it reads, a real as message_number gives it.
 template <class T> std::string message_value(T v) {
     if constexpr (std::integral<T>)

@@ -21,7 +21,6 @@ constexpr float LAPSE_RATE = 0.0065f; // K/m
 constexpr float SEA_LEVEL_P = 101.3f; // kPa, reference of the polynomial levels
 constexpr float SURFACE_P = 100.0f;   // kPa, reference surface pressure
 constexpr float FORCING_PTOP = 0.01f; // kPa, top of a forcing that is the nested model
-constexpr float PTOP_SUSPICIOUS = 1e-10f;
 
 // Coordinate constants: reference pressure 105 kPa, terrain-following layer 20 kPa deep.
 constexpr float COORD_P = 105.0f;
@@ -205,7 +204,8 @@ void grdsig(State& st, int mzo, float zlev1, float aavu, float bbvu, float ccvu,
     grdsig(st.out, mzo, zlev1, aavu, bbvu, ccvu, heights, T0, sigma, z);
 }
 
-void check_top_below_surface(State& st, const Array2<float>& ps, const std::array<int, 4>& date) {
+void check_top_below_surface(State& st, const Array2<float>& ps, const std::array<int, 4>& date,
+                             const std::function<std::string(int i, int j)>& source) {
     const VgdKept& kept = st.saved.get<VgdKept>();
     if (!kept.nested_levels_built)
         return;
@@ -215,12 +215,13 @@ void check_top_below_surface(State& st, const Array2<float>& ps, const std::arra
                 continue;
             char when[48];
             std::snprintf(when, sizeof when, "%04d/%02d/%02d %02dh", date[0], date[1], date[2], date[3]);
-            stop(st.out, {StopLine::text(
-                              "ERROR in ZEBvgd: the pressure at the model top in ZEBgrd.ctr (line 16), " +
-                              message_number(kept.nested_ptop) + " kPa, is not below the surface pressure " +
-                              message_number(ps(i, j)) + " kPa of nested point (" + std::to_string(i) + ", " +
-                              std::to_string(j) + ") on " + when + "."),
-                          {"STOP in ZEBvgd"}});
+            stop(st.out,
+                 {StopLine::text("ERROR in ZEBvgd: the surface pressure " + message_number(ps(i, j)) +
+                                 " kPa of nested point (" + std::to_string(i) + ", " + std::to_string(j) +
+                                 ") on " + when + " is not above the pressure at the model top, " +
+                                 message_number(kept.nested_ptop) + " kPa (ZEBgrd.ctr, line 16)."),
+                  StopLine::text(source(i, j)),
+                  {"STOP in ZEBvgd"}});
         }
     }
 }
@@ -255,7 +256,9 @@ void ZEBvgd(State& st, bool lforc, int klev, int nlev, std::int32_t FILEid, floa
     }
     st.VERnew[1] = false;
 
-    if (ptop < PTOP_SUSPICIOUS) {
+    // Noted once: the levels are those of every call of the run, tens of thousands a date.
+    if (ptop < PTOP_SUSPICIOUS && !kept.top_noted) {
+        kept.top_noted = true;
         st.out.list({"Something is probably going wrong in ZEBvgd"});
         st.out.list({"ptopDY=", ptop});
         st.out.list({});

@@ -3,7 +3,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <string>
 
 #include "core/array.hpp"
 #include "core/sizes.hpp"
@@ -13,6 +15,9 @@ namespace velkar {
 
 struct State;
 
+// A model top below this pressure (kPa) is noted on the log, at the first call of the run that meets it.
+inline constexpr float PTOP_SUSPICIOUS = 1e-10f;
+
 // ZEBvgd's level store, kept from call to call (ZEBvgd has no scratch of its own).
 struct VgdKept {
     // The nested levels: built from ZEBgrd.ctr at the first nested call, then fixed for the run.
@@ -21,7 +26,14 @@ struct VgdKept {
     float nested_ptop = 0.0f;           // kPa
     // The levels of a forcing that is the nested model: re-read whenever VERnew(1) is set.
     std::array<float, mz> forcing_sig{};
+    bool top_noted = false; // the note on a top below PTOP_SUSPICIOUS is printed
 };
+
+// Whether the next nested call of ZEBvgd would print: it builds the levels (and reports them), or it
+// notes a suspicious top not noted yet.
+inline bool nested_call_prints(const VgdKept& k) {
+    return !k.nested_levels_built || (k.nested_ptop < PTOP_SUSPICIOUS && !k.top_noted);
+}
 
 // SETsig and grdsig print their report and their stops on log; the forms taking State first use the
 // run's log. Neither keeps anything from one call to the next.
@@ -42,8 +54,10 @@ void grdsig(State& st, int mz, float zlev1, float aavu, float bbvu, float ccvu, 
 
 // Once the nested levels are built, their top pressure must lie below the surface pressure ps (kPa) of
 // every nested point of the field: at the first point (i fastest) where it does not, the run stops
-// naming the point and the date (year, month, day, hour).
-void check_top_below_surface(State& st, const Array2<float>& ps, const std::array<int, 4>& date);
+// naming the point, its surface pressure and the date (year, month, day, hour), then the line that
+// source(i, j) gives, saying where that surface pressure comes from.
+void check_top_below_surface(State& st, const Array2<float>& ps, const std::array<int, 4>& date,
+                             const std::function<std::string(int i, int j)>& source);
 
 // Interpolation coordinate of pressure p (kPa) in a column of surface pressure ps (kPa): log-pressure
 // that bends into a terrain-following coordinate in the lowest 20 kPa; 0 at the surface.
@@ -55,7 +69,8 @@ float vertical_coordinate(float p, float ps);
 // forcing file FILEid (variable "level") whenever VERnew(1) is set; levels that are not finite, lie outside
 // 0 to 1 or do not increase downward stop the run naming the file and the variable. Outputs: sig (nlev), and
 // for levels 1 to K + 1 (K = klev when 1 <= klev <= nlev, else nlev) the pressures p (kPa) and coordinates x;
-// p and x hold at least nlev + 1 values. Clears VERnew(2), and VERnew(1) after a read.
+// p and x hold at least nlev + 1 values. Clears VERnew(2), and VERnew(1) after a read. A top pressure below
+// PTOP_SUSPICIOUS is noted once per run.
 void ZEBvgd(State& st, bool lforc, int klev, int nlev, std::int32_t FILEid, float ps, std::span<float> x,
             std::span<float> sig, std::span<float> p);
 

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "fortio/finite_real.hpp"
+#include "fortio/stop.hpp"
+#include "netcdf/zn_packing.hpp"
+
 namespace velkar {
 
 namespace {
@@ -15,13 +19,41 @@ constexpr float NOT_FOUND = -1.0f;
 constexpr float FAR_DISTANCE = 1.0E10f; // start of the nearest-value search
 constexpr float TOO_FAR = 1.0E9f;       // a nearest value farther than this is no match
 
+// A packed value of a series of whole numbers (dates), unpacked to u: the nearest whole number. One
+// that lies farther than a packing step from it is no such value (the step NCO chooses for a month of
+// dates is far below 1), and stops naming the file.
+float whole_value(State& st, int ncid, std::string_view name, double step, double u, int index) {
+    const double w = std::round(u);
+    if (std::fabs(u - w) <= step)
+        return static_cast<float>(w);
+    stop(st.out, {{"ZNgindx - ERROR : value " + std::to_string(index) + " of the packed variable " +
+                   std::string(name)},
+                  {"  in file " + nc_file_path(ncid)},
+                  {"  unpacks to " + message_double(u, 9) + ", more than a packing step (" +
+                   message_double(step, 6) + ") from a whole number;"},
+                  {"  it must hold whole numbers (dates MMDDHH, years, months, days, hours)."}});
+}
+
+[[noreturn]] void fail_packing(State& st, std::string_view routine, const PackingFault& f) {
+    stop(st.out, {{std::string(routine) + " - ERROR : " + f.what}, {"  in file " + f.file}, {"  " + f.why}});
+}
+
 // A 1-D variable searched one value at a time; its index runs from 1 along its first (fastest) dimension.
+// A packed variable is unpacked as ZNread unpacks it; in a series of whole numbers its values are
+// rounded to them.
 struct Series {
+    Series(State& s, std::string_view lab, std::string_view rout, int id, bool whole_numbers = false)
+        : st(s), label(lab), routine(rout), ncid(id), whole(whole_numbers) {}
+
     State& st;
     std::string_view label;
+    std::string_view routine;
     int ncid = -1;
+    bool whole = false;
     int varid = -1;
     int ndims = 1;
+    std::string name;
+    Packing packing;
 
     float at(int index) const {
         std::vector<std::size_t> where(static_cast<std::size_t>(std::max(ndims, 1)), 0);
@@ -29,16 +61,37 @@ struct Series {
         if (index < 1)
             handle_err(st, label, NC_EINVALCOORDS);
         where.back() = static_cast<std::size_t>(index - 1);
-        float v = 0.0f;
-        handle_err(st, label, nc_get_var1_float(ncid, varid, where.data(), &v));
-        return v;
+        if (!packing.packed) {
+            float v = 0.0f;
+            handle_err(st, label, nc_get_var1_float(ncid, varid, where.data(), &v));
+            return v;
+        }
+        double s = 0.0;
+        handle_err(st, label, nc_get_var1_double(ncid, varid, where.data(), &s));
+        return value(s, index);
+    }
+    // The value of stored value s at index.
+    float value(double s, int index) const {
+        if (!whole || packing.is_mark(s))
+            return packing.value(s);
+        return whole_value(st, ncid, name, packing.step(), s * packing.scale + packing.offset, index);
     }
 };
 
-// Looks up the variable; returns the length of its first (fastest) dimension.
+void find_packing(Series& s) {
+    PackingRead p = read_packing(s.ncid, s.varid, s.name);
+    handle_err(s.st, s.label, p.status);
+    if (p.fault)
+        fail_packing(s.st, s.routine, *p.fault);
+    s.packing = std::move(p.packing);
+}
+
+// Looks up the variable and its packing; returns the length of its first (fastest) dimension.
 int open_series(Series& s, std::string_view name) {
-    handle_err(s.st, s.label, nc_inq_varid(s.ncid, std::string(name).c_str(), &s.varid));
+    s.name = name;
+    handle_err(s.st, s.label, nc_inq_varid(s.ncid, s.name.c_str(), &s.varid));
     handle_err(s.st, s.label, nc_inq_varndims(s.ncid, s.varid, &s.ndims));
+    find_packing(s);
     if (s.ndims < 1)
         return 1; // a scalar: one value
     std::vector<int> ids(static_cast<std::size_t>(s.ndims));
@@ -74,26 +127,28 @@ void bracket(const Series& s, int N, float Value, float& Vbefore, float& Vafter,
 void ZNgindx(State& st, int FILEid, TextArg VARname, float Value, float& Vbefore, float& Vafter,
              int& Ibefore) {
     const NetcdfLock lock;
-    Series s{st, "ZNgindex", FILEid};
+    Series s{st, "ZNgindex", "ZNgindx", FILEid, true};
     const int N = open_series(s, cut(VARname.view()));
     bracket(s, N, Value, Vbefore, Vafter, Ibefore);
 }
 
 void ZNgtime(State& st, int FILEid, float Value, float& Vbefore, float& Vafter, int& Ibefore) {
     const NetcdfLock lock;
-    Series s{st, "ZNgtime", FILEid};
+    Series s{st, "ZNgtime", "ZNgtime", FILEid};
     int dimid = -1;
     std::size_t len = 0;
     handle_err(st, s.label, nc_inq_dimid(FILEid, "time", &dimid));
     handle_err(st, s.label, nc_inq_dimlen(FILEid, dimid, &len));
+    s.name = "time";
     handle_err(st, s.label, nc_inq_varid(FILEid, "time", &s.varid));
     handle_err(st, s.label, nc_inq_varndims(FILEid, s.varid, &s.ndims));
+    find_packing(s);
     bracket(s, static_cast<int>(len), Value, Vbefore, Vafter, Ibefore);
 }
 
 void ZNfindx(State& st, int FILEid, TextArg VARname, float Value, float& Vfound, float& Vnext, int& Ifound) {
     const NetcdfLock lock;
-    Series s{st, "ZNfindex", FILEid};
+    Series s{st, "ZNfindex", "ZNfindx", FILEid};
     const int N = open_series(s, cut(VARname.view()));
     float best = FAR_DISTANCE;
     int index = -1;
@@ -118,18 +173,39 @@ void ZNfindx(State& st, int FILEid, TextArg VARname, float Value, float& Vfound,
 std::optional<std::vector<float>> zn_series(State& st, int FILEid, std::string_view name,
                                             std::string_view label) {
     const NetcdfLock lock;
-    int varid = -1, nd = 0;
-    if (nc_inq_varid(FILEid, std::string(name).c_str(), &varid) != NC_NOERR ||
-        nc_inq_varndims(FILEid, varid, &nd) != NC_NOERR || nd != 1)
+    Series s{st, label, "ZNgindx", FILEid, true};
+    s.name = name;
+    if (nc_inq_varid(FILEid, s.name.c_str(), &s.varid) != NC_NOERR ||
+        nc_inq_varndims(FILEid, s.varid, &s.ndims) != NC_NOERR || s.ndims != 1)
         return std::nullopt;
+    find_packing(s);
     int dimid = -1;
     std::size_t len = 0;
-    handle_err(st, label, nc_inq_vardimid(FILEid, varid, &dimid));
+    handle_err(st, label, nc_inq_vardimid(FILEid, s.varid, &dimid));
     handle_err(st, label, nc_inq_dimlen(FILEid, dimid, &len));
     std::vector<float> v(len);
-    if (len > 0)
-        handle_err(st, label, nc_get_var_float(FILEid, varid, v.data()));
+    if (len == 0)
+        return v;
+    if (!s.packing.packed) {
+        handle_err(st, label, nc_get_var_float(FILEid, s.varid, v.data()));
+        return v;
+    }
+    std::vector<double> stored(len);
+    handle_err(st, label, nc_get_var_double(FILEid, s.varid, stored.data()));
+    for (std::size_t k = 0; k < len; ++k)
+        v[k] = s.value(stored[k], static_cast<int>(k + 1));
     return v;
+}
+
+float zn_whole_number(State& st, int FILEid, std::string_view name, int index, float value) {
+    const NetcdfLock lock;
+    int varid = -1;
+    if (nc_inq_varid(FILEid, std::string(name).c_str(), &varid) != NC_NOERR)
+        return value;
+    const PackingRead p = read_packing(FILEid, varid, name);
+    if (p.status != NC_NOERR || p.fault || !p.packing.packed || std::fabs(value) >= PACKED_MISSING)
+        return value;
+    return whole_value(st, FILEid, name, p.packing.step(), value, index);
 }
 
 } // namespace velkar

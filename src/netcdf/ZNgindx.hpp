@@ -1,5 +1,8 @@
 #pragma once
-// Searching a 1-D variable of a file opened for reading, one value read per step.
+// Searching a 1-D variable of a file opened for reading, one value read per step. A packed variable is
+// unpacked as ZNread unpacks it (a stored value equal to a missing mark reads 1e21); ZNgindx, which
+// searches dates, takes its values as whole numbers: each is rounded to the nearest one, and one that
+// lies farther than a packing step from it stops the run naming the file.
 
 #include <optional>
 #include <string_view>
@@ -22,10 +25,15 @@ void ZNgtime(State& st, int FILEid, float Value, float& Vbefore, float& Vafter, 
 // last index). A nearest value farther than 1.0E9 gives Ifound = -1 and Vnext = -1.0.
 void ZNfindx(State& st, int FILEid, TextArg VARname, float Value, float& Vfound, float& Vnext, int& Ifound);
 
-// Every value of a 1-D variable, for a reader that checks a series before it searches it: nothing when
-// the file holds no variable of this name (taken as given) or it is not 1-D. Reading it, a failure gives
-// the fatal report with the label.
+// Every value of a 1-D variable as ZNgindx reads it, for a reader that checks a series before it
+// searches it: nothing when the file holds no variable of this name (taken as given) or it is not 1-D.
+// Reading it, a failure gives the fatal report with the label.
 std::optional<std::vector<float>> zn_series(State& st, int FILEid, std::string_view name,
                                             std::string_view label);
+
+// Value `index` of variable `name` as ZNread unpacked it, taken as a whole number as ZNgindx takes the
+// dates: the nearest one when the variable is packed (a missing value stays as it is); any other
+// value as it is.
+float zn_whole_number(State& st, int FILEid, std::string_view name, int index, float value);
 
 } // namespace velkar

@@ -150,18 +150,42 @@ std::string nc_file_path(int ncid) {
     return path;
 }
 
+std::string quoted_path(std::string_view path) {
+    static constexpr char HEX[] = "0123456789abcdef";
+    std::string s = "\"";
+    for (const char c : path) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\t') {
+            s += "\\t";
+        } else if (c == '\r') {
+            s += "\\r";
+        } else if (c == '\n') {
+            s += "\\n";
+        } else if (u < 0x20 || u == 0x7f) {
+            s += "\\x";
+            s += HEX[u >> 4];
+            s += HEX[u & 0xf];
+        } else {
+            s += c;
+        }
+    }
+    return s + "\"";
+}
+
 int zn_open(State& st, TextArg FILEnc, bool write, std::string_view label) {
     const NetcdfLock lock;
     const std::string path = file_name(FILEnc.view());
+    // Quoted, with its control characters shown: a tab at the end of a list file's line is invisible.
+    const std::string opening = "Error opening file: " + quoted_path(path);
     const std::string truncated = classic_truncation(path);
     if (!truncated.empty()) {
-        st.out.list({"Error opening file: ", FILEnc.view()});
+        st.out.list({opening});
         stop(st.out, {StopLine::text("Error: file \"" + path + "\": " + truncated)});
     }
     int id = -1;
     const int status = nc_open(path.c_str(), write ? NC_WRITE : NC_NOWRITE, &id);
     if (status != NC_NOERR) {
-        st.out.list({"Error opening file: ", FILEnc.view()});
+        st.out.list({opening});
         handle_err(st, label, status);
     }
     return id;

@@ -109,8 +109,12 @@ struct NetcdfLock : std::lock_guard<std::recursive_mutex> {
 // The path of an open file as netCDF holds it, for messages; "?" when the library cannot say.
 std::string nc_file_path(int ncid);
 
+// A path in a message: in double quotes, a tab, carriage return or line feed shown as \t, \r, \n and
+// any other control character as \xNN.
+std::string quoted_path(std::string_view path);
+
 // Opens an existing file, read-only or for writing. A failure prints "Error opening file: " with the
-// name as given, then the fatal report with the label.
+// name as given (trailing blanks cut) in quoted_path's form, then the fatal report with the label.
 int zn_open(State& st, TextArg FILEnc, bool write, std::string_view label);
 
 // A netCDF file that closes itself: for files opened and closed within one call, so a stop on the way

@@ -13,6 +13,7 @@
 #include "fortio/fortio.hpp"
 #include "fortio/stop.hpp"
 #include "netcdf/ZNparam.hpp"
+#include "netcdf/zn_packing.hpp"
 #include "netcdf/zn_window.hpp"
 
 namespace velkar {
@@ -22,8 +23,6 @@ namespace {
 constexpr std::string_view LABEL_LOOKUP = "ZNsread";
 constexpr std::string_view LABEL_UNITS = "ZNread";
 constexpr std::string_view LABEL_READ = "ZNread    "; // as stored in its 10-character label
-// A packed value marked missing is read as this: the readers take |v| >= 1e20 as missing data.
-constexpr float PACKED_MISSING = 1.0e21f;
 
 // Where a read reports. In its turn a read prints on the run's log and stops the run as libZN does; a read
 // made ahead of its turn (ZNread_plain) prints nothing: at the first line it would print or stop on it
@@ -89,48 +88,6 @@ int get_text_att(int ncid, int varid, const char* name, TextOut out) {
     for (std::size_t i = 0; i < std::min(len, out.size()); ++i)
         out[i] = buf[i];
     return NC_NOERR;
-}
-
-// A packing attribute (scale_factor, add_offset): absent gives nothing; present, it must be one finite
-// number, since a text or a NaN would unpack every value of the field into nonsense.
-std::optional<double> packing_att(Reporter& r, int ncid, int varid, std::string_view VARname,
-                                  const char* name) {
-    nc_type type = NC_NAT;
-    std::size_t len = 0;
-    const int status = nc_inq_att(ncid, varid, name, &type, &len);
-    if (status == NC_ENOTATT)
-        return std::nullopt;
-    r.check(LABEL_READ, status);
-    double v = 0.0;
-    const bool numeric = type != NC_CHAR && type != NC_STRING && len == 1 &&
-                         nc_get_att_double(ncid, varid, name, &v) == NC_NOERR && std::isfinite(v);
-    if (!numeric) {
-        r.fail({{"ZNread - ERROR   : the attribute " + std::string(name) + " of variable " +
-                 std::string(cut(VARname))},
-                {"  in file " + nc_file_path(ncid)},
-                {"  is not one finite number; the field cannot be unpacked."}});
-    }
-    return v;
-}
-
-// The values of a packed variable that mark missing data, as read before unpacking: its numeric
-// "_FillValue" and "missing_value" attributes (each value converted to float). An attribute of text, or
-// one that cannot be read, marks nothing.
-std::vector<float> packed_missing_marks(int ncid, int varid) {
-    std::vector<float> marks;
-    for (const char* name : {"_FillValue", "missing_value"}) {
-        nc_type type = NC_NAT;
-        std::size_t len = 0;
-        if (nc_inq_att(ncid, varid, name, &type, &len) != NC_NOERR || type == NC_CHAR || type == NC_STRING ||
-            len == 0)
-            continue;
-        std::vector<double> v(len);
-        if (nc_get_att_double(ncid, varid, name, v.data()) != NC_NOERR)
-            continue;
-        for (const double m : v)
-            marks.push_back(static_cast<float>(m));
-    }
-    return marks;
 }
 
 void fill_missing(Reporter& r, std::string_view VARname, std::span<float> var, std::size_t n) {
@@ -237,20 +194,66 @@ void read_data(Reporter& r, int ncid, int varid, const std::vector<ReadDim>& dim
     scatter_window(block, var, Ni, Nj, w);
 }
 
-// Unpacking acts on the values this call read only, so a caller's unread remainder is left as it was.
-// A value equal to one of the missing marks becomes the program's missing value, not scale x mark +
-// offset, which would pass for data (a sea ice of 0.995, an SST of 298.8 K over land).
-void unpack(std::span<float> var, int Ni, int Nj, Window3 w, double scale, double offset,
-            std::span<const float> missing_marks) {
-    for (int k = 0; k < w.cz; ++k)
-        for (int j = 0; j < w.cy; ++j)
-            for (int i = 0; i < w.cx; ++i) {
-                float& v = var[field_index(Ni, Nj, i, j, k)];
-                if (std::find(missing_marks.begin(), missing_marks.end(), v) != missing_marks.end())
-                    v = PACKED_MISSING;
-                else
-                    v = static_cast<float>(static_cast<double>(v) * scale + offset);
+[[noreturn]] void fail_packing(Reporter& r, const PackingFault& f) {
+    r.fail({{"ZNread - ERROR   : " + f.what}, {"  in file " + f.file}, {"  " + f.why}});
+}
+
+// The packing of the variable; a fault of it stops the read before any value is read.
+Packing packing_of(Reporter& r, int ncid, int varid, std::string_view VARname) {
+    PackingRead p = read_packing(ncid, varid, cut(VARname));
+    r.check(LABEL_READ, p.status);
+    if (p.fault)
+        fail_packing(r, *p.fault);
+    return std::move(p.packing);
+}
+
+// Plane k of the window (a level; the only plane of a variable without levels) as stored, in double:
+// the comparison with the missing marks must be exact, and a float cannot tell apart neighbouring
+// values of a 32-bit integer.
+void read_stored_plane(Reporter& r, int ncid, int varid, const std::vector<ReadDim>& dims, Window3 w, int k,
+                       std::vector<double>& plane) {
+    const std::size_t nd = dims.size();
+    std::vector<std::size_t> start(nd), count(nd);
+    for (std::size_t d = 0; d < nd; ++d) {
+        start[nd - 1 - d] = static_cast<std::size_t>(dims[d].start - 1);
+        count[nd - 1 - d] = static_cast<std::size_t>(dims[d].count);
+    }
+    if (nd == 4) { // netCDF's order: time, level, y, x
+        start[1] += static_cast<std::size_t>(k);
+        count[1] = 1;
+    }
+    plane.resize(static_cast<std::size_t>(w.cx) * static_cast<std::size_t>(w.cy));
+    r.check(LABEL_READ, nc_get_vara_double(ncid, varid, start.data(), count.data(), plane.data()));
+}
+
+// A packed variable's window, unpacked into var. Only the values this call reads are unpacked, so a
+// caller's unread remainder is left as it was. A value equal to one of the missing marks becomes the
+// program's missing value, not scale x mark + offset, which would pass for data (a sea ice of 0.995,
+// an SST of 298.8 K over land). A factor of 0 gives every value add_offset: that is the field only
+// where every stored value (the marks aside) is the same.
+void read_packed(Reporter& r, int ncid, int varid, std::string_view VARname, const std::vector<ReadDim>& dims,
+                 const Packing& p, int Ni, int Nj, std::span<float> var, Window3 w) {
+    std::vector<double> plane;
+    if (p.has_scale && p.scale == 0.0) {
+        std::optional<double> first;
+        for (int k = 0; k < w.cz; ++k) {
+            read_stored_plane(r, ncid, varid, dims, w, k, plane);
+            for (const double s : plane) {
+                if (p.is_mark(s))
+                    continue;
+                if (first && !(s == *first))
+                    fail_packing(r, zero_scale_fault(ncid, cut(VARname)));
+                first = s;
             }
+        }
+    }
+    for (int k = 0; k < w.cz; ++k) {
+        read_stored_plane(r, ncid, varid, dims, w, k, plane);
+        for (int j = 0; j < w.cy; ++j)
+            for (int i = 0; i < w.cx; ++i)
+                var[field_index(Ni, Nj, i, j, k)] =
+                    p.value(plane[static_cast<std::size_t>(i) + static_cast<std::size_t>(w.cx) * j]);
+    }
 }
 
 void bounds_warning(Reporter& r, std::string_view VARname, std::span<const float> var, std::size_t n) {
@@ -315,10 +318,7 @@ void read_field(Reporter& r, int FILEid, std::string_view VARname, int itime, in
         }
     }
 
-    const std::optional<double> scale = packing_att(r, FILEid, varid, VARname, "scale_factor");
-    const std::optional<double> offset = packing_att(r, FILEid, varid, VARname, "add_offset");
-    const std::vector<float> missing_marks =
-        (scale || offset) ? packed_missing_marks(FILEid, varid) : std::vector<float>{};
+    const Packing packing = packing_of(r, FILEid, varid, VARname);
 
     if (nd >= 2) {
         read_coordinate(r, FILEid, x_id, dims[0], CoordX, "CoordX");
@@ -331,8 +331,10 @@ void read_field(Reporter& r, int FILEid, std::string_view VARname, int itime, in
     w.cx = static_cast<int>(dims[0].count);
     w.cy = nd >= 2 ? static_cast<int>(dims[1].count) : 1;
     w.cz = nd == 4 ? static_cast<int>(dims[2].count) : 1;
-    read_data(r, FILEid, varid, dims, Ni, Nj, var, w);
-    unpack(var, Ni, Nj, w, scale.value_or(1.0), offset.value_or(0.0), missing_marks);
+    if (packing.packed)
+        read_packed(r, FILEid, varid, VARname, dims, packing, Ni, Nj, var, w);
+    else
+        read_data(r, FILEid, varid, dims, Ni, Nj, var, w);
 
     if (r.settings().READ_WARN_ON >= 1)
         bounds_warning(r, VARname, var, n);
@@ -444,6 +446,17 @@ std::optional<std::string> zn_dim_name(int FILEid, std::string_view name, int d)
         nc_inq_dimname(FILEid, ids[nd - 1 - d], dim) != NC_NOERR)
         return std::nullopt;
     return std::string(dim);
+}
+
+std::optional<double> zn_packing_step(int FILEid, std::string_view name) {
+    const NetcdfLock lock;
+    int varid = -1;
+    if (nc_inq_varid(FILEid, std::string(name).c_str(), &varid) != NC_NOERR)
+        return std::nullopt;
+    const PackingRead p = read_packing(FILEid, varid, name);
+    if (p.status != NC_NOERR || p.fault || !p.packing.packed)
+        return std::nullopt;
+    return p.packing.step();
 }
 
 std::optional<std::string> zn_text_attribute(int FILEid, std::string_view name, std::string_view att) {

@@ -23,8 +23,9 @@ void ZNropen(State& st, TextArg FILEnc, int& FILEid, TextOut TITLEnc);
 // running past its end is cut with a warning and the rest of var keeps what it held. The coordinates of
 // the window go to CoordX (Ni), CoordY (Nj), CoordZ (Nlev, 4-D only), the units to VARunits (2-D and
 // up). Packed values are unpacked with "scale_factor" and "add_offset"; in a packed variable (one that
-// carries either attribute) a value that equals, as read, its "_FillValue" or "missing_value" (converted
-// to float) is missing and becomes exactly 1e21.
+// carries either attribute) a stored value that equals one of its missing marks is missing and becomes
+// exactly 1e21 (the marks: netcdf/zn_packing.hpp). A packed variable none of whose marks its type holds,
+// or one with a scale_factor of 0 whose stored values in the window differ, stops the run.
 void ZNread(State& st, int FILEid, TextArg VARname, int itime, int level, int Bi, int Bj, int Ni, int Nj,
             int Nlev, std::span<float> CoordX, std::span<float> CoordY, std::span<float> CoordZ,
             TextOut VARunits, std::span<float> var);
@@ -65,6 +66,10 @@ std::optional<std::vector<std::size_t>> zn_find_shape(State& st, int FILEid, std
 std::vector<std::size_t> zn_shape(State& st, int FILEid, std::string_view name, std::string_view label);
 // The name of dimension d (0 the fastest) of the variable; nothing when the file cannot say.
 std::optional<std::string> zn_dim_name(int FILEid, std::string_view name, int d);
+// The step of a packed variable's values, |scale_factor| (0 for an add_offset alone): the rounding
+// that packing leaves in them. Nothing when the file holds no variable of this name, it is not packed,
+// or its packing cannot be read (its read reports that).
+std::optional<double> zn_packing_step(int FILEid, std::string_view name);
 // The whole text of attribute `att` of variable `name` (a text, or the first of netCDF-4 strings; a
 // number gives an empty text); nothing when the variable or the attribute is not there.
 std::optional<std::string> zn_text_attribute(int FILEid, std::string_view name, std::string_view att);

@@ -49,9 +49,9 @@ void read_forcing_coordinates(State& st, int id) {
     }
     lsc_set_extent(st, id, names.lon, "DEShgd");
     read_forcing_record(st, id, names.lon, 1, 1, st.LSC__x);
-    valchk(st, Text<7>(names.lon), st.LSCni, st.LSCnj, st.LSC__x, RANGE_LON);
+    valchk(st, Text<7>(names.lon), st.LSCni, st.LSCnj, st.LSC__x, RANGE_LON, {id});
     read_forcing_record(st, id, names.lat, 1, 1, st.LSC__y);
-    valchk(st, Text<7>(names.lat), st.LSCni, st.LSCnj, st.LSC__y, RANGE_LAT);
+    valchk(st, Text<7>(names.lat), st.LSCni, st.LSCnj, st.LSC__y, RANGE_LAT, {id});
     des_rows_south_to_north(st, {&st.LSC__x, &st.LSC__y});
 }
 

@@ -172,10 +172,10 @@ INSTANTIATE_TEST_SUITE_P(Codes, Forcings,
                                            ForcingCase{"NOR", true, false, true, false},
                                            ForcingCase{"ER5", true, false, false, false}));
 
-// A forcing code that is blank or not one of the table stops at start-up naming it, after the summary
-// (which shows it without a description); codes are compared exactly.
+// A forcing code that is blank or not one the control file takes stops at start-up naming it and the
+// codes it takes, after the summary (which shows it without a description); codes are compared exactly.
 TEST(VKRing, UnknownOrBlankForcingCodeStopsNamingIt) {
-    for (const char* code : {"er5", "   ", "XYZ", "GCM"}) {
+    for (const char* code : {"er5", "   ", "XYZ", "gcm"}) {
         auto lines = control_lines();
         lines[14] = code;
         ScratchDir dir;
@@ -189,8 +189,10 @@ TEST(VKRing, UnknownOrBlankForcingCodeStopsNamingIt) {
         });
         EXPECT_EQ(stopped.status, STOP_FATAL) << code;
         EXPECT_NE(stopped.log.find(" Forcing fields  (LSC) : \n"), std::string::npos) << stopped.log;
-        const std::string tail = std::string(" Forcing model code LSCcod = \"") + code +
-                                 "\" is not a known forcing code\n STOP in VKRing.ctr\n";
+        const std::string tail =
+            std::string(" Forcing model code LSCcod = \"") + code +
+            "\" is not a known forcing code (the known codes: ECM E15 E40 E20 ER5 EIN ECP ZEB LMD LMz NCP "
+            "GFS ALA CAN CM3 EM5 NOR CSI BCC 20C MIR CM5 CM6 AC3 NC1 NC2 JRA ME2 GCM)\n STOP in VKRing.ctr\n";
         ASSERT_GE(stopped.log.size(), tail.size()) << stopped.log;
         EXPECT_EQ(stopped.log.substr(stopped.log.size() - tail.size()), tail) << stopped.log;
     }

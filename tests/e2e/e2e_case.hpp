@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "output/output_fixture.hpp"
+#include "support/nc_fixture.hpp"
 #include "support/velkar_run.hpp"
 #include "tools/nc_writer.hpp"
 
@@ -534,113 +535,15 @@ inline void nc_check(int status, const std::string& what) {
         throw std::runtime_error(what + ": " + nc_strerror(status));
 }
 
-// Packing of a float variable into 16-bit integers as reanalysis downloads store it: the values span
-// -32766 .. 32766 from "add_offset" (the middle of their range) in steps of "scale_factor"; missing values
-// (1e20 and beyond) are -32767, the variable's "_FillValue" and "missing_value".
-struct ShortPacking {
-    double scale = 1.0, offset = 0.0;
-    static constexpr short FILL = -32767;
-    explicit ShortPacking(const std::vector<float>& v) {
-        double lo = 0.0, hi = 0.0;
-        bool any = false;
-        for (const float x : v) {
-            if (std::fabs(x) >= 1.0e20f)
-                continue;
-            lo = any ? std::min(lo, static_cast<double>(x)) : x;
-            hi = any ? std::max(hi, static_cast<double>(x)) : x;
-            any = true;
-        }
-        offset = 0.5 * (lo + hi);
-        scale = hi > lo ? (hi - lo) / 65532.0 : 1.0;
-    }
-    short pack(float x) const {
-        return std::fabs(x) >= 1.0e20f ? FILL : static_cast<short>(std::lround((x - offset) / scale));
-    }
-};
+using test::PackedCopy;
+using test::PackForm;
+using test::ShortPacking;
 
-// Copies the netCDF file `from` into `to` (classic 64-bit offset format) keeping only the first
-// `records` records, with the float variables named in `packed` stored as ShortPacking gives them.
+// Copies the netCDF file `from` into `to` (64-bit offset format) keeping only the first `records`
+// records, with the float variables named in `packed` stored as reanalysis downloads store them.
 inline void copy_forcing(const std::string& from, const std::string& to, std::size_t records,
                          const std::vector<std::string>& packed = {}) {
-    int in = -1;
-    nc_check(nc_open(from.c_str(), NC_NOWRITE, &in), from);
-    NcWriter out(to, NC_64BIT_OFFSET);
-    int ndims = 0, nvars = 0, natts = 0, unlim = -1;
-    nc_check(nc_inq(in, &ndims, &nvars, &natts, &unlim), from);
-    for (int d = 0; d < ndims; ++d) {
-        char name[NC_MAX_NAME + 1];
-        std::size_t len = 0;
-        nc_check(nc_inq_dim(in, d, name, &len), from);
-        out.dim(name, d == unlim ? NC_UNLIMITED : len);
-    }
-    // The block of each variable that is copied: all of it, but for the first `records` records.
-    std::vector<std::vector<std::size_t>> counts(static_cast<std::size_t>(nvars));
-    std::vector<std::optional<ShortPacking>> packing(static_cast<std::size_t>(nvars));
-    for (int v = 0; v < nvars; ++v) {
-        char name[NC_MAX_NAME + 1];
-        nc_type type{};
-        int nd = 0, dims[NC_MAX_VAR_DIMS], na = 0;
-        nc_check(nc_inq_var(in, v, name, &type, &nd, dims, &na), from);
-        std::vector<std::size_t>& count = counts[static_cast<std::size_t>(v)];
-        for (int d = 0; d < nd; ++d) {
-            std::size_t len = 0;
-            nc_check(nc_inq_dimlen(in, dims[d], &len), from);
-            count.push_back(dims[d] == unlim ? std::min(len, records) : len);
-        }
-        const bool pack = std::find(packed.begin(), packed.end(), std::string(name)) != packed.end();
-        const int id = out.var(name, pack ? NC_SHORT : type, std::vector<int>(dims, dims + nd));
-        for (int a = 0; a < na; ++a) {
-            char att[NC_MAX_NAME + 1];
-            nc_check(nc_inq_attname(in, v, a, att), from);
-            const std::string an(att);
-            if (an[0] == '_' && an != "_FillValue")
-                continue; // netCDF-4 storage attributes
-            if (pack && (an == "_FillValue" || an == "missing_value"))
-                continue;
-            out.copy_att(in, v, att, id);
-        }
-        if (!pack)
-            continue;
-        std::vector<float> values(
-            std::accumulate(count.begin(), count.end(), std::size_t{1}, std::multiplies<>()));
-        const std::vector<std::size_t> start(count.size(), 0);
-        nc_check(nc_get_vara_float(in, v, start.data(), count.data(), values.data()), from);
-        const ShortPacking& p = packing[static_cast<std::size_t>(v)].emplace(values);
-        out.numbers(id, "scale_factor", NC_DOUBLE, {p.scale});
-        out.numbers(id, "add_offset", NC_DOUBLE, {p.offset});
-        out.numbers(id, "_FillValue", NC_SHORT, {ShortPacking::FILL});
-        out.numbers(id, "missing_value", NC_SHORT, {ShortPacking::FILL});
-    }
-    for (int a = 0; a < natts; ++a) {
-        char att[NC_MAX_NAME + 1];
-        nc_check(nc_inq_attname(in, NC_GLOBAL, a, att), from);
-        out.copy_att(in, NC_GLOBAL, att, NC_GLOBAL);
-    }
-    out.end_definitions();
-    for (int v = 0; v < nvars; ++v) {
-        const std::vector<std::size_t>& count = counts[static_cast<std::size_t>(v)];
-        const std::vector<std::size_t> start(count.size(), 0);
-        const std::size_t n =
-            std::accumulate(count.begin(), count.end(), std::size_t{1}, std::multiplies<>());
-        if (const std::optional<ShortPacking>& p = packing[static_cast<std::size_t>(v)]) {
-            std::vector<float> values(n);
-            nc_check(nc_get_vara_float(in, v, start.data(), count.data(), values.data()), from);
-            std::vector<short> shorts(n);
-            std::transform(values.begin(), values.end(), shorts.begin(), [&](float x) { return p->pack(x); });
-            out.put_raw(v, start, count, shorts.data());
-            continue;
-        }
-        // Values in the variable's own type: a converting read of a quantized variable rounds it.
-        nc_type type{};
-        std::size_t bytes = 0;
-        nc_check(nc_inq_vartype(in, v, &type), from);
-        nc_check(nc_inq_type(in, type, nullptr, &bytes), from);
-        std::vector<unsigned char> values(n * bytes);
-        nc_check(nc_get_vara(in, v, start.data(), count.data(), values.data()), from);
-        out.put_raw(v, start, count, values.data());
-    }
-    out.close();
-    nc_check(nc_close(in), from);
+    test::copy_netcdf(from, to, {.records = records, .form = PackForm::reanalysis, .packed = packed});
 }
 
 // Writes value at (i, j) (from 1, in the file's lon and lat order) of record `rec` (from 1) of a 2-D

@@ -61,7 +61,7 @@ TEST(FaultsRun, TruncatedClassicForcingFileStopsWithBothSizes) {
 
     const test::ProgramRun run = run_velkar(dir.path());
     faults_expect_failed(dir, run);
-    EXPECT_EQ(first_missing_in_order(run.out, {" Error opening file: " + std::string(FAULTS_FORCING),
+    EXPECT_EQ(first_missing_in_order(run.out, {" Error opening file: \"" + std::string(FAULTS_FORCING) + "\"",
                                                "Error: file \"" + std::string(FAULTS_FORCING) +
                                                    "\": the file holds " + std::to_string(whole->have - 3) +
                                                    " bytes but its netCDF header requires " +
@@ -128,10 +128,10 @@ TEST(FaultsRun, ImpossibleValuesOfTheControlFilesStop) {
         std::vector<std::string> check_list;             // with CHKout set when not empty
         std::string out, err;
     };
-    const std::string ptop = "ERROR in ZEBvgd: the pressure at the model top in ZEBgrd.ctr (line 16), ";
+    const std::string ptop = " is not above the pressure at the model top, ";
     const std::vector<Case> cases = {
-        {"top 200 kPa", {{16, "200."}}, {}, ptop + "200 kPa, is not below the surface pressure ", ""},
-        {"top 1e30 kPa", {{16, "1e30"}}, {}, ptop + "1e+30 kPa, is not below the surface pressure ", ""},
+        {"top 200 kPa", {{16, "200."}}, {}, ptop + "200 kPa (ZEBgrd.ctr, line 16).\n", ""},
+        {"top 1e30 kPa", {{16, "1e30"}}, {}, ptop + "1e+30 kPa (ZEBgrd.ctr, line 16).\n", ""},
         {"negative top",
          {{16, "-0.5"}},
          {},

@@ -8,9 +8,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e_case.hpp"
@@ -75,7 +80,8 @@ TEST(PackedForcing, GivesTheNestedFilesOfTheFloatForcing) {
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(run.out, base.run.out);
     // The coarsest step of the packing, the SST's (about 3.6e-4 K): twice what unpacking may be off by.
-    const double sst_step = ShortPacking(test::nc_values(base.file(PACKED_FORCING), "SST2")).scale;
+    const double sst_step =
+        ShortPacking(test::nc_values(base.file(PACKED_FORCING), "SST2"), {}, PackForm::reanalysis).scale;
 
     const std::vector<std::string> names = nested_files(base.dir);
     ASSERT_FALSE(names.empty());
@@ -94,6 +100,185 @@ TEST(PackedForcing, GivesTheNestedFilesOfTheFloatForcing) {
                                     << " words differ, largest " << d.largest;
         }
     }
+}
+
+// --- A whole forcing packed by the tools users run ---------------------------------------------------
+// A climate-model forcing (hybrid levels) packed whole as `ncpdq -P all_new` packs it: every float
+// variable but the coordinates and "date", so the hybrid coefficients and the date words too. With its
+// missing marks first set to -32767 (`cdo setmissval,-32767`), it must give the nested files of the
+// float forcing (marks 1e21) within the packing's precision; left at 1e21, which no short holds, it must
+// stop naming the mark; with its "date" packed too, it must give the float forcing's run exactly.
+
+constexpr const char* CM3_FORCING = "input/LSC/CM3_200002.nc";
+
+const SharedRun& cm3_float_run() {
+    static const SharedRun base = shared_run("packed-CM3", "--forcing CM3 --days 1", [](const fs::path& dir) {
+        set_record(dir, 22, "         0 06");
+    });
+    return base;
+}
+
+// The run of the case with its forcing copied as `how` gives.
+test::ProgramRun run_with_forcing(const SharedRun& base, const ScratchDir& dir, const PackedCopy& how) {
+    copy_inputs(base.dir, dir.path());
+    fs::remove(dir.file(CM3_FORCING));
+    test::copy_netcdf(base.file(CM3_FORCING), dir.file(CM3_FORCING), how);
+    return run_velkar(dir.path());
+}
+
+// The log with every number replaced by "#": the check-point values of a packed run differ in their
+// last digits.
+std::string without_numbers(const std::string& log) {
+    static const std::regex number("[-+]?[0-9]*\\.?[0-9]+([eE][-+]?[0-9]+)?");
+    return std::regex_replace(log, number, "#");
+}
+
+// The pieces of a record that hold one field each, in bytes: the boundary strips five variables on each
+// of the four sides, the upper boundary three fields, any other record one.
+std::vector<std::pair<std::size_t, std::size_t>> fields_of(const std::string& rec) {
+    std::vector<std::pair<std::size_t, std::size_t>> pieces;
+    if (rec.size() == STRIPS || rec.size() == UPPER) {
+        const std::size_t side_we = 7 * NY * NZ * 4, side_sn = NX * 7 * NZ * 4;
+        const std::vector<std::size_t> sides =
+            rec.size() == STRIPS ? std::vector<std::size_t>{side_we, side_we, side_sn, side_sn}
+                                 : std::vector<std::size_t>{UPPER / 3};
+        const std::size_t per_side = rec.size() == STRIPS ? 5 : 3;
+        std::size_t at = 0;
+        for (const std::size_t bytes : sides)
+            for (std::size_t v = 0; v < per_side; ++v, at += bytes)
+                pieces.emplace_back(at, bytes);
+        return pieces;
+    }
+    return {{0, rec.size()}};
+}
+
+// Words of two records that differ by more than the packing's precision: where either side is a float
+// (not an integer word), 5e-4 of the largest magnitude of its field, some 16 packing steps (a step is
+// 1/65532 of the field's range), which vertical interpolation across packed level pressures may
+// amplify; integer words must be equal.
+std::size_t beyond_packing(const std::string& want, const std::string& got, double& largest_rel) {
+    std::size_t beyond = 0;
+    for (const auto& [from, bytes] : fields_of(want)) {
+        double top = 0.0;
+        for (std::size_t k = from; k + 4 <= from + bytes; k += 4)
+            top = std::max(top, std::fabs(static_cast<double>(word_at_byte<float>(want, k))));
+        for (std::size_t k = from; k + 4 <= from + bytes; k += 4) {
+            if (std::memcmp(want.data() + k, got.data() + k, 4) == 0)
+                continue;
+            const float x = word_at_byte<float>(want, k), y = word_at_byte<float>(got, k);
+            const double d = std::fabs(static_cast<double>(x) - y);
+            if ((!std::isnormal(x) && !std::isnormal(y)) || !(d <= 5e-4 * top)) {
+                ++beyond;
+                continue;
+            }
+            largest_rel = std::max(largest_rel, d / top);
+        }
+    }
+    return beyond;
+}
+
+// The numbers of a line, or nothing when it holds a word (a title).
+std::optional<std::vector<double>> numbers_of(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<double> v;
+    for (std::string t; in >> t;) {
+        char* end = nullptr;
+        v.push_back(std::strtod(t.c_str(), &end));
+        if (*end != '\0')
+            return std::nullopt;
+    }
+    return v;
+}
+
+// Numbers of two text files that differ by more than the packing's precision (as for the records, in
+// each block of numbers under a title); every other line must be equal.
+std::size_t text_beyond_packing(const std::string& want_path, const std::string& got_path) {
+    const std::vector<std::string> want = test::read_lines(want_path), got = test::read_lines(got_path);
+    if (want.size() != got.size())
+        return std::max(want.size(), got.size());
+    std::size_t beyond = 0;
+    std::vector<double> a, b;
+    const auto end_block = [&] {
+        double top = 0.0;
+        for (const double x : a)
+            top = std::max(top, std::fabs(x));
+        for (std::size_t k = 0; k < a.size(); ++k)
+            beyond += std::fabs(a[k] - b[k]) <= 5e-4 * top ? 0 : 1;
+        a.clear();
+        b.clear();
+    };
+    for (std::size_t l = 0; l < want.size(); ++l) {
+        const std::optional<std::vector<double>> x = numbers_of(want[l]), y = numbers_of(got[l]);
+        if (!x || !y || x->size() != y->size()) {
+            end_block();
+            beyond += want[l] == got[l] ? 0 : 1;
+            continue;
+        }
+        a.insert(a.end(), x->begin(), x->end());
+        b.insert(b.end(), y->begin(), y->end());
+    }
+    end_block();
+    return beyond;
+}
+
+TEST(PackedForcing, WholeForcingPackedAsNcpdqGivesTheFloatForcingsFiles) {
+    const SharedRun& base = cm3_float_run();
+    expect_normal_end(base);
+    ScratchDir dir;
+    const test::ProgramRun run =
+        run_with_forcing(base, dir, {.form = PackForm::ncpdq, .all_floats = true, .setmissval = -32767.0f});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(without_numbers(run.out), without_numbers(base.run.out));
+    // The packed file is what ncpdq writes: the coefficients and the date words packed, "date" not.
+    const std::string packed = dir.file(CM3_FORCING);
+    EXPECT_TRUE(test::nc_has_att(packed, "SIGp", "scale_factor"));
+    EXPECT_TRUE(test::nc_has_att(packed, "HOUR", "scale_factor"));
+    EXPECT_FALSE(test::nc_has_att(packed, "YEAR", "scale_factor")); // a constant: add_offset alone
+    EXPECT_FALSE(test::nc_has_att(packed, "date", "add_offset"));
+
+    const std::vector<std::string> names = nested_files(base.dir);
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(nested_files(dir.path()), names);
+    for (const std::string& n : names) {
+        if (n.size() < 4 || n.substr(n.size() - 4) != ".DAT") {
+            EXPECT_EQ(text_beyond_packing(base.file(n), dir.file(n)), 0u) << n;
+            continue;
+        }
+        const std::vector<std::string> want = test::read_records(base.file(n));
+        const std::vector<std::string> got = test::read_records(dir.file(n));
+        ASSERT_EQ(test::lengths(got), test::lengths(want)) << n;
+        for (std::size_t r = 0; r < want.size(); ++r) {
+            double largest_rel = 0.0;
+            EXPECT_EQ(beyond_packing(want[r], got[r], largest_rel), 0u)
+                << n << " record " << r + 1 << ", largest difference within the field's precision "
+                << largest_rel << " of its largest magnitude";
+        }
+    }
+}
+
+TEST(PackedForcing, MarksNoShortHoldsStopNamingTheMark) {
+    const SharedRun& base = cm3_float_run();
+    ScratchDir dir;
+    const test::ProgramRun run = run_with_forcing(base, dir, {.form = PackForm::ncpdq, .all_floats = true});
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find(" ZNread - ERROR   : the missing-value mark 1e+21 (missing_value) of variable CI\n"
+                           "   in file " +
+                           std::string(CM3_FORCING) + "\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("cdo setmissval,-32767"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir.file("VKR.OK")));
+}
+
+TEST(PackedForcing, PackedDateGivesTheRunOfTheFloatDate) {
+    const SharedRun& base = cm3_float_run();
+    ScratchDir dir;
+    const test::ProgramRun run = run_with_forcing(base, dir, {.form = PackForm::ncpdq, .packed = {"date"}});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    ASSERT_TRUE(test::nc_has_att(dir.file(CM3_FORCING), "date", "scale_factor"));
+    EXPECT_EQ(run.out, base.run.out);
+    for (const std::string& n : nested_files(base.dir))
+        EXPECT_EQ(test::read_text_file(dir.file(n)), test::read_text_file(base.file(n))) << n;
 }
 
 } // namespace

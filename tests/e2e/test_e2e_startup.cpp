@@ -134,9 +134,17 @@ TEST(Startup, DamagedControlFilesStopNamingTheField) {
          "VKRing.ctr\n",
          true},
         {"blank forcing code", "VKRing.ctr", 15, "",
-         " Forcing model code LSCcod = \"   \" is not a known forcing code\n STOP in VKRing.ctr\n", true},
+         " Forcing model code LSCcod = \"   \" is not a known forcing code (the known codes: ECM E15 "
+         "E40 E20 ER5 EIN ECP ZEB LMD LMz NCP GFS ALA CAN CM3 EM5 NOR CSI BCC 20C MIR CM5 CM6 AC3 NC1 NC2 "
+         "JRA "
+         "ME2 GCM)\n STOP in VKRing.ctr\n",
+         true},
         {"unknown forcing code", "VKRing.ctr", 15, "NCQ",
-         " Forcing model code LSCcod = \"NCQ\" is not a known forcing code\n STOP in VKRing.ctr\n", true},
+         " Forcing model code LSCcod = \"NCQ\" is not a known forcing code (the known codes: ECM E15 "
+         "E40 E20 ER5 EIN ECP ZEB LMD LMz NCP GFS ALA CAN CM3 EM5 NOR CSI BCC 20C MIR CM5 CM6 AC3 NC1 NC2 "
+         "JRA "
+         "ME2 GCM)\n STOP in VKRing.ctr\n",
+         true},
         {"NaN imposed wetness", "VKRing.ctr", 65, "NaN",
          "VKRing.ctr\", line 65, field SWLimp (imposed relative soil wetness): NaN is not a finite real\n",
          false},

@@ -277,11 +277,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LevelCase>& i) { return std::string(i.param.what); });
 
 // Hybrid coefficients that cannot give level pressures: "SIGp" outside 0..1 (NaN included), "CSTp"
-// below 0, or either of another length than the forcing temperature's 4 levels.
+// below 0, either of another length than the forcing temperature's 4 levels, or a "CSTp" that is a
+// fraction of the reference pressure (largest value below 1 Pa, yet not 0 within rounding). A value
+// beyond a bound within rounding (SIGp 1e-6, CSTp 0.01 Pa) is the bound: the level pressures at 100 kPa
+// show which value was taken.
 struct HybridCase {
     const char* what;
     std::vector<float> CSTp, SIGp; // Pa; dimensionless
     std::string message;           // after the file's name; empty: the coefficients pass
+    std::vector<float> taken_CSTp = {},
+                       taken_SIGp = {}; // passing: the coefficients taken, when not those given
 };
 
 class HybridCoefficientForms : public LevelVariable, public ::testing::WithParamInterface<HybridCase> {};
@@ -297,8 +302,14 @@ TEST_P(HybridCoefficientForms, StopOrPass) {
         .write();
     const auto levels = [&] { column("ECM", dir.file("h.nc"), 4, 100.0f); };
     if (c.message.empty()) {
-        const StopSeen seen = run_catching_stop(st.out, levels);
-        EXPECT_FALSE(seen.stopped) << seen.log;
+        std::vector<float> p;
+        const StopSeen seen =
+            run_catching_stop(st.out, [&] { p = column("ECM", dir.file("h.nc"), 4, 100.0f); });
+        ASSERT_FALSE(seen.stopped) << seen.log;
+        const std::vector<float>& a = c.taken_CSTp.empty() ? c.CSTp : c.taken_CSTp;
+        const std::vector<float>& b = c.taken_SIGp.empty() ? c.SIGp : c.taken_SIGp;
+        for (std::size_t k = 0; k < 4; ++k)
+            EXPECT_EQ(p[k], b[k] * 100.0f + a[k] * 0.001f) << "level " << k + 1;
         return;
     }
     const std::string out = stop_log(levels);
@@ -307,35 +318,107 @@ TEST_P(HybridCoefficientForms, StopOrPass) {
 
 const std::vector<float> CSTP_4 = {1000, 5000, 2000, 0};
 const std::string PER_LEVEL = " levels of the forcing temperature: it must give one value per level";
+const std::string NOT_PA = ", below 1 Pa: CSTp must be in Pa; a dimensionless coefficient (hyam, a) must be "
+                           "multiplied by the reference pressure the file gives, often P0 or p0 (100000 Pa)";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HybridCoefficientForms,
-    ::testing::Values(HybridCase{"sigma_above_one",
-                                 CSTP_4,
-                                 {0, 0.3f, 0.75f, 1.5f},
-                                 "variable \"SIGp\": level 4 holds 1.5; SIGp must lie within 0 and 1"},
-                      HybridCase{"sigma_negative",
-                                 CSTP_4,
-                                 {-0.1f, 0.3f, 0.75f, 0.99f},
-                                 "variable \"SIGp\": level 1 holds -0.1; SIGp must lie within 0 and 1"},
-                      HybridCase{"sigma_nan",
-                                 CSTP_4,
-                                 {0, AXIS_NAN, 0.75f, 0.99f},
-                                 "variable \"SIGp\": level 2 holds NaN; SIGp must lie within 0 and 1"},
-                      HybridCase{"constant_negative",
-                                 {-500, 5000, 2000, 0},
-                                 {0, 0.3f, 0.75f, 0.99f},
-                                 "variable \"CSTp\": level 1 holds -500 Pa; CSTp must not be below 0"},
-                      HybridCase{"sigma_one_too_many",
-                                 CSTP_4,
-                                 {0, 0.3f, 0.75f, 0.99f, 1.0f},
-                                 "variable \"SIGp\": 5 values for the 4" + PER_LEVEL},
-                      HybridCase{"constant_one_short",
-                                 {1000, 5000, 2000},
-                                 {0, 0.3f, 0.75f, 0.99f},
-                                 "variable \"CSTp\": 3 values for the 4" + PER_LEVEL},
-                      HybridCase{"bounds_included", {0, 5000, 2000, 0}, {0, 0.3f, 0.75f, 1.0f}, ""}),
+    ::testing::Values(
+        HybridCase{"sigma_above_one",
+                   CSTP_4,
+                   {0, 0.3f, 0.75f, 1.5f},
+                   "variable \"SIGp\": level 4 holds 1.5; SIGp must lie within 0 and 1"},
+        HybridCase{"sigma_negative",
+                   CSTP_4,
+                   {-0.1f, 0.3f, 0.75f, 0.99f},
+                   "variable \"SIGp\": level 1 holds -0.1; SIGp must lie within 0 and 1"},
+        HybridCase{"sigma_nan",
+                   CSTP_4,
+                   {0, AXIS_NAN, 0.75f, 0.99f},
+                   "variable \"SIGp\": level 2 holds NaN; SIGp must lie within 0 and 1"},
+        HybridCase{"constant_negative",
+                   {-500, 5000, 2000, 0},
+                   {0, 0.3f, 0.75f, 0.99f},
+                   "variable \"CSTp\": level 1 holds -500 Pa; CSTp must not be below 0"},
+        HybridCase{"sigma_one_too_many",
+                   CSTP_4,
+                   {0, 0.3f, 0.75f, 0.99f, 1.0f},
+                   "variable \"SIGp\": 5 values for the 4" + PER_LEVEL},
+        HybridCase{"constant_one_short",
+                   {1000, 5000, 2000},
+                   {0, 0.3f, 0.75f, 0.99f},
+                   "variable \"CSTp\": 3 values for the 4" + PER_LEVEL},
+        HybridCase{"bounds_included", {0, 5000, 2000, 0}, {0, 0.3f, 0.75f, 1.0f}, ""},
+        HybridCase{"sigma_rounding_below_zero",
+                   CSTP_4,
+                   {-1.0e-6f, 0.3f, 0.75f, 0.99f},
+                   "",
+                   {},
+                   {0, 0.3f, 0.75f, 0.99f}},
+        HybridCase{"sigma_rounding_above_one",
+                   {1000, 5000, 2000, 0},
+                   {0, 0.3f, 0.75f, 1.0000009f},
+                   "",
+                   {},
+                   {0, 0.3f, 0.75f, 1.0f}},
+        HybridCase{"sigma_beyond_rounding",
+                   CSTP_4,
+                   {-2.0e-6f, 0.3f, 0.75f, 0.99f},
+                   "variable \"SIGp\": level 1 holds -2e-06; SIGp must lie within 0 and 1"},
+        HybridCase{
+            "constant_rounding_below_zero", {1000, 5000, 2000, -0.01f}, {0, 0.3f, 0.75f, 0.99f}, "", CSTP_4},
+        HybridCase{"constant_beyond_rounding",
+                   {1000, 5000, 2000, -0.02f},
+                   {0, 0.3f, 0.75f, 0.99f},
+                   "variable \"CSTp\": level 4 holds -0.02 Pa; CSTp must not be below 0"},
+        HybridCase{"constant_a_fraction_of_p0",
+                   {0.01f, 0.05f, 0.02f, 0},
+                   {0, 0.3f, 0.75f, 0.99f},
+                   "variable \"CSTp\": the largest value is 0.05 (level 2)" + NOT_PA},
+        HybridCase{"constant_times_p0", {1000, 5000, 2000, 0}, {0, 0.3f, 0.75f, 0.99f}, ""},
+        HybridCase{"pure_sigma", {0, 0, 0, 0}, {0.1f, 0.3f, 0.75f, 0.99f}, ""},
+        HybridCase{"pure_sigma_within_rounding", {0.005f, 0, 0, 0}, {0.1f, 0.3f, 0.75f, 0.99f}, ""},
+        HybridCase{"constant_of_rounding_a_fraction",
+                   {0.01f, 0, 0, 0},
+                   {0.1f, 0.3f, 0.75f, 0.99f},
+                   "variable \"CSTp\": the largest value is 0.01 (level 1)" + NOT_PA}),
     [](const ::testing::TestParamInfo<HybridCase>& i) { return std::string(i.param.what); });
+
+// A packed coefficient is off by up to half its packing step, beyond 1e-6: with a step of 3.1e-5 a
+// top SIGp unpacking to -1.5e-5 is 0 (the top level then lies at its CSTp), one of -1.6e-5 stops.
+struct PackedSigmaCase {
+    float top; // the unpacked value at the top, add_offset over a stored 0
+    bool stops;
+};
+
+class PackedHybridCoefficients : public LevelVariable,
+                                 public ::testing::WithParamInterface<PackedSigmaCase> {};
+
+TEST_P(PackedHybridCoefficients, TakeHalfAStepAsRounding) {
+    const PackedSigmaCase& c = GetParam();
+    const float scale = 3.1e-5f;
+    NcFixture(dir.file("h.nc"))
+        .dim("lev", 4)
+        .var("CSTp", {"lev"}, CSTP_4)
+        .units("Pa")
+        .var("SIGp", {"lev"}, {0, 9677, 24194, 31935}, NC_SHORT)
+        .packed(scale, c.top)
+        .write();
+    if (c.stops) {
+        const std::string out = stop_log([&] { column("ECM", dir.file("h.nc"), 4, 100.0f); });
+        EXPECT_NE(out.find("variable \"SIGp\": level 1 holds -1.6e-05; SIGp must lie within 0 and 1"),
+                  std::string::npos)
+            << out;
+        return;
+    }
+    const std::vector<float> p = column("ECM", dir.file("h.nc"), 4, 100.0f);
+    EXPECT_EQ(p[0], 1.0f);
+    EXPECT_FLOAT_EQ(p[1], static_cast<float>(9677.0 * scale + c.top) * 100.0f + 5.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PackedHybridCoefficients,
+                         ::testing::Values(PackedSigmaCase{-1.5e-5f, false},
+                                           PackedSigmaCase{-1.6e-5f, true}));
 
 // A level error found in the level loop stands on its own line, not after the loop's progress numbers.
 TEST_F(CoordinateChecks, LevelErrorAfterTheProgressLineHasItsOwnLine) {

@@ -6,6 +6,7 @@
 
 #include "control/DATcnv.hpp"
 #include "forcing/LSCinp.hpp"
+#include "forcing/save_forcing.hpp"
 #include "forcing_test.hpp"
 
 namespace velkar::test {
@@ -75,13 +76,45 @@ TEST_F(FileChoice, FoundValueWithinHalfMatches) {
     EXPECT_EQ(st.LSCtim, 1);
     list({"far.nc"});
     const std::string out = stop_log([&] { LSCinp(st); });
-    EXPECT_NE(out.find(list_lines({{"No LSC data file found for the following date :"},
-                                   {2000, 1, 1, 0},
-                                   {},
-                                   {"              --- STOP in LSCinp ---           "},
-                                   {}})),
+    EXPECT_NE(out.find(list_lines(
+                  {{"No LSC data file found for the following date :"},
+                   {2000, 1, 1, 0},
+                   {"in the Gregorian calendar, which the forcing code (VKRing.ctr, record 15) selects"},
+                   {},
+                   {"              --- STOP in LSCinp ---           "},
+                   {}})),
               std::string::npos);
     EXPECT_EQ(st.LSCtim, -1);
+}
+
+// A trailing tab on a line of LSCfil.dat belongs to the path: the failed open shows it.
+TEST_F(FileChoice, TrailingTabOfAListedPathIsShown) {
+    write_dates("f1.nc", {10100}, 2000);
+    list({"f1.nc\t"});
+    at(2000, 1, 1, 0);
+    const std::string out = stop_log([&] { LSCinp(st); });
+    EXPECT_NE(out.find(" Error opening file: \"f1.nc\\t\"\n IN ROUTINE ZNropen\n"), std::string::npos) << out;
+}
+
+// The calendar named is the one of the control file's code, also at a later date, when LSCcod holds the
+// family code the first interpolation put there.
+TEST_F(FileChoice, NoFileForTheDateNamesTheCalendarOfTheCode) {
+    write_dates("m.nc", {10100, 10106}, 2000);
+    list({"m.nc"});
+    SaveForcing& w = st.saved.get<SaveForcing>();
+    w.control_code = "CM3";
+    w.family_code = "GCM";
+    st.LSCcod = "GCM";
+    st.LSC360 = true;
+    at(2000, 2, 30, 0);
+    const std::string out = stop_log([&] { LSCinp(st); });
+    EXPECT_NE(
+        out.find(list_lines({{"No LSC data file found for the following date :"},
+                             {2000, 2, 30, 0},
+                             {"in the 360-day calendar of forcing CM3, which the forcing code (VKRing.ctr, "
+                              "record 15) selects"}})),
+        std::string::npos)
+        << out;
 }
 
 TEST_F(FileChoice, BlankLinesAreSkippedIndentedPathsStop) {
@@ -191,6 +224,51 @@ TEST_F(FileChoice, NestedModelYearEnd) {
     LSCinp(st);
     EXPECT_EQ(st.LSCtim, 5);
     EXPECT_EQ(st.LSCdat, (std::array<float, 4>{2001, 1, 1, 0}));
+}
+
+// Date words packed as NCO packs them in a file without a CF "Conventions" attribute, "date" included:
+// each reads as the whole number it packs (HOUR 6 unpacks to 5.9999), so every date of a month finds its
+// record and carries its words, in the ECMWF form and in the nested model's.
+TEST_F(FileChoice, PackedDateWordsAreTheWholeNumbersTheyPack) {
+    std::vector<float> dates, months, days, hours;
+    for (int day = 1; day <= 31; ++day)
+        for (int hour = 0; hour < 24; hour += 6) {
+            dates.push_back(static_cast<float>(10000 + 100 * day + hour));
+            months.push_back(1.0f);
+            days.push_back(static_cast<float>(day));
+            hours.push_back(static_cast<float>(hour));
+        }
+    const std::vector<float> years(dates.size(), 2000.0f);
+    for (const char* code : {"ER5", "ZEB"}) {
+        SCOPED_TRACE(code);
+        const bool zeb = std::string(code) == "ZEB";
+        st.LSCcod = code;
+        NcFixture f(dir.file("packed.nc"));
+        f.record_axis("time", ramp(0.0f, 6.0f, static_cast<int>(dates.size())));
+        const auto packed = [&](const char* name, const std::vector<float>& v) {
+            const ShortPacking p(v, {}, PackForm::ncpdq);
+            std::vector<float> stored;
+            for (const float x : v)
+                stored.push_back(p.pack(x));
+            f.var(name, {"time"}, stored, NC_SHORT).packed(p.has_scale ? p.scale : NAN, p.offset);
+        };
+        packed("date", dates);
+        packed(zeb ? "year" : "YEAR", years);
+        if (!zeb) {
+            packed("MONTH", months);
+            packed("DAY", days);
+            packed("HOUR", hours);
+        }
+        f.write();
+        list({"packed.nc"});
+        at(2000, 1, 1, 0);
+        for (std::size_t n = 1; n <= dates.size(); ++n, st.DAT_H += 6) {
+            LSCinp(st);
+            ASSERT_EQ(st.LSCtim, static_cast<int>(n));
+            ASSERT_EQ(st.LSCdat, (std::array<float, 4>{2000, 1, days[n - 1], hours[n - 1]}));
+        }
+        st.out.clear_captured();
+    }
 }
 
 // Damaged time values and date words stop the search naming the file, what is wrong and the date

@@ -437,9 +437,10 @@ TEST_F(SndwebTest, ATopBelowTheStationStops) {
     const StopSeen seen = run_expecting_stop(st.out, [&] { SNDweb(st); });
     EXPECT_EQ(seen.status, 1);
     EXPECT_NE(
-        seen.log.find("ERROR in ZEBvgd: the pressure at the model top in ZEBgrd.ctr (line 16), 200 kPa, "
-                      "is not below the surface pressure 100 kPa of nested point (1, 1) on 2000/01/01 "
-                      "12h.\n STOP in ZEBvgd\n"),
+        seen.log.find("ERROR in ZEBvgd: the surface pressure 100 kPa of nested point (1, 1) on 2000/01/01 "
+                      "12h is not above the pressure at the model top, 200 kPa (ZEBgrd.ctr, line 16).\n"
+                      "The nested surface pressure is the pressure of the first level of the sounding "
+                      "file \"snd.txt\".\n STOP in ZEBvgd\n"),
         std::string::npos)
         << seen.log;
 }

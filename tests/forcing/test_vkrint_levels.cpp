@@ -498,15 +498,32 @@ TEST_F(LevelHalf, GustModeReadsTheCondensedWaterOfTheFamily) {
 }
 
 // The model top must lie above the ground at every nested point: a top of 200 kPa stops the date
-// naming the first point and the date.
+// naming the first point, its surface pressure and the date, and where that pressure comes from.
 TEST_F(LevelHalf, ATopBelowTheSurfaceStops) {
     write_zebgrd_ctr("ZEBgrd.ctr", "200.");
     const std::string out = stop_log([&] { run(ForcingFile{}); });
-    EXPECT_NE(
-        out.find("ERROR in ZEBvgd: the pressure at the model top in ZEBgrd.ctr (line 16), 200 kPa, is "
-                 "not below the surface pressure 100 kPa of nested point (1, 1) on 2000/01/01 00h.\n STOP "
-                 "in ZEBvgd\n"),
-        std::string::npos)
+    EXPECT_NE(out.find("ERROR in ZEBvgd: the surface pressure 100 kPa of nested point (1, 1) on 2000/01/01 "
+                       "00h is not above the pressure at the model top, 200 kPa (ZEBgrd.ctr, line 16).\nThe "
+                       "nested surface pressure is the forcing's, 100 kPa at 0 m (forcing file \"f.nc\", "
+                       "record 1), reduced to the nested topography, 0 m.\n STOP in ZEBvgd\n"),
+              std::string::npos)
+        << out;
+}
+
+// A low forcing surface pressure (10001 Pa, inside its bounds) reduced to a higher nested topography
+// falls below a model top of 10 kPa: the stop blames the forcing's pressure, not the grid file.
+TEST_F(LevelHalf, AForcingSurfacePressureBelowTheTopIsNamedAsTheForcing) {
+    write_zebgrd_ctr("ZEBgrd.ctr", "10.");
+    ForcingFile f;
+    f.SP = uniform(10001.0f);
+    st.VKR_sh.fill(0.0f);
+    st.VKR_sh(3, 1) = 200.0f;
+    const std::string out = stop_log([&] { run(f); });
+    EXPECT_NE(out.find(" kPa of nested point (3, 1) on 2000/01/01 00h is not above the pressure at the model "
+                       "top, 10 kPa (ZEBgrd.ctr, line 16).\nThe nested surface pressure is the forcing's, "
+                       "10.001 kPa at 0 m (forcing file \"f.nc\", record 1), reduced to the nested "
+                       "topography, 200 m.\n STOP in ZEBvgd\n"),
+              std::string::npos)
         << out;
 }
 
@@ -514,7 +531,13 @@ TEST_F(LevelHalf, LevelFieldOutOfRangeStops) {
     ForcingFile f;
     f.U = [](int i, int j, int k, int) { return i == 4 && j == 5 && k == 2 ? -301.0f : 10.0f; };
     const std::string out = stop_log([&] { run(f); });
-    EXPECT_NE(out.find(range_report("U", 4, 5)), std::string::npos);
+    EXPECT_NE(
+        out.find(range_report("U", 4, 5) + list_directed({"value        =", -301.0f}) +
+                 list_directed({"Forcing file \"f.nc\", variable \"U\", level 2: values must lie within "
+                                "-300 and 300"}) +
+                 list_lines({{}, {"VELKAR.                        --- STOP"}})),
+        std::string::npos)
+        << out;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The surface half of the per-date interpolation on small generated forcing files.
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -103,7 +104,9 @@ TEST_F(SurfaceHalf, SeaIceIsClampedOnWaterAndZeroOnLand) {
 }
 
 // Sea ice and SST pass from 1e20 up as missing marks; between the field's own bound and the marks a
-// value stops the run with the range report, a sea ice in percent with a line telling so.
+// value stops the run with the range report and a line naming the file, the variable and what it may
+// hold; a sea ice above its bound (in percent) with a line telling so, one that is not a number or is
+// negative without it.
 TEST_F(SurfaceHalf, SeaFieldsBetweenTheirBoundAndTheMissingMarksStop) {
     struct Case {
         const char* name;
@@ -112,10 +115,16 @@ TEST_F(SurfaceHalf, SeaFieldsBetweenTheirBoundAndTheMissingMarksStop) {
         bool stops;
     };
     const std::vector<Case> cases = {
-        {"SST of 400 K", false, 400.0f, true},     {"SST of 5e19 K", false, 5.0e19f, true},
-        {"SST of 370 K", false, 370.0f, false},    {"SST marked 1e20", false, 1.0e20f, false},
-        {"sea ice of 45 %", true, 45.0f, true},    {"sea ice of 1.002", true, 1.002f, true},
-        {"sea ice of 1.001", true, 1.001f, false}, {"sea ice marked 1e20", true, 1.0e20f, false},
+        {"SST of 400 K", false, 400.0f, true},
+        {"SST of 5e19 K", false, 5.0e19f, true},
+        {"SST of 370 K", false, 370.0f, false},
+        {"SST marked 1e20", false, 1.0e20f, false},
+        {"sea ice of 45 %", true, 45.0f, true},
+        {"sea ice of 1.002", true, 1.002f, true},
+        {"sea ice of 1.001", true, 1.001f, false},
+        {"sea ice marked 1e20", true, 1.0e20f, false},
+        {"sea ice NaN", true, std::numeric_limits<float>::quiet_NaN(), true},
+        {"sea ice of -0.5", true, -0.5f, true},
     };
     for (const Case& c : cases) {
         ForcingFile f;
@@ -132,7 +141,11 @@ TEST_F(SurfaceHalf, SeaFieldsBetweenTheirBoundAndTheMissingMarksStop) {
         EXPECT_EQ(seen.status, 1) << c.name;
         std::string tail =
             range_report(c.sea_ice ? "CI" : "SSTK", 3, 2) + list_directed({"value        =", c.value});
-        if (c.sea_ice)
+        tail += list_directed({c.sea_ice ? "Forcing file \"f.nc\", variable \"CI\": values must lie within 0 "
+                                           "and 1.001, or be a missing mark from 1e+20 to 1e+21"
+                                         : "Forcing file \"f.nc\", variable \"SSTK\": values must lie within "
+                                           "100 and 370, or be a missing mark from 1e+20 to 1e+21"});
+        if (c.sea_ice && c.value > 1.001f)
             tail += list_directed({"The field must be a fraction (0 to 1), not percent."});
         tail += list_lines({{}, {"VELKAR.                        --- STOP"}, {}});
         ASSERT_GE(seen.log.size(), tail.size()) << c.name;
@@ -214,7 +227,12 @@ TEST_F(SurfaceHalf, LowestLevelOutOfRangeStops) {
     ForcingFile f;
     f.T = [](int i, int j, int k, int) { return i == 3 && j == 2 && k == 4 ? 400.0f : 270.0f; };
     const std::string out = stop_log([&] { run(f); });
-    EXPECT_NE(out.find(range_report("T", 3, 2)), std::string::npos);
+    EXPECT_NE(
+        out.find(range_report("T", 3, 2) + list_directed({"value        =", 400.0f}) +
+                 list_directed({"Forcing file \"f.nc\", variable \"T\", level 4: values must lie within "
+                                "100 and 370"})),
+        std::string::npos)
+        << out;
 }
 
 // The nested model's own output as forcing: curvilinear coordinates, surface pressure in kPa, one

@@ -459,6 +459,22 @@ TEST_F(ZEBvgdNested, ZeroTopPressureOnlyWarns) {
     EXPECT_EQ(c.p[0], c.sig[0] * 100.0f);
 }
 
+// The levels are those of every column of every date: the note comes once in the run, not at each call.
+TEST_F(ZEBvgdNested, ZeroTopPressureIsNotedOnce) {
+    auto lines = zebgrd_lines();
+    lines[15] = "0.";
+    write(lines);
+    st->out.capture();
+    Column c;
+    for (int n = 0; n < 5; ++n)
+        call(false, 0, 100.0f - static_cast<float>(n), c);
+    const std::string log = st->out.captured();
+    const std::string note = " Something is probably going wrong in ZEBvgd\n";
+    EXPECT_NE(log.find(note), std::string::npos) << log;
+    EXPECT_EQ(log.find(note), log.rfind(note)) << log;
+    EXPECT_EQ(c.p[0], c.sig[0] * 96.0f);
+}
+
 // Levels built from a first level below the ground (the defaults apply only to a 0) stop the run with
 // the levels listed; so does a polynomial whose levels fold.
 TEST_F(ZEBvgdNested, LevelsBelowTheGroundOrFoldedStop) {

@@ -157,7 +157,7 @@ TEST_F(ZnOpenTruncated, StopsNamingTheFileAndBothSizes) {
     int id = -1;
     Text<100> title;
     expect_stop([&] { ZNropen(st, path, id, title); });
-    EXPECT_EQ(log(), " Error opening file: " + path + "\nError: file \"" + path + "\": the file holds " +
+    EXPECT_EQ(log(), " Error opening file: \"" + path + "\"\nError: file \"" + path + "\": the file holds " +
                          std::to_string(whole - RECORD_BYTES) + " bytes but its netCDF header requires " +
                          std::to_string(need) + " bytes (truncated)\n");
 }

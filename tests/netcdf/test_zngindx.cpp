@@ -112,5 +112,63 @@ TEST_F(Search, EmptyVariableAndUnknownNameStop) {
     nc_close(id);
 }
 
+// A month of dates packed as NCO packs them (add_offset their middle, scale_factor (min - max)/65532,
+// some 0.046) is searched as the float dates: each value unpacked and rounded to the whole number it
+// packs, by the search and by the series a reader checks first.
+TEST_F(ZnTest, PackedDatesAreSearchedAsTheWholeNumbersTheyPack) {
+    std::vector<float> dates;
+    for (int day = 1; day <= 31; ++day)
+        for (int hour = 0; hour < 24; hour += 6)
+            dates.push_back(static_cast<float>(10000 + 100 * day + hour));
+    const ShortPacking p(dates, {}, PackForm::ncpdq);
+    std::vector<float> stored;
+    for (const float d : dates)
+        stored.push_back(p.pack(d));
+    const std::string path = file("packed.nc");
+    NcFixture(path)
+        .record_axis("time", ramp(0, 6, static_cast<int>(dates.size())))
+        .var("date", {"time"}, stored, NC_SHORT)
+        .packed(p.scale, p.offset)
+        .write();
+    int id = -1;
+    Text<10> title;
+    ZNropen(st, path, id, title);
+    for (std::size_t k = 0; k < dates.size(); ++k) {
+        float before = 0, after = 0;
+        int index = 0;
+        ZNgindx(st, id, "date", dates[k], before, after, index);
+        ASSERT_EQ(index, static_cast<int>(k + 1));
+        ASSERT_EQ(before, dates[k]);
+        ASSERT_EQ(after, k + 1 < dates.size() ? dates[k + 1] : -1.0f);
+    }
+    EXPECT_EQ(zn_series(st, id, "date", "ZNgindex"), dates);
+    EXPECT_EQ(log(), "");
+    nc_close(id);
+}
+
+// A packed value farther than a packing step from a whole number is no date: the search stops naming
+// the value and the file.
+TEST_F(ZnTest, PackedDateBetweenWholeNumbersStops) {
+    const std::string path = file("between.nc");
+    NcFixture(path)
+        .record_axis("time", {0, 6})
+        .var("date", {"time"}, {0, 600}, NC_SHORT)
+        .packed(0.01, 10100.3)
+        .write();
+    int id = -1;
+    Text<10> title;
+    ZNropen(st, path, id, title);
+    float before = 0, after = 0;
+    int index = 0;
+    const StopSeen seen =
+        run_expecting_stop(st.out, [&] { ZNgindx(st, id, "date", 10106.0f, before, after, index); });
+    EXPECT_EQ(seen.status, STOP_FATAL);
+    EXPECT_EQ(seen.log,
+              " ZNgindx - ERROR : value 1 of the packed variable date\n   in file " + path +
+                  "\n   unpacks to 10100.2998, more than a packing step (0.01) from a whole number;\n"
+                  "   it must hold whole numbers (dates MMDDHH, years, months, days, hours).\n");
+    nc_close(id);
+}
+
 } // namespace
 } // namespace velkar::test

@@ -117,12 +117,28 @@ TEST_F(ZNparamTest, TextTableIndexOutsideStops) {
     }
 }
 
-TEST_F(ZNparamTest, FailedOpenNamesTheFile) {
-    int id = -1;
-    Text<40> title;
-    const std::string name = file("missing.nc") + "   ";
-    expect_stop([&] { ZNropen(st, name, id, title); });
-    EXPECT_EQ(log(), " Error opening file: " + name + "\n IN ROUTINE ZNropen\n" + report_line(ENOENT));
+// The name is quoted as netCDF got it (trailing blanks cut), its control characters shown: a tab at the
+// end of a line of LSCfil.dat is part of the name, and would not be seen.
+TEST_F(ZNparamTest, FailedOpenNamesTheFileQuoted) {
+    struct Case {
+        std::string name, shown;
+    };
+    const std::string path = file("missing.nc");
+    const std::vector<Case> cases = {
+        {path + "   ", "\"" + path + "\""},
+        {path + "\t", "\"" + path + "\\t\""},
+        {path + "\t  ", "\"" + path + "\\t\""},
+        {path + "\r", "\"" + path + "\\r\""},
+        {file("a\x01"
+              "b.nc"),
+         "\"" + file("a\\x01b.nc") + "\""},
+    };
+    for (const Case& c : cases) {
+        int id = -1;
+        Text<100> title;
+        expect_stop([&] { ZNropen(st, c.name, id, title); });
+        EXPECT_EQ(log(), " Error opening file: " + c.shown + "\n IN ROUTINE ZNropen\n" + report_line(ENOENT));
+    }
 }
 
 TEST(Znversion, LibraryAndNetcdfTexts) {

@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "netcdf/ZNread.hpp"
+#include "tools/nc_writer.hpp"
 #include "zn_test.hpp"
 
 namespace velkar::test {
@@ -314,8 +317,158 @@ INSTANTIATE_TEST_SUITE_P(
         FillCase{"offset_only", NAN, 273.15, {{"_FillValue", -32767, NC_SHORT}}, {0}},
         FillCase{"scale_only", 0.5, NAN, {{"missing_value", 1234, NC_FLOAT}}, {3}},
         FillCase{"not_packed", NAN, NAN, {{"_FillValue", -32767, NC_SHORT}}, {}},
-        FillCase{"text_mark", 0.01, 273.15, {{"missing_value", -32767, NC_CHAR}}, {}}),
+        FillCase{"text_mark", 0.01, 273.15, {{"missing_value", -32767, NC_CHAR}}, {}},
+        // Neither attribute: the default fill of a short marks.
+        FillCase{"default_fill", 0.01, 273.15, {}, {0}},
+        // The float mark of a float field left on the short (ncpdq keeps it) beside one the short holds.
+        FillCase{"mark_no_short_holds_beside_one",
+                 0.01,
+                 273.15,
+                 {{"_FillValue", -32767, NC_SHORT}, {"missing_value", 1e21, NC_FLOAT}},
+                 {0}}),
     [](const ::testing::TestParamInfo<FillCase>& i) { return std::string(i.param.what); });
+
+// Stored values are compared with the marks exactly: beside the int fill -2147483647, -2147483600 (the
+// same float) is a value. Without a mark the default fill of a packed short or int marks, not that of
+// a byte: a packer stores a field's largest value as -127, the byte's fill.
+struct StoredCase {
+    const char* what;
+    nc_type type;
+    std::vector<int> stored;
+    std::optional<int> fill;  // "_FillValue"
+    std::vector<int> missing; // indices of stored that become missing
+};
+
+class ZNreadStoredValues : public ZnTest, public ::testing::WithParamInterface<StoredCase> {};
+
+TEST_P(ZNreadStoredValues, MarksComparedExactly) {
+    const StoredCase& c = GetParam();
+    const std::string path = file("stored.nc");
+    const std::size_t n = c.stored.size();
+    {
+        NcWriter nc(path, 0);
+        const int v = nc.var("p", c.type, {nc.dim("n", n)});
+        nc.numbers(v, "scale_factor", NC_FLOAT, {0.5});
+        nc.numbers(v, "add_offset", NC_FLOAT, {10.0});
+        if (c.fill)
+            nc.numbers(v, "_FillValue", c.type, {static_cast<double>(*c.fill)});
+        nc.end_definitions();
+        nc.put(v, {0}, {n}, c.stored.data());
+        nc.close();
+    }
+    int id = -1;
+    Text<10> title, units;
+    ZNropen(st, path, id, title);
+    std::vector<float> cx(n), cy(1), cz(1), var(n, 5.0f);
+    ZNread(st, id, "p", 1, 1, 1, 1, static_cast<int>(n), 1, 1, cx, cy, cz, units, var);
+    for (std::size_t k = 0; k < n; ++k) {
+        const bool missing =
+            std::find(c.missing.begin(), c.missing.end(), static_cast<int>(k)) != c.missing.end();
+        EXPECT_EQ(var[k], missing ? 1.0e21f : static_cast<float>(c.stored[k] * 0.5 + 10.0))
+            << c.what << " " << k;
+    }
+    EXPECT_EQ(log(), "");
+    nc_close(id);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, ZNreadStoredValues,
+    ::testing::Values(
+        StoredCase{"int_beside_its_fill", NC_INT, {-2147483647, -2147483600, 7}, -2147483647, {0}},
+        StoredCase{"int_default_fill", NC_INT, {-2147483647, -2147483600, 7}, {}, {0}},
+        StoredCase{"short_default_fill", NC_SHORT, {-32767, -32766, 7}, {}, {0}},
+        StoredCase{"byte_without_default_fill", NC_BYTE, {-127, -126, 7}, {}, {}}),
+    [](const ::testing::TestParamInfo<StoredCase>& i) { return std::string(i.param.what); });
+
+// Marks that the packed type cannot hold tell nothing; a packed variable none of whose marks its type
+// holds stops the read naming the mark, the variable and the file, with the remedy, before any value
+// is read.
+struct UnheldCase {
+    const char* what;
+    nc_type type;
+    std::vector<double> marks; // "missing_value"
+    nc_type mark_type;
+    std::string named; // the mark as the message names it
+    std::string type_name;
+};
+
+// A read of the 3 x 2 variable "p" of a file that must stop the run before it changes a value.
+class ZNreadStops : public ZnTest {
+protected:
+    StopSeen read_stopping(const std::string& path) {
+        int id = -1;
+        Text<10> title, units;
+        ZNropen(st, path, id, title);
+        NcFile owner(id);
+        std::vector<float> cx(3), cy(2), cz(1), var(6, 5.0f);
+        const StopSeen seen = run_expecting_stop(
+            st.out, [&] { ZNread(st, id, "p", 1, 1, 1, 1, 3, 2, 1, cx, cy, cz, units, var); });
+        EXPECT_EQ(seen.status, STOP_FATAL);
+        EXPECT_EQ(var, std::vector<float>(6, 5.0f));
+        return seen;
+    }
+};
+
+class ZNreadUnheldMarks : public ZNreadStops, public ::testing::WithParamInterface<UnheldCase> {};
+
+TEST_P(ZNreadUnheldMarks, StopNamingTheMark) {
+    const UnheldCase& c = GetParam();
+    const std::string path = file("unheld.nc");
+    NcFixture(path)
+        .axis("x", ramp(1, 1, 3))
+        .axis("y", ramp(1, 1, 2))
+        .var("p", {"x", "y"}, {0, 1, 2, 3, 0, 5}, c.type)
+        .units("1")
+        .packed(0.01, 0.5)
+        .number("missing_value", c.marks, c.mark_type)
+        .write();
+    EXPECT_EQ(read_stopping(path).log,
+              " ZNread - ERROR   : the missing-value mark " + c.named +
+                  " (missing_value) of variable p\n   in file " + path +
+                  "\n   is no value of its packed type " + c.type_name +
+                  ", so no stored value can be marked missing: mark missing data with a value the "
+                  "packed type holds before packing (cdo setmissval,-32767 for a short), or pack with "
+                  "cdo pack, which does so.\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Marks, ZNreadUnheldMarks,
+    ::testing::Values(UnheldCase{"cdo_setmissval_1e21", NC_SHORT, {1e21}, NC_FLOAT, "1e+21", "short"},
+                      UnheldCase{"not_whole", NC_SHORT, {0.5}, NC_DOUBLE, "0.5", "short"},
+                      UnheldCase{"beyond_a_byte", NC_BYTE, {300}, NC_SHORT, "300", "byte"},
+                      UnheldCase{"two_beyond_a_short", NC_SHORT, {1e21, 40000}, NC_FLOAT, "1e+21", "short"}),
+    [](const ::testing::TestParamInfo<UnheldCase>& i) { return std::string(i.param.what); });
+
+// A scale_factor of 0 makes every value add_offset: the field, where its stored values (the marks
+// aside) are all the same; otherwise the read stops naming the attribute, the variable and the file.
+// Level 1 holds one stored value beside a mark, level 2 two values.
+TEST_F(ZnTest, ZeroScaleFactorGivesTheOffsetOnlyWhereTheStoredValuesAreTheSame) {
+    const std::string path = file("zero.nc");
+    NcFixture(path)
+        .axis("x", ramp(1, 1, 2))
+        .axis("y", ramp(1, 1, 2))
+        .axis("lev", ramp(1, 1, 2))
+        .record_axis("time", {0})
+        .var("p", {"x", "y", "lev", "time"}, {5, 5, -32767, 5, 5, 5, 5, 6}, NC_SHORT)
+        .units("K")
+        .packed(0.0, 273.15)
+        .fill_value(-32767)
+        .write();
+    int id = -1;
+    Text<10> title, units;
+    ZNropen(st, path, id, title);
+    std::vector<float> cx(2), cy(2), cz(2), var(8, 1.0f);
+    ZNread(st, id, "p", 1, 1, 1, 1, 2, 2, 1, cx, cy, cz, units, var);
+    EXPECT_EQ(var, (std::vector<float>{273.15f, 273.15f, 1.0e21f, 273.15f, 1, 1, 1, 1}));
+    std::fill(var.begin(), var.end(), 1.0f);
+    const StopSeen seen =
+        run_expecting_stop(st.out, [&] { ZNread(st, id, "p", 1, 0, 1, 1, 2, 2, 2, cx, cy, cz, units, var); });
+    EXPECT_EQ(seen.status, STOP_FATAL);
+    EXPECT_EQ(seen.log, " ZNread - ERROR   : the attribute scale_factor of variable p\n   in file " + path +
+                            "\n   is 0 while the stored values differ; the field cannot be unpacked.\n");
+    EXPECT_EQ(var, std::vector<float>(8, 1.0f));
+    nc_close(id);
+}
 
 // A packing attribute that is present but not one finite number stops the read naming it, the variable
 // and the file, before any value is unpacked.
@@ -325,7 +478,7 @@ struct BadPackCase {
     std::vector<double> values;
 };
 
-class ZNreadBadPacking : public ZnTest, public ::testing::WithParamInterface<BadPackCase> {};
+class ZNreadBadPacking : public ZNreadStops, public ::testing::WithParamInterface<BadPackCase> {};
 
 TEST_P(ZNreadBadPacking, StopsNamingTheAttribute) {
     const BadPackCase& c = GetParam();
@@ -337,18 +490,10 @@ TEST_P(ZNreadBadPacking, StopsNamingTheAttribute) {
     else
         nc.number(c.att, c.values, NC_DOUBLE);
     nc.write();
-    int id = -1;
-    Text<10> title, units;
-    ZNropen(st, path, id, title);
-    std::vector<float> cx(3), cy(2), cz(1), var(6, 5.0f);
-    const StopSeen seen =
-        run_expecting_stop(st.out, [&] { ZNread(st, id, "p", 1, 1, 1, 1, 3, 2, 1, cx, cy, cz, units, var); });
-    EXPECT_EQ(seen.status, STOP_FATAL);
+    const StopSeen seen = read_stopping(path);
     EXPECT_NE(seen.log.find(std::string(" the attribute ") + c.att + " of variable p"), std::string::npos)
         << seen.log;
     EXPECT_NE(seen.log.find(path), std::string::npos);
-    EXPECT_EQ(var, std::vector<float>(6, 5.0f));
-    nc_close(id);
 }
 
 INSTANTIATE_TEST_SUITE_P(Attributes, ZNreadBadPacking,

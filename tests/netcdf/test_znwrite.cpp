@@ -237,8 +237,8 @@ TEST_F(ZNwriteTest, Attributes) {
 
 TEST_F(ZNwriteTest, FailedReopenNamesTheFile) {
     expect_stop([&] { ZNwopen(st, file("none.nc"), id); });
-    EXPECT_EQ(log(),
-              " Error opening file: " + file("none.nc") + "\n IN ROUTINE ZNwopen\n" + report_line(ENOENT));
+    EXPECT_EQ(log(), " Error opening file: \"" + file("none.nc") + "\"\n IN ROUTINE ZNwopen\n" +
+                         report_line(ENOENT));
 }
 
 TEST_F(ZNwriteTest, ScalarVariableHasNoFieldToWrite) {

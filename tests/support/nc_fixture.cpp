@@ -1,7 +1,10 @@
 #include "support/nc_fixture.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <numeric>
 #include <stdexcept>
 #include <utility>
 
@@ -260,6 +263,205 @@ std::string ncdump(const std::string& path, const std::string& options) {
         out.append(buf, n);
     pclose(p);
     return out;
+}
+
+// --- Packed copies ---------------------------------------------------------------------------------
+
+namespace {
+
+constexpr float MISSING_FROM = 1.0e20f; // the program's missing data: this and beyond
+constexpr double SHORT_STEPS = 65532.0; // -32766 .. 32766
+
+bool short_holds(float v) {
+    return v == std::trunc(v) && v >= -32768.0f && v <= 32767.0f;
+}
+
+// The float values of a variable's "_FillValue" and "missing_value".
+std::vector<float> marks_of(int id, int v, const std::string& path) {
+    std::vector<float> marks;
+    for (const char* att : {"_FillValue", "missing_value"}) {
+        nc_type type{};
+        std::size_t len = 0;
+        if (nc_inq_att(id, v, att, &type, &len) != NC_NOERR || type == NC_CHAR || type == NC_STRING)
+            continue;
+        std::vector<float> m(len);
+        check(nc_get_att_float(id, v, att, m.data()), path, att);
+        marks.insert(marks.end(), m.begin(), m.end());
+    }
+    return marks;
+}
+
+bool is_coordinate(int id, int v, const std::string& name) {
+    int dim = -1, nd = 0;
+    return nc_inq_dimid(id, name.c_str(), &dim) == NC_NOERR && nc_inq_varndims(id, v, &nd) == NC_NOERR &&
+           nd == 1;
+}
+
+// What the copy does with one variable.
+struct Plan {
+    std::vector<std::size_t> count; // the block copied: all of it, but the first records only
+    bool pack = false;
+    std::vector<float> values; // packed or marked anew: the values to write
+    std::vector<float> marks;  // as they stand in the copy
+    bool remarked = false;
+    std::optional<ShortPacking> packing;
+};
+
+} // namespace
+
+ShortPacking::ShortPacking(const std::vector<float>& values, const std::vector<float>& marks_in, PackForm f)
+    : form(f), marks(marks_in) {
+    double lo = 0.0, hi = 0.0;
+    bool any = false;
+    for (const float x : values) {
+        if (is_mark(x))
+            continue;
+        lo = any ? std::min(lo, static_cast<double>(x)) : x;
+        hi = any ? std::max(hi, static_cast<double>(x)) : x;
+        any = true;
+    }
+    if (form == PackForm::reanalysis) {
+        offset = 0.5 * (lo + hi);
+        scale = hi > lo ? (hi - lo) / SHORT_STEPS : 1.0;
+        return;
+    }
+    // ncpdq stores its attributes in the type of the unpacked variable and packs with them.
+    offset = static_cast<float>(0.5 * (lo + hi));
+    has_scale = hi > lo;
+    scale = has_scale ? static_cast<float>((lo - hi) / SHORT_STEPS) : 0.0;
+}
+
+bool ShortPacking::is_mark(float x) const {
+    if (form == PackForm::reanalysis)
+        return std::fabs(x) >= MISSING_FROM;
+    return std::find(marks.begin(), marks.end(), x) != marks.end();
+}
+
+short ShortPacking::pack(float x) const {
+    if (is_mark(x)) {
+        if (form == PackForm::reanalysis)
+            return FILL;
+        return short_holds(x) ? static_cast<short>(x) : 0;
+    }
+    if (!has_scale)
+        return 0;
+    return static_cast<short>(std::lround((x - offset) / scale));
+}
+
+void copy_netcdf(const std::string& from, const std::string& to, const PackedCopy& how) {
+    const Reader source(from);
+    const int in = source.id;
+    NcWriter out(to, NC_64BIT_OFFSET);
+    int ndims = 0, nvars = 0, natts = 0, unlim = -1;
+    check(nc_inq(in, &ndims, &nvars, &natts, &unlim), from, "inquiry");
+    for (int d = 0; d < ndims; ++d) {
+        char name[NC_MAX_NAME + 1];
+        std::size_t len = 0;
+        check(nc_inq_dim(in, d, name, &len), from, "dimension");
+        out.dim(name, d == unlim ? NC_UNLIMITED : len);
+    }
+    std::vector<Plan> plans(static_cast<std::size_t>(nvars));
+    for (int v = 0; v < nvars; ++v) {
+        char name[NC_MAX_NAME + 1];
+        nc_type type{};
+        int nd = 0, dims[NC_MAX_VAR_DIMS], na = 0;
+        check(nc_inq_var(in, v, name, &type, &nd, dims, &na), from, "variable");
+        const std::string vn(name);
+        Plan& plan = plans[static_cast<std::size_t>(v)];
+        for (int d = 0; d < nd; ++d) {
+            std::size_t len = 0;
+            check(nc_inq_dimlen(in, dims[d], &len), from, "dimension");
+            plan.count.push_back(dims[d] == unlim ? std::min(len, how.records) : len);
+        }
+        const bool listed = std::find(how.packed.begin(), how.packed.end(), vn) != how.packed.end();
+        const bool every = how.all_floats && type == NC_FLOAT && !is_coordinate(in, v, vn) &&
+                           (vn != "date" || how.pack_date);
+        plan.pack = listed || every;
+        plan.marks = type == NC_FLOAT ? marks_of(in, v, from) : std::vector<float>{};
+        plan.remarked = how.setmissval && !plan.marks.empty();
+        if (plan.pack || plan.remarked) {
+            plan.values.resize(
+                std::accumulate(plan.count.begin(), plan.count.end(), std::size_t{1}, std::multiplies<>()));
+            const std::vector<std::size_t> start(plan.count.size(), 0);
+            check(nc_get_vara_float(in, v, start.data(), plan.count.data(), plan.values.data()), from, vn);
+        }
+        if (plan.remarked) {
+            for (float& x : plan.values)
+                if (std::find(plan.marks.begin(), plan.marks.end(), x) != plan.marks.end())
+                    x = *how.setmissval;
+            std::fill(plan.marks.begin(), plan.marks.end(), *how.setmissval);
+        }
+
+        const int id = out.var(vn, plan.pack ? NC_SHORT : type, std::vector<int>(dims, dims + nd));
+        for (int a = 0; a < na; ++a) {
+            char att[NC_MAX_NAME + 1];
+            check(nc_inq_attname(in, v, a, att), from, "attribute");
+            const std::string an(att);
+            if (an[0] == '_' && an != "_FillValue")
+                continue; // netCDF-4 storage attributes
+            if ((plan.pack || plan.remarked) && (an == "_FillValue" || an == "missing_value"))
+                continue;
+            out.copy_att(in, v, att, id);
+        }
+        if (plan.remarked && !plan.pack) {
+            out.floats(id, "_FillValue", {*how.setmissval});
+            out.floats(id, "missing_value", {*how.setmissval});
+        }
+        if (!plan.pack)
+            continue;
+        const ShortPacking& p = plan.packing.emplace(plan.values, plan.marks, how.form);
+        if (how.form == PackForm::reanalysis) {
+            out.numbers(id, "scale_factor", NC_DOUBLE, {p.scale});
+            out.numbers(id, "add_offset", NC_DOUBLE, {p.offset});
+            out.numbers(id, "_FillValue", NC_SHORT, {ShortPacking::FILL});
+            out.numbers(id, "missing_value", NC_SHORT, {ShortPacking::FILL});
+            continue;
+        }
+        if (p.has_scale)
+            out.numbers(id, "scale_factor", NC_FLOAT, {p.scale});
+        out.numbers(id, "add_offset", NC_FLOAT, {p.offset});
+        if (plan.marks.empty())
+            continue;
+        const float mark = plan.marks.front();
+        int att_id = -1;
+        const bool had_missing_value = nc_inq_attid(in, v, "missing_value", &att_id) == NC_NOERR;
+        if (short_holds(mark))
+            out.numbers(id, "_FillValue", NC_SHORT, {mark});
+        if (had_missing_value || !short_holds(mark))
+            out.floats(id, "missing_value", {mark});
+    }
+    for (int a = 0; a < natts; ++a) {
+        char att[NC_MAX_NAME + 1];
+        check(nc_inq_attname(in, NC_GLOBAL, a, att), from, "global attribute");
+        out.copy_att(in, NC_GLOBAL, att, NC_GLOBAL);
+    }
+    out.end_definitions();
+    for (int v = 0; v < nvars; ++v) {
+        const Plan& plan = plans[static_cast<std::size_t>(v)];
+        const std::vector<std::size_t> start(plan.count.size(), 0);
+        if (plan.packing) {
+            std::vector<short> shorts(plan.values.size());
+            std::transform(plan.values.begin(), plan.values.end(), shorts.begin(),
+                           [&](float x) { return plan.packing->pack(x); });
+            out.put_raw(v, start, plan.count, shorts.data());
+            continue;
+        }
+        if (plan.remarked) {
+            out.put(v, start, plan.count, plan.values.data());
+            continue;
+        }
+        // Values in the variable's own type: a converting read of a quantized variable rounds it.
+        nc_type type{};
+        std::size_t bytes = 0;
+        check(nc_inq_vartype(in, v, &type), from, "type");
+        check(nc_inq_type(in, type, nullptr, &bytes), from, "type size");
+        std::vector<unsigned char> values(
+            std::accumulate(plan.count.begin(), plan.count.end(), std::size_t{1}, std::multiplies<>()) *
+            bytes);
+        check(nc_get_vara(in, v, start.data(), plan.count.data(), values.data()), from, "values");
+        out.put_raw(v, start, plan.count, values.data());
+    }
+    out.close();
 }
 
 } // namespace velkar::test

@@ -21,7 +21,10 @@
 #include <netcdf.h>
 
 #include <array>
+#include <cstddef>
 #include <functional>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,5 +110,57 @@ bool nc_has_var(const std::string& path, const std::string& var);
 std::size_t nc_dim_len(const std::string& path, const std::string& dim);
 // Output of the ncdump program with the given options (e.g. "-h").
 std::string ncdump(const std::string& path, const std::string& options = "-h");
+
+// Copies of netCDF files with float variables packed into 16-bit integers, as the tools that users
+// run pack them, for the tests of the packed path (NCO and CDO are no dependencies of the build):
+//
+//   copy_netcdf("f.nc", "p.nc", {.form = PackForm::ncpdq, .all_floats = true, .setmissval = -32767.0f});
+//
+// is what `cdo setmissval,-32767 f.nc m.nc; ncpdq -P all_new m.nc p.nc` writes. The copy is written in
+// the 64-bit offset format; failures throw std::runtime_error naming the file.
+
+enum class PackForm {
+    // As reanalysis downloads store their fields: values about add_offset, the middle of their range,
+    // in positive steps of scale_factor over -32766 .. 32766 (double attributes); missing values (1e20
+    // and beyond) stored as -32767, the variable's "_FillValue" and "missing_value" (shorts).
+    reanalysis,
+    // As `ncpdq -P all_new` (NCO 5.1) packs: add_offset (min + max)/2, scale_factor (min - max)/65532
+    // (float attributes, min and max over the values that are not marked missing), a constant variable
+    // add_offset alone over stored 0. A marked value (equal to the variable's "_FillValue" or
+    // "missing_value") is stored as the mark where a short holds it, under "_FillValue" as a short (the
+    // float "missing_value" kept); a mark no short holds (1e21) is stored as 0, the stored value of a
+    // datum equal to add_offset, and the mark stays as a float "missing_value" (netCDF refuses a
+    // "_FillValue" that the variable's type cannot hold, which ncpdq keeps).
+    ncpdq,
+};
+
+// The packing of one variable's values into shorts.
+struct ShortPacking {
+    ShortPacking(const std::vector<float>& values, const std::vector<float>& marks, PackForm form);
+    bool is_mark(float x) const;
+    // The stored value of x; unpacked, it reads stored x scale + offset.
+    short pack(float x) const;
+
+    static constexpr short FILL = -32767;
+    PackForm form;
+    std::vector<float> marks;
+    double scale = 1.0, offset = 0.0;
+    bool has_scale = true; // false: a constant variable, add_offset alone
+};
+
+struct PackedCopy {
+    std::size_t records = std::numeric_limits<std::size_t>::max(); // the first records only
+    PackForm form = PackForm::reanalysis;
+    std::vector<std::string> packed{}; // the float variables packed
+    // Every float variable packed but the coordinate variables and "date" (the file's CF "Conventions"
+    // keeps ncpdq from packing it), and "date" too with pack_date.
+    bool all_floats = false;
+    bool pack_date = false;
+    // The missing marks of every float variable first set to this, the values they marked with them, as
+    // `cdo setmissval` does.
+    std::optional<float> setmissval{};
+};
+
+void copy_netcdf(const std::string& from, const std::string& to, const PackedCopy& how);
 
 } // namespace velkar::test

@@ -123,7 +123,7 @@ TEST_F(GreenlandHook, MissingFileOrFieldStops) {
     auto seen = run_to_stop(*st_, [&] { USRgrd(*st_, "ETOPOg"); });
     EXPECT_EQ(seen.status, STOP_FATAL);
     EXPECT_EQ(seen.log.rfind(GREENLAND_TITLE +
-                                 log_lines({{"Error opening file: ", "input/TOPO/GRD-20km-96x165.cdf"}}),
+                                 log_lines({{"Error opening file: \"input/TOPO/GRD-20km-96x165.cdf\""}}),
                              0),
               0u)
         << seen.log;
