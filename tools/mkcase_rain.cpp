@@ -9,8 +9,11 @@
 // y = (j - 24) 100 km, lat = 48 + y / 111.2, lon = 10 + x / (111.2 cos lat). The disaggregation grid of the
 // case's ZEBgrd.ctr (25 km around 10 E, 48 N) then refines it by 4 and lies inside it with three forcing
 // cells to spare. Tests may move the whole case (every field with it) to another centre longitude lon0
-// (10 above becomes lon0, also in the ridge below), and store "lon" folded into [-180, 180) as a global
-// model does rather than running on past 180 as the nested model's own grid does.
+// (10 above becomes lon0, also in the ridge below), and store the same data in other legal forms: "lon"
+// folded into [-180, 180) as a global model does rather than running on past 180 as the nested model's
+// own grid does, or in the 0 .. 360 form (lon + 360 where lon < 0, the values first rounded to 2^-15
+// degrees so that both forms hold them exactly), and the rows north to south (y, lat and every field in
+// reverse row order, as "ncpdq -a -y" leaves a file).
 //
 // The atmosphere (p in kPa, h in m, t in hours since 2000-01-01 00h):
 // - surface height h = 2000 exp(-((lon - lon0)/6)^2 - ((lat - 46.5)/2)^2), an Alpine ridge;
@@ -131,22 +134,28 @@ std::vector<RecordDate> record_dates(const CaseOptions& opt) {
 
 using Plane = std::vector<float>; // x fastest
 
-Plane plane(float centre_lon, const std::function<float(const Point&)>& f) {
+// The grid row stored as row r (from 1) of the file.
+int stored_row(const RainPlacement& w, int r) {
+    return w.north_to_south ? RAIN_NJ + 1 - r : r;
+}
+
+Plane plane(const RainPlacement& w, const std::function<float(const Point&)>& f) {
     Plane v(static_cast<std::size_t>(RAIN_NI) * RAIN_NJ);
-    for (int j = 1; j <= RAIN_NJ; ++j)
+    for (int r = 1; r <= RAIN_NJ; ++r)
         for (int i = 1; i <= RAIN_NI; ++i)
-            v[static_cast<std::size_t>((j - 1) * RAIN_NI + i - 1)] = f(point(i, j, centre_lon));
+            v[static_cast<std::size_t>((r - 1) * RAIN_NI + i - 1)] =
+                f(point(i, stored_row(w, r), w.centre_lon));
     return v;
 }
 
 // All levels of one field, x fastest, then y, then the level.
-Plane volume(float centre_lon, const std::function<float(const Point&, float)>& f) {
+Plane volume(const RainPlacement& w, const std::function<float(const Point&, float)>& f) {
     Plane v;
     v.reserve(static_cast<std::size_t>(RAIN_NI) * RAIN_NJ * RAIN_NK);
     for (int k = 1; k <= RAIN_NK; ++k)
-        for (int j = 1; j <= RAIN_NJ; ++j)
+        for (int r = 1; r <= RAIN_NJ; ++r)
             for (int i = 1; i <= RAIN_NI; ++i) {
-                const Point p = point(i, j, centre_lon);
+                const Point p = point(i, stored_row(w, r), w.centre_lon);
                 v.push_back(f(p, level_pressure(p, k)));
             }
     return v;
@@ -231,7 +240,7 @@ struct ActualRange {
 
 class RainFile {
 public:
-    RainFile(const std::string& path, float centre_lon) : nc_(path, 0), centre_lon_(centre_lon) { define(); }
+    RainFile(const std::string& path, const RainPlacement& where) : nc_(path, 0), where_(where) { define(); }
 
     // The date words and fields of record r (from 0).
     void put_record(std::size_t r, const RecordDate& d);
@@ -243,7 +252,7 @@ private:
     std::size_t index(const char* name) const;
 
     NcWriter nc_;
-    float centre_lon_;
+    RainPlacement where_;
     int time_ = -1;
     std::vector<int> var_ = std::vector<int>(NFIELD, -1);
     std::vector<ActualRange> range_ = std::vector<ActualRange>(NFIELD);
@@ -302,8 +311,8 @@ void RainFile::define() {
     std::vector<float> x, y, s;
     for (int i = 1; i <= RAIN_NI; ++i)
         x.push_back(static_cast<float>(i - CENTRE_I) * SPACING_KM);
-    for (int j = 1; j <= RAIN_NJ; ++j)
-        y.push_back(static_cast<float>(j - CENTRE_J) * SPACING_KM);
+    for (int r = 1; r <= RAIN_NJ; ++r)
+        y.push_back(static_cast<float>(stored_row(where_, r) - CENTRE_J) * SPACING_KM);
     for (int k = 1; k <= RAIN_NK; ++k)
         s.push_back(sigma(k));
     nc_.put(vx, x.data());
@@ -344,19 +353,19 @@ void RainFile::put_record(std::size_t r, const RecordDate& d) {
     nc_.put(time_, {r}, {1}, &d.hours);
     put("date", r, {d.mmddhh});
     put("year", r, {d.year});
-    put("pstar", r, plane(centre_lon_, [](const Point& p) { return p.ps; }));
-    put("tairSL", r, plane(centre_lon_, [](const Point& p) { return p.tsurf; }));
-    put("hsenSL", r, plane(centre_lon_, [](const Point&) { return 20.0f; }));
+    put("pstar", r, plane(where_, [](const Point& p) { return p.ps; }));
+    put("tairSL", r, plane(where_, [](const Point& p) { return p.tsurf; }));
+    put("hsenSL", r, plane(where_, [](const Point&) { return 20.0f; }));
     put("rainHY", r,
-        plane(centre_lon_, [&](const Point& p) { return p.tsurf > T_FREEZE ? rate(p) * d.hours : 0.0f; }));
+        plane(where_, [&](const Point& p) { return p.tsurf > T_FREEZE ? rate(p) * d.hours : 0.0f; }));
     put("snowHY", r,
-        plane(centre_lon_, [&](const Point& p) { return p.tsurf > T_FREEZE ? 0.0f : rate(p) * d.hours; }));
-    put("tairDY", r, volume(centre_lon_, [](const Point& p, float pk) { return temperature_at(p, pk); }));
-    put("uairDY", r, volume(centre_lon_, [](const Point&, float pk) { return wind_u(pk); }));
-    put("vairDY", r, volume(centre_lon_, [](const Point&, float) { return 2.0f; }));
-    put("wairDY", r, volume(centre_lon_, [](const Point& p, float pk) { return vertical_wind_cm(p, pk); }));
+        plane(where_, [&](const Point& p) { return p.tsurf > T_FREEZE ? 0.0f : rate(p) * d.hours; }));
+    put("tairDY", r, volume(where_, [](const Point& p, float pk) { return temperature_at(p, pk); }));
+    put("uairDY", r, volume(where_, [](const Point&, float pk) { return wind_u(pk); }));
+    put("vairDY", r, volume(where_, [](const Point&, float) { return 2.0f; }));
+    put("wairDY", r, volume(where_, [](const Point& p, float pk) { return vertical_wind_cm(p, pk); }));
     put("qvDY", r,
-        volume(centre_lon_, [](const Point& p, float pk) { return humidity(p, pk, temperature_at(p, pk)); }));
+        volume(where_, [](const Point& p, float pk) { return humidity(p, pk, temperature_at(p, pk)); }));
 }
 
 void RainFile::close() {
@@ -365,14 +374,21 @@ void RainFile::close() {
     nc_.close();
 }
 
+// A longitude as computed in the form the placement stores.
+float stored_lon(const RainPlacement& w, float lon) {
+    constexpr float QUANTUM = 32768.0f; // 2^15 steps per degree: exact in both forms
+    float v = w.folded ? lon_near(lon, 0.0f) : lon;
+    if (w.quantized)
+        v = std::round(v * QUANTUM) / QUANTUM;
+    return w.zero_to_360 && v < 0.0f ? v + 360.0f : v;
+}
+
 void write_rain_file(const std::string& path, const std::vector<RecordDate>& dates,
                      const RainPlacement& where) {
-    const float c = where.centre_lon;
-    RainFile file(path, c);
-    file.put("lon", 0,
-             plane(c, [&](const Point& p) { return where.folded ? lon_near(p.lon, 0.0f) : p.lon; }));
-    file.put("lat", 0, plane(c, [](const Point& p) { return p.lat; }));
-    file.put("sh", 0, plane(c, [](const Point& p) { return p.h; }));
+    RainFile file(path, where);
+    file.put("lon", 0, plane(where, [&](const Point& p) { return stored_lon(where, p.lon); }));
+    file.put("lat", 0, plane(where, [](const Point& p) { return p.lat; }));
+    file.put("sh", 0, plane(where, [](const Point& p) { return p.h; }));
     for (std::size_t r = 0; r < dates.size(); ++r)
         file.put_record(r, dates[r]);
     file.close();

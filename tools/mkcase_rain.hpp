@@ -12,11 +12,16 @@ struct Point {
     float T0, ps, tsurf;     // K, kPa, K
 };
 
-// Where the case's forcing lies: the longitude of its centre point (16, 24), and whether its "lon" is
-// stored folded into [-180, 180) (as a global model stores it) or runs on past 180.
+// Where the case's forcing lies and how it is stored: the longitude of its centre point (16, 24), whether
+// its "lon" is stored folded into [-180, 180) (as a global model stores it) or runs on past 180, rounded
+// to multiples of 2^-15 degrees, or in the 0 .. 360 form (lon + 360 where lon < 0, after the rounding
+// when both are asked), and whether its rows are stored north to south.
 struct RainPlacement {
     float centre_lon = 10.0f;
     bool folded = false;
+    bool quantized = false;
+    bool zero_to_360 = false;
+    bool north_to_south = false;
 };
 
 // Forcing point (i, j), from 1; (16, 24) is the centre, 10 E (or centre_lon) 48 N. Its longitude as

@@ -50,7 +50,48 @@ float nested_point_value(OutUnit& log, OnePointKept& kept, const Array2<float>& 
     return nrg_weighted_mean(log, x, y, v, box, xpt, ypt, 1, 1);
 }
 
+// Whether spherc moves any of the mx x my points (xo, yo).
+bool fold_moves(bool SPH, int mxo, int myo, const Array2<float>& xo, const Array2<float>& yo) {
+    if (!SPH)
+        return false;
+    for (int j = 1; j <= myo; ++j) {
+        for (int i = 1; i <= mxo; ++i) {
+            const LonLat p = folded(SPH, xo(i, j), yo(i, j));
+            if (!(p.lon == xo(i, j) && p.lat == yo(i, j)))
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
+
+void bicubic_step(OutUnit& log, BilScratch& bil, BicScratch& bic, Array2<float>& w1, Array2<float>& w2,
+                  int ni, int nj, const Array1<float>& xi, const Array1<float>& yi, const Array2<float>& v,
+                  bool SPH, int mxo, int myo, const Array2<float>& xo, const Array2<float>& yo,
+                  Array2<float>& vo) {
+    if (!fold_moves(SPH, mxo, myo, xo, yo)) {
+        check_bil_domain(log, bil, ni, nj, xi, yi, SPH, mxo, myo, xo, yo, "--- STOP in intbic ---");
+        intbic(log, bic, w1, w2, ni, nj, xi, yi, v, mxo, myo, xo, yo, vo);
+        return;
+    }
+    Array2<float> xf({mxo, myo}), yf({mxo, myo});
+    for (int j = 1; j <= myo; ++j) {
+        for (int i = 1; i <= mxo; ++i) {
+            const LonLat p = folded(SPH, xo(i, j), yo(i, j));
+            xf(i, j) = p.lon;
+            yf(i, j) = p.lat;
+        }
+    }
+    bicubic_step(log, bil, bic, w1, w2, ni, nj, xi, yi, v, SPH, mxo, myo, xf, yf, vo);
+}
+
+void bicubic_step(State& st, Array2<float>& w1, Array2<float>& w2, int ni, int nj, const Array1<float>& xi,
+                  const Array1<float>& yi, const Array2<float>& v, bool SPH, int mxo, int myo,
+                  const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo) {
+    bicubic_step(st.out, st.saved.get<BilScratch>(), st.saved.get<BicScratch>(), w1, w2, ni, nj, xi, yi, v,
+                 SPH, mxo, myo, xo, yo, vo);
+}
 
 void spherc(bool SPH, float& lon, float& lat) {
     if (!SPH)
@@ -96,7 +137,7 @@ void inthor_regular(OutUnit& log, InterpWork& work, BilScratch& bil, BicScratch&
         INTbil(log, bil, ni, nj, work.xa, work.ya, v, SPH, mx, my, xo, yo, vo, work.tmp);
     } else if (order == ORDER_BICUBIC) {
         size_spline_work(work, x2d.extent(1), x2d.extent(2));
-        intbic(log, bic, work.w1, work.w2, ni, nj, work.xa, work.ya, v, mx, my, xo, yo, vo);
+        bicubic_step(log, bil, bic, work.w1, work.w2, ni, nj, work.xa, work.ya, v, SPH, mx, my, xo, yo, vo);
     }
 }
 
@@ -109,7 +150,7 @@ void inthor_regular(OutUnit& log, InterpWork& work, BilScratch& bil, BilPlans& p
         INTbil(log, bil, plans, ni, nj, work.xa, work.ya, v, SPH, mx, my, xo, yo, vo);
     } else if (order == ORDER_BICUBIC) {
         size_spline_work(work, x2d.extent(1), x2d.extent(2));
-        intbic(log, bic, work.w1, work.w2, ni, nj, work.xa, work.ya, v, mx, my, xo, yo, vo);
+        bicubic_step(log, bil, bic, work.w1, work.w2, ni, nj, work.xa, work.ya, v, SPH, mx, my, xo, yo, vo);
     }
 }
 
@@ -160,7 +201,8 @@ void inthor1(OutUnit& log, OnePointKept& kept, OnePointScratch& scratch, BilScra
             INTbil(log, bil, mx, my, w.xa, w.ya, v, SPH, 1, 1, scratch.xo, scratch.yo, kept.vo, w.tmp);
         } else if (order == ORDER_BICUBIC) {
             size_spline_work(w, mx, my);
-            intbic(log, bic, w.w1, w.w2, mx, my, w.xa, w.ya, v, 1, 1, scratch.xo, scratch.yo, kept.vo);
+            bicubic_step(log, bil, bic, w.w1, w.w2, mx, my, w.xa, w.ya, v, SPH, 1, 1, scratch.xo, scratch.yo,
+                         kept.vo);
         }
     }
     vpt = kept.vo(1, 1);

@@ -59,9 +59,22 @@ inline LonLat folded(bool SPH, float lon, float lat) {
     return {lon, lat};
 }
 
+// The bicubic step of every regular-grid caller: intbic of vi (ni x nj, axes xi, yi) at the mxo x myo
+// points (xo, yo) into vo, with the points folded as INTbil folds them (spherc, when SPH) and INTbil's
+// domain check on them first: a point outside the input grid and its frame stops the run on log with
+// INTbil's report (last line "--- STOP in intbic ---") instead of being extrapolated. The folded points
+// are copies: xo, yo are left as they are.
+void bicubic_step(OutUnit& log, BilScratch& bil, BicScratch& bic, Array2<float>& w1, Array2<float>& w2,
+                  int ni, int nj, const Array1<float>& xi, const Array1<float>& yi, const Array2<float>& vi,
+                  bool SPH, int mxo, int myo, const Array2<float>& xo, const Array2<float>& yo,
+                  Array2<float>& vo);
+void bicubic_step(State& st, Array2<float>& w1, Array2<float>& w2, int ni, int nj, const Array1<float>& xi,
+                  const Array1<float>& yi, const Array2<float>& vi, bool SPH, int mxo, int myo,
+                  const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo);
+
 // One field of the forcing window in use (st.LSCni x st.LSCnj points of the 1200 x 167 arrays) to the
 // 96 x 165 nested points (xo, yo) into vo. REG false: inverse distance (INTnrg2) whatever the order;
-// REG true: order 1 bilinear (INTbil, with SPH), order 3 bicubic spline (intbic); any other order
+// REG true: order 1 bilinear (INTbil, with SPH), order 3 bicubic spline (bicubic_step); any other order
 // leaves vo as it is. posx, posy are the caller's work arrays, cleared by the caller at each of its
 // calls (they mark the search-box build of INTnrg2).
 void inthor(State& st, int order, const Array2<float>& x2d, const Array2<float>& y2d, const Array2<float>& v,
@@ -75,7 +88,7 @@ void inthorv(State& st, int order, const Array2<float>& x2d, const Array2<float>
              Array2<std::int32_t>& posx, Array2<std::int32_t>& posy);
 
 // The regular-grid core of inthor and inthorv: 1-D axes in work from the first row and column of x2d,
-// y2d (longitudes above 180 shifted by -360), then order 1 INTbil (with SPH) or order 3 intbic of the
+// y2d (longitudes above 180 shifted by -360), then order 1 INTbil or order 3 bicubic_step (with SPH) of the
 // ni x nj points of v to the mx x my nested points (xo, yo) into vo; any other order leaves vo as it
 // is. The methods' stops go to log.
 void inthor_regular(OutUnit& log, InterpWork& work, BilScratch& bil, BicScratch& bic, int order, int ni,

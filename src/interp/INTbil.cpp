@@ -222,6 +222,20 @@ void check_output_domain(OutUnit& log, bool SPH, float x0, float x1, float y0, f
     }
 }
 
+void check_bil_domain(OutUnit& log, BilScratch& tables, int ni, int nj, const Array1<float>& xi,
+                      const Array1<float>& yi, bool SPH, int mxo, int myo, const Array2<float>& xo,
+                      const Array2<float>& yo, std::string_view last) {
+    if (ni < MIN_AXIS || nj < MIN_AXIS)
+        return;           // no frame to speak of: the method refuses such a grid itself
+    Array1<float> x = xi; // INTbil reduces the caller's longitudes; this check leaves them alone
+    axis_tables(tables, ni, nj, x, yi);
+    extend_axes(tables, ni, nj);
+    ghost_sources(tables.X, SPH, ni);
+    bound_latitudes(tables.Y, SPH, nj);
+    check_output_domain(log, SPH, tables.X[0], tables.X[ni + 1], tables.Y[0], tables.Y[nj + 1], mxo, myo, xo,
+                        yo, last);
+}
+
 namespace {
 
 void check_domain(OutUnit& log, const BilScratch& tables, bool SPH, int ni, int nj, int mx, int my,

@@ -64,6 +64,15 @@ void INTbil(OutUnit& log, BilScratch& tables, BilPlans& plans, int ni, int nj, A
 void check_output_domain(OutUnit& log, bool SPH, float x0, float x1, float y0, float y1, int mxo, int myo,
                          const Array2<float>& xo, const Array2<float>& yo, std::string_view last);
 
+// INTbil's domain check on its own, for another method on the same grids: stops the run on log, with
+// the report of check_output_domain ending with `last`, unless every output point lies within the input
+// grid xi, yi (ni x nj, as INTbil takes them) with the frame INTbil puts around it (one spacing beyond
+// the outermost points, latitudes bounded at the poles when SPH). xi is left as it is; grids of fewer
+// than 3 points on an axis are left to the method, which refuses them.
+void check_bil_domain(OutUnit& log, BilScratch& tables, int ni, int nj, const Array1<float>& xi,
+                      const Array1<float>& yi, bool SPH, int mxo, int myo, const Array2<float>& xo,
+                      const Array2<float>& yo, std::string_view last);
+
 // The same on the run's log and INTbil's tables in st.
 void INTbil(State& st, int ni, int nj, Array1<float>& xi, const Array1<float>& yi, const Array2<float>& vi,
             bool SPH, int mx, int my, const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo,

@@ -22,7 +22,7 @@ constexpr int IMEZ_DEFAULT = 48;
 constexpr int JMEZ_DEFAULT = 82;
 constexpr float M_PER_DEGREE = 111111.11f; // metres per degree of latitude
 constexpr float NO_DISTANCE = 1.0e30f;     // start of the centre search, degrees
-constexpr float HALF_TURN_DEG = 180.0f;    // corners farther apart in longitude straddle a fold
+constexpr float LON_FORMS_DEG = 720.0f;    // forms of one longitude lie within two turns of each other
 // Above this the factor no longer fits the cell arithmetic (D x 165 stays far inside an int).
 constexpr float DESFAC_LIMIT = 1.0e6f;
 
@@ -49,13 +49,21 @@ int refinement_factor(State& st, float dxL, float dyL) {
     return static_cast<int>(std::lround(ratio));
 }
 
-// The first forcing position (j outer, i inner) nearest the requested centre, in degrees without wrap.
+// lon - lon0 the short way round for a centre given in another form of a longitude (within two turns of
+// the forcing's); a centre farther off is no longitude, and its distances find no point.
+float centre_lon_difference(float lon, float lon0) {
+    const float d = lon - lon0;
+    return std::fabs(d) <= LON_FORMS_DEG ? lon_difference(lon, lon0) : d;
+}
+
+// The first forcing position (j outer, i inner) nearest the requested centre, in degrees, the longitude
+// difference the short way round (a centre given as -5 or 355 finds the same point in either form).
 bool find_centre(const State& st, float lon0, float lat0, int& ic, int& jc) {
     float best = NO_DISTANCE;
     bool found = false;
     for (int j = 1; j <= st.LSCnj; ++j) {
         for (int i = 1; i <= st.LSCni; ++i) {
-            const float dx = st.LSC__x(i, j) - lon0;
+            const float dx = centre_lon_difference(st.LSC__x(i, j), lon0);
             const float dy = st.LSC__y(i, j) - lat0;
             const float d = std::sqrt(dx * dx + dy * dy);
             if (d < best) {
@@ -83,23 +91,20 @@ void build_cells(State& st, int D, int imez, int jmez, int ic, int jc) {
     }
 }
 
-// Longitudes of the grid points. Corners more than half a turn apart as stored lie on either side of a fold
-// of the forcing's longitudes: the rule between them would land up to 180 degrees off, on the far side
-// of the globe, so the corners are first brought beside the cell's first corner and the point folded
-// back. Every other cell is interpolated as stored, values above 180 included.
+// Longitudes of the grid points, all in the -180 .. 180 form whatever form the forcing stores them in
+// (0 .. 360, or folded at the date line with 179.x beside -179.x): the cell's first corner is taken in
+// that form and the other three within half a turn of it, so that the rule never blends corners on either
+// side of a fold, and the point is folded at the end. Where the forcing already gives that form and no
+// fold, this is the DES rule as stored.
 void des_longitudes(State& st) {
     const Array2<float>& F = st.LSC__x;
     for (int j = 1; j <= my; ++j) {
         for (int i = 1; i <= mx; ++i) {
             const int I = st.DES_ij(i, j, 1), J = st.DES_ij(i, j, 2);
-            const float f00 = F(I, J), f10 = F(I + 1, J), f01 = F(I, J + 1), f11 = F(I + 1, J + 1);
-            const auto [lo, hi] = std::minmax({f00, f10, f01, f11});
-            if (!(hi - lo > HALF_TURN_DEG)) {
-                st.VKRlon(i, j) = des_rule(st, F, i, j);
-                continue;
-            }
-            const float lon = des_blend(st.DES_wt(i, j, 1), st.DES_wt(i, j, 2), f00, lon_near(f10, f00),
-                                        lon_near(f01, f00), lon_near(f11, f00));
+            const float f00 = lon_near(F(I, J), 0.0f);
+            const float lon =
+                des_blend(st.DES_wt(i, j, 1), st.DES_wt(i, j, 2), f00, lon_near(F(I + 1, J), f00),
+                          lon_near(F(I, J + 1), f00), lon_near(F(I + 1, J + 1), f00));
             st.VKRlon(i, j) = lon_near(lon, 0.0f);
         }
     }
@@ -174,6 +179,11 @@ void DEShgd(State& st) {
     st.out.list({"Open file  : ", st.LSCfil});
 
     read_forcing_coordinates(st, file.id(), "DEShgd");
+    // The coordinates are checked as stored; the grid is built on rows south to north.
+    if (st.LSCreg)
+        des_rows_south_to_north(st, {&st.LSC_sh, &st.LSC__x, &st.LSC__y});
+    else
+        des_rows_south_to_north(st, {&st.LSC__x, &st.LSC__y});
     float dxL = 0.0f, dyL = 0.0f;
     des_forcing_spacing(st, dxL, dyL);
     file.close(st, "ZNclose");

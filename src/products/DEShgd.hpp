@@ -15,10 +15,11 @@ namespace velkar {
 // VKR_dx (m), DESfac, VKR_xx and VKR_yy (km, 0 at the centre index), VKRlon, VKRlat, DES_ij, DES_wt,
 // LSCfil, the forcing coordinates LSC__x, LSC__y (and LSC_sh on a regular forcing grid) and the forcing
 // window LSCni x LSCnj; prints the grid summary. Run mode 2 calls it once, in place of the nested grid.
-// VKRlon and VKRlat are the DES rule of the forcing's longitudes and latitudes as stored, except in a
-// cell whose corner longitudes lie more than 180 degrees apart (a forcing folded at the date line,
-// 179.x beside -179.x): there the corners are taken within 180 degrees of the cell's first corner and the
-// longitude of the point is folded into [-180, 180).
+// VKRlon and VKRlat are the DES rule of the forcing's longitudes and latitudes, the longitudes in one form
+// whatever form the forcing stores (0 .. 360, or folded at the date line): each cell's corners taken
+// within 180 degrees of its first corner in the -180 .. 180 form, the point folded into [-180, 180). The
+// centre is the forcing point nearest (lon0, lat0) with longitudes compared the short way round. The
+// forcing's rows are taken south to north whichever way the file stores them (des_rows_south_to_north).
 void DEShgd(State& st);
 
 // Forcing spacings dxL, dyL (m) of the coordinates held in LSC__x, LSC__y and LSC1Dx, LSC1Dy: from the 1-D

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -87,17 +89,27 @@ struct VerColumn {
 };
 
 // The date's forcing file, read field by field at record LSCtim, with the log line of the 2-D fields.
+// Fields come with their rows south to north (des_rows_south_to_north) unless read as stored.
 class DateReader {
 public:
     DateReader(State& st, const NcFile& file) : st_(st), file_(file) {}
-    void read(std::string_view name, int level, Array2<float>& v) {
+    void read_as_stored(std::string_view name, int level, Array2<float>& v) {
         lsc_read(st_, file_.id(), name, level, v, st_.LSC1Dx, st_.LSC1Dy);
     }
-    // A 2-D field, named in the log line.
-    void read2d(std::string_view name, int level, Array2<float>& v) {
+    void read(std::string_view name, int level, Array2<float>& v) {
+        read_as_stored(name, level, v);
+        des_rows_south_to_north(st_, {&v});
+    }
+    // A 2-D field, named in the log line; `check` sees it as stored, so that a report names the file's
+    // point.
+    void read2d(std::string_view name, int level, Array2<float>& v,
+                const std::function<void(const Array2<float>&)>& check = {}) {
         st_.out.fmt("(A,$)", {std::string(first_ ? "" : " - ") + std::string(name)});
         first_ = false;
-        read(name, level, v);
+        read_as_stored(name, level, v);
+        if (check)
+            check(v);
+        des_rows_south_to_north(st_, {&v});
     }
     int id() const { return file_.id(); }
 
@@ -150,19 +162,22 @@ NcFile open_date(State& st) {
     return file;
 }
 
+// The coordinates, checked as stored, then taken south to north.
 void read_coordinates(State& st, DateReader& in, const DesNames& n) {
     if (st.LSCreg) {
-        in.read(n.sh, 1, st.LSC_sh);
+        in.read_as_stored(n.sh, 1, st.LSC_sh);
         check_forcing_axes(st, in.id(), n.sh);
+        des_rows_south_to_north(st, {&st.LSC_sh});
         over_window(st, [&](int i, int j) {
             st.LSC__x(i, j) = st.LSC1Dx(i);
             st.LSC__y(i, j) = st.LSC1Dy(j);
         });
         return;
     }
-    in.read("lon", 1, st.LSC__x);
-    in.read("lat", 1, st.LSC__y);
+    in.read_as_stored("lon", 1, st.LSC__x);
+    in.read_as_stored("lat", 1, st.LSC__y);
     check_forcing_lonlat(st, in.id(), "lon", "lat");
+    des_rows_south_to_north(st, {&st.LSC__x, &st.LSC__y});
 }
 
 // An accumulated amount (rain or snow) as read from record `record`: a value below -ACCUMULATION_NOISE,
@@ -180,10 +195,11 @@ void check_accumulation(State& st, int FILEid, std::string_view name, int record
         }
 }
 
-// read_forcing_record of an accumulated amount, checked.
+// read_forcing_record of an accumulated amount, checked as stored, then taken south to north.
 void read_accumulation(State& st, int FILEid, std::string_view name, int record, Array2<float>& v) {
     read_forcing_record(st, FILEid, name, record, 1, v);
     check_accumulation(st, FILEid, name, record, v);
+    des_rows_south_to_north(st, {&v});
 }
 
 // The rounding of an accumulated total (rain, plus snow where named) as read from the file: the sum of
@@ -299,11 +315,11 @@ AccumulationFall interval_precipitation(State& st, DateReader& in, const DesName
     if (!named(n.rain))
         return fall;
     over_window(st, [&](int i, int j) { st.LSCppr(i, j) = st.LSC_pr(i, j); });
-    in.read2d(n.rain, 1, st.LSC_pr);
-    check_accumulation(st, in.id(), n.rain, st.LSCtim, st.LSC_pr);
+    in.read2d(n.rain, 1, st.LSC_pr,
+              [&](const Array2<float>& v) { check_accumulation(st, in.id(), n.rain, st.LSCtim, v); });
     if (named(n.snow)) {
-        in.read2d(n.snow, 1, s.LSC_SF);
-        check_accumulation(st, in.id(), n.snow, st.LSCtim, s.LSC_SF);
+        in.read2d(n.snow, 1, s.LSC_SF,
+                  [&](const Array2<float>& v) { check_accumulation(st, in.id(), n.snow, st.LSCtim, v); });
         over_window(st, [&](int i, int j) { st.LSC_pr(i, j) = st.LSC_pr(i, j) + s.LSC_SF(i, j); });
     }
     const float step = accumulation_step(in.id(), n);
@@ -511,6 +527,17 @@ void check_rain_forcing(State& st) {
     }
     st.saved.get<SaveProducts>().vertical_code = family;
     st.saved.get<SaveProducts>().forcing_checked = true;
+}
+
+void des_rows_south_to_north(State& st, std::initializer_list<Array2<float>*> fields) {
+    const int nj = st.LSCnj;
+    if (!(nj > 1 && st.LSC1Dy(1) > st.LSC1Dy(nj)))
+        return;
+    for (Array2<float>* f : fields)
+        for (int j = 1; j <= nj / 2; ++j)
+            for (int i = 1; i <= st.LSCni; ++i)
+                std::swap((*f)(i, j), (*f)(i, nj + 1 - j));
+    std::reverse(&st.LSC1Dy(1), &st.LSC1Dy(1) + nj);
 }
 
 DesBracket des_column_bracket(std::span<const float> Z, int n, float x) {

@@ -4,6 +4,7 @@
 // then the disaggregation scheme of the run.
 
 #include <array>
+#include <initializer_list>
 #include <span>
 
 #include "blocks/state.hpp"
@@ -30,6 +31,12 @@ void PRCdes(State& st);
 
 // The forcing half of PRCdes on its own.
 void des_forcing(State& st);
+
+// Forcing files may store their rows either way; the rain disaggregation takes them south to north (the
+// y axis increasing), as it builds its grid on them. When the y axis of the last read (LSC1Dy, LSCnj
+// values) decreases, the rows of the fields given are turned over in the window LSCni x LSCnj and the
+// axis is reversed; otherwise nothing changes. Checks that name a point of the file run before it.
+void des_rows_south_to_north(State& st, std::initializer_list<Array2<float>*> fields);
 
 // Heights z (m) of the 30 levels of every grid point from the temperature T (K), surface height zs (m),
 // surface pressure ps and level pressures p (kPa), integrated upward from the surface.

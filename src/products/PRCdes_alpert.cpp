@@ -67,7 +67,8 @@ float column_spread(const AlpPointReader& in, const Array2<float>& US, const Arr
         if (!(std::isfinite(lon) && std::isfinite(lat)))
             return 0.0f;
         const float precip = in.read(lon, lat, RATEPR);
-        const float dx = (lon - lon0) * M_PER_DEG * cos0;
+        // The walk may step across a fold of the grid's longitudes (180 degrees): the short way round.
+        const float dx = lon_difference(lon, lon0) * M_PER_DEG * cos0;
         const float dy = (lat - lat0) * M_PER_DEG;
         const float w = std::exp(-(dx * dx + dy * dy) / (2.0f * L * L));
         sw += w;
@@ -145,8 +146,8 @@ NrgBox AlpPointReader::window(float lon, float lat) const {
     const auto near = nrg_nearest(index_, lon, lat);
     float d = 0.0f;
     if (near[0] != 0) {
-        const float c =
-            std::max(std::fabs(lon - lon_(near[0], near[1])), std::fabs(lat - lat_(near[0], near[1])));
+        const float c = std::max(std::fabs(lon_difference(lon, lon_(near[0], near[1]))),
+                                 std::fabs(lat - lat_(near[0], near[1])));
         d = std::max(nrg_start_width(lat_, near[0], near[1], mx, my), c);
     }
     return nrg_point_window(st_.out, index_, lon, lat, d);

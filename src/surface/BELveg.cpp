@@ -57,7 +57,7 @@ std::optional<BelgianCell> belgian_nearest_cell(const BelgianMap& m, float lon, 
         for (int c = 1; c <= BEL_COLUMNS; ++c) {
             if (!m.listed(c, r))
                 continue;
-            const float ex = (m.VEGLON(c, r) - lon) * coslat * METRES_PER_DEGREE;
+            const float ex = lon_difference(m.VEGLON(c, r), lon) * coslat * METRES_PER_DEGREE;
             const float ey = (m.VEGLAT(c, r) - lat) * METRES_PER_DEGREE;
             const float dist = std::sqrt(ex * ex + ey * ey);
             if (dist < best_d) {

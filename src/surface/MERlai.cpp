@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "control/DATcnv.hpp"
+#include "core/lon_difference.hpp"
 #include "netcdf/dataset_nc.hpp"
 #include "surface/surface_types.hpp"
 #include "surface/veg_classes.hpp"
@@ -31,15 +32,20 @@ float mer_sin2(float a) {
     return s * s;
 }
 
-int merra2_clamp(long long v, int n) {
-    return static_cast<int>(std::clamp<long long>(v, 1, n));
+// Columns wrap around the globe (column 577 is column 1, at 179.375 W): a window across 180 degrees
+// takes its columns the short way round.
+int merra2_column(long long c) {
+    const long long k = (c - 1) % MERRA2_NLON;
+    return static_cast<int>(k < 0 ? k + MERRA2_NLON + 1 : k + 1);
 }
 
-// The search's state: the window's half-width w (all four offsets widen together).
+// The search's state: the window's half-width w (all four offsets widen together). The point's
+// longitude is taken in the -180 .. 180 form of the file's columns, whatever form the grid gives it.
 class Merra2Search {
 public:
-    Merra2Search(const Merra2Day& day, float lon, float lat) : day_(day), lon_(lon), lat_(lat) {
-        ic_ = static_cast<int>(std::lround((lon + 180.0f) / MER_LON_STEP));
+    Merra2Search(const Merra2Day& day, float lon, float lat)
+        : day_(day), lon_(lon_near(lon, 0.0f)), lat_(lat) {
+        ic_ = static_cast<int>(std::lround((lon_ + 180.0f) / MER_LON_STEP));
         jc_ = static_cast<int>(std::lround((lat + 90.0f) * 2.0f));
         whole_ = std::max({ic_ - 1LL, static_cast<long long>(MERRA2_NLON) - ic_, jc_ - 1LL,
                            static_cast<long long>(MERRA2_NLAT) - jc_, 1LL});
@@ -48,9 +54,11 @@ public:
     Merra2Cells run() {
         for (;;) {
             const bool covers_file = w_ >= whole_;
-            const long long c0 = ic_ - w_, c1 = ic_ + w_;
+            // Once the window is as wide as the globe, each column once.
+            const long long c0 = ic_ - std::min<long long>(w_, (MERRA2_NLON - 1) / 2);
+            const long long c1 = ic_ + std::min<long long>(w_, MERRA2_NLON / 2);
             for (long long c = c0; c <= c1; ++c)
-                column(merra2_clamp(c, MERRA2_NLON));
+                column(merra2_column(c));
             if (cells_.NN > 0 || covers_file)
                 return cells_;
         }
@@ -77,8 +85,8 @@ private:
                 w_ = std::min(whole_, w_ + times);
             return;
         }
-        const float d = distance_merlai(lon_, lat_, static_cast<float>(k) * MER_LON_STEP - 180.0f,
-                                        static_cast<float>(r) * MER_LAT_STEP - 90.0f);
+        const float cell_lon = lon_near(static_cast<float>(k) * MER_LON_STEP - 180.0f, lon_);
+        const float d = distance_merlai(lon_, lat_, cell_lon, static_cast<float>(r) * MER_LAT_STEP - 90.0f);
         for (long long t = 0; t < times; ++t) {
             cells_.NN = std::min(cells_.NN + 1, MERRA2_MAX_CELLS);
             const auto s = static_cast<std::size_t>(cells_.NN - 1);

@@ -38,9 +38,11 @@ struct Merra2Cells {
 };
 
 // The search around the cell nearest to (lon, lat): 3 x 3 cells, widened by one each way after every
-// invalid candidate while none is found, pass after pass; cells beyond the file's edges stand for its
-// edge cells. Widening stops once the search covers the whole file, and a pass over the whole file
-// that finds nothing ends the search with NN = 0.
+// invalid candidate while none is found, pass after pass; rows beyond the file's first and last stand
+// for those rows, while columns wrap around the globe, so that a window across 180 degrees takes its
+// columns the short way round. lon may be given in any form (370 or -350 for 10 E). Widening stops
+// once the search covers the whole file, and a pass over the whole file that finds nothing ends the
+// search with NN = 0.
 Merra2Cells merra2_search(const Merra2Day& day, float lon, float lat);
 
 // Sets VKRlai, VKRglf (both slots) at every point and VKRlmx at land points for the date DAT_H (its

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/lon_difference.hpp"
 #include "surface/surface_types.hpp"
 
 namespace velkar {
@@ -100,7 +101,8 @@ void soldom_point_parameters(State& st, int i, int j, bool polar) {
 
 } // namespace
 
-bool in_ice_shelf(float lon, float lat) {
+bool in_ice_shelf(float lon_any, float lat) {
+    const float lon = lon_near(lon_any, 0.0f);
     const bool weddell_east = lon > -45.0f && lon < -30.0f && lat < (lon + 30.0f) / 10.0f - 76.5f;
     const bool weddell_west = lon > -70.0f && lon < -45.0f && lat < -77.0f - 2.0f * (lon + 45.0f) / 15.0f;
     const bool bellingshausen = lon > -90.0f && lon < -70.0f && lat < -75.0f;

@@ -27,7 +27,8 @@
 
 namespace velkar {
 
-// The ice-shelf areas (strict bounds, degrees): whether lon, lat lies in one of them.
+// The ice-shelf areas (strict bounds, degrees): whether lon, lat lies in one of them; lon of any form
+// (200 for 160 W).
 bool in_ice_shelf(float lon, float lat);
 
 // The land values of a point at latitude lat (degrees) and height sh (m).

@@ -10,6 +10,7 @@
 #include "control/DATcnv.hpp"
 #include "core/missing.hpp"
 #include "fortio/field_checks.hpp"
+#include "interp/INTERp.hpp"
 #include "netcdf/dataset_nc.hpp"
 #include "surface/surface_types.hpp"
 
@@ -159,8 +160,8 @@ void sst_to_nested(State& st, SaveSST& s, Array2<float>& plane, Array2<float>& n
         INTbil(st, SST_NLON, SST_NLAT, s.lon, s.lat, s.field, true, mx, my, st.VKRlon, st.VKRlat, plane,
                s.tmp);
     } else if (st.HORint == 3) {
-        intbic(st, s.w1, s.w2, SST_NLON, SST_NLAT, s.lon, s.lat, s.field, mx, my, st.VKRlon, st.VKRlat,
-               plane);
+        bicubic_step(st, s.w1, s.w2, SST_NLON, SST_NLAT, s.lon, s.lat, s.field, true, mx, my, st.VKRlon,
+                     st.VKRlat, plane);
     }
     if (s.any_beyond) {
         INTbil(st, SST_NLON, SST_NLAT, s.lon, s.lat, s.beyond, true, mx, my, st.VKRlon, st.VKRlat,

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/lon_difference.hpp"
 #include "core/text.hpp"
 #include "fortio/field_checks.hpp"
 #include "fortio/stop.hpp"
@@ -76,7 +77,9 @@ void read_greenland_field(State& st, const char* name, Array2<float>& var, const
 // ---------------------------------------------------------------------------------------------------
 // Europe
 
-bool in_iceland_box(float lon, float lat) {
+// Longitudes of any form: a grid whose centre was given one turn off (340 for 20 W) meets the box too.
+bool in_iceland_box(float lon_any, float lat) {
+    const float lon = lon_near(lon_any, 0.0f);
     return lon >= ICELAND_WEST && lon <= ICELAND_EAST && lat >= ICELAND_SOUTH && lat <= ICELAND_NORTH;
 }
 

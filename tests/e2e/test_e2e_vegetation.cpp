@@ -2,7 +2,8 @@
 // the forcing records relabelled to those dates): the 1-km NDVI case (--leaf ndvi) and the MERRA2 case
 // (--leaf merra2), each run to its end marker, with the green-leaf fraction and leaf area of ZEBglf.DAT
 // at chosen points against the generator's maps (the formulas at the top of tools/mkcase_ndvi.cpp and
-// tools/mkcase_merra2.cpp) and the classes of ZEBsvt.DAT.
+// tools/mkcase_merra2.cpp) and the classes of ZEBsvt.DAT; and the MERRA2 case with its grid centred one
+// turn east, against the case at its place.
 
 #include <gtest/gtest.h>
 #include <netcdf.h>
@@ -256,6 +257,91 @@ TEST(Merra2Run, LeafAreaAtPointsOfTheFirstDate) {
         }
     }
     EXPECT_GE(checked, 100);
+}
+
+// The MERRA2 case with its grid centred one turn east (370 for 10 E) and the forcing taken as cyclic
+// (LSCsph), so that the interpolation folds the grid's longitudes; the switch changes nothing for the
+// case at 10 E, whose grid lies inside the forcing.
+SharedRun merra2_moved_run() {
+    return shared_run(
+        "vegetation-moved-MERRA2", "--forcing NCP --days 1 --leaf merra2", [](const fs::path& dir) {
+            across_the_month_boundary(dir);
+            set_record(dir, 30, "  T                                                          | LSCsph");
+            const std::string grd = (dir / "ZEBgrd.ctr").string();
+            std::vector<std::string> lines = test::read_lines(grd);
+            lines.at(6) = " 370.0                  | lon0 : longitude of the centre (deg E)";
+            fs::remove(grd);
+            test::write_lines(grd, lines);
+        });
+}
+
+// Largest difference between the float values of two records of one length, and the largest magnitude
+// of the first.
+struct RecordDifference {
+    float diff = 0.0f, scale = 0.0f;
+};
+RecordDifference record_difference(const std::string& a, const std::string& b) {
+    RecordDifference d;
+    for (std::size_t n = 0; n < a.size() / 4; ++n) {
+        const float x = word<float>(a, n), y = word<float>(b, n);
+        d.diff = std::max(d.diff, std::fabs(x - y));
+        d.scale = std::max(d.scale, std::fabs(x));
+    }
+    return d;
+}
+
+// Every reader that finds its data by longitude takes the moved grid's longitudes in the form of its
+// data set: the leaf area, the green-leaf fraction and the classes are those of the grid at 10 E (the
+// Iceland box of the Europe hook included), and so are the fields, up to the float rounding of
+// longitudes near 370 (3e-5 degrees, which moves a few pixels of the topography's boxes across their
+// edges).
+TEST(Merra2Run, GridCentredOneTurnEastGivesTheLeafAreaClassesAndFieldsOfItsPlace) {
+    const SharedRun ref = merra2_run(), moved = merra2_moved_run();
+    expect_normal_end(ref);
+    expect_normal_end(moved);
+    const NestedGrid g = nested_grid(ref.file("ZEBdom.dat")), m = nested_grid(moved.file("ZEBdom.dat"));
+    ASSERT_EQ(m.lon.size(), g.lon.size());
+    for (std::size_t n = 0; n < g.lon.size(); ++n) {
+        ASSERT_NEAR(m.lon[n] - 360.0, g.lon[n], 1e-3) << n;
+        ASSERT_NEAR(m.lat[n], g.lat[n], 1e-4) << n;
+        ASSERT_EQ(m.sol[n], g.sol[n]) << n;
+        ASSERT_NEAR(m.sh[n], g.sh[n], 10.0) << n;
+    }
+
+    const LeafSeries s(ref.file("ZEBglf.DAT")), t(moved.file("ZEBglf.DAT"));
+    ASSERT_EQ(t.rec.size(), s.rec.size());
+    for (int date = 1; date <= LEAF_DATES; ++date)
+        for (int k = 1; k <= 2; ++k)
+            for (int j = 1; j <= NY; ++j)
+                for (int i = 1; i <= NX; ++i) {
+                    ASSERT_NEAR(t.lai(date, i, j, k), s.lai(date, i, j, k), 1e-5) << i << ", " << j;
+                    ASSERT_NEAR(t.glf(date, i, j, k), s.glf(date, i, j, k), 1e-5) << i << ", " << j;
+                }
+    const std::vector<std::string> svt = read_records(ref.file("ZEBsvt.DAT")),
+                                   svt_moved = read_records(moved.file("ZEBsvt.DAT"));
+    ASSERT_EQ(svt_moved.size(), svt.size());
+    for (int k = 1; k <= 2; ++k)
+        for (int j = 1; j <= NY; ++j)
+            for (int i = 1; i <= NX; ++i) {
+                ASSERT_EQ(leaf_svt_of(svt_moved, i, j, k), leaf_svt_of(svt, i, j, k)) << i << ", " << j;
+                // Class shares in whole percent: a pixel at a box's edge may change side.
+                const std::size_t n = leaf_slot_index(i, j, k);
+                ASSERT_NEAR(word<float>(svt_moved.at(8), n), word<float>(svt.at(8), n), 2.0f)
+                    << i << ", " << j;
+            }
+
+    // The fields: records of at least one 2-D field.
+    for (const char* file : {"ZEBdyn.DAT", "ZEBsol.DAT", "ZEBlbc.DAT", "ZEBubc.DAT", "ZEBsic.DAT"}) {
+        const std::vector<std::string> a = read_records(ref.file(file)), b = read_records(moved.file(file));
+        ASSERT_EQ(b.size(), a.size()) << file;
+        for (std::size_t r = 0; r < a.size(); ++r) {
+            ASSERT_EQ(b[r].size(), a[r].size()) << file << " record " << r + 1;
+            if (a[r].size() < F2)
+                continue;
+            const RecordDifference d = record_difference(a[r], b[r]);
+            EXPECT_LE(d.diff, 5e-3f * d.scale) << file << " record " << r + 1;
+        }
+    }
 }
 
 } // namespace

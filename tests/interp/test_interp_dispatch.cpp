@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "interp/INTERp.hpp"
 #include "interp/INTbil.hpp"
@@ -144,6 +145,70 @@ TEST(inthor_regular, KernelGivesWhatInthorGives) {
     });
     EXPECT_EQ(seen.log.rfind(test::lines({{"Output domain is not (fully) included in"}}), 0), 0u) << seen.log;
     EXPECT_EQ(d.st->out.captured(), "");
+}
+
+// The bicubic method takes INTbil's domain check before it starts: points beyond the forcing and its
+// frame of one spacing (here the first one 0.6 spacings west of the first column, or the whole grid one
+// turn east on a forcing that is not cyclic) stop with INTbil's report, naming intbic, where they were
+// extrapolated; both methods stop alike.
+TEST(inthor, BothOrdersStopWithTheDomainReportForPointsBeyondTheForcing) {
+    const struct Case {
+        const char* what;
+        float lon_shift;     // added to every nested longitude
+        float west_of_first; // the first nested point this far west of the forcing's first column, degrees
+        bool SPH;
+    } cases[] = {{"a point 0.3 degrees beyond the frame", 0.0f, 0.8f, true},
+                 {"a grid one turn east, not cyclic", 360.0f, 0.0f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string report[2];
+        for (const int order : {1, 3}) {
+            Dispatch d(90, 70);
+            if (c.west_of_first > 0.0f)
+                d.st->VKRlon(1, 1) = -20.0f - c.west_of_first;
+            for (float& lon : d.st->VKRlon)
+                lon += c.lon_shift;
+            const test::StopSeen seen = run_expecting_stop(d.st->out, [&] {
+                inthor(*d.st, order, d.st->LSC__x, d.st->LSC__y, d.v, c.SPH, d.st->VKRlon, d.st->VKRlat, d.vo,
+                       true, d.posx, d.posy);
+            });
+            EXPECT_EQ(seen.status, 1) << order;
+            report[order == 1 ? 0 : 1] = seen.log;
+        }
+        EXPECT_EQ(report[0].rfind(
+                      test::lines({{"Output domain is not (fully) included in"}, {"the input domain."}}), 0),
+                  0u)
+            << report[0];
+        const std::string bil_end = "--- STOP in INTbil ---\n", bic_end = "--- STOP in intbic ---\n";
+        ASSERT_GT(report[0].size(), bil_end.size());
+        ASSERT_EQ(report[0].substr(report[0].size() - bil_end.size()), bil_end);
+        EXPECT_EQ(report[1], report[0].substr(0, report[0].size() - bil_end.size()) + bic_end);
+    }
+}
+
+// Points the frame holds are interpolated as before, extrapolated by the spline's end cubic, and a grid
+// one turn east on a cyclic forcing (SPH) gets the values of its place, its points folded first.
+TEST(inthor, BicubicOnPointsInsideTheFrameAndOnAGridOneTurnEast) {
+    Dispatch d(90, 70);
+    d.st->VKRlon(1, 1) = -20.4f; // 0.8 spacings west of the first column
+    Array1<float> xa, ya;
+    axes(*d.st, xa, ya);
+    Array2<float> expect({mx, my}), w1, w2;
+    d.run(3, true);
+    intbic(*d.st, w1, w2, 90, 70, xa, ya, d.v, mx, my, d.st->VKRlon, d.st->VKRlat, expect);
+    EXPECT_TRUE(same(d.vo, expect));
+
+    const Array2<float> lon = d.st->VKRlon;
+    for (float& x : d.st->VKRlon)
+        x += 360.0f;
+    d.run(3, true);
+    for (int j = 1; j <= my; ++j)
+        for (int i = 1; i <= mx; ++i)
+            ASSERT_NEAR(d.vo(i, j), expect(i, j), 2e-3f) << i << ", " << j;
+    // The caller's points are left as they were.
+    for (int j = 1; j <= my; ++j)
+        for (int i = 1; i <= mx; ++i)
+            ASSERT_EQ(d.st->VKRlon(i, j), lon(i, j) + 360.0f);
 }
 
 TEST(inthorv, NonRegularGridStopsWhateverTheOrder) {

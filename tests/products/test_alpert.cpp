@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "core/lon_difference.hpp"
 #include "forcing/LSCvar.hpp"
 #include "interp/INTERp.hpp"
 #include "products/PRCdes.hpp"
@@ -341,6 +342,27 @@ TEST(Alpert, PointReaderIsInthor1InsideTheGrid) {
             lo = std::min(lo, v(i, j)), hi = std::max(hi, v(i, j));
     EXPECT_GE(west, lo);
     EXPECT_LE(west, hi);
+}
+
+// On a grid across the date line, its longitudes folded (179.x beside -179.x), a point whose nearest grid
+// point lies across the fold gets the window it gets away from 180, so that the reader still gives what
+// inthor1 gives, in either form of the point's longitude.
+TEST(Alpert, PointReaderAcrossTheDateLineIsInthor1) {
+    Atmosphere a;
+    auto st = make_state(a);
+    for (float& lon : st->VKRlon)
+        lon = lon_near(lon + 170.0f, 0.0f); // column 48 at 180, column 47 at 179.87
+    Array2<float> v({mx, my});
+    for (int j = 1; j <= my; ++j)
+        for (int i = 1; i <= mx; ++i)
+            v(i, j) = std::sin(0.1f * i) + 0.01f * j * j;
+    const AlpPointReader in(*st, st->VKRlon, st->VKRlat);
+    for (const float lon : {-180.1f, 179.9f, -179.95f}) {
+        float expected = 0.0f;
+        std::int32_t posx = 0, posy = 0;
+        inthor1(*st, st->HORint, st->VKRlon, st->VKRlat, v, true, lon, LAT0, expected, false, posx, posy);
+        EXPECT_EQ(in.read(lon, LAT0, v), expected) << lon;
+    }
 }
 
 } // namespace

@@ -256,8 +256,8 @@ TEST(DEShgd, NestedModelForcingTakesItsSpacingFromTheKmAxes) {
 }
 
 // The nested model's forcing across the date line, once with its longitudes running on past 180 and once
-// folded (179.x beside -179.x): the grid gets the same longitudes, folded into [-180, 180) where the
-// cell holds both signs; a cell on one side of the fold is interpolated as stored, bit for bit.
+// folded (179.x beside -179.x): the grid gets the same longitudes, to the bit, in one form, folded into
+// [-180, 180); a cell of the folded forcing on one side of the fold is interpolated as stored.
 TEST(DEShgd, ForcingFoldedAtTheDateLineGivesTheLongitudesOfTheContinuousOne) {
     ZebForcing z;
     z.nrec = 1;
@@ -282,7 +282,8 @@ TEST(DEShgd, ForcingFoldedAtTheDateLineGivesTheLongitudesOfTheContinuousOne) {
             const float c = cont.st->VKRlon(i, j), f = fold.st->VKRlon(i, j);
             ASSERT_GE(f, -180.0f) << i << " " << j;
             ASSERT_LT(f, 180.0f) << i << " " << j;
-            ASSERT_NEAR(lon_difference(f, c), 0.0f, 1e-4f) << i << " " << j << ": " << f << " " << c;
+            // Both come out in the one form: the same longitudes.
+            ASSERT_EQ(f, c) << i << " " << j;
             const int I = fold.st->DES_ij(i, j, 1), J = fold.st->DES_ij(i, j, 2);
             const float corners[] = {fold.st->LSC__x(I, J), fold.st->LSC__x(I + 1, J),
                                      fold.st->LSC__x(I, J + 1), fold.st->LSC__x(I + 1, J + 1)};
@@ -298,8 +299,9 @@ TEST(DEShgd, ForcingFoldedAtTheDateLineGivesTheLongitudesOfTheContinuousOne) {
     }
     EXPECT_GT(across, 0);
     EXPECT_GT(east, 0);
-    // The continuous forcing's grid runs on past 180 as its forcing does.
-    EXPECT_GT(cont.st->VKRlon(96, 165), 180.0f);
+    // The continuous forcing's grid, which runs on past 180, is folded too.
+    EXPECT_GT(cont.st->LSC__x(cont.st->DES_ij(96, 165, 1), cont.st->DES_ij(96, 165, 2)), 180.0f);
+    EXPECT_LT(cont.st->VKRlon(96, 165), 0.0f);
 }
 
 // On a forcing window of the full size the spacing is measured between the points (600, 83), (601, 83) and

@@ -22,12 +22,16 @@
 namespace velkar {
 namespace {
 
-// The rain case written into a scratch directory (its forcing placed as given, ZEBgrd.ctr centred on the
-// forcing's centre), then run through the disaggregation grid and date by date through the file choice
-// and PRCdes with the Sinclair scheme.
+enum class Scheme { sinclair, alpert };
+
+// The rain case written into a scratch directory (its forcing placed and stored as given, ZEBgrd.ctr
+// centred on the forcing's centre), then run through the disaggregation grid and date by date through
+// the file choice and PRCdes with the scheme given. The grid's topography is the forcing's ridge at the
+// grid's points, as a surface data set would give it.
 class RainCaseRun {
 public:
-    explicit RainCaseRun(const mkcase::RainPlacement& where = {}) {
+    explicit RainCaseRun(const mkcase::RainPlacement& where = {}, Scheme scheme = Scheme::sinclair)
+        : centre_lon_(where.centre_lon) {
         mkcase::CaseOptions o;
         o.dir = ".";
         o.mode = 2;
@@ -36,7 +40,8 @@ public:
         if (where.centre_lon != mkcase::RainPlacement{}.centre_lon)
             centre_zebgrd(where.centre_lon);
         mkcase::write_rain_case(o, where);
-        run_.st->DSGsin = true;
+        run_.st->DSGsin = scheme == Scheme::sinclair;
+        run_.st->DSGalp = scheme == Scheme::alpert;
     }
 
     // The disaggregation grid; false when it stopped.
@@ -47,6 +52,12 @@ public:
         });
         int year = 2000, month = 1, day = 1, hour = 0;
         DATcnv(st(), year, month, day, hour, st().DAT_H, true);
+        for (int j = 1; j <= my; ++j)
+            for (int i = 1; i <= mx; ++i) {
+                const float a = lon_difference(st().VKRlon(i, j), centre_lon_) / 6.0f;
+                const float b = (st().VKRlat(i, j) - 46.5f) / 2.0f;
+                st().VKR_sh(i, j) = 2000.0f * std::exp(-a * a - b * b);
+            }
         return !run_.stopped;
     }
 
@@ -76,6 +87,7 @@ private:
 
     test::InScratch here_;
     test::RainRun run_{"ZEB", false};
+    float centre_lon_;
     int dates_ = 0;
 };
 
@@ -120,18 +132,24 @@ TEST(MkcaseRain, NestedModelForcingWithPrecipitation) {
     EXPECT_NE(c.log().find(" Rain disaggregation: Sinclair (1994) model\n"), std::string::npos);
 }
 
-// What the disaggregation grid and its dates give: the grid's longitudes and, date by date, the
-// large-scale, disaggregated and conserved precipitation.
+// What the disaggregation grid and its dates give: the grid's coordinates, the log of the grid and, date
+// by date, the large-scale, disaggregated and conserved precipitation.
 struct RainResults {
-    Array2<float> lon{{mx, my}};
+    Array2<float> lon{{mx, my}}, lat{{mx, my}};
+    std::string grid_log;
     std::vector<Array2<float>> pr0, pr1, pr2, pr3;
 };
 
-RainResults run_rain_case(const mkcase::RainPlacement& where, int dates) {
-    RainCaseRun c(where);
+constexpr int RAIN_DATES = 2; // the first, at the file's first record, has no interval before it
+
+RainResults run_rain_case(const mkcase::RainPlacement& where, Scheme scheme = Scheme::sinclair,
+                          int dates = RAIN_DATES) {
+    RainCaseRun c(where, scheme);
     RainResults out;
     EXPECT_TRUE(c.grid()) << c.log();
     out.lon = c.st().VKRlon;
+    out.lat = c.st().VKRlat;
+    out.grid_log = c.log();
     for (int n = 1; n <= dates; ++n) {
         if (!c.date()) {
             ADD_FAILURE() << c.log();
@@ -153,36 +171,97 @@ float largest_difference(const Array2<float>& a, const Array2<float>& b) {
     return d;
 }
 
-// The case moved to 175 E, so that its forcing and the grid reach past 180, once with the forcing's
-// longitudes running on past 180 and once folded (179.x beside -179.x): the same grid longitudes (up to
-// the fold) and the same precipitation, the locally conserved field included.
-TEST(MkcaseRain, ForcingFoldedAtTheDateLineGivesThePrecipitationOfTheContinuousOne) {
-    constexpr int DATES = 2; // the first, at the file's first record, has no interval before it
-    const RainResults cont = run_rain_case({175.0f, false}, DATES);
-    const RainResults fold = run_rain_case({175.0f, true}, DATES);
-    ASSERT_EQ(cont.pr3.size(), static_cast<std::size_t>(DATES));
-    ASSERT_EQ(fold.pr3.size(), static_cast<std::size_t>(DATES));
-    float east = 0.0f, off = 0.0f, folded_max = -180.0f;
-    for (int j = 1; j <= my; ++j) {
-        for (int i = 1; i <= mx; ++i) {
-            off = std::max(off, std::abs(lon_difference(fold.lon(i, j), cont.lon(i, j))));
-            folded_max = std::max(folded_max, fold.lon(i, j));
-            east = std::max(east, cont.lon(i, j));
-        }
-    }
+// The same grid (longitudes compared the short way round) and, at every date after the first, the same
+// precipitation within float rounding, the locally conserved field included.
+void expect_same_rain(const RainResults& ref, const RainResults& other) {
+    ASSERT_EQ(ref.pr3.size(), static_cast<std::size_t>(RAIN_DATES));
+    ASSERT_EQ(other.pr3.size(), static_cast<std::size_t>(RAIN_DATES));
+    float off = 0.0f;
+    for (int j = 1; j <= my; ++j)
+        for (int i = 1; i <= mx; ++i)
+            off = std::max(off, std::abs(lon_difference(other.lon(i, j), ref.lon(i, j))));
     EXPECT_LE(off, 1e-4f);
-    EXPECT_LT(folded_max, 180.0f);
-    EXPECT_GT(east, 185.0f);
-    EXPECT_NEAR(cont.lon(48, 83), 175.0f, 1e-4f); // the grid's centre on the forcing's
+    EXPECT_LE(largest_difference(other.lat, ref.lat), 1e-4f);
     const Array2<float> none({mx, my});
-    for (int n = 1; n < DATES; ++n) {
-        const float scale = largest_difference(cont.pr0[n], none);
+    for (int n = 1; n < RAIN_DATES; ++n) {
+        const float scale = largest_difference(ref.pr0[n], none);
         ASSERT_GT(scale, 0.0f) << n;
-        ASSERT_GT(largest_difference(cont.pr3[n], none), 0.0f) << n;
-        EXPECT_LE(largest_difference(fold.pr0[n], cont.pr0[n]), 1e-5f * scale) << n;
-        EXPECT_LE(largest_difference(fold.pr1[n], cont.pr1[n]), 1e-5f * scale) << n;
-        EXPECT_LE(largest_difference(fold.pr2[n], cont.pr2[n]), 1e-5f * scale) << n;
-        EXPECT_LE(largest_difference(fold.pr3[n], cont.pr3[n]), 1e-5f * scale) << n;
+        ASSERT_GT(largest_difference(ref.pr1[n], none), 0.0f) << n;
+        ASSERT_GT(largest_difference(ref.pr3[n], none), 0.0f) << n;
+        EXPECT_LE(largest_difference(other.pr0[n], ref.pr0[n]), 1e-5f * scale) << n;
+        EXPECT_LE(largest_difference(other.pr1[n], ref.pr1[n]), 1e-5f * scale) << n;
+        EXPECT_LE(largest_difference(other.pr2[n], ref.pr2[n]), 1e-5f * scale) << n;
+        EXPECT_LE(largest_difference(other.pr3[n], ref.pr3[n]), 1e-5f * scale) << n;
+    }
+}
+
+// The longitudes of the grid all lie in [-180, 180).
+void expect_one_form(const Array2<float>& lon) {
+    for (const float x : lon) {
+        ASSERT_GE(x, -180.0f);
+        ASSERT_LT(x, 180.0f);
+    }
+}
+
+const char* scheme_name(Scheme s) {
+    return s == Scheme::sinclair ? "Sinclair" : "Alpert";
+}
+
+// The case moved to 175 E, so that its forcing and the grid reach past 180, once with the forcing's
+// longitudes running on past 180 and once folded (179.x beside -179.x): the same grid longitudes, in one
+// form, and the same precipitation by either scheme.
+TEST(MkcaseRain, ForcingFoldedAtTheDateLineGivesThePrecipitationOfTheContinuousOne) {
+    for (const Scheme scheme : {Scheme::sinclair, Scheme::alpert}) {
+        SCOPED_TRACE(scheme_name(scheme));
+        const RainResults cont = run_rain_case({175.0f, false}, scheme);
+        const RainResults fold = run_rain_case({175.0f, true}, scheme);
+        expect_same_rain(cont, fold);
+        expect_one_form(cont.lon);
+        expect_one_form(fold.lon);
+        EXPECT_NEAR(cont.lon(48, 83), 175.0f, 1e-4f); // the grid's centre on the forcing's
+        EXPECT_LT(cont.lon(96, 83), 0.0f);            // the grid's east reaches past 180
+    }
+}
+
+// The forcing's longitudes stored 0 .. 360 (lon + 360 where lon < 0; both forms rounded to 2^-15 degrees,
+// so that they hold the same places exactly): the grid, whose west lies west of 0, takes its longitudes
+// in the -180 .. 180 form, and the precipitation is that of the other form, by either scheme; the centre
+// given west of 0 is found in either form.
+TEST(MkcaseRain, ForcingLongitudesStoredFrom0To360GiveThePrecipitationOfTheOtherForm) {
+    struct Case {
+        float centre_lon;
+        Scheme scheme;
+    };
+    for (const Case c : {Case{10.0f, Scheme::sinclair}, Case{-5.0f, Scheme::alpert}}) {
+        SCOPED_TRACE(testing::Message() << scheme_name(c.scheme) << ", centre " << c.centre_lon);
+        mkcase::RainPlacement where;
+        where.centre_lon = c.centre_lon;
+        where.quantized = true;
+        const RainResults ref = run_rain_case(where, c.scheme);
+        where.zero_to_360 = true;
+        const RainResults east = run_rain_case(where, c.scheme);
+        expect_same_rain(ref, east);
+        expect_one_form(east.lon);
+        EXPECT_LT(east.lon(1, 83), 0.0f);
+        EXPECT_NEAR(east.lon(48, 83), c.centre_lon, 1e-4f);
+    }
+}
+
+// The forcing's rows stored north to south (y, lat and every field in reverse row order): the grid runs
+// south to north with a positive spacing, as for the rows stored south to north, and the precipitation
+// is the same by either scheme.
+TEST(MkcaseRain, ForcingRowsStoredNorthToSouthGiveThePrecipitationOfSouthToNorth) {
+    for (const Scheme scheme : {Scheme::sinclair, Scheme::alpert}) {
+        SCOPED_TRACE(scheme_name(scheme));
+        const RainResults ref = run_rain_case({}, scheme);
+        mkcase::RainPlacement where;
+        where.north_to_south = true;
+        const RainResults flip = run_rain_case(where, scheme);
+        expect_same_rain(ref, flip);
+        EXPECT_LT(flip.lat(48, 1), flip.lat(48, 165));
+        for (const RainResults* r : {&ref, &flip})
+            EXPECT_NE(r->grid_log.find(" Horizontal resol. (Y) :    25.0 km.\n"), std::string::npos)
+                << r->grid_log;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -274,6 +275,36 @@ TEST_F(BelgianRun, SpacingAcrossTheDateLine) {
     st_->VKRlon(2, 2) = -179.98f, st_->VKRlat(2, 2) = 51.0f;
     st_->VKRsol(2, 2) = 4;
     EXPECT_FALSE(belgian_point(*st_, m, 2, 2).has_value());
+}
+
+// A grid whose longitudes are given one turn east (362.5 for 2.5 E) takes the classes of its place.
+TEST_F(BelgianRun, GridGivenOneTurnEastTakesTheClassesOfItsPlace) {
+    write_belgian_map("BELveg_KBW.asc", BEL_RECORDS);
+    const BelgianMap m = read_belgian_map("BELveg_KBW.asc");
+    test::regular_nested_grid(*st_, 2.52f, 0.035f, 49.51f, 0.02f);
+    st_->VKRsol.fill(4);
+    std::vector<std::optional<BelgianClasses>> ref;
+    for (int j = 2; j <= my; j += 7)
+        for (int i = 2; i <= mx; i += 5)
+            ref.push_back(belgian_point(*st_, m, i, j));
+    for (float& lon : st_->VKRlon)
+        lon += 360.0f;
+    std::size_t n = 0, found = 0;
+    for (int j = 2; j <= my; j += 7)
+        for (int i = 2; i <= mx; i += 5) {
+            SCOPED_TRACE(testing::Message() << "point " << i << ", " << j);
+            const std::optional<BelgianClasses> b = belgian_point(*st_, m, i, j);
+            const std::optional<BelgianClasses>& e = ref[n++];
+            ASSERT_EQ(b.has_value(), e.has_value());
+            if (!e)
+                continue;
+            ++found;
+            for (int k = 0; k < 2; ++k) {
+                EXPECT_EQ(b->VEGCLS[k], e->VEGCLS[k]) << "slot " << k + 1;
+                EXPECT_EQ(b->VEGFRC[k], e->VEGFRC[k]) << "slot " << k + 1;
+            }
+        }
+    EXPECT_GT(found, 50u);
 }
 
 TEST_F(BelgianRun, MissingMapOrUnreadableRecordStopsNamingIt) {

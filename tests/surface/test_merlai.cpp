@@ -171,6 +171,33 @@ TEST(Merra2Search, RowsBeyondTheFileStandForItsEdgeRow) {
     EXPECT_EQ(cells_of(c), expect);
 }
 
+// Next to 180 degrees the window takes the columns beyond it from the other end of the file (column 1
+// at 179.375 W follows column 576 at 180), at their distance the short way round.
+TEST(Merra2Search, ColumnsAcross180AreTakenTheShortWayRound) {
+    const float lon = 179.8f; // nearest column 576
+    const Merra2Cells c = merra2_search(day_of(1, 0.5f), lon, PLAT);
+    std::vector<CellAt> expect = cell_block(575, 576, 269, 271);
+    for (const CellAt& e : cell_block(1, 1, 269, 271))
+        expect.push_back(e);
+    ASSERT_EQ(cells_of(c), expect);
+    EXPECT_NEAR(c.DD[7], std::pow(merra2_km(lon, PLAT, merra2_lon(1), merra2_lat(270)), 2), 0.5);
+    EXPECT_LT(c.DD[7], 70.0f * 70.0f);
+}
+
+// A point given one or more turns off (a grid centred at 370 for 10 E) finds the cells of its place.
+TEST(Merra2Search, LongitudeOfAnyFormFindsTheCellsOfItsPlace) {
+    const Merra2Cells ref = merra2_search(day_of(1, 0.5f), PLON, PLAT);
+    for (const float lon : {PLON + 360.0f, PLON - 360.0f, PLON + 720.0f}) {
+        SCOPED_TRACE(lon);
+        const Merra2Cells c = merra2_search(day_of(1, 0.5f), lon, PLAT);
+        ASSERT_EQ(cells_of(c), cells_of(ref));
+        for (int n = 0; n < c.NN; ++n) {
+            const auto s = static_cast<std::size_t>(n);
+            EXPECT_NEAR(c.DD[s], ref.DD[s], 1e-3f * ref.DD[s]) << n;
+        }
+    }
+}
+
 TEST(Merra2Search, FarCellIsFoundAndAnEmptyDayEndsTheSearch) {
     Merra2Day d = day_of(-1, 0.5f);
     EXPECT_EQ(merra2_search(d, PLON, PLAT).NN, 0);

@@ -239,8 +239,17 @@ TEST_F(EuropeHook, BoxBoundsAreInside) {
     const struct {
         float lon, lat;
         bool inside;
-    } cases[] = {{-10.0f, 70.0f, true},   {-30.0f, 60.0f, true},   {-9.99f, 65.0f, false},
-                 {-30.01f, 65.0f, false}, {-20.0f, 70.01f, false}, {-20.0f, 59.99f, false}};
+    } cases[] = {{-10.0f, 70.0f, true},
+                 {-30.0f, 60.0f, true},
+                 {-9.99f, 65.0f, false},
+                 {-30.01f, 65.0f, false},
+                 {-20.0f, 70.01f, false},
+                 {-20.0f, 59.99f, false},
+                 // Longitudes one turn off, as a grid centred at 340 for 20 W gives them.
+                 {340.0f, 65.0f, true},
+                 {-380.0f, 65.0f, true},
+                 {350.01f, 65.0f, false},
+                 {-340.0f, 65.0f, false}};
     int i = 2;
     for (const auto& c : cases) {
         st_->VKRlon(i, 2) = c.lon;

@@ -147,15 +147,23 @@ TEST(SolDomShelves, AreasWithStrictBounds) {
         float lon, lat;
         bool in;
     } cases[] = {
-        {-40.0f, -78.0f, true},                          // area 1: below (lon + 30) / 10 - 76.5 = -77.5
-        {-40.0f, -77.5f, false},                         // on the bound
-        {-30.0f, -80.0f, false},                         // lon bound
-        {-60.0f, -79.1f, true},                          // area 2: below -77 - 2 (-15) / 15 = -75
-        {-60.0f, -74.9f, false}, {-80.0f, -75.1f, true}, // area 3
-        {-80.0f, -75.0f, false}, {-90.0f, -80.0f, false},
+        {-40.0f, -78.0f, true},  // area 1: below (lon + 30) / 10 - 76.5 = -77.5
+        {-40.0f, -77.5f, false}, // on the bound
+        {-30.0f, -80.0f, false}, // lon bound
+        {-60.0f, -79.1f, true},  // area 2: below -77 - 2 (-15) / 15 = -75
+        {-60.0f, -74.9f, false},
+        {-80.0f, -75.1f, true}, // area 3
+        {-80.0f, -75.0f, false},
+        {-90.0f, -80.0f, false},
         {170.0f, -77.1f, true}, // area 4, both sides of the date line
-        {-170.0f, -78.0f, true}, {120.0f, -80.0f, false},
+        {-170.0f, -78.0f, true},
+        {120.0f, -80.0f, false},
         {0.0f, -85.0f, false}, // elsewhere on the continent
+        // Longitudes of a grid given one turn off: areas 1 and 4 by their place, not their form.
+        {320.0f, -78.0f, true},
+        {190.0f, -78.0f, true},
+        {-240.0f, -80.0f, false},
+        {360.0f, -85.0f, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(in_ice_shelf(c.lon, c.lat), c.in) << c.lon << " " << c.lat;

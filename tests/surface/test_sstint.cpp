@@ -167,6 +167,26 @@ TEST_F(SstTest, OpenWaterTakesTheWeightedRecordsLandOnlyInVkrsst) {
     EXPECT_EQ(st.jhuDAT, 12);
 }
 
+// A grid whose longitudes are given one turn east (340 .. 378 for 20 W .. 18 E) gets the temperatures of
+// its place by either method: the spline, too, takes the points folded as the bilinear method does.
+TEST_F(SstTest, GridGivenOneTurnEastGetsTheTemperaturesOfItsPlace) {
+    SstFile{sst_weekly(T_2000_01_01 - 14.0, 6)}.write(dir.path().string());
+    for (const int horint : {1, 3}) {
+        SCOPED_TRACE(horint);
+        st.HORint = horint;
+        test::regular_nested_grid(st, -20.0f, 0.4f, 25.0f, 0.2f);
+        at_date(2000, 1, 1, 0);
+        SSTint(st);
+        const Array2<float> at_place = st.VKRsst;
+        for (float& lon : st.VKRlon)
+            lon += 360.0f;
+        SSTint(st);
+        for (int j = 1; j <= my; ++j)
+            for (int i = 1; i <= mx; ++i)
+                ASSERT_NEAR(st.VKRsst(i, j), at_place(i, j), 1e-3f) << i << ", " << j;
+    }
+}
+
 // A sea point between a sea cell and land cells marked with the fill value (either attribute) gets a
 // sea temperature, not a blend with the mark. Cells farther inland than the six passes reach stay
 // marked: the points around them keep the forcing's values, and one line counts them. The spline
