@@ -1,5 +1,6 @@
 // velkar: runs the pre-processor in the current directory. Exit status 0 after a normal end, 1 after
-// a fatal stop, 3 after a failure of a data-set reader that calls netCDF directly.
+// a fatal stop, 3 after a failure of a data-set reader that calls netCDF directly. A run stopped by
+// SIGTERM, SIGINT or SIGHUP closes its files at whole records, then ends by that signal.
 
 #include <cerrno>
 #include <cstdio>
@@ -14,26 +15,28 @@
 
 #include "blocks/state.hpp"
 #include "core/stop.hpp"
+#include "core/stop_signals.hpp"
 #include "driver/VELKAR.hpp"
 #include "fortio/file_size_limit.hpp"
 
 namespace {
 
 // Two runs in the same directory would overwrite each other's files: a run holds an advisory lock on
-// its control file until it ends (the system releases it with the process), and a second run that
-// finds it held stops before it touches anything. Without a control file there is nothing to hold;
-// the reader reports the missing file.
+// the directory itself until it ends (the system releases it with the process), and a second run that
+// finds it held stops before it touches anything. The directory, not a file in it: copies of a case
+// made with hard links (cp -al) share their files, never their directories.
 bool hold_directory() {
-    const int fd = open("VKRing.ctr", O_RDONLY | O_CLOEXEC);
+    const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return true;
+        return true; // a directory that cannot be read: the run reports what it cannot open
     if (flock(fd, LOCK_EX | LOCK_NB) == 0)
         return true; // kept open to the end of the run
     const int err = errno;
     close(fd);
     if (err != EWOULDBLOCK)
         return true; // a file system without locks: the run goes on as before
-    std::fprintf(stderr, "Error: file \"VKRing.ctr\": another run holds this directory; this run stops\n");
+    std::fprintf(stderr, "Error: directory \"%s\": another run holds this directory; this run stops\n",
+                 velkar::working_directory().c_str());
     return false;
 }
 
@@ -47,14 +50,25 @@ void keep_freed_memory() {
     mallopt(M_TRIM_THRESHOLD, TRIM_THRESHOLD_BYTES);
 }
 
+// The way out of every run: once a stop signal has come, the process ends by it, whether the run
+// stopped for it, failed or ended meanwhile, so that its caller sees it was asked to stop (a scheduler
+// what ended the job, a script's loop over cases that it ends at Ctrl-C).
+int ending(int status) {
+    std::fflush(stdout);
+    if (const int sig = velkar::stop_signal_received(); sig != 0)
+        velkar::end_by_signal(sig);
+    return status;
+}
+
 } // namespace
 
 int main() {
+    velkar::catch_stop_signals();
     velkar::set_flush_to_zero();
     velkar::ignore_file_size_signal();
     keep_freed_memory();
     if (!hold_directory())
-        return velkar::STOP_FATAL;
+        return ending(velkar::STOP_FATAL);
     try {
         auto st = std::make_unique<velkar::State>();
         velkar::VELKAR(*st);
@@ -66,16 +80,16 @@ int main() {
             std::fprintf(stderr,
                          "Error: the log (standard output) could not be written%s%s%s: no end marker\n",
                          err != 0 ? " (" : "", err != 0 ? std::strerror(err) : "", err != 0 ? ")" : "");
-            return velkar::STOP_FATAL;
+            return ending(velkar::STOP_FATAL);
         }
     } catch (const velkar::Stop& s) {
-        std::fflush(stdout);
-        return s.status;
+        // The State is gone: every file it held is closed.
+        return ending(s.status);
     } catch (const std::exception& e) {
         // A fault of the program itself: the State is gone, so every file it held is closed.
         std::fflush(stdout);
         std::fprintf(stderr, "velkar: internal error: %s\n", e.what());
-        return velkar::STOP_FATAL;
+        return ending(velkar::STOP_FATAL);
     }
-    return 0;
+    return ending(0);
 }

@@ -1,5 +1,8 @@
 #include "driver/VELKAR.hpp"
 
+#include <filesystem>
+#include <system_error>
+
 #include "driver/run_steps.hpp"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -7,6 +10,12 @@
 #endif
 
 namespace velkar {
+
+std::string working_directory() {
+    std::error_code ec;
+    const std::filesystem::path dir = std::filesystem::current_path(ec);
+    return ec ? std::string(".") : dir.string();
+}
 
 void set_flush_to_zero() {
 #if defined(__x86_64__) || defined(__i386__)

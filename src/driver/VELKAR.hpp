@@ -1,10 +1,15 @@
 #pragma once
 
+#include <string>
+
 #include "blocks/state.hpp"
 
 namespace velkar {
 
 inline constexpr const char* END_MARKER_FILE = "VKR.OK";
+
+// The working directory as messages name it: its absolute path ("." when the system cannot tell).
+std::string working_directory();
 
 // Results below the normal range flush to zero and such operands read as zero, for the whole run.
 void set_flush_to_zero();

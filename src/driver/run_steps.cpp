@@ -6,6 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "control/DATcnv.hpp"
 #include "control/VKRing.hpp"
 #include "driver/VELKAR.hpp"
@@ -48,15 +51,30 @@ namespace {
 
 // ---- The driver's own steps ----
 
-// A marker left by an earlier run must not survive a run that fails: one that cannot be removed
-// stops the run before anything else is done.
+// The run writes its end marker into the working directory (and its other files too, unless the
+// control file sends them elsewhere): a directory that cannot be written stops the run before anything
+// else is done, as does a marker left by an earlier run that cannot be removed, which must not survive
+// a run that fails. On a read-only file system the removal fails before it looks for the marker: the
+// marker is named only when there is one.
 void remove_end_marker(State&) {
-    if (std::remove(END_MARKER_FILE) != 0 && errno != ENOENT) {
-        const int err = errno;
-        stop(error_unit(), {StopLine::text(std::string("Error: file \"") + END_MARKER_FILE +
-                                           "\": the end marker of an earlier run cannot be removed (" +
-                                           std::strerror(err) + ")")});
+    if (std::remove(END_MARKER_FILE) == 0)
+        return;
+    int err = errno;
+    if (err == ENOENT) {
+        if (access(".", W_OK) == 0)
+            return;
+        err = errno;
+    } else {
+        struct stat marker {};
+        if (lstat(END_MARKER_FILE, &marker) == 0) {
+            stop(error_unit(), {StopLine::text(std::string("Error: file \"") + END_MARKER_FILE +
+                                               "\": the end marker of an earlier run cannot be removed (" +
+                                               std::strerror(err) + ")")});
+        }
     }
+    stop(error_unit(), {StopLine::text("Error: directory \"" + working_directory() +
+                                       "\": the working directory cannot be written (" + std::strerror(err) +
+                                       "): the run can write none of its files there")});
 }
 
 // A run whose log could not be written in full has not ended normally: it gets no end marker.
@@ -271,10 +289,13 @@ std::span<const RunStep> run_steps() {
 
 void run_phase(State& st, Phase phase) {
     for (const RunStep& step : RUN_STEPS) {
-        if (step.phase != phase)
+        if (step.phase != phase || !step.runs(st))
             continue;
-        if (step.runs(st))
-            step.routine(st);
+        step.routine(st);
+        // A stop signal ends the run after the step under way: after the end marker of an earlier run
+        // is gone, and before the run's own is written (the end phase runs whole).
+        if (phase != Phase::end)
+            stop_if_signalled(st.out);
     }
 }
 

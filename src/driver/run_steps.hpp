@@ -46,7 +46,8 @@ struct RunStep {
 // Every row of the run, in run order (phases in the order of Phase).
 std::span<const RunStep> run_steps();
 
-// Runs the rows of one phase in order, each whose condition holds at that moment.
+// Runs the rows of one phase in order, each whose condition holds at that moment. Outside the end
+// phase, a stop signal received by then stops the run after each step (fortio/stop.hpp).
 void run_phase(State& st, Phase phase);
 
 // Names of the rows of the phase whose condition holds for the State as it is, in run order. Runs nothing, so

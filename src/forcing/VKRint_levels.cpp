@@ -18,6 +18,7 @@
 #include "forcing/VKRint_detail.hpp"
 #include "forcing/VKRzz6.hpp"
 #include "forcing/save_forcing.hpp"
+#include "fortio/stop.hpp"
 #include "grids/VecRot.hpp"
 #include "interp/INTERp.hpp"
 #include "netcdf/read_ahead.hpp"
@@ -160,6 +161,8 @@ void thermodynamics(State& st, int FILEid, int k, bool cool) {
 
 void forcing_level(State& st, const std::vector<LevelRead>& reads, LevelSource& src, int k, bool cool) {
     SaveForcing& w = st.saved.get<SaveForcing>();
+    // The levels of a large forcing window take seconds: a stop signal ends the run between them too.
+    stop_if_signalled(st.out);
     log_level(st, k);
     for (const LevelRead& r : reads)
         r.step(st, src, *r.name, k);

@@ -44,4 +44,10 @@ OutUnit& output_unit();
 
 [[noreturn]] void stop(OutUnit& unit, std::initializer_list<StopLine> lines, int status = STOP_FATAL);
 
+// Where a run may stop between its steps: once a stop signal has been received, its line goes to the
+// log (on a line of its own) and to standard error, and a Stop of status STOP_SIGNAL_BASE + the signal's
+// number unwinds to main, which ends the process by that signal. Nothing when no signal came. Called
+// outside parallel parts only.
+void stop_if_signalled(OutUnit& log);
+
 } // namespace velkar

@@ -284,6 +284,32 @@ inline DateRecord date_record(const std::string& rec) {
     return {word<int>(rec, 0), word<int>(rec, 1), word<int>(rec, 2), word<int>(rec, 3), jdh};
 }
 
+// The nested-model files of a run that stopped (the domain file, the initial state and the series) hold
+// `dates` whole groups of consecutive dates, none marked as the last one; the initial state is whole once
+// a date was written. dates < 0: whatever number there is; 0: none of the files is there.
+inline void expect_whole_groups(const fs::path& dir, int dates) {
+    if (dates == 0) {
+        for (const char* f :
+             {"ZEBdom.dat", "ZEBdyn.DAT", "ZEBsol.DAT", "ZEBlbc.DAT", "ZEBubc.DAT", "ZEBsic.DAT"})
+            EXPECT_FALSE(fs::exists(dir / f)) << f;
+        return;
+    }
+    const auto lbc = read_records((dir / "ZEBlbc.DAT").string());
+    const int n = dates < 0 ? static_cast<int>(lbc.size() / LBC_GROUP.size()) : dates;
+    EXPECT_EQ(lengths(read_records((dir / "ZEBdyn.DAT").string())), DYN_LENGTHS);
+    EXPECT_EQ(lengths(read_records((dir / "ZEBsol.DAT").string())), SOL_LENGTHS);
+    EXPECT_EQ(lengths(lbc), repeated(LBC_GROUP, n));
+    EXPECT_EQ(lengths(read_records((dir / "ZEBubc.DAT").string())), repeated(UBC_GROUP, n));
+    const auto sic = read_records((dir / "ZEBsic.DAT").string());
+    EXPECT_EQ(lengths(sic), repeated(SIC_GROUP, n));
+    for (int d = 0; d < n && static_cast<std::size_t>(2 * d) < sic.size(); ++d) {
+        const DateRecord w = date_record(sic[2 * static_cast<std::size_t>(d)]);
+        EXPECT_EQ(std::vector<int>({w.day, w.hour, w.jdh}),
+                  std::vector<int>({1 + d * STEP_HOURS / 24, d * STEP_HOURS % 24, STEP_HOURS}))
+            << "date " << d + 1;
+    }
+}
+
 // A titled block of ZEBdom.dat: the n values after the line holding exactly the title.
 inline std::vector<double> dom_block(const std::vector<std::string>& lines, const std::string& title,
                                      std::size_t n) {

@@ -33,33 +33,6 @@ const SharedRun& base_case() {
     return c;
 }
 
-const std::vector<std::string> NESTED_FILES{"ZEBdom.dat", "ZEBdyn.DAT", "ZEBsol.DAT",
-                                            "ZEBlbc.DAT", "ZEBubc.DAT", "ZEBsic.DAT"};
-
-// The series files of a stopped run hold `dates` whole groups of consecutive dates, none marked as the
-// last one; the initial state is whole once a date was written. dates < 0: whatever number there is.
-void expect_whole_groups(const fs::path& dir, int dates) {
-    if (dates == 0) {
-        for (const std::string& f : NESTED_FILES)
-            EXPECT_FALSE(fs::exists(dir / f)) << f;
-        return;
-    }
-    const auto lbc = read_records((dir / "ZEBlbc.DAT").string());
-    const int n = dates < 0 ? static_cast<int>(lbc.size() / LBC_GROUP.size()) : dates;
-    EXPECT_EQ(test::lengths(read_records((dir / "ZEBdyn.DAT").string())), DYN_LENGTHS);
-    EXPECT_EQ(test::lengths(read_records((dir / "ZEBsol.DAT").string())), SOL_LENGTHS);
-    EXPECT_EQ(test::lengths(lbc), repeated(LBC_GROUP, n));
-    EXPECT_EQ(test::lengths(read_records((dir / "ZEBubc.DAT").string())), repeated(UBC_GROUP, n));
-    const auto sic = read_records((dir / "ZEBsic.DAT").string());
-    EXPECT_EQ(test::lengths(sic), repeated(SIC_GROUP, n));
-    for (int d = 0; d < n && static_cast<std::size_t>(2 * d) < sic.size(); ++d) {
-        const DateRecord w = date_record(sic[2 * static_cast<std::size_t>(d)]);
-        EXPECT_EQ(std::vector<int>({w.day, w.hour, w.jdh}),
-                  std::vector<int>({1 + d * STEP_HOURS / 24, d * STEP_HOURS % 24, STEP_HOURS}))
-            << "date " << d + 1;
-    }
-}
-
 struct Failure {
     std::string name;
     std::function<void(const fs::path&)> breakage;

@@ -6,12 +6,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/file.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -196,6 +197,92 @@ TEST(Startup, EndMarkerThatCannotBeRemovedStops) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("ZEBdom.DAT")));
 }
 
+// velkar in dir, a directory it cannot write, its output going to files of log_dir: dir mounted
+// read-only (in a mount namespace of its own), or, by its permissions, not writable for the user of the
+// run (a root test drops to the user nobody for it). Nothing where the machine cannot mount it so.
+std::optional<test::ProgramRun> run_in_unwritable(const ScratchDir& dir, const ScratchDir& log_dir,
+                                                  bool read_only_mount) {
+    const std::string d = dir.path().string(), out = log_dir.file("out"), err = log_dir.file("err");
+    test::ProgramRun run;
+    int raw = -1;
+    if (read_only_mount) {
+        const std::string mount = "unshare -rm sh -c \"mount --bind '" + d + "' '" + d +
+                                  "' && mount -o remount,bind,ro '" + d + "' '" + d + "'";
+        if (std::system((mount + "\" > /dev/null 2>&1").c_str()) != 0)
+            return std::nullopt;
+        const test::TestCores cores;
+        raw = std::system((mount + " && cd '" + d + "' && exec '" + std::string(VELKAR_BIN_DIR) +
+                           "/velkar' > '" + out + "' 2> '" + err + "' < /dev/null\"")
+                              .c_str());
+    } else {
+        constexpr uid_t NOBODY = 65534;
+        const bool root = geteuid() == 0;
+        if (!root)
+            std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::remove);
+        const std::string program = std::string(VELKAR_BIN_DIR) + "/velkar";
+        const test::TestCores cores;
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (o < 0 || e < 0 || chdir(d.c_str()) != 0 ||
+                (root && (setgid(NOBODY) != 0 || setuid(NOBODY) != 0)))
+                _exit(127);
+            dup2(o, STDOUT_FILENO);
+            dup2(e, STDERR_FILENO);
+            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        waitpid(pid, &raw, 0);
+        if (!root)
+            std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::add);
+    }
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = read_text_file(out);
+    run.err = read_text_file(err);
+    return run;
+}
+
+// A working directory that cannot be written stops the run at once, saying so; the end marker of an
+// earlier run is named only when there is one.
+TEST(Startup, UnwritableWorkingDirectoryStops) {
+    struct Case {
+        const char* what;
+        bool read_only_mount;
+        bool earlier_marker;
+        std::string err; // after "Error: "
+    };
+    const std::string none = "the working directory cannot be written (";
+    const std::vector<Case> cases = {
+        {"no write permission", false, false,
+         none + "Permission denied): the run can write none of its files there"},
+        {"read-only file system", true, false,
+         none + "Read-only file system): the run can write none of its files there"},
+        {"read-only file system with a marker", true, true,
+         "file \"VKR.OK\": the end marker of an earlier run cannot be removed (Read-only file system)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir, logs;
+        make_case(dir);
+        if (c.earlier_marker)
+            write_lines(dir.file("VKR.OK"), {"VELKAR execution stopped normaly the 1/ 1/1999 at  0h."});
+        const std::optional<test::ProgramRun> ran = run_in_unwritable(dir, logs, c.read_only_mount);
+        if (!ran)
+            GTEST_SKIP() << "this machine cannot mount a directory read-only";
+        const test::ProgramRun& run = *ran;
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        const std::string at =
+            c.earlier_marker ? "" : "directory \"" + std::filesystem::canonical(dir.path()).string() + "\": ";
+        EXPECT_EQ(run.err, "Error: " + at + c.err + "\n");
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(std::filesystem::exists(dir.file("VKR.OK")), c.earlier_marker);
+    }
+}
+
 // A log that cannot be written (standard output on a full device) fails the run: status 1 and no
 // end marker, whatever the steps did.
 TEST(Startup, FailedLogWriteEndsWithoutEndMarker) {
@@ -219,23 +306,62 @@ TEST(Startup, FailedLogWriteEndsWithoutEndMarker) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("VKR.OK")));
 }
 
-// While a run holds its directory (an advisory lock on its control file), a second run there stops at
-// once and leaves the first run's files alone; once the lock is released a run goes ahead.
+// A first run in dir, held still (SIGSTOP) once it has begun (the earlier run's end marker put there is
+// gone), so that it holds its directory while the test goes on; killed at the end.
+class HeldRun {
+public:
+    explicit HeldRun(const ScratchDir& dir) : run_("velkar", dir.path().string()) {
+        const bool began =
+            run_.wait_until([&] { return !std::filesystem::exists(dir.file("VKR.OK")); }, 600.0);
+        run_.send(SIGSTOP);
+        EXPECT_TRUE(began) << run_.out() << run_.err();
+    }
+
+private:
+    test::BackgroundRun run_;
+};
+
+std::vector<std::string> names_in(const ScratchDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// While a run holds its directory, a second run there stops at once naming the directory, and leaves
+// the directory as it was; once the first has ended a run goes ahead.
 TEST(Startup, SecondRunInTheSameDirectoryStops) {
     ScratchDir dir;
     make_case(dir);
-    write_lines(dir.file("VKR.OK"), {"first run"});
-    const int fd = open(dir.file("VKRing.ctr").c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
-    const auto second = run_program("velkar", dir.path().string());
-    EXPECT_EQ(second.status, 1);
-    EXPECT_EQ(second.err, "Error: file \"VKRing.ctr\": another run holds this directory; this run stops\n");
-    EXPECT_EQ(second.out, "");
-    EXPECT_EQ(read_text_file(dir.file("VKR.OK")), "first run\n");
-    close(fd);
+    write_lines(dir.file("VKR.OK"), {"an earlier run"});
+    {
+        const HeldRun first(dir);
+        const std::vector<std::string> before = names_in(dir);
+        const auto second = run_program("velkar", dir.path().string());
+        EXPECT_EQ(second.status, 1);
+        EXPECT_EQ(second.err, "Error: directory \"" + std::filesystem::canonical(dir.path()).string() +
+                                  "\": another run holds this directory; this run stops\n");
+        EXPECT_EQ(second.out, "");
+        EXPECT_EQ(names_in(dir), before);
+    }
     const auto after = run_program("velkar", dir.path().string());
     EXPECT_EQ(after.status, 0) << after.err;
+}
+
+// Copies of a case made with hard links (cp -al) share every file, the control file among them, but not
+// their directory: a run in one goes ahead while a run in the other holds its own.
+TEST(Startup, RunsInHardLinkedCopiesGoSideBySide) {
+    ScratchDir dir, copies;
+    make_case(dir);
+    write_lines(dir.file("VKR.OK"), {"an earlier run"});
+    const std::filesystem::path copy = copies.path() / "case";
+    ASSERT_EQ(std::system(("cp -al '" + dir.path().string() + "' '" + copy.string() + "'").c_str()), 0);
+    const HeldRun first(dir);
+    const auto second = run_program("velkar", copy.string());
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(read_text_file((copy / "VKR.OK").string()),
+              "VELKAR execution stopped normaly the 2/ 1/2000 at  6h.\n");
 }
 
 } // namespace

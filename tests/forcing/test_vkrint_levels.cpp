@@ -2,6 +2,9 @@
 // the vertical interpolation of both orders, the surface rules, the 600 hPa correction and the derived
 // fields.
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "control/DATcnv.hpp"
+#include "core/stop_signals.hpp"
 #include "forcing/LSCvar.hpp"
 #include "forcing/VKRint.hpp"
 #include "forcing/save_forcing.hpp"
@@ -538,6 +542,24 @@ TEST_F(LevelHalf, LevelFieldOutOfRangeStops) {
                  list_lines({{}, {"VELKAR.                        --- STOP"}})),
         std::string::npos)
         << out;
+}
+
+// A stop signal that came while a date is read ends the run at the next forcing level, its line on a
+// line of its own after the level numbers so far. In a child process of its own.
+TEST_F(LevelHalf, StopSignalEndsTheRunAtTheNextLevel) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // the test program may run threads
+    const std::string line = "Error: the run was stopped by signal SIGTERM: the files written end at their "
+                             "last whole record; no end marker\n";
+    EXPECT_EXIT(
+        {
+            signal(SIGTERM, SIG_DFL);
+            catch_stop_signals();
+            raise(SIGTERM);
+            const StopSeen seen = run_catching_stop(st.out, [&] { run(ForcingFile{}); });
+            const bool at_first_level = seen.log.find(" 3-D fields :\n" + line) != std::string::npos;
+            _exit(seen.stopped && seen.status == 128 + SIGTERM && at_first_level && seen.err == line ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -6,11 +6,14 @@
 #include <sys/wait.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -136,6 +139,75 @@ ProgramRun run_program(const std::string& program, const std::string& dir, const
     std::remove(out.c_str());
     std::remove(err.c_str());
     return r;
+}
+
+BackgroundRun::BackgroundRun(const std::string& program, const std::string& dir) : dir_(dir) {
+    // Everything the child needs is made before the fork: after it, the child calls only what is safe in
+    // a copy of a process with threads.
+    const std::string path = std::string(VELKAR_BIN_DIR) + "/" + program;
+    const std::string out = dir + "/.background.out", err = dir + "/.background.err";
+    const TestCores cores;
+    std::fflush(nullptr);
+    pid_ = fork();
+    if (pid_ < 0)
+        throw std::runtime_error("cannot start " + program);
+    if (pid_ != 0)
+        return;
+    const int in = open("/dev/null", O_RDONLY);
+    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || o < 0 || e < 0 || chdir(dir.c_str()) != 0)
+        _exit(127);
+    dup2(in, STDIN_FILENO);
+    dup2(o, STDOUT_FILENO);
+    dup2(e, STDERR_FILENO);
+    // A test program started in the background may have SIGINT ignored; the run must not inherit that.
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP})
+        std::signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+}
+
+BackgroundRun::~BackgroundRun() {
+    if (!ended()) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status_, 0);
+    }
+}
+
+bool BackgroundRun::ended() {
+    if (!reaped_ && waitpid(pid_, &status_, WNOHANG) == pid_)
+        reaped_ = true;
+    return reaped_;
+}
+
+bool BackgroundRun::wait_until(const std::function<bool()>& reached, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (reached())
+            return true;
+        if (ended())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+void BackgroundRun::send(int sig) const {
+    if (!reaped_)
+        kill(pid_, sig);
+}
+
+int BackgroundRun::wait(double seconds) {
+    if (wait_until([] { return false; }, seconds) || ended())
+        return status_;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status_, 0);
+    reaped_ = true;
+    return -1;
 }
 
 int exit_status_under_file_limit(const std::string& log_path, std::uint64_t limit,

@@ -59,6 +59,34 @@ private:
 // Runs build/bin/<program> with the arguments in directory dir, on TEST_THREADS cores (test_threads.hpp).
 ProgramRun run_program(const std::string& program, const std::string& dir, const std::string& args = "");
 
+// A run of build/bin/<program> in directory dir, started in the background as a batch script starts
+// it (no arguments, standard input /dev/null, the stop signals at their default actions, on TEST_THREADS
+// cores), its standard output and error going to dir/.background.out and dir/.background.err. A run still
+// going when the object goes is killed.
+class BackgroundRun {
+public:
+    BackgroundRun(const std::string& program, const std::string& dir);
+    ~BackgroundRun();
+    BackgroundRun(const BackgroundRun&) = delete;
+    BackgroundRun& operator=(const BackgroundRun&) = delete;
+
+    // Polls `reached` until it holds (true), or the run ends or `seconds` pass (false).
+    bool wait_until(const std::function<bool()>& reached, double seconds);
+    void send(int sig) const;
+    // The run's wait status (as waitpid gives it) once it ends within `seconds`; else it is killed and
+    // the result is -1.
+    int wait(double seconds);
+    std::string out() const { return read_text_file(dir_ + "/.background.out"); }
+    std::string err() const { return read_text_file(dir_ + "/.background.err"); }
+
+private:
+    bool ended(); // reaps the run when it has ended
+    std::string dir_;
+    int pid_ = -1;
+    int status_ = -1;
+    bool reaped_ = false;
+};
+
 // Runs `body` in a forked child whose files may grow to `limit` bytes at most (a full disk, for root
 // as well), its standard output going to the file log_path; SIGXFSZ is ignored there as velkar's main
 // ignores it, so a write past the limit fails with EFBIG.
