@@ -12,6 +12,7 @@
 #include "blocks/state.hpp"
 #include "core/parallel.hpp"
 #include "interp/INTERp.hpp"
+#include "interp/INTbil.hpp"
 #include "interp/INTmsk.hpp"
 #include "interp/INTnrg2.hpp"
 
@@ -114,6 +115,18 @@ void BM_intbic_field_one_thread(benchmark::State& bs) {
     velkar::set_thread_count(0);
 }
 BENCHMARK(BM_intbic_field_one_thread)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The domain check the bicubic path makes before every field: the nested points against the framed
+// forcing window, on the calling thread alone (spherc folding on, as in the cases above).
+void BM_check_output_domain(benchmark::State& bs) {
+    Case c(true, 0.3f, 0.23f);
+    velkar::OutUnit& log = c.st->out;
+    timed(bs, NESTED_POINTS, [&] {
+        velkar::check_output_domain(log, true, -150.25f, 150.0f, 9.75f, 51.75f, mx, my, c.st->VKRlon,
+                                    c.st->VKRlat, "--- STOP ---");
+    });
+}
+BENCHMARK(BM_check_output_domain)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 // The indexed search-box build, and the whole-grid scan in every pass for comparison (slow, so timed
 // once).

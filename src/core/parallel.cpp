@@ -53,6 +53,7 @@ struct Pool {
     std::atomic<unsigned long> generation{0}; // written under the mutex
     std::atomic<int> inside{0};               // workers counted in
     int count = usable_cores();
+    int cores = count;    // usable_cores() when the workers were started
     bool started = false; // the workers for count were started, as many as the system gave
     std::vector<std::jthread> workers;
 } pool;
@@ -79,22 +80,45 @@ void work(Loop& loop) {
 // A date runs hundreds of short loops with little sequential work between them, and waking a sleeping
 // thread costs about as much as a short loop (a system call, and on a virtual machine an interrupt to
 // another core): a worker polls for the next loop, and the caller for the end of its loop, a short while
-// before it sleeps, offering its core to other threads between polls. Longer polls would only take
-// cores from other processes (the tests run two at a time on a 2-core machine).
+// before it sleeps. Longer polls would only take cores from other processes (the tests run two at a time
+// on a 2-core machine).
 constexpr auto WORKER_POLL = std::chrono::microseconds(50), CALLER_POLL = std::chrono::microseconds(500);
+// A poll reads the clock once in so many looks, and offers the core to other threads once in so many
+// clock readings: a yield is a system call, dearer on a virtual machine than the look it replaces.
+constexpr int LOOKS_PER_CLOCK = 64, CLOCKS_PER_YIELD = 8;
 
-template <typename Ready> bool poll(std::chrono::microseconds time, Ready ready) {
+// Tells the core that this thread is spinning, so that its sibling hyper-thread (or the hypervisor) has
+// the execution units meanwhile.
+inline void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// True as soon as ready() holds, false when it still does not after the time given. offer: now and then
+// the core goes to another thread of the machine.
+template <typename Ready> bool poll(std::chrono::microseconds time, bool offer, Ready ready) {
     const auto until = std::chrono::steady_clock::now() + time;
-    while (!ready() && std::chrono::steady_clock::now() < until)
-        std::this_thread::yield();
-    return ready();
+    for (int clocks = 1;; ++clocks) {
+        for (int k = 0; k < LOOKS_PER_CLOCK; ++k) {
+            if (ready())
+                return true;
+            cpu_relax();
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            return ready();
+        if (offer && clocks % CLOCKS_PER_YIELD == 0)
+            std::this_thread::yield();
+    }
 }
 
 void worker(const std::stop_token& stop, unsigned long seen) {
     inside_loop = true;
     for (;;) {
         const auto moved = [&] { return pool.generation.load() != seen; };
-        if (!poll(WORKER_POLL, [&] { return moved() || stop.stop_requested(); })) {
+        if (!poll(WORKER_POLL, true, [&] { return moved() || stop.stop_requested(); })) {
             std::unique_lock<std::mutex> lock(pool.m);
             if (!pool.wake.wait(lock, stop, moved))
                 return;
@@ -133,6 +157,7 @@ void parallel_ranges(int first, int last, const std::function<void(int, int)>& p
         return;
     if (pool.count > 1 && !pool.started) {
         pool.started = true;
+        pool.cores = usable_cores();
         try {
             while (static_cast<int>(pool.workers.size()) < pool.count - 1)
                 pool.workers.emplace_back(
@@ -160,8 +185,10 @@ void parallel_ranges(int first, int last, const std::function<void(int, int)>& p
     work(loop);
     inside_loop = false;
     pool.loop.store(nullptr);
+    // The caller's core has nothing else to do while the others end their parts: where the process has
+    // a core for each thread, it keeps it.
     const auto ended = [] { return pool.inside.load() == 0; };
-    if (!poll(CALLER_POLL, ended)) {
+    if (!poll(CALLER_POLL, pool.count > pool.cores, ended)) {
         std::unique_lock<std::mutex> lock(pool.m);
         pool.done.wait(lock, ended);
     }

@@ -195,8 +195,20 @@ void valchk(State& st, const Text<7>& name, int ni, int nj, const Array2<float>&
         bool above = false; // a bad value above the upper bound (not NaN)
     };
     std::vector<RowCheck> rows(static_cast<std::size_t>(std::max(nj, 0)) + 1);
+    // Within finite closed bounds a value is held whatever the marks: a row of such values, the common
+    // case, passes in one vector loop, and only a row with another value is looked at value by value.
+    const ValueBounds& b = r.values;
+    const bool closed = !b.lo_refused && !b.hi_refused && std::isfinite(b.lo) && std::isfinite(b.hi);
+    const auto within = [lo = b.lo, hi = b.hi, ni](const float* a) {
+        int in = 1;
+        for (int i = 0; i < ni; ++i)
+            in &= static_cast<int>(a[i] >= lo) & static_cast<int>(a[i] <= hi);
+        return in != 0;
+    };
     parallel_ranges(1, nj, [&](int j0, int j1) {
         for (int j = j0; j <= j1; ++j) {
+            if (closed && ni > 0 && within(&v(1, j)))
+                continue;
             RowCheck& row = rows[static_cast<std::size_t>(j)];
             for (int i = 1; i <= ni; ++i) {
                 const float a = v(i, j);

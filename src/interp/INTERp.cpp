@@ -50,18 +50,14 @@ float nested_point_value(OutUnit& log, OnePointKept& kept, const Array2<float>& 
     return nrg_weighted_mean(log, x, y, v, box, xpt, ypt, 1, 1);
 }
 
-// Whether spherc moves any of the mx x my points (xo, yo).
+// Whether spherc moves any of the mx x my points (xo, yo): whether they reach beyond the longitudes
+// -180 to 180 (180 excluded) or the latitudes -90.1 to 90.1. A NaN point, which spherc leaves as it is,
+// may count either way: the folded copies would hold the same values.
 bool fold_moves(bool SPH, int mxo, int myo, const Array2<float>& xo, const Array2<float>& yo) {
     if (!SPH)
         return false;
-    for (int j = 1; j <= myo; ++j) {
-        for (int i = 1; i <= mxo; ++i) {
-            const LonLat p = folded(SPH, xo(i, j), yo(i, j));
-            if (!(p.lon == xo(i, j) && p.lat == yo(i, j)))
-                return true;
-        }
-    }
-    return false;
+    const PointsExtent e = points_extent(false, mxo, myo, xo, yo);
+    return !(e.xmin >= -180.0f && e.xmax < 180.0f && e.ymin >= -90.1f && e.ymax <= 90.1f);
 }
 
 } // namespace
@@ -91,19 +87,6 @@ void bicubic_step(State& st, Array2<float>& w1, Array2<float>& w2, int ni, int n
                   const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo) {
     bicubic_step(st.out, st.saved.get<BilScratch>(), st.saved.get<BicScratch>(), w1, w2, ni, nj, xi, yi, v,
                  SPH, mxo, myo, xo, yo, vo);
-}
-
-void spherc(bool SPH, float& lon, float& lat) {
-    if (!SPH)
-        return;
-    if (lon >= 180.0f)
-        lon = lon - 360.0f;
-    if (lon < -180.0f)
-        lon = lon + 360.0f;
-    if (lat > 90.1f)
-        lat = lat - 180.0f;
-    if (lat < -90.1f)
-        lat = lat + 180.0f;
 }
 
 std::array<int, 2> forcing_window(State& st, std::string_view routine) {

@@ -47,7 +47,15 @@ struct OnePointKept {
 
 // Folds lon into [-180, 180) (from -540 up to 540) and shifts a latitude beyond +-90.1 by 180 degrees,
 // when SPH is true; nothing happens otherwise.
-void spherc(bool SPH, float& lon, float& lat);
+// Inline, as selects: the domain checks fold every output point of every field, in vector loops.
+inline void spherc(bool SPH, float& lon, float& lat) {
+    if (!SPH)
+        return;
+    lon = lon >= 180.0f ? lon - 360.0f : lon;
+    lon = lon < -180.0f ? lon + 360.0f : lon;
+    lat = lat > 90.1f ? lat - 180.0f : lat;
+    lat = lat < -90.1f ? lat + 180.0f : lat;
+}
 
 struct LonLat {
     float lon, lat;

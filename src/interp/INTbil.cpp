@@ -198,19 +198,62 @@ void check_distinct(OutUnit& log, const std::vector<float>& axis, int n, const c
 
 } // namespace
 
-void check_output_domain(OutUnit& log, bool SPH, float x0, float x1, float y0, float y1, int mxo, int myo,
-                         const Array2<float>& xo, const Array2<float>& yo, std::string_view last) {
+namespace {
+
+// Four floats in one vector register; a < b ? a : b on them is the vector minimum, exactly as on floats.
+typedef float Float4 __attribute__((vector_size(16)));
+
+template <bool SPH>
+PointsExtent points_extent(int mxo, int myo, const Array2<float>& xo, const Array2<float>& yo) {
     const LonLat first = folded(SPH, xo(1, 1), yo(1, 1));
-    float xmin = first.lon, xmax = first.lon, ymin = first.lat, ymax = first.lat;
-    for (int i = 1; i <= mxo; ++i) {
-        for (int j = 1; j <= myo; ++j) {
-            const LonLat p = folded(SPH, xo(i, j), yo(i, j));
-            xmin = std::min(xmin, p.lon);
-            xmax = std::max(xmax, p.lon);
-            ymin = std::min(ymin, p.lat);
-            ymax = std::max(ymax, p.lat);
+    Float4 xlo = {first.lon, first.lon, first.lon, first.lon}, xhi = xlo;
+    Float4 ylo = {first.lat, first.lat, first.lat, first.lat}, yhi = ylo;
+    PointsExtent e{first.lon, first.lon, first.lat, first.lat};
+    for (int j = 1; j <= myo; ++j) {
+        const float* x = &xo(1, j);
+        const float* y = &yo(1, j);
+        int i = 0;
+        for (; i + 4 <= mxo; i += 4) {
+            Float4 a, b;
+            std::memcpy(&a, x + i, sizeof a);
+            std::memcpy(&b, y + i, sizeof b);
+            if (SPH) { // spherc, lane by lane
+                a = a >= 180.0f ? a - 360.0f : a;
+                a = a < -180.0f ? a + 360.0f : a;
+                b = b > 90.1f ? b - 180.0f : b;
+                b = b < -90.1f ? b + 180.0f : b;
+            }
+            xlo = a < xlo ? a : xlo;
+            xhi = a > xhi ? a : xhi;
+            ylo = b < ylo ? b : ylo;
+            yhi = b > yhi ? b : yhi;
+        }
+        for (; i < mxo; ++i) {
+            const LonLat p = folded(SPH, x[i], y[i]);
+            e.xmin = p.lon < e.xmin ? p.lon : e.xmin;
+            e.xmax = p.lon > e.xmax ? p.lon : e.xmax;
+            e.ymin = p.lat < e.ymin ? p.lat : e.ymin;
+            e.ymax = p.lat > e.ymax ? p.lat : e.ymax;
         }
     }
+    for (int l = 0; l < 4; ++l) {
+        e.xmin = std::min(e.xmin, xlo[l]);
+        e.xmax = std::max(e.xmax, xhi[l]);
+        e.ymin = std::min(e.ymin, ylo[l]);
+        e.ymax = std::max(e.ymax, yhi[l]);
+    }
+    return e;
+}
+
+} // namespace
+
+PointsExtent points_extent(bool SPH, int mxo, int myo, const Array2<float>& xo, const Array2<float>& yo) {
+    return SPH ? points_extent<true>(mxo, myo, xo, yo) : points_extent<false>(mxo, myo, xo, yo);
+}
+
+void check_output_domain(OutUnit& log, bool SPH, float x0, float x1, float y0, float y1, int mxo, int myo,
+                         const Array2<float>& xo, const Array2<float>& yo, std::string_view last) {
+    const auto [xmin, xmax, ymin, ymax] = points_extent(SPH, mxo, myo, xo, yo);
     if (x0 > xmin || xmax > x1 || y0 > ymin || ymax > y1) {
         stop(log, {{"Output domain is not (fully) included in"},
                    {"the input domain."},

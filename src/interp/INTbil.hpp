@@ -58,6 +58,14 @@ void INTbil(OutUnit& log, BilScratch& tables, BilPlans& plans, int ni, int nj, A
             const Array1<float>& yi, const Array2<float>& vi, bool SPH, int mx, int my,
             const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo);
 
+// The extent of the mxo x myo points (xo, yo), folded by spherc when SPH: the output domain the checks
+// report. A NaN point counts only as the first point, which then gives NaN bounds. It runs before every
+// bicubic field while the other threads wait: a vector loop of a few microseconds for the nested grid.
+struct PointsExtent {
+    float xmin, xmax, ymin, ymax;
+};
+PointsExtent points_extent(bool SPH, int mxo, int myo, const Array2<float>& xo, const Array2<float>& yo);
+
 // Stops the run on log unless every output point (xo, yo) of mxo x myo, folded by spherc when SPH, lies
 // within x0 .. x1 and y0 .. y1 (the input grid with its frame): the domain check of INTbil and INTsimple,
 // whose report ends with the line `last`.

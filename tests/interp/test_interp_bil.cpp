@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "interp/INTbil.hpp"
 #include "test_interp_support.hpp"
@@ -248,6 +250,66 @@ TEST(INTbil, PointOutsideTheGhostFrameStopsWithTheDomainReport) {
                           {-31.5f, -31.5f, 40.0f, 40.0f},
                           {"--- STOP in INTbil ---"}}));
 }
+
+// The reported output domain is the extent of the points folded, wherever the extreme points lie: the
+// first point, a column within the first eight of a row, a column past them (13 columns), the last row.
+// The arrays are wider and longer than the points given; their other entries must not count.
+struct ExtentCase {
+    const char* name;
+    bool SPH;
+    std::vector<std::array<float, 4>> planted; // i, j, lon, lat
+    std::array<float, 4> extent;               // xmin, xmax, ymin, ymax reported
+};
+
+// Points beyond each of the four bounds that spherc folds back.
+const std::vector<std::array<float, 4>> SPHERE_POINTS = {
+    {7, 4, 200.0f, 41.0f}, {3, 2, -200.0f, 41.0f}, {13, 5, 12.0f, 95.0f}, {2, 4, 11.0f, -95.0f}};
+
+class OutputDomainExtent : public ::testing::TestWithParam<ExtentCase> {};
+
+TEST_P(OutputDomainExtent, IsReportedForPointsAnywhereInTheGrid) {
+    const ExtentCase& c = GetParam();
+    constexpr int MX = 13, MY = 5;
+    Array2<float> xo({20, 7}), yo({20, 7});
+    for (int j = 1; j <= 7; ++j) {
+        for (int i = 1; i <= 20; ++i) {
+            const bool given = i <= MX && j <= MY;
+            xo(i, j) = given ? 10.0f + 0.5f * static_cast<float>(i - 1) : 1.0e9f;
+            yo(i, j) = given ? 40.0f + 0.5f * static_cast<float>(j - 1) : -1.0e9f;
+        }
+    }
+    for (const auto& [i, j, lon, lat] : c.planted) {
+        xo(static_cast<int>(i), static_cast<int>(j)) = lon;
+        yo(static_cast<int>(i), static_cast<int>(j)) = lat;
+    }
+    test::CapturedLog log;
+    const auto [xmin, xmax, ymin, ymax] = c.extent;
+    EXPECT_EQ(run_expecting_stop(log,
+                                 [&] {
+                                     check_output_domain(log, c.SPH, 11.0f, 12.0f, 41.0f, 42.0f, MX, MY, xo,
+                                                         yo, "--- STOP in INTbil ---");
+                                 }),
+              fatal_stop({{"Output domain is not (fully) included in"},
+                          {"the input domain."},
+                          {"Input  domain :"},
+                          {11.0f, 12.0f, 41.0f, 42.0f},
+                          {"Output domain :"},
+                          {xmin, xmax, ymin, ymax},
+                          {"--- STOP in INTbil ---"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    check_output_domain, OutputDomainExtent,
+    ::testing::Values(
+        ExtentCase{"grid_alone", false, {}, {10.0f, 16.0f, 40.0f, 42.0f}},
+        ExtentCase{"first_point", false, {{1, 1, -5.0f, 10.0f}}, {-5.0f, 16.0f, 10.0f, 42.0f}},
+        ExtentCase{"lanes_and_remainder",
+                   false,
+                   {{12, 3, 3.0f, 41.0f}, {5, 5, 30.0f, 42.0f}, {13, 1, 12.0f, 20.0f}, {9, 2, 11.0f, 70.0f}},
+                   {3.0f, 30.0f, 20.0f, 70.0f}},
+        ExtentCase{"folded", true, SPHERE_POINTS, {-160.0f, 160.0f, -85.0f, 85.0f}},
+        ExtentCase{"not_folded", false, SPHERE_POINTS, {-200.0f, 200.0f, -95.0f, 95.0f}}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 // The 2-D version of the nested grid ("Z2D", north-oriented) with a spacing of 2.0e12 km, a typing error
 // in the grid control file: lon = 10 + x / k, lat = 48 + y / k, x = (i - 48) dx, y = (j - 83) dx, k the
