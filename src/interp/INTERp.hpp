@@ -47,7 +47,7 @@ struct OnePointKept {
 
 // Folds lon into [-180, 180) (from -540 up to 540) and shifts a latitude beyond +-90.1 by 180 degrees,
 // when SPH is true; nothing happens otherwise.
-// Inline, as selects: the domain checks fold every output point of every field, in vector loops.
+// Inline: called for every output point of every field.
 inline void spherc(bool SPH, float& lon, float& lat) {
     if (!SPH)
         return;

@@ -114,6 +114,18 @@ TEST_F(RangeCheck, NotANumberIsOutOfRange) {
     EXPECT_NE(out.find(list_directed({"such as (i,j)=", 2, 2})), std::string::npos);
 }
 
+// Rows of values within the bounds pass at once; a row with one value beyond them, infinite or NaN, is
+// looked at value by value, wherever that value lies in it.
+TEST_F(RangeCheck, NonFiniteValuesInRowsOfSoundOnesAreCounted) {
+    v.fill(280.0f);
+    v(9, 1) = std::numeric_limits<float>::infinity();
+    v(2, 2) = std::numeric_limits<float>::quiet_NaN();
+    v(1, 3) = -std::numeric_limits<float>::infinity();
+    const std::string out = stop_log([&] { valchk(st, name, 9, 4, v, RANGE_TEMP); });
+    EXPECT_NE(out.find(list_directed({"Error is found on", 3, "points"})), std::string::npos) << out;
+    EXPECT_NE(out.find(list_directed({"such as (i,j)=", 1, 3})), std::string::npos) << out;
+}
+
 TEST_F(RangeCheck, MissingMarkerPassesOnlyWhereAccepted) {
     v.fill(1.0e21f);
     valchk(st, Text<7>("SSTK"), 4, 4, v, RANGE_SST);
