@@ -196,10 +196,6 @@ void check_distinct(OutUnit& log, const std::vector<float>& axis, int n, const c
     }
 }
 
-} // namespace
-
-namespace {
-
 // Four floats in one vector register; a < b ? a : b on them is the vector minimum, exactly as on floats.
 typedef float Float4 __attribute__((vector_size(16)));
 
