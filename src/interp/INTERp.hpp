@@ -45,16 +45,20 @@ struct OnePointKept {
     std::vector<float> gx, gy;
 };
 
-// Folds lon into [-180, 180) (from -540 up to 540) and shifts a latitude beyond +-90.1 by 180 degrees,
-// when SPH is true; nothing happens otherwise.
-// Inline: called for every output point of every field.
-inline void spherc(bool SPH, float& lon, float& lat) {
-    if (!SPH)
-        return;
+// spherc's fold of a float, or lane by lane of a vector of floats (GCC's vector extension, whose ?: is
+// taken lane by lane): one rule for the point-by-point and the vector domain checks.
+template <typename F> inline void fold_on_sphere(F& lon, F& lat) {
     lon = lon >= 180.0f ? lon - 360.0f : lon;
     lon = lon < -180.0f ? lon + 360.0f : lon;
     lat = lat > 90.1f ? lat - 180.0f : lat;
     lat = lat < -90.1f ? lat + 180.0f : lat;
+}
+
+// Folds lon into [-180, 180) (from -540 up to 540) and shifts a latitude beyond +-90.1 by 180 degrees,
+// when SPH is true; nothing happens otherwise. Inline: called for every output point of every field.
+inline void spherc(bool SPH, float& lon, float& lat) {
+    if (SPH)
+        fold_on_sphere(lon, lat);
 }
 
 struct LonLat {

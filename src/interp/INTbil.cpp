@@ -199,6 +199,12 @@ void check_distinct(OutUnit& log, const std::vector<float>& axis, int n, const c
 // Four floats in one vector register; a < b ? a : b on them is the vector minimum, exactly as on floats.
 typedef float Float4 __attribute__((vector_size(16)));
 
+// Widens lo .. hi to take v in, for floats or lane by lane.
+template <typename F> inline void widen(F& lo, F& hi, F v) {
+    lo = v < lo ? v : lo;
+    hi = v > hi ? v : hi;
+}
+
 template <bool SPH>
 PointsExtent points_extent(int mxo, int myo, const Array2<float>& xo, const Array2<float>& yo) {
     const LonLat first = folded(SPH, xo(1, 1), yo(1, 1));
@@ -213,23 +219,15 @@ PointsExtent points_extent(int mxo, int myo, const Array2<float>& xo, const Arra
             Float4 a, b;
             std::memcpy(&a, x + i, sizeof a);
             std::memcpy(&b, y + i, sizeof b);
-            if (SPH) { // spherc, lane by lane
-                a = a >= 180.0f ? a - 360.0f : a;
-                a = a < -180.0f ? a + 360.0f : a;
-                b = b > 90.1f ? b - 180.0f : b;
-                b = b < -90.1f ? b + 180.0f : b;
-            }
-            xlo = a < xlo ? a : xlo;
-            xhi = a > xhi ? a : xhi;
-            ylo = b < ylo ? b : ylo;
-            yhi = b > yhi ? b : yhi;
+            if (SPH)
+                fold_on_sphere(a, b);
+            widen(xlo, xhi, a);
+            widen(ylo, yhi, b);
         }
         for (; i < mxo; ++i) {
             const LonLat p = folded(SPH, x[i], y[i]);
-            e.xmin = p.lon < e.xmin ? p.lon : e.xmin;
-            e.xmax = p.lon > e.xmax ? p.lon : e.xmax;
-            e.ymin = p.lat < e.ymin ? p.lat : e.ymin;
-            e.ymax = p.lat > e.ymax ? p.lat : e.ymax;
+            widen(e.xmin, e.xmax, p.lon);
+            widen(e.ymin, e.ymax, p.lat);
         }
     }
     for (int l = 0; l < 4; ++l) {
