@@ -11,7 +11,7 @@ set -euo pipefail
 
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 packages=(g++ cmake ninja-build pkg-config libnetcdf-dev libhdf5-dev netcdf-bin libgtest-dev libbenchmark-dev)
-test_packages=(clang-format) # for the format check of .ci/run
+test_packages=(clang-format gfortran) # the format check of .ci/run; the README's Fortran reader
 
 # install_packages [PACKAGE...]: the common packages and those named.
 install_packages() {

@@ -129,7 +129,7 @@ const std::map<int, RecordCheck>& record_checks() {
               EXPECT_TRUE(fs::exists(s.run.file("VKR.OK")));
           }}},
         {15,
-         {[](const State& st) { return st.LSCcod.str(); }, "ER5",
+         {[](const State& st) { return st.LSCcod.str(); }, "EIN",
           [](const Seen& s, const std::string& example) {
               EXPECT_TRUE(s.logged(" Forcing fields  (LSC) :  " + forcing_description(example) + "\n"));
           }}},
@@ -139,7 +139,7 @@ const std::map<int, RecordCheck>& record_checks() {
               EXPECT_TRUE(s.logged(" Nested model    (VKR) :  " + nested_description(example) + "\n"));
           }}},
         {19,
-         {[](const State& st) { return st.REGcod.str(); }, "EUR",
+         {[](const State& st) { return st.REGcod.str(); }, " NO",
           [](const Seen& s, const std::string& example) {
               EXPECT_TRUE(s.logged(" Region                :  " + region_description(example) + "\n"));
           }}},

@@ -87,4 +87,25 @@ inline std::vector<std::string> code_spans(const std::string& cell) {
     return spans;
 }
 
+// The lines of the README's first indented block (four blanks) from the line that starts with `first` to
+// the line that starts with `last`, both kept, the indent taken off; empty when there is none.
+inline std::vector<std::string> readme_block(const std::string& text, const std::string& first,
+                                             const std::string& last) {
+    const std::string indent = "    ";
+    std::istringstream in(text);
+    std::vector<std::string> block;
+    for (std::string l; std::getline(in, l);) {
+        const bool indented = l.rfind(indent, 0) == 0;
+        const std::string code = indented ? l.substr(indent.size()) : "";
+        if (block.empty() && !(indented && code.rfind(first, 0) == 0))
+            continue;
+        if (!indented && !l.empty())
+            return {}; // the block ended before its last line
+        block.push_back(code);
+        if (code.rfind(last, 0) == 0)
+            return block;
+    }
+    return {};
+}
+
 } // namespace velkar::test
