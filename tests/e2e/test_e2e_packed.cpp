@@ -337,5 +337,50 @@ TEST(ConvertedForcing, QuantizedDoublesRunAsTheirFloatCopy) {
         EXPECT_EQ(test::read_text_file(quantized.file(n)), test::read_text_file(floats.file(n))) << n;
 }
 
+// --- Windows cut from the forcing -----------------------------------------------------------------------
+// The generated forcing: longitudes -40 .. 59 and latitudes 75 .. 20 (north first) in steps of 1 degree,
+// around a nested domain of -14.72 .. 35.21 E, 28.63 .. 66.53 N. A window of one step more than the
+// margin (7 steps on every side) gives the files of the whole forcing, without a note; a window of about
+// one step prints the note once, naming its narrowest side.
+test::ProgramRun run_in_window(const SharedRun& base, const ScratchDir& dir,
+                               std::vector<PackedCopy::Cut> cuts) {
+    copy_inputs(base.dir, dir.path());
+    fs::remove(dir.file(CM3_FORCING));
+    test::copy_netcdf(base.file(CM3_FORCING), dir.file(CM3_FORCING), {.cuts = std::move(cuts)});
+    return run_velkar(dir.path());
+}
+
+constexpr const char* MARGIN_NOTE = "Note : VKRint: the forcing window reaches";
+
+TEST(ForcingWindow, OneStepBeyondTheMarginGivesTheFilesOfAWiderWindow) {
+    const SharedRun& base = cm3_float_run();
+    expect_normal_end(base);
+    EXPECT_EQ(base.run.out.find(MARGIN_NOTE), std::string::npos);
+    ScratchDir dir;
+    // -22 .. 43 E, 74 .. 21 N
+    const test::ProgramRun run = run_in_window(base, dir, {{"lon", 18, 66}, {"lat", 1, 54}});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.out.find(MARGIN_NOTE), std::string::npos) << run.out;
+    const std::vector<std::string> names = nested_files(base.dir);
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(nested_files(dir.path()), names);
+    for (const std::string& n : names)
+        EXPECT_EQ(test::read_text_file(dir.file(n)), test::read_text_file(base.file(n))) << n;
+}
+
+TEST(ForcingWindow, NarrowerThanTheMarginNotesItOnce) {
+    const SharedRun& base = cm3_float_run();
+    ScratchDir dir;
+    // -16 .. 37 E, 68 .. 27 N
+    const test::ProgramRun run = run_in_window(base, dir, {{"lon", 24, 54}, {"lat", 7, 42}});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const std::string note = " Note : VKRint: the forcing window reaches 1.28 grid steps beyond the nested "
+                             "domain on its west side; 6 are needed on every side for results that do not "
+                             "depend on the window.\n";
+    const std::size_t at = run.out.find(note);
+    ASSERT_NE(at, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find(MARGIN_NOTE, at + note.size()), std::string::npos);
+}
+
 } // namespace
 } // namespace velkar

@@ -301,6 +301,7 @@ bool is_coordinate(int id, int v, const std::string& name) {
 // What the copy does with one variable.
 struct Plan {
     std::vector<std::size_t> count; // the block copied: all of it, but the first records only
+    std::vector<std::size_t> first; // where it starts in the source
     bool pack = false;
     std::vector<float> values; // packed or marked anew: the values to write
     std::vector<float> marks;  // as they stand in the copy
@@ -377,6 +378,9 @@ void copy_netcdf(const std::string& from, const std::string& to, const PackedCop
         char name[NC_MAX_NAME + 1];
         std::size_t len = 0;
         check(nc_inq_dim(in, d, name, &len), from, "dimension");
+        for (const PackedCopy::Cut& c : how.cuts)
+            if (c.dim == name)
+                len = c.count;
         out.dim(name, d == unlim ? NC_UNLIMITED : len);
     }
     std::vector<Plan> plans(static_cast<std::size_t>(nvars));
@@ -390,6 +394,13 @@ void copy_netcdf(const std::string& from, const std::string& to, const PackedCop
         for (int d = 0; d < nd; ++d) {
             std::size_t len = 0;
             check(nc_inq_dimlen(in, dims[d], &len), from, "dimension");
+            char dn[NC_MAX_NAME + 1];
+            check(nc_inq_dimname(in, dims[d], dn), from, "dimension");
+            std::size_t first = 0;
+            for (const PackedCopy::Cut& c : how.cuts)
+                if (c.dim == dn)
+                    first = c.first, len = c.count;
+            plan.first.push_back(first);
             plan.count.push_back(dims[d] == unlim ? std::min(len, how.records) : len);
         }
         const bool listed = std::find(how.packed.begin(), how.packed.end(), vn) != how.packed.end();
@@ -405,7 +416,7 @@ void copy_netcdf(const std::string& from, const std::string& to, const PackedCop
         if (plan.to_double || plan.to_float) {
             plan.doubles.resize(
                 std::accumulate(plan.count.begin(), plan.count.end(), std::size_t{1}, std::multiplies<>()));
-            const std::vector<std::size_t> start(plan.count.size(), 0);
+            const std::vector<std::size_t>& start = plan.first;
             // Read in the variable's own type: a converting read of a quantized variable rounds it.
             if (plan.to_double) {
                 std::vector<float> f(plan.doubles.size());
@@ -425,8 +436,8 @@ void copy_netcdf(const std::string& from, const std::string& to, const PackedCop
         if (plan.pack || plan.remarked) {
             plan.values.resize(
                 std::accumulate(plan.count.begin(), plan.count.end(), std::size_t{1}, std::multiplies<>()));
-            const std::vector<std::size_t> start(plan.count.size(), 0);
-            check(nc_get_vara_float(in, v, start.data(), plan.count.data(), plan.values.data()), from, vn);
+            check(nc_get_vara_float(in, v, plan.first.data(), plan.count.data(), plan.values.data()), from,
+                  vn);
         }
         if (plan.remarked) {
             for (float& x : plan.values)
@@ -528,7 +539,7 @@ void copy_netcdf(const std::string& from, const std::string& to, const PackedCop
         std::vector<unsigned char> values(
             std::accumulate(plan.count.begin(), plan.count.end(), std::size_t{1}, std::multiplies<>()) *
             bytes);
-        check(nc_get_vara(in, v, start.data(), plan.count.data(), values.data()), from, "values");
+        check(nc_get_vara(in, v, plan.first.data(), plan.count.data(), values.data()), from, "values");
         out.put_raw(v, start, plan.count, values.data());
     }
     out.close();

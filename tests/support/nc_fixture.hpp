@@ -174,6 +174,12 @@ struct PackedCopy {
     int quantize_bits = 12;
     // Every double variable but the coordinates becomes float, its values and marks cast as stored.
     bool doubles_as_floats = false;
+    // A window of the dimensions named: the points `first` (from 0) to `first + count - 1` only.
+    struct Cut {
+        std::string dim;
+        std::size_t first, count;
+    };
+    std::vector<Cut> cuts{};
 };
 
 void copy_netcdf(const std::string& from, const std::string& to, const PackedCopy& how);
