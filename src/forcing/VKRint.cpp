@@ -101,6 +101,7 @@ void forcing_coordinates(State& st, int FILEid) {
         read_checked(st, FILEid, n.NAM_SH, st.LSC_sh, RANGE_SH);
         check_forcing_axes(st, FILEid, cut(n.NAM_SH.view()));
         check_forcing_half_turn(st, FILEid, cut(n.NAM_SH.view()));
+        note_forcing_margin(st);
         for_forcing(st, [&](int i, int j) {
             st.LSC__x(i, j) = st.LSC1Dx(i);
             st.LSC__y(i, j) = st.LSC1Dy(j);

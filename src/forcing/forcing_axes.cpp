@@ -1,8 +1,10 @@
 #include "forcing/forcing_axes.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <optional>
 #include <string>
@@ -13,6 +15,7 @@
 #include "fortio/field_checks.hpp"
 #include "fortio/finite_real.hpp"
 #include "fortio/stop.hpp"
+#include "interp/INTERp.hpp"
 #include "netcdf/ZNparam.hpp"
 #include "netcdf/ZNread.hpp"
 
@@ -120,6 +123,91 @@ void check_forcing_half_turn(State& st, int FILEid, std::string_view field) {
               "the longitudes (" + message_number(lon.front()) + " to " + message_number(lon.back()) +
                   ") cross 180 degrees; they must increase within -180..180: rotate the file, for example "
                   "with cdo sellonlatbox,-180,180,-90,90 in.nc out.nc");
+}
+
+namespace {
+
+constexpr double FULL_CIRCLE = 360.0;     // degrees
+constexpr double POLE = 90.0;             // degrees
+constexpr double MARGIN_TOLERANCE = 1e-3; // steps: a window cut at the margin's point is wide enough
+
+// The nested points' extent, folded as the interpolation folds them.
+struct Extent {
+    double lon_min = 0.0, lon_max = 0.0, lat_min = 0.0, lat_max = 0.0;
+};
+Extent nested_extent(const State& st) {
+    Extent e{std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+             std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()};
+    for (int j = 1; j <= my; ++j)
+        for (int i = 1; i <= mx; ++i) {
+            const LonLat p = folded(st.LSCsph, st.VKRlon(i, j), st.VKRlat(i, j));
+            e.lon_min = std::min(e.lon_min, static_cast<double>(p.lon));
+            e.lon_max = std::max(e.lon_max, static_cast<double>(p.lon));
+            e.lat_min = std::min(e.lat_min, static_cast<double>(p.lat));
+            e.lat_max = std::max(e.lat_max, static_cast<double>(p.lat));
+        }
+    return e;
+}
+
+// The margins below and above [lo, hi] of an axis (either order) in steps of its end intervals; a wide
+// side (`wide_low`, `wide_high`) counts as infinite.
+std::pair<double, double> axis_margins(std::span<const double> axis, double lo, double hi, bool wide_low,
+                                       bool wide_high) {
+    const std::size_t n = axis.size();
+    const bool up = axis[n - 1] > axis[0];
+    const double first = up ? axis[0] : axis[n - 1], last = up ? axis[n - 1] : axis[0];
+    const double step_low = std::fabs(up ? axis[1] - axis[0] : axis[n - 2] - axis[n - 1]);
+    const double step_high = std::fabs(up ? axis[n - 1] - axis[n - 2] : axis[0] - axis[1]);
+    constexpr double WIDE = std::numeric_limits<double>::infinity();
+    return {wide_low ? WIDE : (lo - first) / step_low, wide_high ? WIDE : (last - hi) / step_high};
+}
+
+} // namespace
+
+ForcingMargin forcing_margin(const State& st) {
+    const auto ni = static_cast<std::size_t>(std::max(st.LSCni, 0));
+    const auto nj = static_cast<std::size_t>(std::max(st.LSCnj, 0));
+    constexpr double WIDE = std::numeric_limits<double>::infinity();
+    ForcingMargin m{WIDE, WIDE, WIDE, WIDE};
+    const Extent e = nested_extent(st);
+    if (ni >= 2) {
+        std::vector<double> lon(ni);
+        for (std::size_t i = 0; i < ni; ++i)
+            lon[i] = lon_west_of_180(st.LSC1Dx(static_cast<int>(i) + 1));
+        const double step = std::fabs(lon[1] - lon[0]);
+        const bool round = std::fabs(lon[ni - 1] - lon[0]) + step >= FULL_CIRCLE - MARGIN_TOLERANCE * step;
+        std::tie(m.west, m.east) = axis_margins(lon, e.lon_min, e.lon_max, round, round);
+    }
+    if (nj >= 2) {
+        std::vector<double> lat(nj);
+        for (std::size_t j = 0; j < nj; ++j)
+            lat[j] = st.LSC1Dy(static_cast<int>(j) + 1);
+        const auto [lo, hi] = std::minmax({lat[0], lat[nj - 1]});
+        const double step = std::fabs(lat[1] - lat[0]);
+        std::tie(m.south, m.north) =
+            axis_margins(lat, e.lat_min, e.lat_max, lo - step <= -POLE, hi + step >= POLE);
+    }
+    return m;
+}
+
+void note_forcing_margin(State& st) {
+    bool& noted = st.saved.get<SaveForcing>().margin_noted;
+    if (noted || st.RUNmod != 1 || !st.LSCreg)
+        return;
+    const ForcingMargin m = forcing_margin(st);
+    const std::array<std::pair<const char*, double>, 4> sides{
+        {{"west", m.west}, {"east", m.east}, {"south", m.south}, {"north", m.north}}};
+    const auto narrowest = std::min_element(sides.begin(), sides.end(),
+                                            [](const auto& a, const auto& b) { return a.second < b.second; });
+    if (!(narrowest->second < FORCING_MARGIN_STEPS - MARGIN_TOLERANCE))
+        return;
+    noted = true;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", narrowest->second);
+    st.out.list({"Note : VKRint: the forcing window reaches " + std::string(text) +
+                 " grid steps beyond the nested domain on its " + narrowest->first + " side; " +
+                 std::to_string(FORCING_MARGIN_STEPS) +
+                 " are needed on every side for results that do not depend on the window."});
 }
 
 void check_forcing_lonlat(State& st, int FILEid, std::string_view lon, std::string_view lat) {

@@ -36,6 +36,25 @@ void check_forcing_axes(State& st, int FILEid, std::string_view field);
 // and stops the run, telling how to rotate the file; one wholly below or wholly above 180 passes.
 void check_forcing_half_turn(State& st, int FILEid, std::string_view field);
 
+// Forcing grid steps between the nested domain and the edge of a regular forcing window beyond which a
+// bilinear run no longer depends on the window: the missing-value fill (INTmsk) carries a value one
+// point per pass, and its six passes start from the window's edge, so the seven outermost points on
+// each side may differ from a wider window's; the bilinear samples of a nested point lie within the
+// extent of the nested points.
+constexpr int FORCING_MARGIN_STEPS = 6;
+
+// The margin of the window (LSC1Dx, LSC1Dy; regular grid) around the nested domain (VKRlon, VKRlat) on
+// each side, in forcing grid steps; a side that the window cannot widen (a window once round the globe,
+// an edge row within a step of a pole) counts as wide.
+struct ForcingMargin {
+    double west = 0.0, east = 0.0, south = 0.0, north = 0.0;
+};
+ForcingMargin forcing_margin(const State& st);
+
+// In a nesting run, once per run, at the first window narrower than FORCING_MARGIN_STEPS on a side: one
+// line "Note : VKRint: ..." naming the margin found and the margin needed.
+void note_forcing_margin(State& st);
+
 // The 2-D coordinates of a non-regular forcing grid in LSC__x and LSC__y over the forcing window:
 // longitudes within -360 to 360, latitudes within -90 to 90 (both already checked as numbers).
 void check_forcing_lonlat(State& st, int FILEid, std::string_view lon, std::string_view lat);

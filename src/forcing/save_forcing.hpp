@@ -83,6 +83,7 @@ struct SaveForcing {
 
     // Read buffer of a forcing window narrower than the forcing arrays.
     std::vector<float> window;
+    bool margin_noted = false; // the note of a window narrower than its margin is printed
 
     // 600 hPa height on the forcing grid and the running state of its integration (VKRzz6), in the
     // order passed: LSCPK1 the virtual-temperature term at the last level reached, LSCPX1 1004 p^kappa

@@ -34,6 +34,38 @@ float whole_value(State& st, int ncid, std::string_view name, double step, doubl
                   {"  it must hold whole numbers (dates MMDDHH, years, months, days, hours)."}});
 }
 
+// A mark as ncdump shows it: a float attribute's 1e+20, not 1.00000002e+20; an int's -2147483647.
+std::string mark_text(double mark) {
+    const bool a_float = static_cast<double>(static_cast<float>(mark)) == mark;
+    return message_double(mark, a_float ? 7 : 10);
+}
+
+// A date word at a missing mark: a date cannot be missing, and as 1e21 it would pass for a date beyond
+// every other one. `mark` as the file gives it.
+[[noreturn]] void fail_missing_date(State& st, int ncid, std::string_view name, int index, double mark,
+                                    std::string_view attribute) {
+    stop(st.out, {{"ZNgindx - ERROR : value " + std::to_string(index) + " of variable " + std::string(name)},
+                  {"  in file " + nc_file_path(ncid)},
+                  {"  is its missing mark " + mark_text(mark) + " (" + std::string(attribute) +
+                   "); a date cannot be missing: every record must give its date."}});
+}
+
+// The attribute of the packed variable whose mark is stored value s.
+std::string_view packed_mark_attribute(int ncid, int varid, double s) {
+    for (const MissingMarks::Mark& m : missing_marks(ncid, varid).marks)
+        if (m.value == s)
+            return m.attribute;
+    return "_FillValue";
+}
+
+// A value of a series of whole numbers that is not packed: one read as a missing mark stops.
+void check_not_marked(State& st, int ncid, std::string_view name, const std::vector<ReadMark>& marks, float v,
+                      int index) {
+    for (const ReadMark& m : marks)
+        if (v == m.as_read)
+            fail_missing_date(st, ncid, name, index, m.value, m.attribute);
+}
+
 [[noreturn]] void fail_packing(State& st, std::string_view routine, const PackingFault& f) {
     stop(st.out, {{std::string(routine) + " - ERROR : " + f.what}, {"  in file " + f.file}, {"  " + f.why}});
 }
@@ -54,6 +86,7 @@ struct Series {
     int ndims = 1;
     std::string name;
     Packing packing;
+    std::vector<ReadMark> marks; // of a series of whole numbers that is not packed
 
     float at(int index) const {
         std::vector<std::size_t> where(static_cast<std::size_t>(std::max(ndims, 1)), 0);
@@ -64,6 +97,7 @@ struct Series {
         if (!packing.packed) {
             float v = 0.0f;
             handle_err(st, label, nc_get_var1_float(ncid, varid, where.data(), &v));
+            check_not_marked(st, ncid, name, marks, v, index);
             return v;
         }
         double s = 0.0;
@@ -72,7 +106,9 @@ struct Series {
     }
     // The value of stored value s at index.
     float value(double s, int index) const {
-        if (!whole || packing.is_mark(s))
+        if (whole && packing.is_mark(s))
+            fail_missing_date(st, ncid, name, index, s, packed_mark_attribute(ncid, varid, s));
+        if (!whole)
             return packing.value(s);
         return whole_value(st, ncid, name, packing.step(), s * packing.scale + packing.offset, index);
     }
@@ -84,6 +120,8 @@ void find_packing(Series& s) {
     if (p.fault)
         fail_packing(s.st, s.routine, *p.fault);
     s.packing = std::move(p.packing);
+    if (s.whole && !s.packing.packed)
+        s.marks = marks_as_read(s.ncid, s.varid);
 }
 
 // Looks up the variable and its packing; returns the length of its first (fastest) dimension.
@@ -188,6 +226,8 @@ std::optional<std::vector<float>> zn_series(State& st, int FILEid, std::string_v
         return v;
     if (!s.packing.packed) {
         handle_err(st, label, nc_get_var_float(FILEid, s.varid, v.data()));
+        for (std::size_t k = 0; k < len; ++k)
+            check_not_marked(st, FILEid, s.name, s.marks, v[k], static_cast<int>(k + 1));
         return v;
     }
     std::vector<double> stored(len);
@@ -203,7 +243,23 @@ float zn_whole_number(State& st, int FILEid, std::string_view name, int index, f
     if (nc_inq_varid(FILEid, std::string(name).c_str(), &varid) != NC_NOERR)
         return value;
     const PackingRead p = read_packing(FILEid, varid, name);
-    if (p.status != NC_NOERR || p.fault || !p.packing.packed || std::fabs(value) >= MISSING_STORED)
+    if (p.status != NC_NOERR || p.fault)
+        return value;
+    if (!p.packing.packed) {
+        check_not_marked(st, FILEid, name, marks_as_read(FILEid, varid), value, index);
+        return value;
+    }
+    if (value == MISSING_STORED) {
+        // ZNread's value of a mark: the stored value tells which (a series is 1-D; a scalar has no index).
+        int nd = 0;
+        double s = 0.0;
+        std::vector<std::size_t> where(1, static_cast<std::size_t>(std::max(index, 1) - 1));
+        if (nc_inq_varndims(FILEid, varid, &nd) == NC_NOERR && nd <= 1 &&
+            nc_get_var1_double(FILEid, varid, nd == 0 ? nullptr : where.data(), &s) == NC_NOERR &&
+            p.packing.is_mark(s))
+            fail_missing_date(st, FILEid, name, index, s, packed_mark_attribute(FILEid, varid, s));
+    }
+    if (std::fabs(value) >= MISSING_STORED)
         return value;
     return whole_value(st, FILEid, name, p.packing.step(), value, index);
 }

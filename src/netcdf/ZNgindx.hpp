@@ -2,7 +2,9 @@
 // Searching a 1-D variable of a file opened for reading, one value read per step. A packed variable is
 // unpacked as ZNread unpacks it (a stored value equal to a missing mark reads 1e21); ZNgindx, which
 // searches dates, takes its values as whole numbers: each is rounded to the nearest one, and one that
-// lies farther than a packing step from it stops the run naming the file.
+// lies farther than a packing step from it stops the run naming the file. A date cannot be missing: in
+// a series of whole numbers a value at one of its variable's missing marks (packed: as stored; not
+// packed: as read) stops the run naming the file, the variable and the mark.
 
 #include <optional>
 #include <string_view>
@@ -32,8 +34,8 @@ std::optional<std::vector<float>> zn_series(State& st, int FILEid, std::string_v
                                             std::string_view label);
 
 // Value `index` of variable `name` as ZNread unpacked it, taken as a whole number as ZNgindx takes the
-// dates: the nearest one when the variable is packed (a missing value stays as it is); any other
-// value as it is.
+// dates: the nearest one when the variable is packed; any other value as it is. A value at one of the
+// variable's missing marks stops as in ZNgindx.
 float zn_whole_number(State& st, int FILEid, std::string_view name, int index, float value);
 
 } // namespace velkar

@@ -158,7 +158,6 @@ MissingMarks missing_marks(int ncid, int varid) {
         std::size_t len = 0;
         if (nc_inq_att(ncid, varid, name, &type, &len) != NC_NOERR)
             continue;
-        m.given = true;
         if (type == NC_CHAR || type == NC_STRING || len == 0)
             continue;
         std::vector<double> v(len);

@@ -113,13 +113,12 @@ std::string nc_file_path(int ncid);
 // The marks of missing data that variable varid of an open file gives, the one rule of every reader:
 // each value of its numeric "_FillValue" and "missing_value" attributes, as many as each holds, in
 // double (which holds every value of the types a file stores). An attribute of text, or one that cannot
-// be read, marks nothing, but it is given.
+// be read, marks nothing.
 struct MissingMarks {
     struct Mark {
         const char* attribute; // "_FillValue" or "missing_value"
         double value;
     };
-    bool given = false; // the variable carries either attribute, of whatever type
     std::vector<Mark> marks;
 };
 MissingMarks missing_marks(int ncid, int varid);

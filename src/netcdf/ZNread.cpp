@@ -215,6 +215,24 @@ void read_data(Reporter& r, int ncid, int varid, const std::vector<ReadDim>& dim
     scatter_window(block, var, Ni, Nj, w);
 }
 
+// The marks of a variable that is not packed which its read as float changes (a quantized double's):
+// a value read as such a mark is the mark, as the variable's float copy holds it. A value that is
+// neither is a value.
+void restore_marks(int ncid, int varid, int Ni, int Nj, std::span<float> var, Window3 w) {
+    std::vector<ReadMark> changed = marks_as_read(ncid, varid);
+    std::erase_if(changed, [](const ReadMark& m) { return m.as_read == m.mark; });
+    if (changed.empty())
+        return;
+    for (int k = 0; k < w.cz; ++k)
+        for (int j = 0; j < w.cy; ++j)
+            for (int i = 0; i < w.cx; ++i) {
+                float& v = var[field_index(Ni, Nj, i, j, k)];
+                for (const ReadMark& m : changed)
+                    if (v == m.as_read)
+                        v = m.mark;
+            }
+}
+
 [[noreturn]] void fail_packing(Reporter& r, const PackingFault& f) {
     r.fail({{"ZNread - ERROR   : " + f.what}, {"  in file " + f.file}, {"  " + f.why}});
 }
@@ -353,8 +371,10 @@ void read_field(Reporter& r, int FILEid, std::string_view VARname, int itime, in
     w.cz = nd == 4 ? static_cast<int>(dims[2].count) : 1;
     if (packing.packed)
         read_packed(r, FILEid, varid, VARname, dims, packing, Ni, Nj, var, w);
-    else
+    else {
         read_data(r, FILEid, varid, dims, Ni, Nj, var, w);
+        restore_marks(FILEid, varid, Ni, Nj, var, w);
+    }
 
     if (r.settings().READ_WARN_ON >= 1)
         bounds_warning(r, VARname, var, n);

@@ -108,7 +108,7 @@ bool packing_att(PackingRead& r, int ncid, int varid, std::string_view name, con
 }
 
 // The marks of a packed variable of this type. An attribute of text, or one that cannot be read,
-// marks nothing, but it is given: the default fill then does not stand in.
+// marks nothing.
 void read_marks(PackingRead& r, int ncid, int varid, std::string_view name, nc_type type) {
     const MissingMarks given = missing_marks(ncid, varid);
     std::optional<MissingMarks::Mark> unheld;
@@ -118,10 +118,6 @@ void read_marks(PackingRead& r, int ncid, int varid, std::string_view name, nc_t
         else if (!unheld)
             unheld = m;
     }
-    if (!given.given && type == NC_SHORT)
-        r.packing.marks.push_back(NC_FILL_SHORT);
-    if (!given.given && type == NC_INT)
-        r.packing.marks.push_back(NC_FILL_INT);
     if (r.packing.marks.empty() && unheld) {
         r.fault = PackingFault{"the missing-value mark " + message_double(unheld->value, MARK_DIGITS) + " (" +
                                    unheld->attribute + ") of variable " + std::string(name),
@@ -133,7 +129,54 @@ void read_marks(PackingRead& r, int ncid, int varid, std::string_view name, nc_t
     }
 }
 
+// What a read as float of a stored value equal to `mark` returns, from a variable of this type quantized
+// as `mode` with `digits`: the library itself converts a one-value copy of the variable held in memory
+// (its fill value the mark, which a quantizing write leaves as it is). Nothing when the library refuses.
+std::optional<float> quantized_read(nc_type type, int mode, int digits, double mark) {
+    int ncid = -1, dim = -1, var = -1;
+    if (nc_create("velkar-mark-as-read", NC_NETCDF4 | NC_DISKLESS | NC_CLOBBER, &ncid) != NC_NOERR)
+        return std::nullopt;
+    float out = 0.0f;
+    const std::size_t at = 0;
+    const bool read = nc_def_dim(ncid, "n", 1, &dim) == NC_NOERR &&
+                      nc_def_var(ncid, "v", type, 1, &dim, &var) == NC_NOERR &&
+                      nc_put_att_double(ncid, var, "_FillValue", type, 1, &mark) == NC_NOERR &&
+                      nc_def_var_quantize(ncid, var, mode, digits) == NC_NOERR &&
+                      nc_enddef(ncid) == NC_NOERR && nc_put_var1_double(ncid, var, &at, &mark) == NC_NOERR &&
+                      nc_get_var1_float(ncid, var, &at, &out) == NC_NOERR;
+    nc_close(ncid);
+    return read ? std::optional<float>(out) : std::nullopt;
+}
+
 } // namespace
+
+std::vector<ReadMark> marks_as_read(int ncid, int varid) {
+    const NetcdfLock lock;
+    std::vector<ReadMark> out;
+    const MissingMarks given = missing_marks(ncid, varid);
+    if (given.marks.empty())
+        return out;
+    nc_type type = NC_NAT;
+    int mode = NC_NOQUANTIZE, digits = 0;
+    if (nc_inq_vartype(ncid, varid, &type) != NC_NOERR)
+        return out;
+    // Only a quantized variable of another type than float is read with rounding beyond the cast.
+    if (type != NC_FLOAT && (nc_inq_var_quantize(ncid, varid, &mode, &digits) != NC_NOERR))
+        mode = NC_NOQUANTIZE;
+    for (const MissingMarks::Mark& m : given.marks) {
+        if (!(std::fabs(m.value) <= FLT_MAX))
+            continue;
+        ReadMark r{static_cast<float>(m.value), static_cast<float>(m.value), m.value, m.attribute};
+        if (type != NC_FLOAT && mode != NC_NOQUANTIZE) {
+            const std::optional<float> q = quantized_read(type, mode, digits, m.value);
+            if (!q)
+                continue;
+            r.as_read = *q;
+        }
+        out.push_back(r);
+    }
+    return out;
+}
 
 double Packing::step() const {
     return has_scale ? std::fabs(scale) : 0.0;

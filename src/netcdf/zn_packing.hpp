@@ -7,9 +7,10 @@
 // which holds every value of a type of 32 bits or less) whatever the type of its attribute: the marks of
 // packed data lie in the domain of the packed data. A mark that the variable's type cannot hold (the
 // 1e21 of a float field left on a short, which a packer stores as some other value) tells nothing and is
-// left out; a variable none of whose marks its type holds cannot be read. A packed short or int that
-// gives neither attribute is marked by the netCDF default fill of its type; a packed byte has no mark
-// then, as a packer stores a field's extreme value as the byte's default fill.
+// left out; a variable none of whose marks its type holds cannot be read. A packed variable that gives
+// neither attribute has no mark: the default fill of its type is a value there, as `cdo pack` writes the
+// marks whenever a field holds missing data and otherwise stores the field's smallest value at -32767,
+// the default fill of a short (and NCO stores an extreme at a byte's default fill).
 
 #include <optional>
 #include <string>
@@ -56,5 +57,19 @@ PackingRead read_packing(int ncid, int varid, std::string_view name);
 // The fault of a scale_factor of 0 on a field whose stored values (the marks aside) differ: every
 // value would become add_offset.
 PackingFault zero_scale_fault(int ncid, std::string_view name);
+
+// A missing mark of a variable that is not packed, in the form the library reads values as float: `as_read`
+// is what a read as float returns for a stored value equal to the mark, `mark` the mark as a float. The
+// two differ where the read converts with rounding of its own: netCDF-C 4.9 reads a quantized double as
+// float bit-rounded, also its fill value (1e21 becomes 1.00001529e21 at 12 significant bits).
+struct ReadMark {
+    float mark = 0.0f;
+    float as_read = 0.0f;
+    double value = 0.0;         // as the file gives it, for messages
+    const char* attribute = ""; // "_FillValue" or "missing_value"
+};
+// The marks of variable varid that a float can hold, as read (marks beyond a float, whose stored
+// values a read as float refuses, are left out).
+std::vector<ReadMark> marks_as_read(int ncid, int varid);
 
 } // namespace velkar

@@ -221,21 +221,9 @@ std::size_t text_beyond_packing(const std::string& want_path, const std::string&
     return beyond;
 }
 
-TEST(PackedForcing, WholeForcingPackedAsNcpdqGivesTheFloatForcingsFiles) {
-    const SharedRun& base = cm3_float_run();
-    expect_normal_end(base);
-    ScratchDir dir;
-    const test::ProgramRun run =
-        run_with_forcing(base, dir, {.form = PackForm::ncpdq, .all_floats = true, .setmissval = -32767.0f});
-    ASSERT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_EQ(without_numbers(run.out), without_numbers(base.run.out));
-    // The packed file is what ncpdq writes: the coefficients and the date words packed, "date" not.
-    const std::string packed = dir.file(CM3_FORCING);
-    EXPECT_TRUE(test::nc_has_att(packed, "SIGp", "scale_factor"));
-    EXPECT_TRUE(test::nc_has_att(packed, "HOUR", "scale_factor"));
-    EXPECT_FALSE(test::nc_has_att(packed, "YEAR", "scale_factor")); // a constant: add_offset alone
-    EXPECT_FALSE(test::nc_has_att(packed, "date", "add_offset"));
-
+// The nested files of the run in dir equal those of the float forcing's run within the packing's
+// precision.
+void expect_files_within_packing(const SharedRun& base, const ScratchDir& dir) {
     const std::vector<std::string> names = nested_files(base.dir);
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(nested_files(dir.path()), names);
@@ -254,6 +242,44 @@ TEST(PackedForcing, WholeForcingPackedAsNcpdqGivesTheFloatForcingsFiles) {
                 << largest_rel << " of its largest magnitude";
         }
     }
+}
+
+TEST(PackedForcing, WholeForcingPackedAsNcpdqGivesTheFloatForcingsFiles) {
+    const SharedRun& base = cm3_float_run();
+    expect_normal_end(base);
+    ScratchDir dir;
+    const test::ProgramRun run =
+        run_with_forcing(base, dir, {.form = PackForm::ncpdq, .all_floats = true, .setmissval = -32767.0f});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(without_numbers(run.out), without_numbers(base.run.out));
+    // The packed file is what ncpdq writes: the coefficients and the date words packed, "date" not.
+    const std::string packed = dir.file(CM3_FORCING);
+    EXPECT_TRUE(test::nc_has_att(packed, "SIGp", "scale_factor"));
+    EXPECT_TRUE(test::nc_has_att(packed, "HOUR", "scale_factor"));
+    EXPECT_FALSE(test::nc_has_att(packed, "YEAR", "scale_factor")); // a constant: add_offset alone
+    EXPECT_FALSE(test::nc_has_att(packed, "date", "add_offset"));
+    expect_files_within_packing(base, dir);
+}
+
+// `cdo pack` packs "date" too and stores its smallest value, 22900, at -32767, a short's default fill,
+// without a "_FillValue"; the smallest value of any field may land there as well. No date and no point
+// is missing for that: the run gives the float forcing's files within the packing's precision.
+TEST(PackedForcing, WholeForcingPackedAsCdoPacksGivesTheFloatForcingsFiles) {
+    const SharedRun& base = cm3_float_run();
+    ScratchDir dir;
+    const test::ProgramRun run =
+        run_with_forcing(base, dir, {.form = PackForm::cdo, .all_floats = true, .pack_date = true});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(without_numbers(run.out), without_numbers(base.run.out));
+    const std::string packed = dir.file(CM3_FORCING);
+    for (const char* v : {"date", "T"}) {
+        ASSERT_TRUE(test::nc_has_att(packed, v, "scale_factor")) << v;
+        EXPECT_FALSE(test::nc_has_att(packed, v, "_FillValue")) << v;
+    }
+    const std::vector<float> dates = test::nc_values(packed, "date");
+    EXPECT_EQ(*std::min_element(dates.begin(), dates.end()), -32767.0f);
+    EXPECT_TRUE(test::nc_has_att(packed, "CI", "_FillValue")); // CI holds marks over land
+    expect_files_within_packing(base, dir);
 }
 
 TEST(PackedForcing, MarksNoShortHoldsStopNamingTheMark) {
@@ -279,6 +305,81 @@ TEST(PackedForcing, PackedDateGivesTheRunOfTheFloatDate) {
     EXPECT_EQ(run.out, base.run.out);
     for (const std::string& n : nested_files(base.dir))
         EXPECT_EQ(test::read_text_file(dir.file(n)), test::read_text_file(base.file(n))) << n;
+}
+
+// --- Quantized doubles --------------------------------------------------------------------------------
+// A forcing whose sea ice and SST are doubles quantized by BitRound with the mark 1e21: netCDF-C 4.9
+// reads them as float with the mark bit-rounded too (1.00001529e21 at 12 bits), beyond the program's
+// 1e21. Its marks are compared as the library reads them, so the run is that of its float copy.
+TEST(ConvertedForcing, QuantizedDoublesRunAsTheirFloatCopy) {
+    const SharedRun& base = cm3_float_run();
+    ScratchDir quantized, floats;
+    copy_inputs(base.dir, quantized.path());
+    copy_inputs(base.dir, floats.path());
+    for (const ScratchDir* d : {&quantized, &floats})
+        fs::remove(d->file(CM3_FORCING));
+    test::copy_netcdf(base.file(CM3_FORCING), quantized.file(CM3_FORCING),
+                      {.quantized_doubles = {"CI", "SST2"}, .quantize_bits = 12});
+    test::copy_netcdf(quantized.file(CM3_FORCING), floats.file(CM3_FORCING), {.doubles_as_floats = true});
+    const std::string header = test::ncdump(quantized.file(CM3_FORCING));
+    EXPECT_NE(header.find("double CI("), std::string::npos);
+    EXPECT_NE(header.find("CI:_QuantizeBitRoundNumberOfSignificantBits = 12"), std::string::npos);
+
+    const test::ProgramRun as_floats = run_velkar(floats.path());
+    ASSERT_EQ(as_floats.status, 0) << as_floats.out << as_floats.err;
+    const test::ProgramRun run = run_velkar(quantized.path());
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, as_floats.out);
+    const std::vector<std::string> names = nested_files(floats.path());
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(nested_files(quantized.path()), names);
+    for (const std::string& n : names)
+        EXPECT_EQ(test::read_text_file(quantized.file(n)), test::read_text_file(floats.file(n))) << n;
+}
+
+// --- Windows cut from the forcing -----------------------------------------------------------------------
+// The generated forcing: longitudes -40 .. 59 and latitudes 75 .. 20 (north first) in steps of 1 degree,
+// around a nested domain of -14.72 .. 35.21 E, 28.63 .. 66.53 N. A window of one step more than the
+// margin (7 steps on every side) gives the files of the whole forcing, without a note; a window of about
+// one step prints the note once, naming its narrowest side.
+test::ProgramRun run_in_window(const SharedRun& base, const ScratchDir& dir,
+                               std::vector<PackedCopy::Cut> cuts) {
+    copy_inputs(base.dir, dir.path());
+    fs::remove(dir.file(CM3_FORCING));
+    test::copy_netcdf(base.file(CM3_FORCING), dir.file(CM3_FORCING), {.cuts = std::move(cuts)});
+    return run_velkar(dir.path());
+}
+
+constexpr const char* MARGIN_NOTE = "Note : VKRint: the forcing window reaches";
+
+TEST(ForcingWindow, OneStepBeyondTheMarginGivesTheFilesOfAWiderWindow) {
+    const SharedRun& base = cm3_float_run();
+    expect_normal_end(base);
+    EXPECT_EQ(base.run.out.find(MARGIN_NOTE), std::string::npos);
+    ScratchDir dir;
+    // -22 .. 43 E, 74 .. 21 N
+    const test::ProgramRun run = run_in_window(base, dir, {{"lon", 18, 66}, {"lat", 1, 54}});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.out.find(MARGIN_NOTE), std::string::npos) << run.out;
+    const std::vector<std::string> names = nested_files(base.dir);
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(nested_files(dir.path()), names);
+    for (const std::string& n : names)
+        EXPECT_EQ(test::read_text_file(dir.file(n)), test::read_text_file(base.file(n))) << n;
+}
+
+TEST(ForcingWindow, NarrowerThanTheMarginNotesItOnce) {
+    const SharedRun& base = cm3_float_run();
+    ScratchDir dir;
+    // -16 .. 37 E, 68 .. 27 N
+    const test::ProgramRun run = run_in_window(base, dir, {{"lon", 24, 54}, {"lat", 7, 42}});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const std::string note = " Note : VKRint: the forcing window reaches 1.28 grid steps beyond the nested "
+                             "domain on its west side; 6 are needed on every side for results that do not "
+                             "depend on the window.\n";
+    const std::size_t at = run.out.find(note);
+    ASSERT_NE(at, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find(MARGIN_NOTE, at + note.size()), std::string::npos);
 }
 
 } // namespace

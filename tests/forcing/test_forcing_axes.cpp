@@ -13,6 +13,7 @@
 #include "forcing/VKRint.hpp"
 #include "forcing/forcing_axes.hpp"
 #include "forcing_test.hpp"
+#include "interp/INTmsk.hpp"
 #include "netcdf/ZNread.hpp"
 
 namespace velkar::test {
@@ -432,6 +433,28 @@ TEST_F(CoordinateChecks, LevelErrorAfterTheProgressLineHasItsOwnLine) {
                  "above the lowest"),
         std::string::npos)
         << out;
+}
+
+// The margin is the reach of the missing-value fill from a window's edge. A wide window's two valid
+// columns fill its next six; a window cut just past them holds missing values alone, and nothing is
+// filled. Its outermost FORCING_MARGIN_STEPS points differ, the next ones are those of the wide window.
+TEST(ForcingMargin, IsTheReachOfTheFillFromTheWindowsEdge) {
+    constexpr int NI = 30, NJ = 12, CUT = 2; // the narrow window starts at wide column CUT + 1
+    Array2<float> wide({LSCmx, LSCmy}), narrow({LSCmx, LSCmy});
+    for (int j = 1; j <= NJ; ++j)
+        for (int i = 1; i <= NI; ++i)
+            wide(i, j) = i <= CUT ? static_cast<float>(i + 10 * j) : 1e21f;
+    for (int j = 1; j <= NJ; ++j)
+        for (int i = 1; i <= NI - CUT; ++i)
+            narrow(i, j) = wide(i + CUT, j);
+    MskScratch scratch;
+    INTmsk(scratch, NI, NJ, wide);
+    INTmsk(scratch, NI - CUT, NJ, narrow);
+    for (int j = 2; j <= NJ - 1; ++j) {
+        EXPECT_NE(narrow(FORCING_MARGIN_STEPS, j), wide(FORCING_MARGIN_STEPS + CUT, j)) << j;
+        for (int i = FORCING_MARGIN_STEPS + 1; i <= NI - CUT; ++i)
+            EXPECT_EQ(narrow(i, j), wide(i + CUT, j)) << i << ", " << j;
+    }
 }
 
 } // namespace

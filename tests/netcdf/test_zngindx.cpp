@@ -4,6 +4,7 @@
 
 #include <netcdf.h>
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -169,6 +170,128 @@ TEST_F(ZnTest, PackedDateBetweenWholeNumbersStops) {
                   "   it must hold whole numbers (dates MMDDHH, years, months, days, hours).\n");
     nc_close(id);
 }
+
+// A date cannot be missing. A packed date without marks stored at -32767, a short's default fill (as
+// cdo pack stores the smallest date), is a date; a date word at one of its variable's own marks stops
+// naming the file, the variable and the mark, whether the series is searched or one word is read.
+struct DateMarkCase {
+    const char* what;
+    nc_type type;
+    std::vector<float> stored;
+    double scale, offset; // NaN: not packed
+    const char* mark_att; // nullptr: none
+    double mark;
+    bool one_word;            // read as LSCinp reads a year word: ZNsread, then zn_whole_number
+    std::vector<float> dates; // the series read, when it does not stop
+    std::string stop_tail;    // the end of the stop's log: after the file's name
+};
+
+class DateMarks : public ZnTest, public ::testing::WithParamInterface<DateMarkCase> {};
+
+TEST_P(DateMarks, ADateCannotBeMissing) {
+    const DateMarkCase& c = GetParam();
+    const std::string path = file("dates.nc");
+    NcFixture nc(path);
+    nc.record_axis("time", ramp(0, 6, static_cast<int>(c.stored.size())))
+        .var("date", {"time"}, c.stored, c.type);
+    if (!std::isnan(c.scale))
+        nc.packed(c.scale, c.offset);
+    if (c.mark_att != nullptr)
+        nc.number(c.mark_att, {c.mark}, c.type);
+    nc.write();
+    int id = -1;
+    Text<10> title, units;
+    ZNropen(st, path, id, title);
+    NcFile owner(id);
+    const auto read = [&] {
+        if (!c.one_word)
+            return *zn_series(st, id, "date", "ZNgindex");
+        std::vector<float> words;
+        for (int r = 1; r <= static_cast<int>(c.stored.size()); ++r) {
+            float v = 0.0f;
+            ZNsread(st, id, "date", r, 1, r, 1, 1, 1, 1, units, {&v, 1});
+            words.push_back(zn_whole_number(st, id, "date", r, v));
+        }
+        return words;
+    };
+    if (c.stop_tail.empty()) {
+        EXPECT_EQ(read(), c.dates) << c.what;
+        return;
+    }
+    const StopSeen seen = run_expecting_stop(st.out, [&] { read(); });
+    EXPECT_EQ(seen.status, STOP_FATAL);
+    EXPECT_EQ(seen.log, " ZNgindx - ERROR : value 2 of variable date\n   in file " + path +
+                            "\n   is its missing mark " + c.stop_tail +
+                            "; a date cannot be missing: every record must give its date.\n")
+        << c.what;
+}
+
+constexpr double CDO_SCALE = 0.001525949, CDO_OFFSET = 22950.0; // cdo pack of dates 22900 .. 23000
+
+INSTANTIATE_TEST_SUITE_P(Cases, DateMarks,
+                         ::testing::Values(DateMarkCase{"cdo_packed_at_default_fill",
+                                                        NC_SHORT,
+                                                        {-32767, 0, 32767},
+                                                        CDO_SCALE,
+                                                        CDO_OFFSET,
+                                                        nullptr,
+                                                        0,
+                                                        false,
+                                                        {22900, 22950, 23000},
+                                                        ""},
+                                           DateMarkCase{"cdo_packed_word_at_default_fill",
+                                                        NC_SHORT,
+                                                        {-32767, 0, 32767},
+                                                        CDO_SCALE,
+                                                        CDO_OFFSET,
+                                                        nullptr,
+                                                        0,
+                                                        true,
+                                                        {22900, 22950, 23000},
+                                                        ""},
+                                           DateMarkCase{"packed_at_its_fill",
+                                                        NC_SHORT,
+                                                        {-32766, -32767, 32767},
+                                                        CDO_SCALE,
+                                                        CDO_OFFSET,
+                                                        "_FillValue",
+                                                        -32767,
+                                                        false,
+                                                        {},
+                                                        "-32767 (_FillValue)"},
+                                           DateMarkCase{"packed_word_at_its_fill",
+                                                        NC_SHORT,
+                                                        {-32766, -32767, 32767},
+                                                        CDO_SCALE,
+                                                        CDO_OFFSET,
+                                                        "_FillValue",
+                                                        -32767,
+                                                        true,
+                                                        {},
+                                                        "-32767 (_FillValue)"},
+                                           DateMarkCase{"float_at_its_mark",
+                                                        NC_FLOAT,
+                                                        {22900, 1e20f, 23000},
+                                                        NAN,
+                                                        NAN,
+                                                        "missing_value",
+                                                        1e20,
+                                                        false,
+                                                        {},
+                                                        "1e+20 (missing_value)"},
+                                           DateMarkCase{"float_word_at_its_mark",
+                                                        NC_FLOAT,
+                                                        {22900, -999, 23000},
+                                                        NAN,
+                                                        NAN,
+                                                        "_FillValue",
+                                                        -999,
+                                                        true,
+                                                        {},
+                                                        "-999 (_FillValue)"}),
+                         [](const ::testing::TestParamInfo<DateMarkCase>& i) {
+                             return std::string(i.param.what);
+                         });
 
 } // namespace
 } // namespace velkar::test

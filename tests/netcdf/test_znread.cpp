@@ -350,8 +350,9 @@ INSTANTIATE_TEST_SUITE_P(
         FillCase{"scale_only", 0.5, NAN, {{"missing_value", 1234, NC_FLOAT}}, {3}},
         FillCase{"not_packed", NAN, NAN, {{"_FillValue", -32767, NC_SHORT}}, {}},
         FillCase{"text_mark", 0.01, 273.15, {{"missing_value", -32767, NC_CHAR}}, {}},
-        // Neither attribute: the default fill of a short marks.
-        FillCase{"default_fill", 0.01, 273.15, {}, {0}},
+        // Neither attribute: no mark, the default fill of a short is a value (cdo pack stores a field's
+        // smallest value there).
+        FillCase{"default_fill_is_a_value", 0.01, 273.15, {}, {}},
         // The float mark of a float field left on the short (ncpdq keeps it) beside one the short holds.
         FillCase{"mark_no_short_holds_beside_one",
                  0.01,
@@ -361,8 +362,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FillCase>& i) { return std::string(i.param.what); });
 
 // Stored values are compared with the marks exactly: beside the int fill -2147483647, -2147483600 (the
-// same float) is a value. Without a mark the default fill of a packed short or int marks, not that of
-// a byte: a packer stores a field's largest value as -127, the byte's fill.
+// same float) is a value. Without a mark the default fill of the type is a value: a packer stores a
+// field's smallest value as a short's -32767 (cdo pack), its largest as a byte's -127 (NCO).
 struct StoredCase {
     const char* what;
     nc_type type;
@@ -407,8 +408,8 @@ INSTANTIATE_TEST_SUITE_P(
     Types, ZNreadStoredValues,
     ::testing::Values(
         StoredCase{"int_beside_its_fill", NC_INT, {-2147483647, -2147483600, 7}, -2147483647, {0}},
-        StoredCase{"int_default_fill", NC_INT, {-2147483647, -2147483600, 7}, {}, {0}},
-        StoredCase{"short_default_fill", NC_SHORT, {-32767, -32766, 7}, {}, {0}},
+        StoredCase{"int_default_fill_is_a_value", NC_INT, {-2147483647, -2147483600, 7}, {}, {}},
+        StoredCase{"short_default_fill_is_a_value", NC_SHORT, {-32767, -32766, 7}, {}, {}},
         StoredCase{"byte_without_default_fill", NC_BYTE, {-127, -126, 7}, {}, {}}),
     [](const ::testing::TestParamInfo<StoredCase>& i) { return std::string(i.param.what); });
 
@@ -567,6 +568,42 @@ TEST_F(ZnTest, LargeWindowOnASmallerForcingGrid) {
     EXPECT_EQ(var[359 + 1200 * 166], 360.0f + 1000.0f * 167);
     EXPECT_EQ(var[360], 1.0f);
     EXPECT_EQ(cy[166], 76.0f);
+    ZNclose(st, id);
+}
+
+// A double quantized by BitRound, its marks 1e21 (_FillValue) and -999 (missing_value): netCDF-C 4.9
+// reads it as float with its marks bit-rounded as well. A value read as a mark is the mark, as the
+// variable's float copy gives it; a value that is neither is the value as read (5e20, some 0.3).
+TEST_F(ZnTest, QuantizedDoubleMarksAreComparedAsRead) {
+    const std::string path = file("quantized.nc");
+    const std::vector<double> stored = {0.3, 1e21, -999, 5e20};
+    {
+        NcWriter nc(path, NC_NETCDF4);
+        const int v = nc.var("ci", NC_DOUBLE, {nc.dim("y", 1), nc.dim("x", stored.size())});
+        nc.numbers(v, "_FillValue", NC_DOUBLE, {1e21});
+        nc.numbers(v, "missing_value", NC_DOUBLE, {-999});
+        nc.quantize(v, NC_QUANTIZE_BITROUND, 12);
+        nc.var("x", NC_FLOAT, {1});
+        nc.var("y", NC_FLOAT, {0});
+        nc.end_definitions();
+        nc.put(v, stored.data());
+        nc.close();
+    }
+    std::vector<float> as_read(stored.size());
+    {
+        int ncid = -1, v = -1;
+        ASSERT_EQ(nc_open(path.c_str(), NC_NOWRITE, &ncid), NC_NOERR);
+        nc_inq_varid(ncid, "ci", &v);
+        ASSERT_EQ(nc_get_var_float(ncid, v, as_read.data()), NC_NOERR);
+        nc_close(ncid);
+    }
+    int id = -1;
+    Text<10> title, units;
+    ZNropen(st, path, id, title);
+    std::vector<float> cx(4), cy(1), cz(1), var(4, 5.0f);
+    ZNread(st, id, "ci", 1, 1, 1, 1, 4, 1, 1, cx, cy, cz, units, var);
+    EXPECT_EQ(var, (std::vector<float>{as_read[0], 1e21f, -999.0f, as_read[3]}));
+    EXPECT_NE(as_read[3], 1e21f);
     ZNclose(st, id);
 }
 

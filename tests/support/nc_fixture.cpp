@@ -271,6 +271,7 @@ namespace {
 
 constexpr float MISSING_FROM = 1.0e20f; // the program's missing data: this and beyond
 constexpr double SHORT_STEPS = 65532.0; // -32766 .. 32766
+constexpr double CDO_STEPS = 65533.0;   // cdo pack: -32766 .. 32767
 
 bool short_holds(float v) {
     return v == std::trunc(v) && v >= -32768.0f && v <= 32767.0f;
@@ -300,12 +301,23 @@ bool is_coordinate(int id, int v, const std::string& name) {
 // What the copy does with one variable.
 struct Plan {
     std::vector<std::size_t> count; // the block copied: all of it, but the first records only
+    std::vector<std::size_t> first; // where it starts in the source
     bool pack = false;
     std::vector<float> values; // packed or marked anew: the values to write
     std::vector<float> marks;  // as they stand in the copy
     bool remarked = false;
     std::optional<ShortPacking> packing;
+    bool to_double = false, to_float = false; // retyped: the values kept in doubles
+    std::vector<double> doubles;
+    std::vector<double> double_marks;
 };
+
+// A float mark as its decimal text gives it in double: 1e21 for the float 1.00000002e21.
+double decimal(float x) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.7g", static_cast<double>(x));
+    return std::strtod(text, nullptr);
+}
 
 } // namespace
 
@@ -314,8 +326,10 @@ ShortPacking::ShortPacking(const std::vector<float>& values, const std::vector<f
     double lo = 0.0, hi = 0.0;
     bool any = false;
     for (const float x : values) {
-        if (is_mark(x))
+        if (is_mark(x)) {
+            any_marked = true;
             continue;
+        }
         lo = any ? std::min(lo, static_cast<double>(x)) : x;
         hi = any ? std::max(hi, static_cast<double>(x)) : x;
         any = true;
@@ -323,6 +337,11 @@ ShortPacking::ShortPacking(const std::vector<float>& values, const std::vector<f
     if (form == PackForm::reanalysis) {
         offset = 0.5 * (lo + hi);
         scale = hi > lo ? (hi - lo) / SHORT_STEPS : 1.0;
+        return;
+    }
+    if (form == PackForm::cdo) {
+        scale = hi > lo ? static_cast<float>((hi - lo) / CDO_STEPS) : 1.0f;
+        offset = hi > lo ? static_cast<float>(lo + 32766.0 * scale) : 0.0f;
         return;
     }
     // ncpdq stores its attributes in the type of the unpacked variable and packs with them.
@@ -339,25 +358,29 @@ bool ShortPacking::is_mark(float x) const {
 
 short ShortPacking::pack(float x) const {
     if (is_mark(x)) {
-        if (form == PackForm::reanalysis)
+        if (form != PackForm::ncpdq)
             return FILL;
         return short_holds(x) ? static_cast<short>(x) : 0;
     }
     if (!has_scale)
         return 0;
-    return static_cast<short>(std::lround((x - offset) / scale));
+    const long stored = std::lround((x - offset) / scale);
+    return static_cast<short>(form == PackForm::cdo ? std::clamp(stored, -32767L, 32767L) : stored);
 }
 
 void copy_netcdf(const std::string& from, const std::string& to, const PackedCopy& how) {
     const Reader source(from);
     const int in = source.id;
-    NcWriter out(to, NC_64BIT_OFFSET);
+    NcWriter out(to, how.quantized_doubles.empty() ? NC_64BIT_OFFSET : NC_NETCDF4);
     int ndims = 0, nvars = 0, natts = 0, unlim = -1;
     check(nc_inq(in, &ndims, &nvars, &natts, &unlim), from, "inquiry");
     for (int d = 0; d < ndims; ++d) {
         char name[NC_MAX_NAME + 1];
         std::size_t len = 0;
         check(nc_inq_dim(in, d, name, &len), from, "dimension");
+        for (const PackedCopy::Cut& c : how.cuts)
+            if (c.dim == name)
+                len = c.count;
         out.dim(name, d == unlim ? NC_UNLIMITED : len);
     }
     std::vector<Plan> plans(static_cast<std::size_t>(nvars));
@@ -371,6 +394,13 @@ void copy_netcdf(const std::string& from, const std::string& to, const PackedCop
         for (int d = 0; d < nd; ++d) {
             std::size_t len = 0;
             check(nc_inq_dimlen(in, dims[d], &len), from, "dimension");
+            char dn[NC_MAX_NAME + 1];
+            check(nc_inq_dimname(in, dims[d], dn), from, "dimension");
+            std::size_t first = 0;
+            for (const PackedCopy::Cut& c : how.cuts)
+                if (c.dim == dn)
+                    first = c.first, len = c.count;
+            plan.first.push_back(first);
             plan.count.push_back(dims[d] == unlim ? std::min(len, how.records) : len);
         }
         const bool listed = std::find(how.packed.begin(), how.packed.end(), vn) != how.packed.end();
@@ -379,11 +409,35 @@ void copy_netcdf(const std::string& from, const std::string& to, const PackedCop
         plan.pack = listed || every;
         plan.marks = type == NC_FLOAT ? marks_of(in, v, from) : std::vector<float>{};
         plan.remarked = how.setmissval && !plan.marks.empty();
+        plan.to_double =
+            type == NC_FLOAT && std::find(how.quantized_doubles.begin(), how.quantized_doubles.end(), vn) !=
+                                    how.quantized_doubles.end();
+        plan.to_float = how.doubles_as_floats && type == NC_DOUBLE && !is_coordinate(in, v, vn);
+        if (plan.to_double || plan.to_float) {
+            plan.doubles.resize(
+                std::accumulate(plan.count.begin(), plan.count.end(), std::size_t{1}, std::multiplies<>()));
+            const std::vector<std::size_t>& start = plan.first;
+            // Read in the variable's own type: a converting read of a quantized variable rounds it.
+            if (plan.to_double) {
+                std::vector<float> f(plan.doubles.size());
+                check(nc_get_vara_float(in, v, start.data(), plan.count.data(), f.data()), from, vn);
+                std::copy(f.begin(), f.end(), plan.doubles.begin());
+            } else {
+                check(nc_get_vara_double(in, v, start.data(), plan.count.data(), plan.doubles.data()), from,
+                      vn);
+            }
+            for (const float m : marks_of(in, v, from))
+                plan.double_marks.push_back(plan.to_double ? decimal(m) : m);
+            for (double& x : plan.doubles)
+                for (std::size_t k = 0; plan.to_double && k < plan.marks.size(); ++k)
+                    if (x == static_cast<double>(plan.marks[k]))
+                        x = plan.double_marks[k];
+        }
         if (plan.pack || plan.remarked) {
             plan.values.resize(
                 std::accumulate(plan.count.begin(), plan.count.end(), std::size_t{1}, std::multiplies<>()));
-            const std::vector<std::size_t> start(plan.count.size(), 0);
-            check(nc_get_vara_float(in, v, start.data(), plan.count.data(), plan.values.data()), from, vn);
+            check(nc_get_vara_float(in, v, plan.first.data(), plan.count.data(), plan.values.data()), from,
+                  vn);
         }
         if (plan.remarked) {
             for (float& x : plan.values)
@@ -392,16 +446,30 @@ void copy_netcdf(const std::string& from, const std::string& to, const PackedCop
             std::fill(plan.marks.begin(), plan.marks.end(), *how.setmissval);
         }
 
-        const int id = out.var(vn, plan.pack ? NC_SHORT : type, std::vector<int>(dims, dims + nd));
+        const nc_type out_type = plan.pack        ? NC_SHORT
+                                 : plan.to_double ? NC_DOUBLE
+                                 : plan.to_float  ? NC_FLOAT
+                                                  : type;
+        const int id = out.var(vn, out_type, std::vector<int>(dims, dims + nd));
         for (int a = 0; a < na; ++a) {
             char att[NC_MAX_NAME + 1];
             check(nc_inq_attname(in, v, a, att), from, "attribute");
             const std::string an(att);
             if (an[0] == '_' && an != "_FillValue")
                 continue; // netCDF-4 storage attributes
-            if ((plan.pack || plan.remarked) && (an == "_FillValue" || an == "missing_value"))
+            if ((plan.pack || plan.remarked || plan.to_double || plan.to_float) &&
+                (an == "_FillValue" || an == "missing_value"))
                 continue;
             out.copy_att(in, v, att, id);
+        }
+        if (plan.to_double || plan.to_float) {
+            if (!plan.double_marks.empty()) {
+                out.numbers(id, "_FillValue", out_type, {plan.double_marks.front()});
+                out.numbers(id, "missing_value", out_type, {plan.double_marks.front()});
+            }
+            if (plan.to_double)
+                out.quantize(id, NC_QUANTIZE_BITROUND, how.quantize_bits);
+            continue;
         }
         if (plan.remarked && !plan.pack) {
             out.floats(id, "_FillValue", {*how.setmissval});
@@ -415,6 +483,15 @@ void copy_netcdf(const std::string& from, const std::string& to, const PackedCop
             out.numbers(id, "add_offset", NC_DOUBLE, {p.offset});
             out.numbers(id, "_FillValue", NC_SHORT, {ShortPacking::FILL});
             out.numbers(id, "missing_value", NC_SHORT, {ShortPacking::FILL});
+            continue;
+        }
+        if (how.form == PackForm::cdo) {
+            out.numbers(id, "add_offset", NC_FLOAT, {p.offset});
+            out.numbers(id, "scale_factor", NC_FLOAT, {p.scale});
+            if (p.any_marked) {
+                out.numbers(id, "_FillValue", NC_SHORT, {ShortPacking::FILL});
+                out.numbers(id, "missing_value", NC_SHORT, {ShortPacking::FILL});
+            }
             continue;
         }
         if (p.has_scale)
@@ -450,6 +527,10 @@ void copy_netcdf(const std::string& from, const std::string& to, const PackedCop
             out.put(v, start, plan.count, plan.values.data());
             continue;
         }
+        if (plan.to_double || plan.to_float) {
+            out.put(v, start, plan.count, plan.doubles.data());
+            continue;
+        }
         // Values in the variable's own type: a converting read of a quantized variable rounds it.
         nc_type type{};
         std::size_t bytes = 0;
@@ -458,7 +539,7 @@ void copy_netcdf(const std::string& from, const std::string& to, const PackedCop
         std::vector<unsigned char> values(
             std::accumulate(plan.count.begin(), plan.count.end(), std::size_t{1}, std::multiplies<>()) *
             bytes);
-        check(nc_get_vara(in, v, start.data(), plan.count.data(), values.data()), from, "values");
+        check(nc_get_vara(in, v, plan.first.data(), plan.count.data(), values.data()), from, "values");
         out.put_raw(v, start, plan.count, values.data());
     }
     out.close();

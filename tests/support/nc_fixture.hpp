@@ -132,6 +132,13 @@ enum class PackForm {
     // datum equal to add_offset, and the mark stays as a float "missing_value" (netCDF refuses a
     // "_FillValue" that the variable's type cannot hold, which ncpdq keeps).
     ncpdq,
+    // As `cdo pack` (CDO 2.1) packs: scale_factor (max - min)/65533, add_offset min + 32766 scale_factor
+    // (float attributes), so that the smallest value lands at -32766 or, by the rounding of the float
+    // attributes, at -32767, the default fill of a short (22900, the smallest "date" of the generated
+    // CM3 forcing, does); a constant variable scale_factor 1 and add_offset 0. A marked value is stored
+    // as -32767, which the variable then gives as "_FillValue" and "missing_value" (shorts); a variable
+    // without marked values gets neither attribute.
+    cdo,
 };
 
 // The packing of one variable's values into shorts.
@@ -145,7 +152,8 @@ struct ShortPacking {
     PackForm form;
     std::vector<float> marks;
     double scale = 1.0, offset = 0.0;
-    bool has_scale = true; // false: a constant variable, add_offset alone
+    bool has_scale = true;   // false: a constant variable, add_offset alone
+    bool any_marked = false; // a value is marked (cdo's form writes the marks only then)
 };
 
 struct PackedCopy {
@@ -159,6 +167,19 @@ struct PackedCopy {
     // The missing marks of every float variable first set to this, the values they marked with them, as
     // `cdo setmissval` does.
     std::optional<float> setmissval{};
+    // These float variables become doubles quantized by BitRound to quantize_bits significant bits, in a
+    // netCDF-4 copy: their marks (as "_FillValue" and "missing_value", doubles) and the values they mark
+    // the decimal mark in double (1e21, not the float 1.00000002e21), as a writer of doubles stores them.
+    std::vector<std::string> quantized_doubles{};
+    int quantize_bits = 12;
+    // Every double variable but the coordinates becomes float, its values and marks cast as stored.
+    bool doubles_as_floats = false;
+    // A window of the dimensions named: the points `first` (from 0) to `first + count - 1` only.
+    struct Cut {
+        std::string dim;
+        std::size_t first, count;
+    };
+    std::vector<Cut> cuts{};
 };
 
 void copy_netcdf(const std::string& from, const std::string& to, const PackedCopy& how);
