@@ -29,7 +29,6 @@ constexpr float SST_DAYS_TO_14 = 13.0f;
 constexpr int SST_ORIGIN_YEAR = 1, SST_ORIGIN_MONTH = 1, SST_ORIGIN_DAY = 14; // of the file's own days
 constexpr double HOURS_PER_DAY = 24.0;
 constexpr double SECONDS_PER_DAY = 86400.0;
-constexpr int MAX_UNITS_YEAR = 9999;   // the hour count of a date stays within an int
 constexpr float CENTI_TO_UNIT = 0.01f; // the file holds hundredths of degrees Celsius
 constexpr float KELVIN_0C = 273.15f;
 // Interpolated values may pass the record's extremes by rounding; one hundredth of a degree (the file's
@@ -317,10 +316,10 @@ std::optional<SstTimeUnits> sst_time_units(std::string_view units) {
     if (u.word() != "since")
         return std::nullopt;
     u.skip_blanks();
-    const std::optional<int> y = u.number(4);
+    const std::optional<int> y = u.number(4); // four digits keep the hour count within an int
     const std::optional<int> m = y && u.take('-') ? u.number(2) : std::nullopt;
     const std::optional<int> d = m && u.take('-') ? u.number(2) : std::nullopt;
-    if (!d || *y > MAX_UNITS_YEAR || *m < 1 || *m > 12 || *d < 1 || *d > month_days(false, false, *y, *m))
+    if (!d || *m < 1 || *m > 12 || *d < 1 || *d > month_days(false, false, *y, *m))
         return std::nullopt;
     if (!u.at_end() && !u.take('t') && !u.take(' '))
         return std::nullopt;

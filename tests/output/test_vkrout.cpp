@@ -14,7 +14,7 @@
 #include "core/stop.hpp"
 #include "output/VKRout.hpp"
 #include "output_fixture.hpp"
-#include "support/cf_time.hpp"
+#include "support/calendar_runs.hpp"
 #include "support/expect_stop.hpp"
 #include "support/nc_fixture.hpp"
 
@@ -355,56 +355,14 @@ TEST_F(VKRoutRun, TimeAxisFromItsOrigin) {
 // The time axis counts the hours since 1901-01-15 00h of the run's calendar, which a 360-day or 365-day
 // run names, so that a CF reader dates every record as the run does; a Gregorian run names none.
 TEST_F(VKRoutRun, TimeAxisReadsAsTheRunsDatesInItsCalendar) {
-    using test::CfDate;
-    struct Case {
-        const char* code;
-        bool c360, c365;
-        CfDate start;
-        const char* calendar; // "": no attribute
-        std::vector<CfDate> dates;
-    };
-    const Case cases[] = {
-        {"CM3",
-         true,
-         false,
-         {2000, 2, 29, 12},
-         "360_day",
-         {{2000, 2, 29, 12}, {2000, 2, 30, 0}, {2000, 2, 30, 12}, {2000, 3, 1, 0}}},
-        {"CAN",
-         false,
-         true,
-         {2000, 2, 28, 12},
-         "365_day",
-         {{2000, 2, 28, 12}, {2000, 3, 1, 0}, {2000, 3, 1, 12}, {2000, 3, 2, 0}}},
-        {"ER5",
-         false,
-         false,
-         {2000, 2, 28, 12},
-         "",
-         {{2000, 2, 28, 12}, {2000, 2, 29, 0}, {2000, 2, 29, 12}, {2000, 3, 1, 0}}},
-        {"CM3",
-         true,
-         false,
-         {1901, 1, 15, 0},
-         "360_day",
-         {{1901, 1, 15, 0}, {1901, 1, 15, 12}, {1901, 1, 16, 0}, {1901, 1, 16, 12}}},
-    };
-    for (const Case& c : cases) {
-        auto s = check_state(4);
+    test::write_lines("VKRvou.dat", {list_line("DATE", {"time"}, "MMDDHH", "Date")});
+    for (const test::CalendarRun& c : test::calendar_runs()) {
+        auto s = check_state(1);
         State& st = *s;
-        st.LSCcod = c.code;
-        st.LSC360 = c.c360;
-        st.LSC365 = c.c365;
-        st.DATstp = 12;
-        st.DATini = test::hours_of(st, c.start.year, c.start.month, c.start.day, c.start.hour);
-        st.DATfin = st.DATini + 3 * st.DATstp;
-        st.DAT_H = st.DATini;
+        test::start_calendar_run(st, c);
         const std::string name = vkrout_file_name(st);
         run_all(st);
-        EXPECT_EQ(test::cf_axis_dates(name), c.dates) << c.code << " " << to_string(c.start);
-        EXPECT_EQ(test::nc_has_att(name, "time", "calendar"), *c.calendar != '\0') << c.code;
-        if (*c.calendar != '\0')
-            EXPECT_EQ(test::nc_att_text(name, "time", "calendar"), c.calendar);
+        test::expect_run_dates(name, c, "DATE");
         EXPECT_EQ(test::nc_att_text(name, "time", "units"), "HOURS since 1901-01-15 00:00:00");
     }
 }
