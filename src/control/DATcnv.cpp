@@ -17,22 +17,25 @@ bool gregorian_leap(int y) {
     return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
 }
 
-int year_hours(const State& st, int y) {
-    if (st.LSC360)
+int year_hours(bool days360, bool days365, int y) {
+    if (days360)
         return 360 * HOURS_PER_DAY;
-    if (st.LSC365)
+    if (days365)
         return 365 * HOURS_PER_DAY;
     return (gregorian_leap(y) ? 366 : 365) * HOURS_PER_DAY;
 }
 
-// Month lengths of the calendar for year y, kept in the saved table as the calendar rewrites it.
+int year_hours(const State& st, int y) {
+    return year_hours(st.LSC360, st.LSC365, y);
+}
+
+// Month lengths of the calendar for year y, kept in the saved table as the calendar rewrites it. The
+// whole table is set, so that a state that changes calendars (as tests do) never keeps the February of
+// another one.
 void set_months(State& st, int y) {
     auto& days = st.saved.get<SaveCalendar>().month_days;
-    if (st.LSC360) {
-        days.fill(30);
-    } else if (!st.LSC365) {
-        days[1] = gregorian_leap(y) ? 29 : 28;
-    }
+    for (int m = 1; m <= 12; ++m)
+        days[static_cast<std::size_t>(m - 1)] = month_days(st.LSC360, st.LSC365, y, m);
     auto& before = st.saved.get<SaveCalendar>().hours_before;
     before[0] = 0;
     for (int m = 0; m < 12; ++m)
@@ -41,10 +44,7 @@ void set_months(State& st, int y) {
 
 void date_to_hours(State& st, int year, int month, int day, int hour, int& hours) {
     set_months(st, year);
-    int sum = 0;
-    for (int y = 0; y < year; ++y)
-        sum += year_hours(st, y);
-    hours = sum + st.saved.get<SaveCalendar>().hours_before[month - 1] + HOURS_PER_DAY * (day - 1) + hour;
+    hours = calendar_hours(st.LSC360, st.LSC365, year, month, day, hour);
 }
 
 void hours_to_date(State& st, int hours, int& year, int& month, int& day, int& hour) {
@@ -96,6 +96,27 @@ int month_days(bool days360, bool days365, int year, int month) {
         return DAYS_360;
     const int days = SaveCalendar{}.month_days[static_cast<std::size_t>(month - 1)];
     return month == 2 && !days365 && gregorian_leap(year) ? days + 1 : days;
+}
+
+int calendar_hours(bool days360, bool days365, int year, int month, int day, int hour) {
+    int sum = 0;
+    for (int y = 0; y < year; ++y)
+        sum += year_hours(days360, days365, y);
+    for (int m = 1; m < month; ++m)
+        sum += HOURS_PER_DAY * month_days(days360, days365, year, m);
+    return sum + HOURS_PER_DAY * (day - 1) + hour;
+}
+
+int hours_at_time_origin(const State& st) {
+    return calendar_hours(st.LSC360, st.LSC365, TIME_ORIGIN_YEAR, TIME_ORIGIN_MONTH, TIME_ORIGIN_DAY, 0);
+}
+
+std::string_view cf_calendar(const State& st) {
+    if (st.LSC360)
+        return "360_day";
+    if (st.LSC365)
+        return "365_day";
+    return {};
 }
 
 void DATcnv(State& st, int& year, int& month, int& day, int& hour, int& hours, bool todate) {

@@ -202,7 +202,7 @@ NcFile create_file(State& st, const std::string& path, int format) {
 // Returns the status of leaving define mode, where the classic format refuses (NC_EVARSIZE) a file
 // whose variables it cannot place; nothing is written then.
 int write_description(State& st, int ncid, const std::string& path, Description& d, TextArg TIT_NC,
-                      bool& extras_ok) {
+                      std::string_view time_calendar, bool& extras_ok) {
     const std::size_t ndim = static_cast<std::size_t>(std::max(d.NdimNC, 0)) + 1;
     std::vector<int> dimid(ndim, -1), coordid(ndim, -1);
     handle_err(st, LABEL,
@@ -226,6 +226,8 @@ int write_description(State& st, int ncid, const std::string& path, Description&
     for (int j = 0; j <= d.NdimNC; ++j) {
         const int cid = coordid[static_cast<std::size_t>(j)];
         put_text(st, ncid, cid, "units", cut(d.UNIDIM(j)));
+        if (j == 0 && !time_calendar.empty())
+            put_text(st, ncid, cid, "calendar", time_calendar);
         put_text(st, ncid, cid, "long_name", cut(d.NAMDIM(j)));
         put_text(st, ncid, cid, "standard_name", cut(d.NAMDIM(j)));
     }
@@ -276,7 +278,8 @@ std::string local_time_text() {
 void ZNscreate(State& st, TextArg FNAMNC, TextArg TIT_NC, int NdimNC, std::span<const std::int32_t> NDFDIM,
                int MXdim, TextTable NAMDIM, TextTable UNIDIM, std::span<const float> VALDIM, int /*MX_var*/,
                int NvarNC, TextTable NAMENC, TextTable SDIMNC, TextTable UNITNC, TextTable LNAMNC, int NattNC,
-               TextTable NAMRAT, std::span<const std::int32_t> NVATNC, int& FILEid) {
+               TextTable NAMRAT, std::span<const std::int32_t> NVATNC, int& FILEid,
+               std::string_view time_calendar) {
     const NetcdfLock lock;
     zn_reset(st);
     Description d{NdimNC, NDFDIM, MXdim,  NAMDIM, UNIDIM, VALDIM, NvarNC,
@@ -290,12 +293,12 @@ void ZNscreate(State& st, TextArg FNAMNC, TextArg TIT_NC, int NdimNC, std::span<
     const std::string path = file_name(FNAMNC.view());
     NcFile file = create_file(st, path, 0); // closed again if the run stops before the file is handed over
     bool extras_ok = true;
-    int status = write_description(st, file.id(), path, d, TIT_NC, extras_ok);
+    int status = write_description(st, file.id(), path, d, TIT_NC, time_calendar, extras_ok);
     if (status == NC_EVARSIZE) {
         nc_abort(file.release()); // a new file left in define mode is removed
         restore_long_names(d, names);
         file = create_file(st, path, NC_64BIT_OFFSET);
-        status = write_description(st, file.id(), path, d, TIT_NC, extras_ok);
+        status = write_description(st, file.id(), path, d, TIT_NC, time_calendar, extras_ok);
         if (status == NC_NOERR)
             note_64bit_offset(st, file.id(), path);
     }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "netcdf/ZNparam.hpp"
 
@@ -23,11 +24,13 @@ namespace velkar {
 // The file is left open in data mode; FILEid is the caller's to write and close. It is classic unless a
 // variable would start past the classic offsets (2 GiB), then 64-bit offset, with a note on the log
 // naming the variable. A failure for want of room (a full disk, a quota, a file-size limit) names the
-// file on the log before the library's report.
+// file on the log before the library's report. A time_calendar given ("360_day", say) becomes the CF
+// "calendar" attribute of the time variable, which then follows its "units".
 void ZNscreate(State& st, TextArg FNAMNC, TextArg TIT_NC, int NdimNC, std::span<const std::int32_t> NDFDIM,
                int MXdim, TextTable NAMDIM, TextTable UNIDIM, std::span<const float> VALDIM, int MX_var,
                int NvarNC, TextTable NAMENC, TextTable SDIMNC, TextTable UNITNC, TextTable LNAMNC, int NattNC,
-               TextTable NAMRAT, std::span<const std::int32_t> NVATNC, int& FILEid);
+               TextTable NAMRAT, std::span<const std::int32_t> NVATNC, int& FILEid,
+               std::string_view time_calendar = {});
 
 // The local date and time as the C library's 24-character text, e.g. "Wed Jun 30 21:49:08 1993".
 std::string local_time_text();

@@ -9,6 +9,7 @@
 #include "fortio/input_file.hpp"
 #include "fortio/stop.hpp"
 #include "netcdf/ZNparam.hpp"
+#include "netcdf/ZNread.hpp"
 #include "netcdf/classic_size.hpp"
 
 namespace velkar {
@@ -201,6 +202,10 @@ std::vector<double> DatasetNc::missing_marks(int varid) const {
     for (const MissingMarks::Mark& m : velkar::missing_marks(id_, varid).marks)
         values.push_back(m.value);
     return values;
+}
+
+std::optional<std::string> DatasetNc::text_attribute(std::string_view name, std::string_view att) const {
+    return zn_text_attribute(id_, name, att);
 }
 
 } // namespace velkar

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -65,6 +66,8 @@ public:
     // The values that mark missing data in the variable, by the rule of every reader (missing_marks of
     // libZN): its numeric "_FillValue" and "missing_value", as many values as each holds.
     std::vector<double> missing_marks(int varid) const;
+    // The text of attribute `att` of variable `name` (zn_text_attribute): nothing when it is not there.
+    std::optional<std::string> text_attribute(std::string_view name, std::string_view att) const;
 
     void close();
     const std::string& path() const { return path_; }

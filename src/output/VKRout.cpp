@@ -171,9 +171,10 @@ struct RunDates {
 };
 RunDates run_dates(State& st) {
     RunDates r;
+    const int origin = hours_at_time_origin(st);
     for (int n = 1; n <= st.ITEmax; ++n) {
         int h = st.DATini + (n - 1) * st.DATstp;
-        r.time.push_back(static_cast<float>(h - VKR_HOURS_AT_1901_01_15));
+        r.time.push_back(static_cast<float>(h - origin));
         DATcnv(st, st.iyrDAT, st.mmaDAT, st.jdaDAT, st.jhuDAT, h, false);
         r.date.push_back(static_cast<float>(10000 * st.mmaDAT + 100 * st.jdaDAT + st.jhuDAT));
     }
@@ -215,7 +216,7 @@ NcFile create_file(State& st, const std::string& name, const std::string& title,
     const std::array<std::int32_t, 2> NVATNC = {2, 2};
     int id = -1;
     ZNscreate(st, name, title, CHECK_NDIM, NDFDIM, VKR_MAX_DATES, NAMDIM, UNIDIM, VALDIM, VKR_MAX_VARS, v.n,
-              v.NAMENC, v.SDIMNC, v.UNITNC, v.LNAMNC, 2, NAMRAT, NVATNC, id);
+              v.NAMENC, v.SDIMNC, v.UNITNC, v.LNAMNC, 2, NAMRAT, NVATNC, id, cf_calendar(st));
     return NcFile(id);
 }
 

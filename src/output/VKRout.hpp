@@ -4,8 +4,10 @@
 // variable list VKRvou.dat (working directory; created empty when missing) decides which of the fields
 // the writer offers the file holds: the static surface description in record 1, and the atmosphere and
 // surface state of every date as one record of the time axis ("HOURS since 1901-01-15 00:00:00", one
-// value per date of the run). The file is created at the first date, reopened, extended and closed at
-// every later one. The humidity written is the one the nested-model writer floored earlier in the date.
+// value per date of the run, the hours counted in the run's calendar, which a 360-day or 365-day run
+// names in the axis' "calendar" attribute). The file is created at the first date, reopened, extended
+// and closed at every later one. The humidity written is the one the nested-model writer floored earlier in
+// the date.
 //
 // Dimensions: "time" (the run's dates), "x" and "y" (the grid's axes: "m", "km" for the 2-D version
 // "Z2D"), "level" (the 30 sigma levels), "sector" (the 2 class slots), "soil" (7 levels). "TS" and "SW"
@@ -23,7 +25,6 @@ constexpr int VKR_MAX_DATES = 900;  // time values the check file foresees
 constexpr int VKR_MAX_VARS = 80;    // variables a list may declare
 constexpr int VKR_LONG_NAME_W = 25; // long-name column of VKRvou.dat
 constexpr std::string_view VKR_LIST_FILE = "VKRvou.dat";
-constexpr int VKR_HOURS_AT_1901_01_15 = 16664160; // the time axis' origin in the run's hour count
 
 // A field the writer offers: its name and the levels it hands over.
 struct VkrField {

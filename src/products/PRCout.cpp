@@ -131,6 +131,12 @@ int prc_hours_since_1901(const StartDate& d) {
     return d.hour + 24 * N;
 }
 
+int prc_start_time(const State& st, const StartDate& d) {
+    if (cf_calendar(st).empty())
+        return prc_hours_since_1901(d);
+    return st.DATini - hours_at_time_origin(st);
+}
+
 void prc_write_grid(State& st, int FILEid) {
     prc_write_field(st, FILEid, "lon", 1, st.VKRlon);
     prc_write_field(st, FILEid, "lat", 1, st.VKRlat);
@@ -180,7 +186,7 @@ int ProductFile::create(State& st, const Text<PRC_NAME_LEN>& name, std::string_v
     const std::array<std::int32_t, 2> NVATNC = {2, 2};
     int id = -1;
     ZNscreate(st, name, Text<90>(title), ndim_, NDFDIM, PRC_MAX_DATES, NAMDIM, UNIDIM, VALDIM, PRC_MAX_VARS,
-              nvar_, NAMENC, SDIMNC, UNITNC, LNAMNC, 2, NAMRAT, NVATNC, id);
+              nvar_, NAMENC, SDIMNC, UNITNC, LNAMNC, 2, NAMRAT, NVATNC, id, cf_calendar(st));
     return id;
 }
 
@@ -215,7 +221,7 @@ void PRCout(State& st) {
     accumulate(s.PR3, st.VKRpr3);
     accumulate(s.PR0, st.VKRpr0);
 
-    write_value(st, id, "time", r, static_cast<float>(prc_hours_since_1901(d) + (r - 1) * st.DATstp));
+    write_value(st, id, "time", r, static_cast<float>(prc_start_time(st, d) + (r - 1) * st.DATstp));
     write_value(st, id, "date", r, prc_date_value(st));
     prc_write_fields(st, id, r, {{"PR0", s.PR0}, {"PR1", s.PR1}, {"PR2", s.PR2}, {"PR3", s.PR3}});
     file.close(st, "ZNclose");

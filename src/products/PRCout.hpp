@@ -1,9 +1,10 @@
 #pragma once
 // The precipitation file of run mode 2: the four precipitation fields of PRCdes accumulated from the first
 // forcing interval of the run, in mm, one record per date, in one netCDF file per run named
-// <VKRdir><VKRmod>_DSG_<CCYY.MM.DD.HH of the start>.nc. The file is created at the first date, reopened
-// and extended at every later date and closed at the end of every call. Also the pieces the gust file
-// shares with it: the file name, the start date and the description handed to ZNscreate.
+// <VKRdir><VKRmod>_DSG_<CCYY.MM.DD.HH of the start>.nc, its time axis in hours since 1901-01-15 00h of the
+// run's calendar. The file is created at the first date, reopened and extended at every later date and
+// closed at the end of every call. Also the pieces the gust file shares with it: the file name, the start
+// date and the description handed to ZNscreate.
 
 #include <array>
 #include <cstdint>
@@ -72,6 +73,10 @@ void prc_write_fields(State& st, int FILEid, int record, std::initializer_list<P
 // forcing calendar).
 int prc_hours_since_1901(const StartDate& d);
 
+// The time value of the run's start in the precipitation file, hours since 1901-01-15 00h: in a 360-day
+// or 365-day run counted in its calendar, in a Gregorian one by prc_hours_since_1901 of the start date d.
+int prc_start_time(const State& st, const StartDate& d);
+
 // The description of a created file, in ZNscreate's tables: dimension 0 is "time"; then the dimensions and
 // the variables in the order they are added; the extra attributes "actual_range" and "[var]_range".
 class ProductFile {
@@ -82,7 +87,8 @@ public:
     // A variable on up to four dimensions, fastest first ("-" for none).
     void var(std::string_view name, std::array<std::string_view, 4> dims, std::string_view units,
              std::string_view long_name);
-    // Creates the file (replacing one of that name) and returns its id, open for writing.
+    // Creates the file (replacing one of that name) and returns its id, open for writing; its time axis
+    // names the run's calendar when it is not the Gregorian one.
     int create(State& st, const Text<PRC_NAME_LEN>& name, std::string_view title);
 
 private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -25,6 +26,9 @@ constexpr double SST_WEEK_MIDDLE = 3.5; // days from a record's time stamp to th
 // Days from year 0, January 1 to year 1, January 1, and on to January 14.
 constexpr float SST_YEAR_0_DAYS = 366.0f;
 constexpr float SST_DAYS_TO_14 = 13.0f;
+constexpr int SST_ORIGIN_YEAR = 1, SST_ORIGIN_MONTH = 1, SST_ORIGIN_DAY = 14; // of the file's own days
+constexpr double HOURS_PER_DAY = 24.0;
+constexpr double SECONDS_PER_DAY = 86400.0;
 constexpr float CENTI_TO_UNIT = 0.01f; // the file holds hundredths of degrees Celsius
 constexpr float KELVIN_0C = 273.15f;
 // Interpolated values may pass the record's extremes by rounding; one hundredth of a degree (the file's
@@ -33,16 +37,93 @@ constexpr float SST_RANGE_SLACK = 0.01f;
 // Sea temperatures any sea can hold, hundredths of a degree Celsius as the file stores them.
 constexpr ValueBounds SST_CENTI{.lo = -500.0f, .hi = 4500.0f, .after = " hundredths of a degree Celsius"};
 
-bool sst_leap_year(int y) {
-    return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
+// Hours from year 0, January 1, 00h to the date in the Gregorian calendar (year 0 a leap year).
+int sst_gregorian_hours(int year, int month, int day, int hour) {
+    return calendar_hours(false, false, year, month, day, hour);
 }
 
-// Days from year 0, January 1 to the first day of year y, Gregorian with year 0 a leap year.
-long sst_days_before_year(int y) {
-    if (y <= 0)
-        return 0;
-    const long p = y - 1;
-    return 366 + 365 * p + p / 4 - p / 100 + p / 400;
+// A reader of a units text, left to right.
+class UnitsText {
+public:
+    explicit UnitsText(std::string_view text) : t_(text) {}
+    bool at_end() const { return p_ == t_.size(); }
+    void skip_blanks() {
+        while (p_ < t_.size() && t_[p_] == ' ')
+            ++p_;
+    }
+    // The next word (up to a blank), in lower case.
+    std::string word() {
+        std::string w;
+        for (; p_ < t_.size() && t_[p_] != ' '; ++p_)
+            w += static_cast<char>(std::tolower(static_cast<unsigned char>(t_[p_])));
+        return w;
+    }
+    // A number of 1 to `most` digits; nothing (and nothing taken) otherwise.
+    std::optional<int> number(std::size_t most) {
+        std::size_t n = 0;
+        int v = 0;
+        while (p_ + n < t_.size() && n <= most && std::isdigit(static_cast<unsigned char>(t_[p_ + n])))
+            v = 10 * v + (t_[p_ + n++] - '0');
+        if (n == 0 || n > most)
+            return std::nullopt;
+        p_ += n;
+        return v;
+    }
+    // The fraction after a decimal point, if there is one (0 when there is none).
+    double fraction() {
+        double f = 0.0, scale = 0.1;
+        if (!take('.'))
+            return f;
+        for (; p_ < t_.size() && std::isdigit(static_cast<unsigned char>(t_[p_])); ++p_, scale /= 10.0)
+            f += scale * (t_[p_] - '0');
+        return f;
+    }
+    bool take(char c) {
+        if (p_ < t_.size() && (t_[p_] == c || std::tolower(static_cast<unsigned char>(t_[p_])) == c)) {
+            ++p_;
+            return true;
+        }
+        return false;
+    }
+    // The rest of the text, in lower case.
+    std::string rest() {
+        std::string r;
+        for (; p_ < t_.size(); ++p_)
+            r += static_cast<char>(std::tolower(static_cast<unsigned char>(t_[p_])));
+        return r;
+    }
+
+private:
+    std::string_view t_;
+    std::size_t p_ = 0;
+};
+
+// The time of day after a date, "h[:m[:s[.f]]]" then "Z" or "UTC", in seconds; nothing when the text
+// holds anything else. An empty text is midnight.
+std::optional<double> sst_time_of_day(UnitsText& u) {
+    double seconds = 0.0;
+    if (const std::optional<int> h = u.number(2)) {
+        if (*h > 23)
+            return std::nullopt;
+        seconds = 3600.0 * *h;
+        if (u.take(':')) {
+            const std::optional<int> m = u.number(2);
+            if (!m || *m > 59)
+                return std::nullopt;
+            seconds += 60.0 * *m;
+            if (u.take(':')) {
+                const std::optional<int> sec = u.number(2);
+                if (!sec || *sec > 59)
+                    return std::nullopt;
+                seconds += *sec + u.fraction();
+            }
+        }
+    }
+    u.skip_blanks();
+    const std::string zone = u.rest();
+    if (!zone.empty() && zone != "z" && zone != "utc")
+        return std::nullopt;
+    return seconds;
 }
 
 // A file whose variables do not have the data set's shape: the reader's failure line, status 3.
@@ -55,6 +136,23 @@ struct SstRecordRange {
     float hi = -std::numeric_limits<float>::infinity();
     bool holds(float v) const { return v >= lo - SST_RANGE_SLACK && v <= hi + SST_RANGE_SLACK; }
 };
+
+// The units of "time": none (or blank) count the file's own days; units that count no days or hours
+// since a date stop the run, naming them.
+SstTimeUnits sst_read_time_units(OutUnit& log, const DatasetNc& nc) {
+    std::string text = nc.text_attribute("time", "units").value_or("");
+    while (!text.empty() && (text.back() == '\0' || text.back() == ' '))
+        text.pop_back(); // some writers count a closing NUL into the text
+    if (text.find_first_not_of(' ') == std::string::npos)
+        return {};
+    const std::optional<SstTimeUnits> units = sst_time_units(text);
+    if (!units)
+        field_stop(log, nc.path(), field_variable("time"),
+                   "units \"" + text +
+                       "\" count no days or hours since a date (as \"days since 1800-01-01\" or \"hours "
+                       "since 1981-01-01 00:00:00\")");
+    return *units;
+}
 
 void sst_read_axes(OutUnit& log, DatasetNc& nc, SaveSST& s) {
     const int vlon = nc.var("lon");
@@ -73,14 +171,16 @@ void sst_read_axes(OutUnit& log, DatasetNc& nc, SaveSST& s) {
     for (int j = 1; j <= SST_NLAT; ++j)
         s.lat(j) = static_cast<float>(lat[static_cast<std::size_t>(j - 1)]);
     nc.axis_length(vtime, "time", SST_MOST_RECORDS);
+    const SstTimeUnits units = sst_read_time_units(log, nc);
     s.time = nc.read_doubles(vtime, "time");
     // Records out of order would make the bracket take two fields weeks apart.
     const std::string fault =
         axis_fault(s.time, std::numeric_limits<double>::infinity(), AxisOrder::increasing);
     if (!fault.empty())
         field_stop(log, nc.path(), field_variable("time"), fault);
+    // The half week is added to the file's own days.
     for (double& t : s.time)
-        t += SST_WEEK_MIDDLE;
+        t = units.origin_days + t / units.values_per_day + SST_WEEK_MIDDLE;
     // The mask (1 sea, 0 land) says where the values are judged.
     nc.expect_grid(vmask, "mask", SST_NLON, SST_NLAT);
     s.mask = nc.read_doubles(vmask, "mask");
@@ -197,13 +297,40 @@ void sst_store(State& st, const SaveSST& s, double a, const SstRecordRange& r1, 
 } // namespace
 
 float sst_time_of_date(int year, int month, int day, int hour) {
-    static constexpr int MONTH_DAYS[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    long days = sst_days_before_year(year);
-    for (int m = 1; m < month && m <= 12; ++m)
-        days += MONTH_DAYS[m - 1] + (m == 2 && sst_leap_year(year) ? 1 : 0);
-    days += day - 1;
-    const long hours = 24 * days + hour;
+    const int hours = sst_gregorian_hours(year, month, day, hour);
     return static_cast<float>(hours) / 24.0f - SST_YEAR_0_DAYS - SST_DAYS_TO_14;
+}
+
+std::optional<SstTimeUnits> sst_time_units(std::string_view units) {
+    UnitsText u(units);
+    u.skip_blanks();
+    const std::string unit = u.word();
+    SstTimeUnits r;
+    if (unit == "days" || unit == "day")
+        r.values_per_day = 1.0;
+    else if (unit == "hours" || unit == "hour")
+        r.values_per_day = HOURS_PER_DAY;
+    else
+        return std::nullopt;
+    u.skip_blanks();
+    if (u.word() != "since")
+        return std::nullopt;
+    u.skip_blanks();
+    const std::optional<int> y = u.number(4); // four digits keep the hour count within an int
+    const std::optional<int> m = y && u.take('-') ? u.number(2) : std::nullopt;
+    const std::optional<int> d = m && u.take('-') ? u.number(2) : std::nullopt;
+    if (!d || *m < 1 || *m > 12 || *d < 1 || *d > month_days(false, false, *y, *m))
+        return std::nullopt;
+    if (!u.at_end() && !u.take('t') && !u.take(' '))
+        return std::nullopt;
+    u.skip_blanks();
+    const std::optional<double> seconds = sst_time_of_day(u);
+    if (!seconds)
+        return std::nullopt;
+    const int hours = sst_gregorian_hours(*y, *m, *d, 0) -
+                      sst_gregorian_hours(SST_ORIGIN_YEAR, SST_ORIGIN_MONTH, SST_ORIGIN_DAY, 0);
+    r.origin_days = hours / HOURS_PER_DAY + *seconds / SECONDS_PER_DAY;
+    return r;
 }
 
 int sst_bracket(const std::vector<double>& time, double t) {

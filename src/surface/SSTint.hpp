@@ -1,6 +1,8 @@
 #pragma once
 // The weekly Reynolds sea-surface temperature of the current date over open water.
 
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "blocks/state.hpp"
@@ -46,16 +48,29 @@ struct SaveSST {
 // missing (any value of the "_FillValue" or "missing_value" of "sst", over land) are filled from their
 // neighbours before the interpolation; a nested point whose value still lies outside the range of a record's
 // valid values, or next to a cell the fill does not reach, keeps the values the forcing gave it. A date
-// outside the file's weeks changes nothing. A failure of the netCDF library stops the run with status 3;
-// values no such file holds stop it with status 1, naming the variable and the value: a "time" that is
-// not finite and strictly increasing, and, in the two records read, a value at a cell the "mask" marks
-// as sea (non-zero) that is neither such a mark nor -5 to 45 degrees Celsius.
+// outside the file's weeks changes nothing. "time" is read by its "units" (sst_time_units); a file
+// without them counts days since day 14 of year 1. A failure of the netCDF library stops the run with
+// status 3; values no such file holds stop it with status 1, naming the variable and the value: "units"
+// of "time" that count no days or hours since a date, a "time" that is not finite and strictly
+// increasing, and, in the two records read, a value at a cell the "mask" marks as sea (non-zero) that is
+// neither such a mark nor -5 to 45 degrees Celsius.
 void SSTint(State& st);
 
-// The date's time in the file's units (days since day 14 of year 1, year 0 a leap year), from its
-// date counted in the Gregorian calendar whatever the run's calendar, so the season is right in 365-
-// and 360-day runs; single precision as the file's time axis was matched with.
+// The date's time in days since day 14 of year 1 (year 0 a leap year), from its date counted in the
+// Gregorian calendar whatever the run's calendar, so the season is right in 365- and 360-day runs;
+// single precision as the file's time axis was matched with.
 float sst_time_of_date(int year, int month, int day, int hour);
+
+// The time axis of a "units" text "days since DATE" or "hours since DATE" (the unit in any case, also
+// "day" or "hour"; DATE as Y-M-D, optionally followed, after a blank or a "T", by the time h[:m[:s]] and
+// "Z" or "UTC"): a value v of the axis is the time origin_days + v / values_per_day in days since day 14
+// of year 1, DATE counted in the Gregorian calendar with year 0 a leap year. Nothing for any other text.
+// "days since 0001-01-14 00:00:00" gives the axis as the file holds it.
+struct SstTimeUnits {
+    double values_per_day = 1.0; // 1 for days, 24 for hours
+    double origin_days = 0.0;
+};
+std::optional<SstTimeUnits> sst_time_units(std::string_view units);
 
 // The record c (from 1) with time(c) <= t < time(c + 1), or 0 when no two records bracket t.
 int sst_bracket(const std::vector<double>& time, double t);

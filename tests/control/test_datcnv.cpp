@@ -90,6 +90,32 @@ TEST(DATcnv, Days365CountsFebruary29AsMarch1) {
     EXPECT_EQ(to_hours(*st, 2000, 2, 29, 0), to_hours(*st, 2000, 3, 1, 0));
 }
 
+// A state that converts a Gregorian leap-year date and then turns to 365-day years keeps no 29 February.
+TEST(DATcnv, Days365AfterAGregorianLeapYearHasNoFebruary29) {
+    auto st = std::make_unique<State>();
+    to_hours(*st, 2000, 3, 1, 0);
+    set_calendar(*st, Cal::Days365);
+    EXPECT_EQ(to_date(*st, to_hours(*st, 2000, 2, 28, 12) + 12), (Date{2000, 3, 1, 0}));
+}
+
+// The origin of the created files' time axes, 1901-01-15 00h, in each calendar's hour count.
+TEST(DATcnv, TimeOriginInEveryCalendar) {
+    struct Case {
+        Cal cal;
+        int hours;
+        const char* cf;
+    };
+    for (const Case& c :
+         {Case{Cal::Gregorian, 16664160, ""}, Case{Cal::Days365, 1901 * 8760 + 14 * 24, "365_day"},
+          Case{Cal::Days360, 1901 * 8640 + 14 * 24, "360_day"}}) {
+        auto st = std::make_unique<State>();
+        set_calendar(*st, c.cal);
+        EXPECT_EQ(hours_at_time_origin(*st), c.hours) << c.cf;
+        EXPECT_EQ(hours_at_time_origin(*st), to_hours(*st, 1901, 1, 15, 0)) << c.cf;
+        EXPECT_EQ(cf_calendar(*st), c.cf);
+    }
+}
+
 TEST(DATcnv, DayAndHourCountOnUnchecked) {
     auto st = std::make_unique<State>();
     EXPECT_EQ(to_hours(*st, 2000, 1, 32, 30), to_hours(*st, 2000, 2, 2, 6));

@@ -6,14 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <netcdf.h>
+
 #include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e_case.hpp"
 #include "output/include_texts.hpp"
+#include "support/cf_time.hpp"
 #include "support/nc_fixture.hpp"
 
 namespace velkar::e2e_checkfile {
@@ -277,6 +281,77 @@ TEST(CheckFile, IncludeFilesOfEachGrid) {
         const std::vector<float> x = nc_values(path, "x");
         ASSERT_EQ(x.size(), static_cast<std::size_t>(NX));
         EXPECT_FLOAT_EQ(x[1] - x[0], std::string(c.xy_units) == "km" ? 25.0f : 25000.0f);
+    }
+}
+
+// A 360-day run of the generated CM3 forcing, from 2000-02-29 00h.
+SharedRun check_run_360() {
+    return shared_run("checkfile-CM3", "--forcing CM3 --days 1 --check");
+}
+// The same forcing under the 365-day code CAN, from 2000-02-28 00h for a day: the February file's eight
+// records made those of 27 February 00h to 28 February 18h (the atmosphere as it was), so that the run
+// steps from 28 February 18h to 1 March 00h, the March file's record.
+SharedRun check_run_365() {
+    return shared_run("checkfile-CAN", "--forcing CM3 --days 2 --check", [](const fs::path& dir) {
+        set_record(dir, 15,
+                   "CAN                                                          | LSCcod : forcing model");
+        set_record(dir, 21, "2000 02 28 00");
+        set_record(dir, 22, "         1 00");
+        const std::string path = (dir / "input/LSC/CM3_200002.nc").string();
+        int id = -1;
+        ASSERT_EQ(nc_open(path.c_str(), NC_WRITE, &id), NC_NOERR);
+        std::vector<float> date, day, hour;
+        for (int n = 0; n < 8; ++n) {
+            day.push_back(static_cast<float>(27 + n / 4));
+            hour.push_back(static_cast<float>(6 * (n % 4)));
+            date.push_back(20000.0f + 100.0f * day.back() + hour.back());
+        }
+        for (const auto& [name, values] : {std::pair{"date", &date}, {"DAY", &day}, {"HOUR", &hour}}) {
+            int v = -1;
+            ASSERT_EQ(nc_inq_varid(id, name, &v), NC_NOERR);
+            ASSERT_EQ(nc_put_var_float(id, v, values->data()), NC_NOERR);
+        }
+        ASSERT_EQ(nc_close(id), NC_NOERR);
+    });
+}
+
+// The check file of a 360-day and of a 365-day run, read by a CF reader in the calendar its time axis
+// names (the tests' own, and ncdump's), dates its records as the run does: the dates the DATE variable
+// holds, from the start date of the control file.
+TEST(CheckFile, TimeAxisReadsAsTheRunsDatesInItsCalendar) {
+    using test::CfDate;
+    struct Case {
+        SharedRun run;
+        const char* name;
+        const char* calendar;
+        std::vector<CfDate> dates;
+        const char* ncdump_dates; // as ncdump -t prints them
+    };
+    const Case cases[] = {
+        {check_run_360(),
+         "VKR.2000.02.29.00.DEM.nc",
+         "360_day",
+         {{2000, 2, 29, 0}, {2000, 2, 29, 6}, {2000, 2, 29, 12}, {2000, 2, 29, 18}, {2000, 2, 30, 0}},
+         "\"2000-02-29\", \"2000-02-29 06\", \"2000-02-29 12\", \"2000-02-29 18\", \n    \"2000-02-30\""},
+        {check_run_365(),
+         "VKR.2000.02.28.00.DEM.nc",
+         "365_day",
+         {{2000, 2, 28, 0}, {2000, 2, 28, 6}, {2000, 2, 28, 12}, {2000, 2, 28, 18}, {2000, 3, 1, 0}},
+         "\"2000-02-28\", \"2000-02-28 06\", \"2000-02-28 12\", \"2000-02-28 18\", \n    \"2000-03-01\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_normal_end(c.run);
+        const std::string path = c.run.file(c.name);
+        EXPECT_EQ(test::nc_att_text(path, "time", "calendar"), c.calendar);
+        const std::vector<CfDate> dates = test::cf_axis_dates(path);
+        EXPECT_EQ(dates, c.dates);
+        std::vector<float> words;
+        for (const CfDate& d : dates)
+            words.push_back(static_cast<float>(10000 * d.month + 100 * d.day + d.hour));
+        EXPECT_EQ(nc_values(path, "DATE"), words);
+        EXPECT_NE(test::ncdump(path, "-t -v time").find(c.ncdump_dates), std::string::npos)
+            << test::ncdump(path, "-t -v time");
     }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "e2e_case.hpp"
+#include "support/cf_time.hpp"
 #include "support/nc_fixture.hpp"
 #include "tools/mkcase_rain.cpp"
 
@@ -40,6 +41,10 @@ SharedRun alpert_run() {
 }
 SharedRun gust_run() {
     return shared_run("wge-gusts", "--mode 3 --forcing NCP --days 1");
+}
+// The gusts of a 360-day forcing, from 2000-02-29 00h.
+SharedRun gust_run_360() {
+    return shared_run("wge-360", "--mode 3 --forcing CM3 --days 1");
 }
 
 // ncdump -h without the lines that change from run to run or with the fields: the creation time, the
@@ -297,6 +302,27 @@ TEST(GustFile, OneZeroRecordPerDateOnTheNestedGrid) {
     std::snprintf(extent, sizeof extent, "%7.2f and %7.2f", *lo, *hi);
     EXPECT_NE(r.run.out.find(extent), std::string::npos) << extent;
     EXPECT_EQ(count_of(r.run.out, " File : ZEB_WGE_2000.01.01.00.nc"), static_cast<std::size_t>(DATES));
+}
+
+// The gust file of a 360-day run counts its hours from 00h of the start day in the run's calendar and
+// names it: read by a CF reader in that calendar (the tests' own, and ncdump's), its records are the
+// run's dates, past 30 February.
+TEST(GustFile, TimeAxisOfA360DayRunReadsAsItsDates) {
+    using test::CfDate;
+    const SharedRun r = gust_run_360();
+    expect_normal_end(r);
+    const std::string path = r.file("ZEB_WGE_2000.02.29.00.nc");
+    EXPECT_EQ(test::nc_att_text(path, "time", "units"), "HOURS since 2000-02-29 00:00:00");
+    EXPECT_EQ(test::nc_att_text(path, "time", "calendar"), "360_day");
+    const std::vector<CfDate> dates = test::cf_axis_dates(path);
+    EXPECT_EQ(
+        dates,
+        (std::vector<CfDate>{
+            {2000, 2, 29, 0}, {2000, 2, 29, 6}, {2000, 2, 29, 12}, {2000, 2, 29, 18}, {2000, 2, 30, 0}}));
+    EXPECT_EQ(test::nc_values(path, "date"), (std::vector<float>{22900, 22906, 22912, 22918, 23000}));
+    EXPECT_NE(test::ncdump(path, "-t -v time").find("\"2000-02-29 18\", \n    \"2000-02-30\""),
+              std::string::npos)
+        << test::ncdump(path, "-t -v time");
 }
 
 } // namespace

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <netcdf.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -145,6 +148,57 @@ TEST(SoilsRun, ThreeSixtyDayRunFindsItsWeeks) {
     EXPECT_EQ(count_of(r.run.out, " Time steps :            3           4\n"), 5u) << r.run.out;
     EXPECT_EQ(r.run.out.find("No SST available"), std::string::npos);
     EXPECT_EQ(count_of(r.run.out, " 2-D fields : SWL1 - SWL2\n"), 5u);
+}
+
+// The generated SST file with its time axis rewritten in the units of other files: each value v, days
+// since 0001-01-14, becomes (v - the days from 0001-01-14 to the origin) x values_per_day.
+void rewrite_sst_time(const fs::path& dir, const std::string& units, std::chrono::year_month_day origin,
+                      double values_per_day) {
+    using namespace std::chrono;
+    const double origin_days =
+        static_cast<double>((sys_days{origin} - sys_days{year{1} / January / 14}).count());
+    const std::string path = (dir / "input/SST/sst_1981-2001_hanning.nc").string();
+    int id = -1, vt = -1;
+    std::size_t n = 0;
+    int dim = -1;
+    ASSERT_EQ(nc_open(path.c_str(), NC_WRITE, &id), NC_NOERR);
+    ASSERT_EQ(nc_inq_varid(id, "time", &vt), NC_NOERR);
+    ASSERT_EQ(nc_inq_vardimid(id, vt, &dim), NC_NOERR);
+    ASSERT_EQ(nc_inq_dimlen(id, dim, &n), NC_NOERR);
+    std::vector<double> t(n);
+    ASSERT_EQ(nc_get_var_double(id, vt, t.data()), NC_NOERR);
+    for (double& v : t)
+        v = (v - origin_days) * values_per_day;
+    ASSERT_EQ(nc_redef(id), NC_NOERR);
+    ASSERT_EQ(nc_put_att_text(id, vt, "units", units.size(), units.data()), NC_NOERR);
+    ASSERT_EQ(nc_enddef(id), NC_NOERR);
+    ASSERT_EQ(nc_put_var_double(id, vt, t.data()), NC_NOERR);
+    ASSERT_EQ(nc_close(id), NC_NOERR);
+}
+
+// The run of the soils case on an SST file whose time axis counts days since 1800 (as NOAA's files) or
+// hours since 1981 writes the nested model's files of the original byte for byte: the same weeks, the
+// same weights, the same temperatures.
+TEST(SoilsRun, SstTimeAxisInOtherUnitsGivesTheSameFiles) {
+    using namespace std::chrono;
+    const SharedRun own = soils_run();
+    const SharedRun days_1800 =
+        shared_run("soils-sst-days-1800", "--forcing NCP --sst --soil --days 1", [](const fs::path& dir) {
+            rewrite_sst_time(dir, "days since 1800-1-1 00:00:00", year{1800} / January / 1, 1.0);
+        });
+    const SharedRun hours_1981 =
+        shared_run("soils-sst-hours-1981", "--forcing NCP --sst --soil --days 1", [](const fs::path& dir) {
+            rewrite_sst_time(dir, "hours since 1981-01-01 00:00:00", year{1981} / January / 1, 24.0);
+        });
+    for (const SharedRun* r : {&days_1800, &hours_1981}) {
+        SCOPED_TRACE(r->dir.string());
+        expect_normal_end(*r, "VELKAR execution stopped normaly the 2/ 1/2000 at  6h.\n");
+        EXPECT_EQ(r->run.out.find("No SST available"), std::string::npos);
+        EXPECT_EQ(count_of(r->run.out, " Time steps :            3           4\n"),
+                  count_of(own.run.out, " Time steps :            3           4\n"));
+        for (const char* f : {"ZEBdyn.DAT", "ZEBlbc.DAT", "ZEBsol.DAT", "ZEBsvt.DAT", "ZEBsic.DAT"})
+            EXPECT_TRUE(read_text_file(r->file(f)) == read_text_file(own.file(f))) << f;
+    }
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "core/stop.hpp"
 #include "output/VKRout.hpp"
 #include "output_fixture.hpp"
+#include "support/calendar_runs.hpp"
 #include "support/expect_stop.hpp"
 #include "support/nc_fixture.hpp"
 
@@ -349,6 +350,21 @@ TEST_F(VKRoutRun, TimeAxisFromItsOrigin) {
     EXPECT_EQ(nc_values("VKR.1901.01.15.00.TST.nc", "time"), (std::vector<float>{0.0f, 6.0f, 12.0f}));
     EXPECT_EQ(test::nc_att_text("VKR.1901.01.15.00.TST.nc", "", "title"),
               "VELKAR output - Mod: ZEB - Exp: TST - 1901/01/15/00");
+}
+
+// The time axis counts the hours since 1901-01-15 00h of the run's calendar, which a 360-day or 365-day
+// run names, so that a CF reader dates every record as the run does; a Gregorian run names none.
+TEST_F(VKRoutRun, TimeAxisReadsAsTheRunsDatesInItsCalendar) {
+    test::write_lines("VKRvou.dat", {list_line("DATE", {"time"}, "MMDDHH", "Date")});
+    for (const test::CalendarRun& c : test::calendar_runs()) {
+        auto s = check_state(1);
+        State& st = *s;
+        test::start_calendar_run(st, c);
+        const std::string name = vkrout_file_name(st);
+        run_all(st);
+        test::expect_run_dates(name, c, "DATE");
+        EXPECT_EQ(test::nc_att_text(name, "time", "units"), "HOURS since 1901-01-15 00:00:00");
+    }
 }
 
 TEST_F(VKRoutRun, NameUnderTheOutputDirectory) {

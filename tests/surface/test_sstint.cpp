@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,7 @@ constexpr short SST_FILL = -32768;
 
 struct SstFile {
     std::vector<double> stamps; // the file's time values, days (before the half-week shift)
+    std::optional<std::string> units = "days since 0001-01-14"; // of "time"; none: no attribute
     std::string marker = "_FillValue";
     std::vector<double> marks = {SST_FILL}; // the values of a marker other than "_FillValue"
     std::function<double(double, double, int)> celsius = sst_sea_celsius;
@@ -67,10 +70,10 @@ struct SstFile {
         nc.axis("lon", test::ramp(0.5f, 1.0f, 360), "degrees_east")
             .axis("lat", test::ramp(-89.5f, 1.0f, 180), "degrees_north")
             .dim("time", nt)
-            .var("time", {"time"}, time, NC_DOUBLE)
-            .units("days since 0001-01-14")
-            .var("mask", {"lon", "lat"}, mask, NC_SHORT)
-            .var("sst", {"lon", "lat", "time"}, sst, NC_SHORT);
+            .var("time", {"time"}, time, NC_DOUBLE);
+        if (units)
+            nc.units(*units);
+        nc.var("mask", {"lon", "lat"}, mask, NC_SHORT).var("sst", {"lon", "lat", "time"}, sst, NC_SHORT);
         if (marker == "_FillValue")
             nc.fill_value(SST_FILL);
         else
@@ -356,6 +359,110 @@ TEST_F(SstTest, ValuesNoSstFileHoldsStop) {
                                     c.err + "\n");
         }
     }
+}
+
+// Days from 0001-01-14 (the origin of the file's own days) to y-m-d, proleptic Gregorian as std::chrono
+// counts them.
+double days_from_origin(int y, unsigned m, unsigned d) {
+    using namespace std::chrono;
+    return static_cast<double>(
+        (sys_days{year{y} / month{m} / day{d}} - sys_days{year{1} / January / 14}).count());
+}
+
+// The same weeks with their time axis in other units, as NOAA's files ("days since 1800-1-1 00:00:00")
+// and others give it, or without units: every date finds the same records with the same weights, and
+// so the same temperatures at every point.
+TEST_F(SstTest, TimeAxisInOtherUnitsGivesTheSameTemperatures) {
+    const std::vector<double> own = sst_weekly(T_2000_01_01 - 14.0, 6);
+    struct Case {
+        const char* label;
+        std::optional<std::string> units;
+        double origin_days, values_per_day;
+    };
+    const Case cases[] = {
+        {"the generator's units", "days since 0001-01-14 00:00:00", 0.0, 1.0},
+        {"no units", std::nullopt, 0.0, 1.0},
+        {"days since 1800", "days since 1800-1-1 00:00:00", days_from_origin(1800, 1, 1), 1.0},
+        {"hours since 1981", "hours since 1981-01-01", days_from_origin(1981, 1, 1), 24.0},
+        {"hours since 1999-12-31 12h", "HOURS since 1999-12-31T12:00:00Z",
+         days_from_origin(1999, 12, 31) + 0.5, 24.0},
+    };
+    std::vector<std::vector<float>> sst_of_case, st_of_case;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        SstFile f{own};
+        for (double& t : f.stamps)
+            t = (t - c.origin_days) * c.values_per_day;
+        f.units = c.units;
+        f.write(dir.path().string());
+        for (const int after : {0, 84, 180}) {
+            at_date(2000, 1, 1, 0);
+            st.DAT_H += after;
+            st.out.clear_captured();
+            st.VKR_st.fill(250.0f);
+            st.VKRsst.fill(260.0f);
+            SSTint(st);
+            EXPECT_EQ(time_steps(), pair(after < 168 ? 3 : 4, after < 168 ? 4 : 5)) << after;
+            sst_of_case.emplace_back(st.VKRsst.begin(), st.VKRsst.end());
+            st_of_case.emplace_back(st.VKR_st.begin(), st.VKR_st.end());
+        }
+    }
+    for (std::size_t k = 3; k < sst_of_case.size(); ++k) {
+        EXPECT_EQ(sst_of_case[k], sst_of_case[k % 3]) << cases[k / 3].label;
+        EXPECT_EQ(st_of_case[k], st_of_case[k % 3]) << cases[k / 3].label;
+    }
+}
+
+// Units that count no days or hours since a date stop the run naming the file, "time" and the units,
+// before any value is read.
+TEST_F(SstTest, UnitsOfAnotherKindStop) {
+    for (const char* units :
+         {"fortnights since 1800-01-01", "days", "days after 1800-01-01", "days since 1800-13-01",
+          "days since 1801-02-29", "hours since 1981-01-01 24:00:00", "days since 1800-01-01 00:00:00 +01:00",
+          "seconds since 1970-01-01"}) {
+        SCOPED_TRACE(units);
+        SstFile f{sst_weekly(T_2000_01_01 - 14.0, 6)};
+        f.units = units;
+        f.write(dir.path().string());
+        at_date(2000, 1, 1, 0);
+        const test::StopSeen seen = test::run_catching_stop(st.out, [&] { SSTint(st); });
+        ASSERT_TRUE(seen.stopped);
+        EXPECT_EQ(seen.status, 1);
+        EXPECT_EQ(seen.err, "Error: file \"" + dir.path().string() +
+                                "/sst_1981-2001_hanning.nc\", variable " + "\"time\": units \"" + units +
+                                "\" count no days or hours since a date (as \"days since 1800-01-01\" or " +
+                                "\"hours since 1981-01-01 00:00:00\")\n");
+    }
+}
+
+// The forms of the units: the unit in any case and number, the date's fields with or without their
+// zeros, a time of day to the second after a blank or "T", "Z" or "UTC" after it.
+TEST(SstTime, UnitsGiveTheOriginInTheFilesOwnDays) {
+    struct Case {
+        const char* units;
+        double values_per_day, origin_days;
+    };
+    const Case cases[] = {
+        {"days since 0001-01-14 00:00:00", 1.0, 0.0},
+        {"days since 0001-01-14", 1.0, 0.0},
+        {"Day since 1-1-15", 1.0, 1.0},
+        {"hours since 0001-01-15 12:00", 24.0, 1.5},
+        {"hours since 0001-01-14 06", 24.0, 0.25},
+        {"  days  since 0001-01-14 00:00:30.0 UTC", 1.0, 30.0 / 86400.0},
+        {"days since 1800-1-1 00:00:00", 1.0, days_from_origin(1800, 1, 1)},
+        {"days since 2000-03-01T00:00:00Z", 1.0, days_from_origin(2000, 3, 1)},
+        {"hours since 0000-01-01 00:00:00", 24.0, -379.0}, // year 0 is a leap year
+    };
+    for (const Case& c : cases) {
+        const std::optional<SstTimeUnits> u = sst_time_units(c.units);
+        ASSERT_TRUE(u.has_value()) << c.units;
+        EXPECT_EQ(u->values_per_day, c.values_per_day) << c.units;
+        EXPECT_NEAR(u->origin_days, c.origin_days, 1e-9) << c.units;
+    }
+    for (const char* units : {"", "since 1800-01-01", "days since", "days since 1800", "days since 1800-01",
+                              "days since 1800-02-30", "days since 1800-01-01 12:60",
+                              "days since 1800-01-01x", "days since 10000-01-01", "minutes since 1800-01-01"})
+        EXPECT_FALSE(sst_time_units(units).has_value()) << units;
 }
 
 // A missing data set stops the run with the reader's line and status 3.
