@@ -166,14 +166,18 @@ TEST_P(BothOrders, StandardAtmosphereGivesItsTemperaturesAndHeights) {
 
 INSTANTIATE_TEST_SUITE_P(VERint, BothOrders, ::testing::Values(1, 3));
 
-// Over a mountain a pressure level lies below the surface (888.6 hPa under 880), its coordinate beyond
-// the surface's, its values extrapolated: the spline, whose knots must increase, leaves it out and
-// follows the column above the ground; the broken line brackets past it, as it always has.
+// Over a mountain two pressure levels lie below the surface (888.6 and 1000 hPa under 880 hPa), their
+// values extrapolated, the lower one moved up to the surface pressure by the surface-bound family: the
+// spline, whose knots must increase, leaves out both and follows the column above the ground; below the
+// lowest level above the ground it takes the broken line's value, which brackets past them as it always
+// has.
 TEST_F(LevelHalf, PressureLevelBelowTheGround) {
+    constexpr double ps = 88.0;
     const auto theta = [](double x) { return 300.0 - 20.0 * x + 40.0 * x * x; };
+    const auto under = [&](double x, double p) { return x > 0.0 || p == ps; };
     const ForcingFile f = ncep_column(
         [](double x, double) { return static_cast<float>(-4.0 * x); },
-        [&](double x, double) { return static_cast<float>(theta(x) + (x > 0.0 ? 20.0 : 0.0)); }, 88.0);
+        [&](double x, double p) { return static_cast<float>(theta(x) + (under(x, p) ? 20.0 : 0.0)); }, ps);
     st.VERint = 3;
     run(f);
     const float x38 = vertical_coordinate(st.INT__p(5, 5, 38), st.INT_sp(5, 5));
@@ -185,9 +189,11 @@ TEST_F(LevelHalf, PressureLevelBelowTheGround) {
         for (int i = 1; i <= mx; i += 19) {
             for (int k = 1; k <= mz; ++k) {
                 const double x = st.VKR_zc(i, j, k);
-                EXPECT_NEAR(spline_pt(i, j, k), theta(x), 0.25) << i << " " << j << " " << k;
                 if (x < x38) {
+                    EXPECT_NEAR(spline_pt(i, j, k), theta(x), 0.25) << i << " " << j << " " << k;
                     EXPECT_NEAR(st.VKR_pt(i, j, k), theta(x), 0.5) << i << " " << j << " " << k;
+                } else {
+                    EXPECT_EQ(spline_pt(i, j, k), st.VKR_pt(i, j, k)) << i << " " << j << " " << k;
                 }
             }
         }
