@@ -314,6 +314,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadSoilWater{"a mark that no land point takes", 1.0e21f, false, true, nullptr},
                       BadSoilWater{"a value far beyond saturation, clamped", 2.0f, false, false, nullptr,
                                    1.0},
+                      BadSoilWater{"0.5, above ECMWF's saturated 0.47", 0.5f, false, false, nullptr,
+                                   (0.2499 * 0.5 + 0.7501 * 0.235) / 0.47},
                       BadSoilWater{"sound values", 0.235f, false, false, nullptr}),
     [](const ::testing::TestParamInfo<BadSoilWater>& i) { return "case" + std::to_string(i.index); });
 
