@@ -1,11 +1,15 @@
 #include "forcing/SVTpar.hpp"
 
 #include <cmath>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "forcing/LSCvar.hpp"
+#include "fortio/field_checks.hpp"
 #include "fortio/stop.hpp"
 #include "interp/INTERp.hpp"
+#include "netcdf/ZNread.hpp"
 
 namespace velkar {
 
@@ -96,10 +100,81 @@ void svt_surface_temperature(State& st) {
     });
 }
 
-// Soil water that is not a number would end as a soil wetness of NaN in the nested model's files.
+// Soil water as read: finite and below the missing marks. Finite values beyond a layer's bounds are
+// real (and clamped by the wetness step).
+constexpr ValueBounds SVT_SOIL_WATER_READ{
+    .hi = MISSING_MARKS_FROM, .hi_refused = true, .after = ": a missing mark"};
+
+// A forcing point whose soil water is no value.
+struct SvtBadPoint {
+    int i, j;
+};
+
+// Why the soil water v read from a variable with the missing marks `marks` is no value, or "": not
+// finite, a missing mark of the program's, or (unpacked: a packed read stores its marks as 1e21) one
+// of the variable's own marks.
+std::string svt_soil_water_fault(float v, const MissingMarks& marks, bool packed) {
+    std::string fault = SVT_SOIL_WATER_READ.fault(v);
+    if (!fault.empty() || packed)
+        return fault;
+    for (const MissingMarks::Mark& m : marks.marks) {
+        if (static_cast<float>(m.value) == v)
+            return message_number(v) + " is its " + m.attribute + ": a missing mark";
+    }
+    return "";
+}
+
+// True when the horizontal step of field v onto the nested grid, made again on the field that is 1 at
+// the first n points of bad and 0 elsewhere, reaches a nested land point: the step is linear in the
+// field, so it then takes one of those points into the soil water of the land. The grids are those
+// just interpolated, so the step neither reports nor stops, nor builds anything anew.
+bool svt_reaches_land(State& st, const std::vector<SvtBadPoint>& bad, std::size_t n, Array2<float>& marked,
+                      Array2<float>& out) {
+    SaveSoilInit& w = st.saved.get<SaveSoilInit>();
+    marked.fill(0.0f);
+    for (std::size_t b = 0; b < n; ++b)
+        marked(bad[b].i, bad[b].j) = 1.0f;
+    out.fill(0.0f);
+    inthor(st, st.HORint, w.LSC__XS, w.LSC__YS, marked, st.LSCsph, st.VKRlon, st.VKRlat, out, st.LSCreg,
+           w.POS_OX, w.POS_OY);
+    bool reached = false;
+    svt_each_point(
+        [&](int i, int j) { reached = reached || (svt_land_point(st, i, j) && out(i, j) != 0.0f); });
+    return reached;
+}
+
+// The soil water v of `name` as read, just interpolated: a value that is not finite or a missing mark
+// at a forcing point that the interpolation takes into a nested land point stops the run naming the
+// file, the variable, the record and the first such point (i fastest). Other points are not looked at:
+// land-only archives mark the sea as missing, and the soil step gives water and ice saturated soil.
+void svt_check_read_soil_water(State& st, int FILEid, const std::string& name, const Array2<float>& v) {
+    const MissingMarks marks = zn_missing_marks(FILEid, name);
+    const bool packed = zn_packing_step(FILEid, name).has_value();
+    std::vector<SvtBadPoint> bad;
+    for (int j = 1; j <= st.LSCnj; ++j)
+        for (int i = 1; i <= st.LSCni; ++i)
+            if (!svt_soil_water_fault(v(i, j), marks, packed).empty())
+                bad.push_back({i, j});
+    Array2<float> marked = v, out{{mx, my}};
+    if (bad.empty() || !svt_reaches_land(st, bad, bad.size(), marked, out))
+        return;
+    // The fewest first points that reach the land: the last of them is the first that does.
+    std::size_t lo = 0, hi = bad.size(); // the first lo do not reach it, the first hi do
+    while (hi - lo > 1) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        (svt_reaches_land(st, bad, mid, marked, out) ? hi : lo) = mid;
+    }
+    const SvtBadPoint p = bad[hi - 1];
+    field_stop(st.out, nc_file_path(FILEid),
+               field_variable(name) + ", " + field_record(st.LSCtim) + ", " + field_point(p.i, p.j),
+               svt_soil_water_fault(v(p.i, p.j), marks, packed));
+}
+
+// Soil water that is not a number at a land point (a weight of 0 on an infinity gives one) would end as
+// a soil wetness of NaN in the nested model's files; other points get saturated soil whatever it is.
 void svt_check_soil_water(State& st, const Array2<float>& v, const std::string& name) {
     svt_each_point([&](int i, int j) {
-        if (std::isnan(v(i, j)))
+        if (svt_land_point(st, i, j) && std::isnan(v(i, j)))
             stop(st.out, {{"Soil water " + name + " of " + std::string(st.LSCfil.trimmed()) +
                                " is not a number at nested point",
                            i, j},
@@ -136,10 +211,12 @@ void svt_forcing_soil_water(State& st) {
     lsc_read(st, id, top, 1, w.LSC_SWS, w.LSC1DXS, w.LSC1DYS);
     inthor(st, st.HORint, w.LSC__XS, w.LSC__YS, w.LSC_SWS, st.LSCsph, st.VKRlon, st.VKRlat, w.INT_SW,
            st.LSCreg, w.POS_OX, w.POS_OY);
+    svt_check_read_soil_water(st, id, top, w.LSC_SWS);
     st.out.fmt("(A,A)", {" - ", deep});
     lsc_read(st, id, deep, 1, w.LSCDSWS, w.LSC1DXS, w.LSC1DYS);
     inthor(st, st.HORint, w.LSC__XS, w.LSC__YS, w.LSCDSWS, st.LSCsph, st.VKRlon, st.VKRlat, w.INTDSW,
            st.LSCreg, w.POS_OX, w.POS_OY);
+    svt_check_read_soil_water(st, id, deep, w.LSCDSWS);
     file.close(st, "ZNclose");
     svt_check_soil_water(st, w.INT_SW, top);
     svt_check_soil_water(st, w.INTDSW, deep);

@@ -34,7 +34,10 @@ SoilWaterLimits soil_water_limits(int texture);
 // of height) and the soil wetness VKR_sw (saturated off land; on land between the texture's dry and
 // saturated values by the relative wetness of the forcing's soil water, SWLlsc, or the imposed SWLimp
 // percent, clamped to 0 .. 1). Reads the forcing file LSCfil, record LSCtim, that VKRint read for the
-// date. A land point of a texture outside 0 .. 12, or soil water that is not a number, stops the run.
+// date. A land point of a texture outside 0 .. 12 stops the run, and so does forcing soil water that is
+// not finite or a missing mark (1e20 and more, the variable's _FillValue or missing_value) at a forcing
+// point that the interpolation takes into a nested land point, naming the file, variable, record and
+// point.
 void SVTpar(State& st);
 
 } // namespace velkar

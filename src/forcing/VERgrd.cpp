@@ -211,6 +211,13 @@ void VERgrd(State& st, std::string_view LSCcode, std::string_view VKRcode, int F
         CPLvgd(st, false, klev, nlev, FILEid, ps, x, sig, p);
 }
 
+bool surface_level_below_ground(const State& st, std::string_view LSCcode, int nlev, float ps) {
+    if (!is(LSCcode, "NCP"))
+        return false;
+    const PressureLevels& c = st.saved.get<SaveForcing>().plev;
+    return c.nlev == nlev && nlev >= 1 && c.values[static_cast<std::size_t>(nlev - 1)] / HPA_PER_KPA > ps;
+}
+
 ForcingLevel::ForcingLevel(State& st, std::string_view LSCcode, int FILEid, int k, int nlev,
                            std::span<float> sig)
     : st_(st), code_(LSCcode), FILEid_(FILEid), k_(k), nlev_(nlev), sig_(sig) {

@@ -107,6 +107,13 @@ void LMDvgd(State& st, int FILEid, int klev, int nlev, float ps, std::span<float
 // The 12 pressure levels of the regular output grid; any other level count stops the run.
 void GRAvgd(State& st, int FILEid, int klev, int nlev, float ps, std::span<float> p, std::span<float> x);
 
+// True when the surface point of a forcing column over a surface of ps kPa holds the values of a level
+// below the ground: the surface-bound family ("NCP") moves its lowest level to the surface pressure
+// whatever that level's own pressure, so where the ground lies above that level (1000 hPa under a
+// mountain) its values are the forcing's extrapolation under the ground. The level values are those
+// the last VERgrd call for the code read; it reads nothing and changes nothing.
+bool surface_level_below_ground(const State& st, std::string_view LSCcode, int nlev, float ps);
+
 // x(k) = interpolation coordinate of p(k) in a column of surface pressure ps, k = 1..n + 1.
 void VERhyb(int n, float ps, std::span<const float> p, std::span<float> x);
 

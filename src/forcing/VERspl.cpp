@@ -5,7 +5,7 @@
 
 namespace velkar {
 
-int choose_spline_knots(std::span<const float> z, std::span<const float> p, int n,
+int choose_spline_knots(std::span<const float> z, std::span<const float> p, int n, bool surface_from_below,
                         std::span<std::int32_t> idx, std::span<float> zk) {
     const float zs = z[static_cast<std::size_t>(n - 1)];
     int m = 0;
@@ -14,12 +14,17 @@ int choose_spline_knots(std::span<const float> z, std::span<const float> p, int 
         zk[static_cast<std::size_t>(m)] = z[static_cast<std::size_t>(k)];
         ++m;
     };
+    // A level below the ground means the lowest level, whose values the surface point repeats (or
+    // which a surface-bound family moved to the surface), lies below it too.
+    bool underground = surface_from_below;
+    for (int k = 0; k < n - 1; ++k)
+        underground = underground || z[static_cast<std::size_t>(k)] > zs;
     for (int k = 0; k < n - 1; ++k) {
         const float zz = z[static_cast<std::size_t>(k)];
-        if (zz <= zs && (m == 0 || zz > zk[static_cast<std::size_t>(m - 1)]))
+        if ((underground ? zz < zs : zz <= zs) && (m == 0 || zz > zk[static_cast<std::size_t>(m - 1)]))
             keep(k);
     }
-    if (m == 0 || zs > zk[static_cast<std::size_t>(m - 1)])
+    if (m == 0 || (!underground && zs > zk[static_cast<std::size_t>(m - 1)]))
         keep(n - 1);
     // Upward from the lowest knot, which always stays: a knot within 1 hPa of the kept one below it goes.
     int top = m - 1; // the lowest kept knot, moving up
@@ -51,9 +56,22 @@ bool spline_may_stop(std::span<const float> zk, int m) {
     return false;
 }
 
-float spline_or_linear(float s, std::span<const float> fk, int m, float linear) {
-    const auto [lo, hi] = std::minmax_element(fk.begin(), fk.begin() + m);
-    if (std::isfinite(s) && s >= *lo && s <= *hi)
+float spline_or_linear(float s, std::span<const float> zk, std::span<const float> fk, int m, float x,
+                       float linear) {
+    // The first knot above x (the knots increase); x below the lowest knot has no bracketing pair.
+    const auto above = std::upper_bound(zk.begin(), zk.begin() + m, x);
+    if (above == zk.begin())
+        return linear;
+    const auto hi = static_cast<std::size_t>(above - zk.begin());
+    const bool at_top = hi == static_cast<std::size_t>(m);
+    if (at_top && x != zk[hi - 1])
+        return linear;
+    // x at the highest knot itself takes that knot and the one below it.
+    const std::size_t upper = at_top ? hi - 1 : hi;
+    if (upper == 0)
+        return linear;
+    const float a = fk[upper - 1], b = fk[upper];
+    if (std::isfinite(s) && s >= std::fmin(a, b) && s <= std::fmax(a, b))
         return s;
     return linear;
 }

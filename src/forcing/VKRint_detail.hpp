@@ -96,6 +96,12 @@ void add_species(State& st, Source& from, const Text<7>& name, int k, Array2<flo
     for_forcing(st, [&](int i, int j) { sum(i, j) = sum(i, j) + st.LSC_xu(i, j); });
 }
 
+// The cooling rule on forcing level k after its thermodynamic pass: the temperature 2 K lower at every
+// forcing point at the same relative humidity (LSC_rh), the humidity and potential temperature that
+// follow, stored again as level k of INT__q and INT_pt, and the line "WARNING: tt -2°C". A date's
+// atmosphere does not depend on its day of the month: nothing in the run calls it.
+void cool_level(State& st, int k);
+
 // The steps after the surface fields: the forcing levels, the vertical interpolation with its surface
 // rules and 600 hPa correction, the derived fields.
 void forcing_levels(State& st, LevelSource& levels);

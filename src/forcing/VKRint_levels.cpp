@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "control/DATcnv.hpp"
 #include "core/parallel.hpp"
 #include "forcing/LSCvar.hpp"
 #include "forcing/VERgrd.hpp"
@@ -29,19 +28,8 @@ namespace {
 
 constexpr float HUMIDITY_FACTOR = 1.015f; // the forcing humidity is raised by 1.5 percent
 constexpr float HUMIDITY_PERCENT = 1.5f;
-constexpr float COOLING_K = 2.0f; // the cooling rule lowers the temperature, keeping relative humidity
-constexpr int COOLING_FIRST_DAY = 9;
-constexpr int COOLING_LAST_DAY = 15;
+constexpr float COOLING_K = 2.0f;        // the cooling rule lowers the temperature, keeping relative humidity
 constexpr float ROTATION_MIN_DX = 0.01f; // m: a grid without spacing keeps east/north winds
-
-// The cooling rule fires on days 9 to 15 of the date being processed (its day, not the one another
-// routine left in the shared date).
-bool cooling_day(State& st) {
-    int year = 0, month = 0, day = 0, hour = 0;
-    int hours = st.DAT_H;
-    DATcnv(st, year, month, day, hour, hours, false);
-    return day >= COOLING_FIRST_DAY && day <= COOLING_LAST_DAY;
-}
 
 // The east wind of level k on the nested grid, into INTMP2 (the axes come with the component, so a
 // staggered u grid is respected).
@@ -128,22 +116,15 @@ template <typename F> void for_levels(const State& st, F f) {
         f(k);
 }
 
-// One pass over the forcing points of level k: pressure, humidity factor, the cooling rule, potential
-// temperature and relative humidity.
-void thermodynamics(State& st, int FILEid, int k, bool cool) {
+// One pass over the forcing points of level k: pressure, humidity factor, potential temperature and
+// relative humidity.
+void thermodynamics(State& st, int FILEid, int k) {
     ForcingLevel level(st, st.LSCcod.view(), FILEid, k, st.LSCnk, st.LSCsig.span());
     const auto point = [&](int i, int j) {
         const float p = level(st.LSC_sp(i, j));
-        float T = st.LSC__t(i, j);
-        float q = st.LSC__q(i, j) * HUMIDITY_FACTOR;
-        float qs = qsat(T, p);
-        if (cool) {
-            const float rh = q / qs;
-            T = T - COOLING_K;
-            qs = qsat(T, p);
-            q = rh * qs;
-            st.LSC__t(i, j) = T;
-        }
+        const float T = st.LSC__t(i, j);
+        const float q = st.LSC__q(i, j) * HUMIDITY_FACTOR;
+        const float qs = qsat(T, p);
         st.LSC__p(i, j) = p;
         st.LSC__q(i, j) = q;
         st.LSC_pt(i, j) = T * std::pow(REF_P / p, KAPPA);
@@ -159,16 +140,14 @@ void thermodynamics(State& st, int FILEid, int k, bool cool) {
     for_nested([&](int i, int j) { st.INT__p(i, j, k) = level(st.INT_sp(i, j)); });
 }
 
-void forcing_level(State& st, const std::vector<LevelRead>& reads, LevelSource& src, int k, bool cool) {
+void forcing_level(State& st, const std::vector<LevelRead>& reads, LevelSource& src, int k) {
     SaveForcing& w = st.saved.get<SaveForcing>();
     // The levels of a large forcing window take seconds: a stop signal ends the run between them too.
     stop_if_signalled(st.out);
     log_level(st, k);
     for (const LevelRead& r : reads)
         r.step(st, src, *r.name, k);
-    thermodynamics(st, src.file(), k, cool);
-    if (cool)
-        st.out.list({"WARNING: tt -2\u00b0C"});
+    thermodynamics(st, src.file(), k);
     store_level(st, st.LSC__q, k, st.INT__q);
     store_level(st, st.LSC_pt, k, st.INT_pt);
     if (st.CORzz6) {
@@ -229,6 +208,21 @@ void store_level(State& st, const Array2<float>& v, int k, Array3<float>& column
     put2D3(st, st.saved.get<SaveForcing>().INTMP1, k, column);
 }
 
+void cool_level(State& st, int k) {
+    for_forcing(st, [&](int i, int j) {
+        const float p = st.LSC__p(i, j);
+        const float rh = st.LSC__q(i, j) / qsat(st.LSC__t(i, j), p);
+        const float T = st.LSC__t(i, j) - COOLING_K;
+        st.LSC_rh(i, j) = rh;
+        st.LSC__t(i, j) = T;
+        st.LSC__q(i, j) = rh * qsat(T, p);
+        st.LSC_pt(i, j) = T * std::pow(REF_P / p, KAPPA);
+    });
+    store_level(st, st.LSC__q, k, st.INT__q);
+    store_level(st, st.LSC_pt, k, st.INT_pt);
+    st.out.list({"WARNING: tt -2\u00b0C"});
+}
+
 void forcing_levels(State& st, LevelSource& levels) {
     if (adds_cloud_water(st)) {
         st.out.list({});
@@ -237,9 +231,8 @@ void forcing_levels(State& st, LevelSource& levels) {
     st.out.list({"WARNING: correction specific humidity : ", HUMIDITY_PERCENT, "%"});
     st.out.list({});
     st.out.fmt("(A,$)", {" 3-D fields :"});
-    const bool cool = cooling_day(st);
     const std::vector<LevelRead> reads = level_reads(st);
-    for_levels(st, [&](int k) { forcing_level(st, reads, levels, k, cool); });
+    for_levels(st, [&](int k) { forcing_level(st, reads, levels, k); });
     st.out.list({});
     st.out.list({});
     if (st.CORzz6)

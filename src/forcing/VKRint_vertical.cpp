@@ -155,16 +155,18 @@ void check_order(State& st) {
     }
 }
 
-// The knots of the splines of one column (n points: the forcing levels, then the surface), coordinates
-// z, pressures p.
-void choose_knots(VerticalColumn& c, const Column& z, const Column& p, int n) {
-    c.SPLn = choose_spline_knots(z, p, n, c.SPLidx, c.SPLz);
+// The knots of the splines of the column of point (i, j) (n points: the forcing levels, then the
+// surface), coordinates z, pressures p.
+void choose_knots(const State& st, VerticalColumn& c, const Column& z, const Column& p, int n, int i, int j) {
+    const bool below = surface_level_below_ground(st, st.LSCcod.view(), n - 1, st.INT_sp(i, j));
+    c.SPLn = choose_spline_knots(z, p, n, below, c.SPLidx, c.SPLz);
 }
 
 // The profile f over the knots z (n points, the last the surface) at the nested coordinates of point
 // (i, j), into out(i, j, 1..mz): a broken line through all points (the nested levels lying above the
 // surface, it never reaches a surface knot that repeats the lowest level), or a natural spline through
-// the knots chosen for the column, the broken line's value where the spline leaves the knots' range.
+// the knots chosen for the column, the broken line's value where the spline leaves the values of the
+// two knots around the level.
 void interpolate_column(State& st, VerticalColumn& w, const Column& z, const Column& f, Column& wk, int n,
                         int i, int j, Array3<float>& out) {
     if (st.VERint == ORDER_SPLINE) {
@@ -175,7 +177,7 @@ void interpolate_column(State& st, VerticalColumn& w, const Column& z, const Col
             float s = 0.0f, linear = 0.0f;
             splint(st, w.SPLz, w.SPLf, wk, w.SPLn, st.VKR_zc(i, j, k), s);
             intlin(z, f, n, st.VKR_zc(i, j, k), linear);
-            out(i, j, k) = spline_or_linear(s, w.SPLf, w.SPLn, linear);
+            out(i, j, k) = spline_or_linear(s, w.SPLz, w.SPLf, w.SPLn, st.VKR_zc(i, j, k), linear);
         }
     } else {
         for (int k = 1; k <= mz; ++k)
@@ -210,7 +212,7 @@ void point_profiles(State& st, VerticalColumn& w, int i, int j) {
 // stop the run is left undone, and the result is false.
 bool atmosphere_column(State& st, VerticalColumn& w, int n, int i, int j, bool checked) {
     point_profiles(st, w, i, j);
-    choose_knots(w, w.INT1DZ, w.INT1DP, n);
+    choose_knots(st, w, w.INT1DZ, w.INT1DP, n, i, j);
     if (checked && st.VERint == ORDER_SPLINE && spline_may_stop(w.SPLz, w.SPLn))
         return false;
     interpolate_column(st, w, w.INT1DZ, w.INT1DU, w.WK1DU, n, i, j, st.VKR_uu);
@@ -397,7 +399,7 @@ bool gust_column(State& st, VerticalColumn& w, int nk, int i, int j, bool checke
     }
     w.INT1DE[nk] = st.INTtke(i, j, nk);
     w.INT1DW[nk] = st.INTqhy(i, j, nk);
-    choose_knots(w, w.LSC1HP, w.LSC1_P, nk + 1);
+    choose_knots(st, w, w.LSC1HP, w.LSC1_P, nk + 1, i, j);
     if (checked && st.VERint == ORDER_SPLINE && spline_may_stop(w.SPLz, w.SPLn))
         return false;
     interpolate_column(st, w, w.LSC1HP, w.INT1DE, w.WK1DE, nk + 1, i, j, st.VKRtke);

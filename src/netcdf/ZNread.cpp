@@ -505,6 +505,14 @@ std::optional<double> zn_packing_step(int FILEid, std::string_view name) {
     return p.packing.step();
 }
 
+MissingMarks zn_missing_marks(int FILEid, std::string_view name) {
+    const NetcdfLock lock;
+    int varid = -1;
+    if (nc_inq_varid(FILEid, std::string(name).c_str(), &varid) != NC_NOERR)
+        return {};
+    return missing_marks(FILEid, varid);
+}
+
 std::optional<std::string> zn_text_attribute(int FILEid, std::string_view name, std::string_view att) {
     const NetcdfLock lock;
     int varid = -1;

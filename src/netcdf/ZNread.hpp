@@ -83,5 +83,7 @@ std::optional<double> zn_packing_step(int FILEid, std::string_view name);
 // The whole text of attribute `att` of variable `name` (a text, or the first of netCDF-4 strings; a
 // number gives an empty text); nothing when the variable or the attribute is not there.
 std::optional<std::string> zn_text_attribute(int FILEid, std::string_view name, std::string_view att);
+// The missing marks of variable `name` (missing_marks); none when the file holds no such variable.
+MissingMarks zn_missing_marks(int FILEid, std::string_view name);
 
 } // namespace velkar

@@ -462,8 +462,9 @@ void vertical_interpolation(State& st, int id) {
             };
             if (st.VERint == 3) {
                 // The knots of the nesting path's rule; the broken line's value where the spline leaves
-                // the knots' range.
-                const int m = choose_spline_knots(Z, col.p, n, c.idx, c.zk);
+                // the values of the two knots around the level.
+                const bool below = surface_level_below_ground(st, st.LSCcod.view(), nk, st.INT_sp(i, j));
+                const int m = choose_spline_knots(Z, col.p, n, below, c.idx, c.zk);
                 for (int f = 0; f < DesColumns::N; ++f) {
                     for (int q = 0; q < m; ++q)
                         c.fk[static_cast<std::size_t>(q)] =
@@ -473,7 +474,8 @@ void vertical_interpolation(State& st, int id) {
                         float s = 0.0f;
                         splint(st, c.zk, c.fk, c.y2, m, st.VKR_zc(i, j, k), s);
                         (*out[f])(i, j, k) =
-                            spline_or_linear(s, c.fk, m, des_column_linear(Z, V(f), n, st.VKR_zc(i, j, k)));
+                            spline_or_linear(s, c.zk, c.fk, m, st.VKR_zc(i, j, k),
+                                             des_column_linear(Z, V(f), n, st.VKR_zc(i, j, k)));
                     }
                 }
                 continue;

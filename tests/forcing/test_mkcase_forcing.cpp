@@ -211,6 +211,40 @@ TEST_F(CaseForcing, NcepFamilyOnPressureLevels) {
     expect_generator_temperatures(0.5f, 2.0f); // 17 levels, 1 degree apart
 }
 
+// Over the generator's mountains the NCEP family's lower pressure levels lie below the ground, and its
+// lowest level, moved up to the surface pressure, holds the 1000 hPa values from under it: every date
+// of the case with splines stays within 3 K (and 3 m/s) of the broken line.
+TEST_F(CaseForcing, NcepSplineStaysNearTheBrokenLineOverMountains) {
+    mkcase::write_forcing(options("NCP"));
+    mkcase::write_zebgrd(options("NCP"));
+    case_grid("NCP");
+    const auto largest_difference = [](const Array3<float>& a, const Array3<float>& b) {
+        float d = 0.0f;
+        for (int k = 1; k <= mz; ++k)
+            for (int j = 1; j <= my; ++j)
+                for (int i = 1; i <= mx; ++i)
+                    d = std::fmax(d, std::fabs(a(i, j, k) - b(i, j, k)));
+        return d;
+    };
+    for (int hours = 0; hours <= 24; hours += 6) {
+        std::vector<Array3<float>> linear;
+        for (int order : {1, 3}) {
+            int y = 2000, m = 1, d = 1 + hours / 24, h = hours % 24;
+            DATcnv(st, y, m, d, h, st.DAT_H, true);
+            st.VERint = order;
+            LSCinp(st);
+            VKRint(st);
+            if (order == 1) {
+                linear = {st.VKR_tt, st.VKR_uu, st.VKR_vv};
+                continue;
+            }
+            EXPECT_LT(largest_difference(st.VKR_tt, linear[0]), 3.0f) << hours;
+            EXPECT_LT(largest_difference(st.VKR_uu, linear[1]), 3.0f) << hours;
+            EXPECT_LT(largest_difference(st.VKR_vv, linear[2]), 3.0f) << hours;
+        }
+    }
+}
+
 TEST_F(CaseForcing, OneFilePerMonthOfTheRun) {
     mkcase::CaseOptions o = options("NCP");
     o.days = 31; // to 1 February 00h

@@ -237,8 +237,87 @@ TEST_F(SoilInit, NotANumberOrUnknownTextureStops) {
             st.VKRlon(i, j) = -6.5f, st.VKRlat(i, j) = 54.5f;
     seen = test::run_expecting_stop(st.out, [&] { SVTpar(st); });
     EXPECT_EQ(seen.status, 1);
-    EXPECT_NE(seen.log.find("is not a number at nested point"), std::string::npos) << seen.log;
+    EXPECT_NE(seen.err.find("variable \"SWVL1\", record 1, point (4, 1): NaN is not a finite value"),
+              std::string::npos)
+        << seen.err;
 }
+
+// Soil water of a forcing window 20 x 15 from 10 W, 55 N (1 degree) whose point (4, 2), at 7 W, 54 N,
+// holds `bad` in SWVL1 (or in SWVL2, with `in_deep`), the nested land points (i <= 48) around 6.5 W,
+// 53.5 N next to it (with a weight of 0.25 at (10, 10)), or (`far`) at 1.5 W, 43.5 N, where no land
+// point takes it.
+struct BadSoilWater {
+    const char* what;
+    float bad;
+    bool in_deep, far;
+    const char* message;  // the end of the stop's line on standard error; nullptr: the run goes on
+    double wetness = 0.5; // the run going on: the relative wetness of layer 1 at the nested point (10, 10)
+};
+
+class SoilWaterAsRead : public SoilInit, public ::testing::WithParamInterface<BadSoilWater> {};
+
+TEST_P(SoilWaterAsRead, NonFiniteOrMissingNextToLandStops) {
+    const BadSoilWater& c = GetParam();
+    test::TmpDir dir;
+    const std::string path = dir.file("soil.nc");
+    constexpr int ni = 20, nj = 15;
+    std::vector<float> sw(ni * nj * 2, 0.235f), bad = sw;
+    bad[ni * nj + ni + 3] = c.bad; // record 2, point (4, 2)
+    NcFixture(path)
+        .axis("lon", test::ramp(-10.0f, 1.0f, ni), "degrees_east")
+        .axis("lat", test::ramp(55.0f, -1.0f, nj), "degrees_north")
+        .record_axis("time", {0.0f, 6.0f})
+        .var("SH", {"lon", "lat", "time"}, std::vector<float>(ni * nj * 2, 0.0f))
+        .var("SWVL1", {"lon", "lat", "time"}, c.in_deep ? sw : bad)
+        .fill_value(-9999.0)
+        .var("SWVL2", {"lon", "lat", "time"}, c.in_deep ? bad : sw)
+        .number("missing_value", {-32767.0})
+        .write();
+    st.LSCfil = path;
+    st.LSCtim = 2;
+    st.LSCcod = "ECM";
+    st.LSCreg = true;
+    st.LSCni = ni;
+    st.LSCnj = nj;
+    st.HORint = 1;
+    st.SWLlsc = true;
+    for (int j = 1; j <= my; ++j) {
+        for (int i = 1; i <= mx; ++i) {
+            st.VKRlon(i, j) = (c.far ? -1.5f : -6.5f) + 0.001f * static_cast<float>(i);
+            st.VKRlat(i, j) = (c.far ? 43.5f : 53.5f) + 0.001f * static_cast<float>(j);
+        }
+    }
+    if (c.message == nullptr) {
+        SVTpar(st);
+        EXPECT_NEAR(st.VKR_sw(10, 10, 1, 1), svt_expected_wetness(5, c.wetness), 1e-5) << c.what;
+        return;
+    }
+    const test::StopSeen seen = test::run_expecting_stop(st.out, [&] { SVTpar(st); });
+    EXPECT_EQ(seen.status, 1) << c.what;
+    const std::string line = "Error: file \"" + path + "\", variable \"" + (c.in_deep ? "SWVL2" : "SWVL1") +
+                             "\", record 2, point (4, 2): " + c.message + "\n";
+    EXPECT_NE(seen.err.find(line), std::string::npos) << c.what << "\n" << seen.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SVTpar, SoilWaterAsRead,
+    ::testing::Values(BadSoilWater{"an infinity", std::numeric_limits<float>::infinity(), false, false,
+                                   "Infinity is not a finite value"},
+                      BadSoilWater{"the stored missing mark", 1.0e21f, false, false,
+                                   "1e+21 is not below 1e+20: a missing mark"},
+                      BadSoilWater{"a mark of 1e20 in the deep layer", 1.0e20f, true, false,
+                                   "1e+20 is not below 1e+20: a missing mark"},
+                      BadSoilWater{"the variable's _FillValue", -9999.0f, false, false,
+                                   "-9999 is its _FillValue: a missing mark"},
+                      BadSoilWater{"the variable's missing_value", -32767.0f, true, false,
+                                   "-32767 is its missing_value: a missing mark"},
+                      BadSoilWater{"a mark that no land point takes", 1.0e21f, false, true, nullptr},
+                      BadSoilWater{"a value far beyond saturation, clamped", 2.0f, false, false, nullptr,
+                                   1.0},
+                      BadSoilWater{"0.5, above ECMWF's saturated 0.47", 0.5f, false, false, nullptr,
+                                   (0.2499 * 0.5 + 0.7501 * 0.235) / 0.47},
+                      BadSoilWater{"sound values", 0.235f, false, false, nullptr}),
+    [](const ::testing::TestParamInfo<BadSoilWater>& i) { return "case" + std::to_string(i.index); });
 
 // A nested model's output stored wholly above 180 degrees (189.5 .. 213.5 E, that is 170.5 .. 146.5 W),
 // nested points at 170 .. 155.75 W, two records of the same fields. The per-date interpolation takes

@@ -15,6 +15,7 @@
 #include "core/stop_signals.hpp"
 #include "forcing/LSCvar.hpp"
 #include "forcing/VKRint.hpp"
+#include "forcing/VKRint_detail.hpp"
 #include "forcing/save_forcing.hpp"
 #include "forcing_test.hpp"
 #include "grids/ZEBhgd.hpp"
@@ -166,14 +167,18 @@ TEST_P(BothOrders, StandardAtmosphereGivesItsTemperaturesAndHeights) {
 
 INSTANTIATE_TEST_SUITE_P(VERint, BothOrders, ::testing::Values(1, 3));
 
-// Over a mountain a pressure level lies below the surface (888.6 hPa under 880), its coordinate beyond
-// the surface's, its values extrapolated: the spline, whose knots must increase, leaves it out and
-// follows the column above the ground; the broken line brackets past it, as it always has.
+// Over a mountain two pressure levels lie below the surface (888.6 and 1000 hPa under 880 hPa), their
+// values extrapolated, the lower one moved up to the surface pressure by the surface-bound family: the
+// spline, whose knots must increase, leaves out both and follows the column above the ground; below the
+// lowest level above the ground it takes the broken line's value, which brackets past them as it always
+// has.
 TEST_F(LevelHalf, PressureLevelBelowTheGround) {
+    constexpr double ps = 88.0;
     const auto theta = [](double x) { return 300.0 - 20.0 * x + 40.0 * x * x; };
+    const auto under = [&](double x, double p) { return x > 0.0 || p == ps; };
     const ForcingFile f = ncep_column(
         [](double x, double) { return static_cast<float>(-4.0 * x); },
-        [&](double x, double) { return static_cast<float>(theta(x) + (x > 0.0 ? 20.0 : 0.0)); }, 88.0);
+        [&](double x, double p) { return static_cast<float>(theta(x) + (under(x, p) ? 20.0 : 0.0)); }, ps);
     st.VERint = 3;
     run(f);
     const float x38 = vertical_coordinate(st.INT__p(5, 5, 38), st.INT_sp(5, 5));
@@ -185,9 +190,11 @@ TEST_F(LevelHalf, PressureLevelBelowTheGround) {
         for (int i = 1; i <= mx; i += 19) {
             for (int k = 1; k <= mz; ++k) {
                 const double x = st.VKR_zc(i, j, k);
-                EXPECT_NEAR(spline_pt(i, j, k), theta(x), 0.25) << i << " " << j << " " << k;
                 if (x < x38) {
+                    EXPECT_NEAR(spline_pt(i, j, k), theta(x), 0.25) << i << " " << j << " " << k;
                     EXPECT_NEAR(st.VKR_pt(i, j, k), theta(x), 0.5) << i << " " << j << " " << k;
+                } else {
+                    EXPECT_EQ(spline_pt(i, j, k), st.VKR_pt(i, j, k)) << i << " " << j << " " << k;
                 }
             }
         }
@@ -319,27 +326,48 @@ TEST_F(LevelHalf, UnknownOrderFallsBackToLinear) {
     EXPECT_EQ(st.VKR_pt(10, 10, 15), linear);
 }
 
-// The cooling rule tests the day of the date being processed: 2 K colder at the same relative humidity
-// from the 9th to the 15th, whatever day an earlier routine left in the shared date.
-TEST_F(LevelHalf, CoolingRuleFollowsTheDateBeingProcessed) {
+// A date's atmosphere does not depend on its day of the month: the same forcing dated the 1st, the 10th
+// and the 15th gives the same nested fields and no cooling line, whatever day an earlier routine left in
+// the shared date.
+TEST_F(LevelHalf, NoCoolingOnAnyDayOfTheMonth) {
     ForcingFile f;
     f.Q = uniform(0.002f);
-    st.jdaDAT = 12;
     run(f);
-    EXPECT_EQ(count(log(), "tt -2"), 0);
-    const float pt = st.INT_pt(20, 20, 3), rh = st.INT_rh(20, 20, 3);
-    const float p = st.INT__p(20, 20, 3);
-    EXPECT_NEAR(rh, 0.002f * 1.015f / qsat(270.0f, p), 1e-5f);
+    log();
+    const Array3<float> tt = st.VKR_tt, qq = st.VKR_qq, rh = st.VKR_rh, iq = st.INT__q, ipt = st.INT_pt;
+    const auto same = [](const Array3<float>& a, const Array3<float>& b) {
+        return std::equal(a.data(), a.data() + a.size(), b.data());
+    };
+    for (int day : {10, 15}) {
+        date(2000, 1, day);
+        st.jdaDAT = 12;
+        run(f);
+        EXPECT_EQ(count(log(), "tt -2"), 0) << day;
+        EXPECT_TRUE(same(st.VKR_tt, tt)) << day;
+        EXPECT_TRUE(same(st.VKR_qq, qq)) << day;
+        EXPECT_TRUE(same(st.VKR_rh, rh)) << day;
+        EXPECT_TRUE(same(st.INT__q, iq)) << day;
+        EXPECT_TRUE(same(st.INT_pt, ipt)) << day;
+    }
+}
 
-    date(2000, 1, 10);
-    st.jdaDAT = 1;
+// The cooling routine, which the run does not call, on the last level read: 2 K colder at the same
+// relative humidity, that level's humidity and potential temperature stored again, one line.
+TEST_F(LevelHalf, CoolingRoutineKeepsTheRelativeHumidity) {
+    ForcingFile f;
+    f.Q = uniform(0.002f);
     run(f);
-    const std::string out = log();
-    EXPECT_EQ(count(out, list_directed({"WARNING: tt -2\u00b0C"})), 4); // once per level
-    EXPECT_EQ(st.LSC__t(5, 5), 268.0f);                                 // the last level read
-    EXPECT_NEAR(st.INT_pt(20, 20, 3), pt * 268.0f / 270.0f, 1e-3);
-    EXPECT_NEAR(st.INT_rh(20, 20, 3), rh, 1e-5f);
-    EXPECT_NEAR(st.INT__q(20, 20, 3), rh * qsat(268.0f, p), 1e-7f);
+    log();
+    const float pt = st.INT_pt(20, 20, 1), rh = st.INT_rh(20, 20, 1), p = st.INT__p(20, 20, 1);
+    const float pt3 = st.INT_pt(20, 20, 3);
+    ASSERT_EQ(st.LSC__t(5, 5), 270.0f);
+    vkrint::cool_level(st, 1);
+    EXPECT_EQ(count(log(), list_directed({"WARNING: tt -2\u00b0C"})), 1);
+    EXPECT_EQ(st.LSC__t(5, 5), 268.0f);
+    EXPECT_NEAR(st.LSC_rh(5, 5), rh, 1e-5f);
+    EXPECT_NEAR(st.INT_pt(20, 20, 1), pt * 268.0f / 270.0f, 1e-3);
+    EXPECT_NEAR(st.INT__q(20, 20, 1), rh * qsat(268.0f, p), 1e-7f);
+    EXPECT_EQ(st.INT_pt(20, 20, 3), pt3); // the other levels stay
 }
 
 // With CLDqv the forcing's cloud water and ice join the humidity before its factor of 1.015.
