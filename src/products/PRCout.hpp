@@ -82,7 +82,8 @@ public:
     // A variable on up to four dimensions, fastest first ("-" for none).
     void var(std::string_view name, std::array<std::string_view, 4> dims, std::string_view units,
              std::string_view long_name);
-    // Creates the file (replacing one of that name) and returns its id, open for writing.
+    // Creates the file as a new one (an old file of that name is removed first) and returns its id, open
+    // for writing.
     int create(State& st, const Text<PRC_NAME_LEN>& name, std::string_view title);
 
 private:
