@@ -98,27 +98,16 @@ void expect_unchanged(const fs::path& dir, const Files& before) {
     }
 }
 
-// A shorter period than the template's: the old code cut the template's series files back to it.
-TEST(HardLinkedCopies, ARerunWithAnotherPeriodLeavesTheTemplateAsItWas) {
+// Both copies run another period than the template's: one from the same start, shorter (its files have
+// the template's names, the check file among them, and were cut back or overwritten in place before),
+// one from a later start.
+TEST(HardLinkedCopies, RerunsSideBySideLeaveTheTemplateAsItWasAndEachWriteWhatALoneRunWrites) {
     ScratchDir work;
     const fs::path tmpl = finished_template(work.path() / "template");
     const Files before = files_below(tmpl);
-    const fs::path copy = hard_linked_copy(tmpl, work.path() / "copy");
-    const Period shorter{"2000 01 01 00", "         0 12"};
-    set_period(copy, shorter);
-    const ProgramRun run = run_velkar(copy);
-    EXPECT_EQ(run.status, 0) << run.out << run.err;
-    expect_unchanged(tmpl, before);
-    expect_as_lone_run(copy, shorter);
-}
-
-TEST(HardLinkedCopies, TwoCopiesSideBySideEachWriteWhatALoneRunWrites) {
-    ScratchDir work;
-    const fs::path tmpl = finished_template(work.path() / "template");
-    const Files before = files_below(tmpl);
-    const Period periods[] = {{"2000 01 01 06", "         0 18"}, {"2000 01 01 12", "         0 06"}};
-    const fs::path copies[] = {hard_linked_copy(tmpl, work.path() / "copy-06"),
-                               hard_linked_copy(tmpl, work.path() / "copy-12")};
+    const Period periods[] = {{"2000 01 01 00", "         0 12"}, {"2000 01 01 06", "         0 12"}};
+    const fs::path copies[] = {hard_linked_copy(tmpl, work.path() / "copy-00"),
+                               hard_linked_copy(tmpl, work.path() / "copy-06")};
     for (int k = 0; k < 2; ++k)
         set_period(copies[k], periods[k]);
     {
