@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # VELKAR build, test and demo.
 #   ./velkar.sh demo [DIR]   install what is missing, build, write a synthetic case into DIR (demo/) and run it
-#   ./velkar.sh test         install what is missing, build, run the whole test suite
+#   ./velkar.sh test         install what is missing, build, run the whole test suite; the cases that the
+#                            end-to-end tests generate (build/e2e-cases/) are removed when every test passed
 #   ./velkar.sh bench [ARGS] install what is missing (with bench/setup.sh, the peer program CDO), build,
 #                            run velkar-bench with ARGS
 # VELKAR_SANITIZE=1 builds and tests with AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/
@@ -55,7 +56,16 @@ case "$cmd" in
             # own options come after, and win.
             export ASAN_OPTIONS="clear_shadow_mmap_threshold=1073741824${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
         fi
-        ctest --output-on-failure --parallel "$(nproc)" --timeout 900
+        status=0
+        ctest --output-on-failure --parallel "$(nproc)" --timeout 900 || status=$?
+        # The end-to-end tests generate their cases (some GB) once per build, in e2e-cases/: gone after a
+        # passing run, kept after a failure to look into.
+        if [ $status -eq 0 ]; then
+            rm -rf "$builddir/e2e-cases"
+        elif [ -d "$builddir/e2e-cases" ]; then
+            echo "velkar.sh: tests failed; the generated cases of the end-to-end tests stay in $builddir/e2e-cases" >&2
+        fi
+        exit $status
         ;;
     demo)
         install_packages

@@ -2,7 +2,9 @@
 // The synthetic case generator (the library behind velkar-mkcase). Each writer puts its files into the
 // case directory and throws std::runtime_error when it cannot.
 
+#include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velkar::mkcase {
@@ -14,7 +16,8 @@ struct CaseOptions {
     int mode = 1;    // run mode of the case: 1 nesting, 2 rain disaggregation, 3 wind gusts
     int days = 2;    // run length in days
     // Forcing family of the files: "ER5" (hybrid levels), "NCP" (pressure levels), "CM3" or "ZEB" (the
-    // nested model's own output on a curvilinear grid).
+    // nested model's own output on a curvilinear grid). Run mode 2 takes "ZEB" whatever this says
+    // (case_forcing).
     std::string forcing = "ER5";
     bool check = false; // CHKout: the nested-grid check file of run mode 1
     bool sst = false;   // SSTrey: the Reynolds SST over open water at every date
@@ -33,11 +36,21 @@ struct CaseOptions {
     std::string model = "ZEB";
 };
 
+// What --mode and --forcing offer: run modes 1 to RUN_MODES, and these forcing codes.
+constexpr int RUN_MODES = 3;
+inline constexpr std::array<std::string_view, 4> FORCINGS = {"ER5", "NCP", "CM3", "ZEB"};
+
+// The forcing code of the case: the rain disaggregation (run mode 2) reads the nested model's own output
+// ("ZEB"), the only forcing the generator writes with precipitation (tools/mkcase_rain.cpp).
+inline std::string case_forcing(const CaseOptions& opt) {
+    return opt.mode == 2 ? std::string("ZEB") : opt.forcing;
+}
+
 // The 360-day forcing code the generator writes ("CM3": hybrid levels, twelve 30-day months); its case
 // starts on 29 February so that its dates pass 30 February.
 constexpr const char* FORCING_360_DAY = "CM3";
 inline bool calendar_360(const CaseOptions& opt) {
-    return opt.forcing == FORCING_360_DAY;
+    return case_forcing(opt) == FORCING_360_DAY;
 }
 
 // Every step of a nesting run whose data sets the generator writes (the demo's case, --all): the check

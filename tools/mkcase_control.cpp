@@ -19,8 +19,7 @@ std::string logical(bool v) {
 } // namespace
 
 void write_vkring(const CaseOptions& opt) {
-    // Only the nested model's own output carries precipitation for the rain disaggregation.
-    const std::string forcing = opt.mode == 2 ? std::string("ZEB") : opt.forcing;
+    const std::string forcing = case_forcing(opt);
     // An Antarctic case builds its surface from the RAMP points and has no IGBP maps.
     const bool antarctic = opt.region == "ANT";
     // Values by record number; every other record is a label line.

@@ -40,7 +40,12 @@
 // levels "level" sigma_k = (k / 30.5)^1.6 at p = 0.01 + sigma (ps - 0.01) kPa, the fields under the
 // nested model's names ("sh", "pstar" in kPa, "tairSL" the skin temperature, "sicSL", "isol" 4 on land
 // and 1 at sea, "uairDY", "vairDY" east and north, "qvDY", "tairDY", "SWL1", "SWL2") and the date words
-// "date" and "year", in one file per month.
+// "date" and "year", in one file per month. Its files of run mode 3 also carry what the gust estimation
+// reads of the nested model's output: the surface-layer "SLutsl" = u* theta* (K m/s) = -0.05 max(0,
+// cos((solar hour - 14) pi / 12)) on land (heat going up by day) and -0.005 at sea; the turbulent kinetic
+// energy "ect_TE" = 0.1 + 1.5 exp(-((ps - p)/10)^2) m2/s2, turbulent in the boundary layer; the cloud
+// water as above, "qwHY" liquid and "qiHY" ice, with a tenth of each falling as rain "qrHY" and snow
+// "qsHY" (kg/kg).
 // "CM3" (a climate model of twelve 30-day months, the "GCM" family) has the hybrid levels of ER5 on the
 // 1-degree window of NCP, "SST1", "SST2" as skin and sea temperatures, and dates of its own calendar from
 // 2000-02-29 00h (so they pass 30 February); "time" counts hours of that calendar.
@@ -213,6 +218,15 @@ namespace {
 float relative_humidity(const Surface& s, float p) {
     const float dp = (s.ps - p) / 12.0f;
     return 0.2f + 0.65f * std::exp(-dp * dp);
+}
+
+// The cloud water of temperature t, relative humidity rh and saturation qs (see the top of the file).
+struct CloudWater {
+    float liquid, ice;
+};
+CloudWater cloud_water(float t, float rh, float qs) {
+    const float cloud = rh > 0.75f ? (rh - 0.75f) * qs : 0.0f;
+    return t > 258.0f ? CloudWater{cloud, 0.0f} : CloudWater{0.0f, cloud};
 }
 
 float wind_u(const Surface& s, float p, float lat) {
@@ -418,9 +432,9 @@ void put_record(NcWriter& nc, const Family& f, const FileVars& v, std::size_t re
                 const float lat = f.mirrored ? -g.lat(j) : g.lat(j);
                 u[p] = wind_u(s, pk, lat);
                 vv[p] = wind_v(pk, g.lon(i), lat, d);
-                const float cloud = rh > 0.75f ? (rh - 0.75f) * qs : 0.0f;
-                lw[p] = t[p] > 258.0f ? cloud : 0.0f;
-                iw[p] = t[p] > 258.0f ? 0.0f : cloud;
+                const CloudWater c = cloud_water(t[p], rh, qs);
+                lw[p] = c.liquid;
+                iw[p] = c.ice;
             }
         }
         const std::vector<std::size_t> s3{rec, static_cast<std::size_t>(k - 1), 0, 0};
@@ -465,7 +479,21 @@ std::vector<float> zeb_plane(const std::function<float(int i, int j)>& f) {
     return v;
 }
 
-void write_zeb_file(const std::string& path, const std::vector<Date>& dates) {
+// The heat flux and turbulence that the gust estimation reads (see the top of the file).
+float zeb_utsl(const Surface& s, float lon, const Date& d) {
+    if (!s.land)
+        return -0.005f;
+    const double solar_hour = d.hour + lon / 15.0;
+    return static_cast<float>(-0.05 * std::fmax(0.0, std::cos((solar_hour - 14.0) * pi / 12.0)));
+}
+
+float zeb_tke(const Surface& s, float p) {
+    const float dp = (s.ps - p) / 10.0f;
+    return 0.1f + 1.5f * std::exp(-dp * dp);
+}
+
+// `gusts`: the fields of run mode 3 too.
+void write_zeb_file(const std::string& path, const std::vector<Date>& dates, bool gusts) {
     NcWriter nc(path, NC_NETCDF4);
     const int dtime = nc.dim("time", NC_UNLIMITED);
     const int dx = nc.dim("x", ZEB_NI), dy = nc.dim("y", ZEB_NJ), dlev = nc.dim("level", ZEB_NK);
@@ -489,11 +517,23 @@ void write_zeb_file(const std::string& path, const std::vector<Date>& dates) {
                                 {"uairDY", "m/s", "Eastward Wind"},
                                 {"vairDY", "m/s", "Northward Wind"},
                                 {"qvDY", "kg/kg", "Specific Humidity"}};
+    const char* gust_planes[][3] = {{"SLutsl", "K m/s", "Surface Layer u* theta*"}};
+    const char* gust_volumes[][3] = {{"ect_TE", "m2/s2", "Turbulent Kinetic Energy"},
+                                     {"qwHY", "kg/kg", "Cloud Liquid Water"},
+                                     {"qiHY", "kg/kg", "Cloud Ice"},
+                                     {"qrHY", "kg/kg", "Rain Water"},
+                                     {"qsHY", "kg/kg", "Snow Water"}};
     std::vector<int> vp, vv;
     for (const auto& f : planes)
         vp.push_back(def_var(nc, f[0], NC_FLOAT, d2t, f[1], f[2]));
     for (const auto& f : volumes)
         vv.push_back(def_var(nc, f[0], NC_FLOAT, d3, f[1], f[2]));
+    if (gusts) {
+        for (const auto& f : gust_planes)
+            vp.push_back(def_var(nc, f[0], NC_FLOAT, d2t, f[1], f[2]));
+        for (const auto& f : gust_volumes)
+            vv.push_back(def_var(nc, f[0], NC_FLOAT, d3, f[1], f[2]));
+    }
     nc.text(NC_GLOBAL, "title", "Synthetic ZEB output on a curvilinear grid: forcing of the VELKAR case");
     nc.end_definitions();
 
@@ -518,7 +558,7 @@ void write_zeb_file(const std::string& path, const std::vector<Date>& dates) {
         nc.put(vdate, {r}, {1}, &mmddhh);
         nc.put(vyear, {r}, {1}, &year);
         const auto at = [&](int i, int j) { return surface(zeb_lon(i, j), zeb_lat(i, j), d); };
-        const std::vector<std::vector<float>> p2 = {
+        std::vector<std::vector<float>> p2 = {
             zeb_plane([&](int i, int j) { return at(i, j).ps; }),
             zeb_plane([&](int i, int j) { return at(i, j).skin; }),
             zeb_plane([&](int i, int j) { return at(i, j).land ? 0.0f : at(i, j).ci; }),
@@ -528,6 +568,8 @@ void write_zeb_file(const std::string& path, const std::vector<Date>& dates) {
             zeb_plane([&](int i, int j) {
                 return 0.032f * soil_wetness(at(i, j), zeb_lon(i, j), zeb_lat(i, j), 2);
             })};
+        if (gusts)
+            p2.push_back(zeb_plane([&](int i, int j) { return zeb_utsl(at(i, j), zeb_lon(i, j), d); }));
         for (std::size_t f = 0; f < p2.size(); ++f)
             nc.put(vp[f], {r, 0, 0}, {1, ZEB_NJ, ZEB_NI}, p2[f].data());
         std::vector<Surface> surf;
@@ -535,16 +577,25 @@ void write_zeb_file(const std::string& path, const std::vector<Date>& dates) {
             for (int i = 1; i <= ZEB_NI; ++i)
                 surf.push_back(at(i, j));
         for (int k = 1; k <= ZEB_NK; ++k) {
-            std::vector<std::vector<float>> v3(4, std::vector<float>(n2));
+            std::vector<std::vector<float>> v3(vv.size(), std::vector<float>(n2));
             for (int j = 1; j <= ZEB_NJ; ++j) {
                 for (int i = 1; i <= ZEB_NI; ++i) {
                     const std::size_t q = static_cast<std::size_t>((j - 1) * ZEB_NI + i - 1);
                     const Surface& s0 = surf[q];
                     const float pk = ZEB_PTOP + zeb_sigma(k) * (s0.ps - ZEB_PTOP);
-                    v3[0][q] = temperature(s0, pk);
+                    const float t = temperature(s0, pk), rh = relative_humidity(s0, pk), qs = qsat(t, pk);
+                    v3[0][q] = t;
                     v3[1][q] = wind_u(s0, pk, zeb_lat(i, j));
                     v3[2][q] = wind_v(pk, zeb_lon(i, j), zeb_lat(i, j), d);
-                    v3[3][q] = relative_humidity(s0, pk) * qsat(v3[0][q], pk);
+                    v3[3][q] = rh * qs;
+                    if (!gusts)
+                        continue;
+                    const CloudWater c = cloud_water(t, rh, qs);
+                    v3[4][q] = zeb_tke(s0, pk);
+                    v3[5][q] = c.liquid;
+                    v3[6][q] = c.ice;
+                    v3[7][q] = 0.1f * c.liquid;
+                    v3[8][q] = 0.1f * c.ice;
                 }
             }
             for (std::size_t f = 0; f < v3.size(); ++f)
@@ -595,7 +646,7 @@ void write_forcing(const CaseOptions& opt) {
         const std::vector<Date> month(dates.begin() + static_cast<std::ptrdiff_t>(first),
                                       dates.begin() + static_cast<std::ptrdiff_t>(last));
         if (opt.forcing == "ZEB") {
-            write_zeb_file((dir / name).string(), month);
+            write_zeb_file((dir / name).string(), month, opt.mode == 3);
         } else {
             write_file((dir / name).string(), f, f.code == "ER5" || opt.mode == 3, month);
         }

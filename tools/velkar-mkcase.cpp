@@ -7,8 +7,10 @@
 // --all every step of a nesting run whose data sets the generator writes (the check file with every field,
 // SST, soil, NDVI leaf area, surface-layer correction: the demo's case), --sounding a single sounding in
 // place of the forcing, --model the nested model's code; CM3 is a forcing of twelve 30-day months, ZEB
-// the nested model's own output on a curvilinear grid (2-D longitudes and latitudes).
+// the nested model's own output on a curvilinear grid (2-D longitudes and latitudes). A case of run mode 2
+// (rain disaggregation) takes the nested model's own output with precipitation, whatever --forcing names.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -39,8 +41,8 @@ int main(int argc, char** argv) {
                 return usage();
         } else if (arg == "--forcing" && a + 1 < argc) {
             opt.forcing = argv[++a];
-            if (opt.forcing != "ER5" && opt.forcing != "NCP" && opt.forcing != "ZEB" &&
-                opt.forcing != velkar::mkcase::FORCING_360_DAY)
+            if (std::find(velkar::mkcase::FORCINGS.begin(), velkar::mkcase::FORCINGS.end(), opt.forcing) ==
+                velkar::mkcase::FORCINGS.end())
                 return usage();
         } else if (arg == "--sst") {
             opt.sst = true;
@@ -65,7 +67,7 @@ int main(int argc, char** argv) {
         } else if ((arg == "--mode" || arg == "--days") && a + 1 < argc) {
             const int v = std::atoi(argv[++a]);
             if (arg == "--mode") {
-                if (v < 1 || v > 3)
+                if (v < 1 || v > velkar::mkcase::RUN_MODES)
                     return usage();
                 opt.mode = v;
             } else {

@@ -9,14 +9,18 @@
 #include <cstring>
 #include <optional>
 
+#include "core/new_file.hpp"
 #include "fortio/stop.hpp"
 
 namespace velkar::fortio_detail {
 
 std::FILE* create_file(const std::string& path, const char* mode, std::size_t buffer_bytes) {
-    std::FILE* f = std::fopen(path.c_str(), mode);
+    const int fd = open_new_file(path);
+    std::FILE* f = fd < 0 ? nullptr : ::fdopen(fd, mode);
     if (f == nullptr) {
-        const int err = errno;
+        const int err = fd < 0 ? -fd : errno;
+        if (fd >= 0)
+            ::close(fd);
         stop(output_unit(), {StopLine::text("Error: file \"" + path + "\": cannot be created (" +
                                             std::strerror(err) + ")")});
     }

@@ -10,7 +10,8 @@
 
 namespace velkar::fortio_detail {
 
-// Creates or replaces `path` ("w" or "wb") with a stdio buffer of `buffer_bytes`.
+// Creates `path` as a new file (core/new_file.hpp: an old file of that name is removed first) for
+// writing ("w" or "wb") with a stdio buffer of `buffer_bytes`.
 std::FILE* create_file(const std::string& path, const char* mode, std::size_t buffer_bytes);
 
 // The pieces (records, or writes that end a line) handed to the stream of a file that the run writes,

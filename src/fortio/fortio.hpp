@@ -66,7 +66,8 @@ class OutUnit {
 public:
     OutUnit();                           // standard output
     explicit OutUnit(std::FILE* stream); // a stream it does not own (standard error)
-    // Creates or replaces the file; stops the run naming it on failure.
+    // Creates the file as a new one (an old file of that name is removed first, core/new_file.hpp);
+    // stops the run naming it on failure.
     explicit OutUnit(const std::string& path);
     // Flushes and closes an owned file; like gfortran, a record left open by $ gets no line end.
     ~OutUnit();
@@ -197,7 +198,9 @@ std::vector<std::string> list_items(std::string_view line);
 // before the run stops, so a reader never meets a partial record at its end.
 class RecordWriter {
 public:
-    explicit RecordWriter(const std::string& path); // creates or replaces; stops the run naming it on failure
+    // Creates the file as a new one (an old file of that name is removed first, core/new_file.hpp);
+    // stops the run naming it on failure.
+    explicit RecordWriter(const std::string& path);
     ~RecordWriter();
     RecordWriter(const RecordWriter&) = delete;
     RecordWriter& operator=(const RecordWriter&) = delete;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/new_file.hpp"
 #include "fortio/stop.hpp"
 #include "netcdf/classic_size.hpp"
 
@@ -190,10 +191,14 @@ void put_coordinates(State& st, int ncid, const std::string& path, const Descrip
     }
 }
 
-// The file `path`, created anew (an old one is replaced) in the given format (0: classic).
+// The file `path`, created as a new file (an old file of that name is removed first, so that no other
+// directory holding a hard link to it sees the writes) in the given format (0: classic).
 NcFile create_file(State& st, const std::string& path, int format) {
+    NewFile how = NewFile::exclusive;
+    create_check(st, path, LABEL, free_name_for_new_file(path, how));
+    const int mode = how == NewFile::exclusive ? NC_NOCLOBBER : NC_CLOBBER;
     int id = -1;
-    create_check(st, path, LABEL, nc_create(path.c_str(), NC_CLOBBER | format, &id));
+    create_check(st, path, LABEL, nc_create(path.c_str(), mode | format, &id));
     return NcFile(id);
 }
 

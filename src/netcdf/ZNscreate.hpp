@@ -21,6 +21,7 @@ namespace velkar {
 //   NAMRAT(l), NVATNC[l - 1]         for extra attributes l = 1 .. NattNC
 // LNAMNC is changed in place: its blanks, ".", "(", ")" and "/" become "_" (the "standard_name").
 // The description is checked before the file is created, so a faulty one leaves an existing file alone.
+// The file is a new one: an old file of that name is removed first (core/new_file.hpp).
 // The file is left open in data mode; FILEid is the caller's to write and close. It is classic unless a
 // variable would start past the classic offsets (2 GiB), then 64-bit offset, with a note on the log
 // naming the variable. A failure for want of room (a full disk, a quota, a file-size limit) names the

@@ -1,8 +1,6 @@
 #include "netcdf/for2nc.hpp"
 
 #include <array>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -52,9 +50,7 @@ using VarTables2D = VarTables<MAX_VARS_2D, LONG_NAME_W>;
 // Reads the list file; a missing one is created empty and lists nothing.
 void read_list(State& st, const Grid2D& g, TextArg list_file, VarTables2D& v) {
     const std::string path = file_name(Text<10>(list_file.view()).view());
-    if (!std::filesystem::exists(path))
-        std::ofstream{path};
-    const std::vector<VarListLine> list = read_var_list(path, LONG_NAME_W);
+    const std::vector<VarListLine> list = read_or_create_var_list(path, LONG_NAME_W);
     if (list.size() > static_cast<std::size_t>(MAX_VARS_2D)) {
         stop(st.out, {{g.routine, " - ERROR: more than", MAX_VARS_2D, "variables in ", path}});
     }

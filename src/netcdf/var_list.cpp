@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 
 #include "fortio/finite_real.hpp"
 #include "fortio/fortio.hpp"
@@ -52,6 +54,14 @@ std::vector<VarListLine> read_var_list(const std::string& path, int long_name_wi
         }
     }
     return list;
+}
+
+std::vector<VarListLine> read_or_create_var_list(const std::string& path, int long_name_width) {
+    // A name that cannot be looked at is left to the reader to report.
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec) && !ec)
+        OutUnit(path).close();
+    return read_var_list(path, long_name_width);
 }
 
 std::string netcdf_name_fault(std::string_view name) {

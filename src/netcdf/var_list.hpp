@@ -56,6 +56,8 @@ bool parse_var_list_line(std::string_view line, int long_name_width, VarListLine
 
 // Every variable line of the file, in order. A missing file stops the run naming it.
 std::vector<VarListLine> read_var_list(const std::string& path, int long_name_width);
+// The same, where a missing file is first created empty (and so lists nothing).
+std::vector<VarListLine> read_or_create_var_list(const std::string& path, int long_name_width);
 
 // Why netCDF refuses `name` (already cut to its varsize length) as the name of a variable or dimension,
 // or "": an empty name, a first character other than a letter, a digit, "_" or a UTF-8 character, a

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "blocks/state.hpp"
@@ -138,10 +136,8 @@ void note_levels_cut(State& st, const std::vector<VarListLine>& list, std::span<
 // they have, are noted once.
 void read_list(State& st, CheckVars& v, std::span<const int> dim_len) {
     const std::string path(VKR_LIST_FILE);
-    if (!std::filesystem::exists(path))
-        std::ofstream{path};
     // A line with a blank name field (an empty line, say) describes no variable.
-    std::vector<VarListLine> list = read_var_list(path, VKR_LONG_NAME_W);
+    std::vector<VarListLine> list = read_or_create_var_list(path, VKR_LONG_NAME_W);
     std::erase_if(list, [](const VarListLine& l) { return cut(l.name).empty(); });
     if (list.size() > static_cast<std::size_t>(VKR_MAX_VARS))
         stop(st.out, {{"VKRout - ERROR : " + path + " lists " + std::to_string(list.size()) +

@@ -67,7 +67,8 @@ public:
     NestedFile() = default;
     NestedFile(const std::string& path, bool text) { open(path, text); }
 
-    // Creates or replaces the file; stops the run naming it on failure.
+    // Creates the file as a new one (an old file of that name is removed first); stops the run naming
+    // it on failure.
     void open(const std::string& path, bool text);
     bool is_open() const { return bin_ || txt_; }
     void close();

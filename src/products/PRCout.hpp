@@ -87,8 +87,8 @@ public:
     // A variable on up to four dimensions, fastest first ("-" for none).
     void var(std::string_view name, std::array<std::string_view, 4> dims, std::string_view units,
              std::string_view long_name);
-    // Creates the file (replacing one of that name) and returns its id, open for writing; its time axis
-    // names the run's calendar when it is not the Gregorian one.
+    // Creates the file as a new one (an old file of that name is removed first) and returns its id, open
+    // for writing; its time axis names the run's calendar when it is not the Gregorian one.
     int create(State& st, const Text<PRC_NAME_LEN>& name, std::string_view title);
 
 private:

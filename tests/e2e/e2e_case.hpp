@@ -17,7 +17,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <numbers>
 #include <numeric>
 #include <optional>
@@ -216,6 +219,19 @@ inline void copy_inputs(const fs::path& from, const fs::path& dir) {
             fs::create_symlink(fs::absolute(e.path()), to);
         }
     }
+}
+
+// Every regular file below dir, by its path relative to dir, with its bytes.
+inline std::map<std::string, std::string> files_below(const fs::path& dir) {
+    std::map<std::string, std::string> all;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        if (!e.is_regular_file())
+            continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        all[fs::relative(e.path(), dir).string()] =
+            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return all;
 }
 
 // A run that ended normally: status 0, nothing on standard error, the end banner, and VKR.OK holding

@@ -6,9 +6,7 @@
 #include <netcdf.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
@@ -48,18 +46,6 @@ LibraryRun run_in(const fs::path& dir, int threads) {
     } // the State closes its files before they are compared
     set_thread_count(test::TEST_THREADS);
     return r;
-}
-
-std::map<std::string, std::string> files_below(const fs::path& dir) {
-    std::map<std::string, std::string> all;
-    for (const auto& e : fs::recursive_directory_iterator(dir)) {
-        if (!e.is_regular_file())
-            continue;
-        std::ifstream in(e.path(), std::ios::binary);
-        all[fs::relative(e.path(), dir).string()] =
-            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    return all;
 }
 
 // The case run on one thread and on four, each in a copy of its own; the log of the first.

@@ -58,6 +58,42 @@ TEST(RecordWriter, CloseKeepsWhatWasWrittenAndReplacesAnOldFile) {
               (std::vector<unsigned char>{4, 0, 0, 0, 1, 0, 0, 0, 4, 0, 0, 0}));
 }
 
+// A case copied with hard links (cp -al) shares its files with the template: both writers make a new
+// file of the name, and the template keeps its bytes.
+TEST(RecordWriter, BothWritersLeaveAHardLinkedTemplateAsItWas) {
+    struct Writer {
+        const char* name;
+        void (*write)(const std::string& path);
+        std::string bytes; // what the new file holds
+    };
+    const Writer writers[] = {
+        {"RecordWriter",
+         [](const std::string& p) {
+             RecordWriter w(p);
+             w.add(std::int32_t{1}).end_record();
+         },
+         std::string("\4\0\0\0\1\0\0\0\4\0\0\0", 12)},
+        {"OutUnit",
+         [](const std::string& p) {
+             OutUnit u(p);
+             u.list({std::int32_t{1}});
+         },
+         "           1\n"},
+    };
+    for (const Writer& w : writers) {
+        SCOPED_TRACE(w.name);
+        test::ScratchDir dir;
+        std::filesystem::create_directory(dir.path() / "template");
+        const std::string kept = dir.file("template/ZEBsol.DAT"), p = dir.file("ZEBsol.DAT");
+        test::write_lines(kept, {"the template's file, longer than the new one"});
+        std::filesystem::create_hard_link(kept, p);
+        w.write(p);
+        EXPECT_EQ(test::read_text_file(kept), "the template's file, longer than the new one\n");
+        EXPECT_EQ(test::read_text_file(p), w.bytes);
+        EXPECT_EQ(std::filesystem::hard_link_count(kept), 1u);
+    }
+}
+
 TEST(RecordWriter, UncreatableFileStopsNamingIt) {
     test::ScratchDir dir;
     const std::string p = dir.file("missing_dir/ZEBdyn.DAT");

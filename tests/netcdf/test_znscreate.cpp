@@ -283,6 +283,22 @@ TEST_F(ZNscreateTest, FailedExtraAttributeStopsAfterCreation) {
     EXPECT_TRUE(nc_has_var(path, "v")); // the file was completed and closed
 }
 
+// A check file of a case copied with hard links (cp -al): the new file has a name of its own, and the
+// template's file keeps its bytes.
+TEST_F(ZNscreateTest, AHardLinkedTemplateKeepsItsFile) {
+    Tables t = check_file();
+    const std::string kept = file("template.nc"), path = file("check.nc");
+    write_lines(kept, {"the template's check file"});
+    std::filesystem::create_hard_link(kept, path);
+    int id = -1;
+    t.create(st, path, id);
+    EXPECT_EQ(nc_close(id), NC_NOERR);
+    EXPECT_EQ(log(), "");
+    EXPECT_EQ(read_text_file(kept), "the template's check file\n");
+    EXPECT_EQ(std::filesystem::hard_link_count(kept), 1u);
+    EXPECT_EQ(ncdump(path, "-k"), "classic\n");
+}
+
 TEST_F(ZNscreateTest, FailedCreateGivesTheReport) {
     Tables t = check_file();
     int id = -1;
