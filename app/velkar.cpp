@@ -60,10 +60,18 @@ int ending(int status) {
     return status;
 }
 
+// The log goes out line by line (a few hundred lines a run): whatever ends the process, even a late
+// second stop signal that ends it at once, its lines written so far are in the log, and a log shared
+// with standard error keeps the order of the two.
+void log_by_lines() {
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+}
+
 } // namespace
 
 int main() {
     velkar::catch_stop_signals();
+    log_by_lines();
     velkar::set_flush_to_zero();
     velkar::ignore_file_size_signal();
     keep_freed_memory();

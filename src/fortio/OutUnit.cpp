@@ -18,6 +18,10 @@ constexpr std::size_t FILE_BUFFER_BYTES = 1 << 16;
 // A write of many values leaves a large scratch buffer behind; beyond this it is given back.
 constexpr std::size_t SCRATCH_KEEP_BYTES = 1 << 22;
 
+// Whether standard output's last line was left open by $: one line for every unit that writes there,
+// so that a stop's message reaching the log through any of them starts a line of its own.
+bool stdout_record_open = false;
+
 } // namespace
 
 OutUnit::OutUnit() : f_(stdout) {}
@@ -35,16 +39,16 @@ OutUnit::~OutUnit() {
 
 void OutUnit::fmt(std::string_view fmt, FValues values) {
     if (capturing_) {
-        open_record_ = fortio_detail::format_into(buf_, fmt, values);
+        open_record() = fortio_detail::format_into(buf_, fmt, values);
         return;
     }
     scratch_.clear();
-    open_record_ = fortio_detail::format_into(scratch_, fmt, values);
+    open_record() = fortio_detail::format_into(scratch_, fmt, values);
     write_out();
 }
 
 void OutUnit::list(FValues values) {
-    open_record_ = false;
+    open_record() = false;
     if (capturing_)
         return fortio_detail::list_into(buf_, values);
     scratch_.clear();
@@ -57,10 +61,14 @@ void OutUnit::raw(std::string_view text) {
 }
 
 void OutUnit::end_record() {
-    if (!open_record_)
+    if (!open_record())
         return;
-    open_record_ = false;
+    open_record() = false;
     put("\n");
+}
+
+bool& OutUnit::open_record() {
+    return f_ == stdout && !owned_ && !capturing_ ? stdout_record_open : open_record_;
 }
 
 void OutUnit::capture() {

@@ -106,10 +106,11 @@ private:
     // reported on standard error only.
     void close_file(bool quietly);
     [[noreturn]] void stop_after_failure(int err);
+    bool& open_record(); // of this unit, or standard output's own when it writes there
     std::FILE* f_ = nullptr;
     bool owned_ = false;
     bool capturing_ = false;
-    bool open_record_ = false; // the last write ended with $
+    bool open_record_ = false; // the last write ended with $ (kept in memory, or to a file)
     std::string path_;
     std::string buf_;
     std::string scratch_; // the text of one write, kept between writes to spare allocations

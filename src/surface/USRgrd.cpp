@@ -58,9 +58,10 @@ void check_greenland_shapes(State& st) {
         if (len.size() < 2 || len[0] != static_cast<std::size_t>(mx) ||
             len[1] != static_cast<std::size_t>(my)) {
             stop(st.out,
-                 {{"USRgrd - ERROR: the Greenland surface file " + std::string(GREENLAND_FILE)},
-                  {"holds " + std::string(name) + " on " + shape_text(len) +
-                   " points, not on the nested grid's " + std::to_string(mx) + " x " + std::to_string(my)},
+                 {StopLine::cause({"USRgrd - ERROR: the Greenland surface file " + std::string(GREENLAND_FILE)}),
+                  StopLine::cause({"holds " + std::string(name) + " on " + shape_text(len) +
+                                   " points, not on the nested grid's " + std::to_string(mx) + " x " +
+                                   std::to_string(my)}),
                   {"STOP in USRgrd"}});
         }
     }
