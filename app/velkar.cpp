@@ -18,6 +18,7 @@
 #include "core/stop_signals.hpp"
 #include "driver/VELKAR.hpp"
 #include "fortio/file_size_limit.hpp"
+#include "fortio/fortio.hpp"
 
 namespace {
 
@@ -83,7 +84,7 @@ int main() {
         // The end banner follows the end marker: a log that fails there still fails the run.
         errno = 0;
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-            const int err = errno;
+            const int err = errno != 0 ? errno : velkar::standard_output_error();
             std::remove(velkar::END_MARKER_FILE);
             std::fprintf(stderr,
                          "Error: the log (standard output) could not be written%s%s%s: no end marker\n",

@@ -82,7 +82,7 @@ void check_log_written(State& st) {
     st.out.flush();
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        const int err = errno;
+        const int err = errno != 0 ? errno : standard_output_error();
         stop(error_unit(),
              {StopLine::text(std::string("Error: the log (standard output) could not be written") +
                              (err != 0 ? std::string(" (") + std::strerror(err) + ")" : "") +

@@ -246,7 +246,7 @@ void valchk(State& st, const Text<7>& name, int ni, int nj, const Array2<float>&
     if (r.advice != nullptr && above)
         st.out.list({r.advice});
     const std::string cause = cause_line({{"The range of values for the variable", named,
-                                           "is probably incorrect: error found on", count,
+                                           " is probably incorrect: error found on", count,
                                            "points such as (i,j)=", ibad, jbad, "value =", bad}});
     stop(st.out, {{}, {"VELKAR.                        --- STOP"}, {}, StopLine::summary(cause)});
 }

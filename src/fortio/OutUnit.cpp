@@ -22,6 +22,10 @@ constexpr std::size_t SCRATCH_KEEP_BYTES = 1 << 22;
 // so that a stop's message reaching the log through any of them starts a line of its own.
 bool stdout_record_open = false;
 
+// The errno value of the first failed write to standard output: the log goes out line by line, so by
+// the end of the run the failure lies behind the last flush, which cannot tell its reason any more.
+int stdout_error = 0;
+
 } // namespace
 
 OutUnit::OutUnit() : f_(stdout) {}
@@ -67,6 +71,10 @@ void OutUnit::end_record() {
     put("\n");
 }
 
+int standard_output_error() {
+    return stdout_error;
+}
+
 bool& OutUnit::open_record() {
     return f_ == stdout && !owned_ && !capturing_ ? stdout_record_open : open_record_;
 }
@@ -83,9 +91,15 @@ void OutUnit::put(std::string_view text) {
     }
     if (f_ == nullptr)
         throw std::logic_error("write to the closed output file \"" + path_ + "\"");
+    errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), f_) != text.size() && owned_)
         stop_after_failure(errno);
-    if (!owned_ || text.empty())
+    if (!owned_) {
+        if (f_ == stdout && stdout_error == 0 && std::ferror(f_) != 0)
+            stdout_error = errno;
+        return;
+    }
+    if (text.empty())
         return;
     pieces_.handed(text.size(), static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n')));
     if (text.back() == '\n') // a write left open by $ ends with the write that finishes its line

@@ -119,6 +119,10 @@ private:
                                          "its last whole group of lines"};
 };
 
+// The errno value of the first write to standard output (the log) that failed, 0 when none did or the
+// reason is not known.
+int standard_output_error();
+
 // One item of a formatted read: `i` for I, `r` for F and E, `l` for L, `a` for A.
 struct FIn {
     std::int32_t i = 0;
