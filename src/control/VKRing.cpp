@@ -389,8 +389,8 @@ void check_settings(State& st) {
         if (read.number == 0)
             stop(st.out, {month, {"STOP in VKRing.ctr"}});
         stop(st.out, {StopLine::cause({"Start month =", st.mmaDAT, " must lie between 1 and 12"}),
-                      StopLine::cause({"in the start date of " + read.path + ", line " + std::to_string(read.number) +
-                                       ": \"" + read.text + "\""}),
+                      StopLine::cause({"in the start date of " + read.path + ", line " +
+                                       std::to_string(read.number) + ": \"" + read.text + "\""}),
                       {"read as (I4,3(1X,I2)): year in columns 1-4, month 6-7, day 9-10, hour 12-13"},
                       {"STOP in VKRing.ctr"}});
     }

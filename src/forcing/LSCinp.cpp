@@ -98,15 +98,16 @@ bool record_in_year(State& st, int FILEid, int record, int year, bool zeb) {
 float date_word(State& st, int FILEid, std::string_view name, int record, const Text<LSC_PATH_LEN>& path) {
     const float v = record_word(st, FILEid, name, record);
     if (!std::isfinite(v)) {
-        stop(st.out, {StopLine::cause({"Forcing file " + std::string(path.trimmed())}),
-                      StopLine::cause({"variable " + std::string(name) + ", record", record, "is not a number."}),
-                      {"              --- STOP in LSCinp ---           "}});
-    }
-    if (!(std::fabs(v) < DATE_WORD_LIMIT)) {
         stop(st.out,
              {StopLine::cause({"Forcing file " + std::string(path.trimmed())}),
-              StopLine::cause({"variable " + std::string(name) + ", record", record, "holds", v, ", beyond any date."}),
+              StopLine::cause({"variable " + std::string(name) + ", record", record, "is not a number."}),
               {"              --- STOP in LSCinp ---           "}});
+    }
+    if (!(std::fabs(v) < DATE_WORD_LIMIT)) {
+        stop(st.out, {StopLine::cause({"Forcing file " + std::string(path.trimmed())}),
+                      StopLine::cause({"variable " + std::string(name) + ", record", record, "holds", v,
+                                       ", beyond any date."}),
+                      {"              --- STOP in LSCinp ---           "}});
     }
     return v;
 }
@@ -138,7 +139,8 @@ void stop_at_date(State& st, const Text<LSC_PATH_LEN>& path, const CalendarDate&
         l.print(st.out);
         cause += " " + cause_line({l});
     }
-    stop(st.out, {date, {"              --- STOP in LSCinp ---           "},
+    stop(st.out, {date,
+                  {"              --- STOP in LSCinp ---           "},
                   StopLine::summary(cause + " " + cause_line({date}))});
 }
 

@@ -17,7 +17,8 @@ constexpr int COUPLING_SIZE = 3; // points in x and in y
 void check_temperature(State& st, float T0) {
     if (!(T0 > 0.0f)) {
         stop(st.out,
-             {StopLine::cause({"ERROR in CPLvgd: the temperature T0 of the vertical grid (CPLgrd.ctr line 23) must be"}),
+             {StopLine::cause(
+                  {"ERROR in CPLvgd: the temperature T0 of the vertical grid (CPLgrd.ctr line 23) must be"}),
               StopLine::cause({"positive, in K; T0 =", T0})});
     }
 }

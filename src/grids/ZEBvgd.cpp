@@ -189,8 +189,10 @@ void grdsig(OutUnit& log, int mzo, float zlev1, float aavu, float bbvu, float cc
             std::span<float> sigma, std::span<float> z) {
     // The levels are placed in a standard atmosphere of surface temperature T0: it must be a temperature.
     if (!(T0 > 0.0f)) {
-        stop(log, {StopLine::cause({"ERROR in ZEBvgd: the temperature T0 of the vertical grid (ZEBgrd.ctr line 25) must be"}),
-                   StopLine::cause({"positive, in K; T0 =", T0})});
+        stop(log,
+             {StopLine::cause(
+                  {"ERROR in ZEBvgd: the temperature T0 of the vertical grid (ZEBgrd.ctr line 25) must be"}),
+              StopLine::cause({"positive, in K; T0 =", T0})});
     }
     if (heights) {
         levels_from_heights(mzo, zlev1, aavu, bbvu, ccvu, T0, sigma, z);

@@ -101,7 +101,8 @@ void check_longitudes(State& st, int NI, const Array1<float>& ax) {
     if (ax(1) < -180.0f || ax(NI) > 180.0f) {
         stop(st.out, {StopLine::cause({"Longitudes of data fields are not between"}),
                       StopLine::cause({"-180 and +180 deg. (as required by INTsimple)"}),
-                      StopLine::cause({"but rather between : "}), StopLine::cause({ax(1), ax(NI)}),
+                      StopLine::cause({"but rather between : "}),
+                      StopLine::cause({ax(1), ax(NI)}),
                       {"--- STOP in INTsimple ---"}});
     }
 }

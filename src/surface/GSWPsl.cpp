@@ -41,14 +41,15 @@ float gswp_distance(float dlon_abs, float cell_lat, float lat) {
 // reads "not provided" too.
 [[noreturn]] void gswp_file_missing(State& st, std::string_view file, const std::string& reason) {
     const std::string border(33, '+');
-    stop(st.out, {{border},
-                  {"Routine GSWPsl -----> Warning !!!"},
-                  {"File " + std::string(file) + " not provided"},
-                  {reason},
-                  {"Check the directory input/SOIL/"},
-                  {"VELKAR stopped NOW !!!"},
-                  {border},
-                  StopLine::summary("Routine GSWPsl: file " + std::string(file) + " not provided (" + reason + ")")});
+    stop(st.out,
+         {{border},
+          {"Routine GSWPsl -----> Warning !!!"},
+          {"File " + std::string(file) + " not provided"},
+          {reason},
+          {"Check the directory input/SOIL/"},
+          {"VELKAR stopped NOW !!!"},
+          {border},
+          StopLine::summary("Routine GSWPsl: file " + std::string(file) + " not provided (" + reason + ")")});
 }
 
 std::vector<float> gswp_axis(DatasetNc& nc, int var, std::string_view name) {

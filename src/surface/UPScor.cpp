@@ -132,9 +132,8 @@ void count_cell(OutUnit& out, const Raster& ras, int nclass, const PixelCode& co
         for (int c = std::max(c0, 1); c <= std::min(c1, ras.nx()); ++c) {
             const std::int32_t v = code(c, r);
             if (v > nclass)
-                stop(out,
-                     {StopLine::cause({"Error: CORINE nclass / file (UPScor)"}),
-                      StopLine::cause({"i,j,read val,nclass: ", c, r, v, nclass})});
+                stop(out, {StopLine::cause({"Error: CORINE nclass / file (UPScor)"}),
+                           StopLine::cause({"i,j,read val,nclass: ", c, r, v, nclass})});
             if (v < 1) {
                 res.negative_codes += v < 0 ? 1 : 0;
                 continue; // no data

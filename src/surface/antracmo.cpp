@@ -23,7 +23,8 @@ void racmo_field(State& st, int id, const std::string& path, const char* name, s
         const std::size_t nx = len->size() >= 2 ? (*len)[0] : 0, ny = len->size() >= 2 ? (*len)[1] : 0;
         if (nx != static_cast<std::size_t>(RACMO_NX) || ny != static_cast<std::size_t>(RACMO_NY)) {
             stop(st.out, {StopLine::cause({"antracmo - ERROR: the RACMO file " + path}),
-                          StopLine::cause({"holds " + std::string(name) + " on another grid than its 110 x 91 points"}),
+                          StopLine::cause(
+                              {"holds " + std::string(name) + " on another grid than its 110 x 91 points"}),
                           {"STOP in antracmo"}});
         }
     }

@@ -432,10 +432,12 @@ TEST(VKRing, ShiftedStartDateShowsTheLineAndItsColumns) {
         check_settings(*st);
     });
     EXPECT_EQ(seen.status, STOP_FATAL);
-    const std::string where = "in the start date of " + dir.file("VKRing.ctr") + ", line 21: \" 2001 01 01 00\"";
-    const std::string expected = " Start month =           0  must lie between 1 and 12\n " + where +
-                                 "\n read as (I4,3(1X,I2)): year in columns 1-4, month 6-7, day 9-10, hour 12-13\n"
-                                 " STOP in VKRing.ctr\n";
+    const std::string where =
+        "in the start date of " + dir.file("VKRing.ctr") + ", line 21: \" 2001 01 01 00\"";
+    const std::string expected =
+        " Start month =           0  must lie between 1 and 12\n " + where +
+        "\n read as (I4,3(1X,I2)): year in columns 1-4, month 6-7, day 9-10, hour 12-13\n"
+        " STOP in VKRing.ctr\n";
     EXPECT_EQ(seen.log.substr(seen.log.size() - std::min(seen.log.size(), expected.size())), expected)
         << seen.log;
     EXPECT_EQ(seen.err, "Start month = 0 must lie between 1 and 12 " + where + "\n");

@@ -163,7 +163,8 @@ const std::vector<Failure> FAILURES{
      [](const fs::path& d) { set_record(d, 21, "2000 13 01 00"); },
      1,
      {" Start month =          13  must lie between 1 and 12", " STOP in VKRing.ctr"},
-     {"Start month = 13 must lie between 1 and 12 in the start date of VKRing.ctr, line 21: \"2000 13 01 00\"\n"},
+     {"Start month = 13 must lie between 1 and 12 in the start date of VKRing.ctr, line 21: \"2000 13 01 "
+      "00\"\n"},
      0},
     {"DomainTheTopographyDoesNotCover",
      [](const fs::path& d) { set_line(d / "ZEBgrd.ctr", 7, "150.     : lon0"); },
@@ -177,7 +178,8 @@ const std::vector<Failure> FAILURES{
      1,
      {" Output domain is not (fully) included in", " The longitudes of the output grid lie past 180 degrees",
       "or set LSCsph (VKRing.ctr, record 30) to T.", " --- STOP in INTbil ---"},
-     {"Output domain is not (fully) included in the input domain. The longitudes of the output grid lie past 180 "
+     {"Output domain is not (fully) included in the input domain. The longitudes of the output grid lie past "
+      "180 "
       "degrees: give the centre of the grid within -180..180, or set LSCsph (VKRing.ctr, record 30) to T.\n"},
      0},
     {"DiskFullAtTheUpperBoundary",
@@ -251,8 +253,8 @@ TEST(FailedRunReport, LogOnAFullDeviceStillNamesTheCause) {
         ScratchDir dir;
         copy_inputs(base_case().dir, dir.path());
         c.breakage(dir.path());
-        const std::string cmd = "cd '" + dir.path().string() + "' && '" + bin("velkar") +
-                                "' > /dev/full 2> .run.err < /dev/null";
+        const std::string cmd =
+            "cd '" + dir.path().string() + "' && '" + bin("velkar") + "' > /dev/full 2> .run.err < /dev/null";
         int raw = -1;
         {
             const test::TestCores cores;

@@ -212,10 +212,18 @@ std::vector<std::string> warning_block(const std::string& file) {
 }
 
 const SoilFailure SOIL_FAILURES[] = {
-    {"MissingGswpDataSet", "GSWP-SOIL.nc", false, 1, warning_block("GSWP-SOIL.nc"),
+    {"MissingGswpDataSet",
+     "GSWP-SOIL.nc",
+     false,
+     1,
+     warning_block("GSWP-SOIL.nc"),
      {"Routine GSWPsl: file GSWP-SOIL.nc not provided (ncopen: input/SOIL/GSWP-SOIL.nc: No such file or "
       "directory)\n"}},
-    {"AfricaRegionWithoutAfricaAlbedo", "AFRmax-alb.nc", true, 1, warning_block("AFRmax-alb.nc"),
+    {"AfricaRegionWithoutAfricaAlbedo",
+     "AFRmax-alb.nc",
+     true,
+     1,
+     warning_block("AFRmax-alb.nc"),
      {"Routine GSWPsl: file AFRmax-alb.nc not provided (ncopen: input/SOIL/AFRmax-alb.nc: No such file or "
       "directory)\n"}},
     {"MissingHwsdRaster",

@@ -25,15 +25,19 @@ TEST(StopCause, NamedByTheFirstLineTheMarkedLinesOrASummary) {
     };
     const Case cases[] = {
         {"first line with text", {{}, {"Wrong #levels in ZEBvgd ?"}, {"STOP"}}, "Wrong #levels in ZEBvgd ?"},
-        {"list-directed numbers", {{"Start month =", 13, " must lie between 1 and 12"}},
+        {"list-directed numbers",
+         {{"Start month =", 13, " must lie between 1 and 12"}},
          "Start month = 13 must lie between 1 and 12"},
         {"marked lines joined",
-         {StopLine::cause({"Forcing file  in.nc"}), {"not this"}, StopLine::cause({"record", 3, "is not a number."})},
+         {StopLine::cause({"Forcing file  in.nc"}),
+          {"not this"},
+          StopLine::cause({"record", 3, "is not a number."})},
          "Forcing file in.nc record 3 is not a number."},
         {"summary before marks",
          {StopLine::cause({"marked"}), StopLine::summary("Error: the summary"), {"last"}},
          "Error: the summary"},
-        {"text as it stands", {StopLine::text("Error: file \"a  b\": cannot be written")},
+        {"text as it stands",
+         {StopLine::text("Error: file \"a  b\": cannot be written")},
          "Error: file \"a b\": cannot be written"},
         {"nothing", {}, ""},
     };
@@ -45,17 +49,21 @@ TEST(StopCause, LogKeepsItsLinesAndStandardErrorGetsOne) {
     OutUnit log;
     log.capture();
     const StopSeen seen = run_expecting_stop(log, [&] {
-        stop(log, {{}, StopLine::cause({"The centre of the VKR grid is not included"}),
-                   StopLine::cause({"in the LSC grid."}), {"STOP in GRAhgd"},
+        stop(log, {{},
+                   StopLine::cause({"The centre of the VKR grid is not included"}),
+                   StopLine::cause({"in the LSC grid."}),
+                   {"STOP in GRAhgd"},
                    StopLine::summary("not printed on the log")});
     });
     EXPECT_EQ(seen.status, STOP_FATAL);
-    EXPECT_EQ(seen.log, "\n The centre of the VKR grid is not included\n in the LSC grid.\n STOP in GRAhgd\n");
+    EXPECT_EQ(seen.log,
+              "\n The centre of the VKR grid is not included\n in the LSC grid.\n STOP in GRAhgd\n");
     EXPECT_EQ(seen.err, "not printed on the log\n");
 
     // A message of standard error's own (the data-set readers') stays its one line.
-    const StopSeen reader = run_expecting_stop(
-        log, [&] { stop(error_unit(), {StopLine::text("ncopen: x.nc: NetCDF: HDF error")}, STOP_NETCDF_READER); });
+    const StopSeen reader = run_expecting_stop(log, [&] {
+        stop(error_unit(), {StopLine::text("ncopen: x.nc: NetCDF: HDF error")}, STOP_NETCDF_READER);
+    });
     EXPECT_EQ(reader.status, STOP_NETCDF_READER);
     EXPECT_EQ(reader.err, "ncopen: x.nc: NetCDF: HDF error\n");
 }

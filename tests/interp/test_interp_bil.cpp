@@ -384,14 +384,15 @@ TEST(INTbil, LongitudesBeyond180WithTheSphericalSwitchStop) {
     Bil bil;
     BilCase c(21, 10, -190.0f, 1.0f, 0.0f, 1.0f);
     Points p(-175.0f, 3.0f);
-    EXPECT_EQ(run_expecting_stop(bil.log, [&] { bil.run(c, true, p); }),
-              fatal_stop({{"Longitudes of data fields are not between"},
-                          {"-180 and +180 deg. (as required by INTbil)"},
-                          {"but rather between : "},
-                          {-190.0f, -170.0f},
-                          {"--- STOP in INTbil ---"}},
-                         "Longitudes of data fields are not between -180 and +180 deg. (as required by INTbil) "
-                         "but rather between : -190.000000 -170.000000"));
+    EXPECT_EQ(
+        run_expecting_stop(bil.log, [&] { bil.run(c, true, p); }),
+        fatal_stop({{"Longitudes of data fields are not between"},
+                    {"-180 and +180 deg. (as required by INTbil)"},
+                    {"but rather between : "},
+                    {-190.0f, -170.0f},
+                    {"--- STOP in INTbil ---"}},
+                   "Longitudes of data fields are not between -180 and +180 deg. (as required by INTbil) "
+                   "but rather between : -190.000000 -170.000000"));
 }
 
 TEST(INTbil, LongitudesAbove180AreReducedInTheCallersAxis) {

@@ -381,9 +381,10 @@ TEST(INTnrg, InterpolatesInsideTheCellHoldingThePoint) {
         }
     }
     call.xo(1, 1) = 150.0f;
-    const auto outside = fatal_stop({{"No cell of input grid includes an output grid"},
-                                     {"point.                     --- STOP in INTnrg."}},
-                                    "No cell of input grid includes an output grid point. --- STOP in INTnrg.");
+    const auto outside =
+        fatal_stop({{"No cell of input grid includes an output grid"},
+                    {"point.                     --- STOP in INTnrg."}},
+                   "No cell of input grid includes an output grid point. --- STOP in INTnrg.");
     EXPECT_EQ(run_expecting_stop(log,
                                  [&] {
                                      INTnrg(log, 30, 20, st->LSC__x, st->LSC__y, v, nx, ny, call.xo, call.yo,

@@ -40,7 +40,8 @@ inline std::string lines(std::initializer_list<std::initializer_list<FValue>> re
 
 // What run_expecting_stop sees of a fatal stop that printed these log lines, and on standard error
 // the line of its cause: `cause`, or by default the first line with text, its blank runs one blank.
-inline StopSeen fatal_stop(std::initializer_list<std::initializer_list<FValue>> recs, std::string cause = "") {
+inline StopSeen fatal_stop(std::initializer_list<std::initializer_list<FValue>> recs,
+                           std::string cause = "") {
     if (cause.empty()) {
         for (const auto& r : recs) {
             cause = cause_line({StopLine(r)});

@@ -191,7 +191,8 @@ TEST_F(ZNreadTest, MissingUnitsAreNotedOncePerFileAndVariable) {
 }
 
 TEST_F(ZNreadTest, MissingVariableStopsTheRun) {
-    EXPECT_EQ(expect_stop([&] { read("q  ", 1, 1, 1, 1, 1, 1, 1); }), "IN ROUTINE ZNsread: NetCDF: Variable not found\n");
+    EXPECT_EQ(expect_stop([&] { read("q  ", 1, 1, 1, 1, 1, 1, 1); }),
+              "IN ROUTINE ZNsread: NetCDF: Variable not found\n");
     EXPECT_EQ(log(), " Error reading variable: q\n IN ROUTINE ZNsread\n" + report_line(NC_ENOTVAR));
 }
 

@@ -256,7 +256,8 @@ TEST_F(ZNscreateTest, DescriptionFaultsLeaveTheOldFile) {
         c.spoil(t);
         int id = -1;
         // Standard error: the message's one line, its blank runs one blank.
-        EXPECT_EQ(expect_stop([&] { t.create(st, path, id); }), cause_line({StopLine::text(c.message)}) + "\n");
+        EXPECT_EQ(expect_stop([&] { t.create(st, path, id); }),
+                  cause_line({StopLine::text(c.message)}) + "\n");
         EXPECT_EQ(log(), c.message);
         std::ifstream in(path);
         std::string kept;

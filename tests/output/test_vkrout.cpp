@@ -446,7 +446,8 @@ TEST_F(VKRoutRun, StopsBeforeTheFileIsCreated) {
          " The run label \"A/B\" (VKRing.ctr, record 11) cannot name the check file: it holds a \"/\" or a "
          "zero "
          "byte.\n STOP in VKRout\n",
-         "The run label \"A/B\" (VKRing.ctr, record 11) cannot name the check file: it holds a \"/\" or a zero "
+         "The run label \"A/B\" (VKRing.ctr, record 11) cannot name the check file: it holds a \"/\" or a "
+         "zero "
          "byte.\n"},
     };
     for (const Case& c : cases) {

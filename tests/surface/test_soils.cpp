@@ -350,16 +350,18 @@ TEST_F(Gswp, MissingDataSetsStopWithTheWarningBlock) {
     auto seen = run_to_stop(*st_, [&] { GSWPsl(*st_); });
     EXPECT_EQ(seen.status, STOP_FATAL);
     EXPECT_EQ(seen.log, missing_block("GSWP-SOIL.nc", "No such file or directory"));
-    EXPECT_EQ(seen.err, "Routine GSWPsl: file GSWP-SOIL.nc not provided (ncopen: input/SOIL/GSWP-SOIL.nc: No such "
-                        "file or directory)\n");
+    EXPECT_EQ(seen.err,
+              "Routine GSWPsl: file GSWP-SOIL.nc not provided (ncopen: input/SOIL/GSWP-SOIL.nc: No such "
+              "file or directory)\n");
 
     // A file that is there but not netCDF cannot be opened either: the library says why.
     std::filesystem::create_directories("input/SOIL");
     test::write_lines("input/SOIL/GSWP-SOIL.nc", {"not a data set"});
     seen = run_to_stop(*st_, [&] { GSWPsl(*st_); });
     EXPECT_EQ(seen.log, missing_block("GSWP-SOIL.nc", "NetCDF: Unknown file format"));
-    EXPECT_EQ(seen.err, "Routine GSWPsl: file GSWP-SOIL.nc not provided (ncopen: input/SOIL/GSWP-SOIL.nc: NetCDF: "
-                        "Unknown file format)\n");
+    EXPECT_EQ(seen.err,
+              "Routine GSWPsl: file GSWP-SOIL.nc not provided (ncopen: input/SOIL/GSWP-SOIL.nc: NetCDF: "
+              "Unknown file format)\n");
 
     // The Africa file: required in region "AFW" only.
     write_gswp_file(GswpFile{});
