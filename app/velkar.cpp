@@ -18,6 +18,7 @@
 #include "core/stop_signals.hpp"
 #include "driver/VELKAR.hpp"
 #include "fortio/file_size_limit.hpp"
+#include "fortio/fortio.hpp"
 
 namespace {
 
@@ -60,10 +61,18 @@ int ending(int status) {
     return status;
 }
 
+// The log goes out line by line (a few hundred lines a run): whatever ends the process, even a late
+// second stop signal that ends it at once, its lines written so far are in the log, and a log shared
+// with standard error keeps the order of the two.
+void log_by_lines() {
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+}
+
 } // namespace
 
 int main() {
     velkar::catch_stop_signals();
+    log_by_lines();
     velkar::set_flush_to_zero();
     velkar::ignore_file_size_signal();
     keep_freed_memory();
@@ -75,7 +84,7 @@ int main() {
         // The end banner follows the end marker: a log that fails there still fails the run.
         errno = 0;
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-            const int err = errno;
+            const int err = errno != 0 ? errno : velkar::standard_output_error();
             std::remove(velkar::END_MARKER_FILE);
             std::fprintf(stderr,
                          "Error: the log (standard output) could not be written%s%s%s: no end marker\n",

@@ -175,6 +175,14 @@ namespace {
 
 constexpr std::string_view START_DATE_FIELD = "start date (year, month, day, hour)";
 
+// The start date's line as read, for the settings' check of its month: a date shifted by a column
+// reads as another month.
+struct StartDateLine {
+    std::string path;
+    int number = 0;
+    std::string text;
+};
+
 // The start day must lie in its month of the forcing's calendar (the code of record 15 selects it), the
 // hour in 0..23: the hour count would otherwise carry them into another date without a word. A month
 // outside 1..12 is left to the settings' check.
@@ -221,6 +229,7 @@ void read_vkring(State& st, const std::string& path) {
     st.REGcod = text(19, 3, "REGcod (region code)");
     skip_to(21);
     const auto start = in.read_ints("(I4,3(1X,I2))", START_DATE_FIELD);
+    st.saved.get<StartDateLine>() = {in.path(), in.line(), in.last_line()};
     st.iyrDAT = start[0];
     st.mmaDAT = start[1];
     st.jdaDAT = start[2];
@@ -375,7 +384,15 @@ void check_settings(State& st) {
         stop(st.out, {{known + ")"}, {"STOP in VKRing.ctr"}});
     }
     if (st.mmaDAT < 1 || st.mmaDAT > 12) {
-        stop(st.out, {{"Start month =", st.mmaDAT, " must lie between 1 and 12"}, {"STOP in VKRing.ctr"}});
+        const StopLine month{"Start month =", st.mmaDAT, " must lie between 1 and 12"};
+        const StartDateLine& read = st.saved.get<StartDateLine>();
+        if (read.number == 0)
+            stop(st.out, {month, {"STOP in VKRing.ctr"}});
+        stop(st.out, {StopLine::cause({"Start month =", st.mmaDAT, " must lie between 1 and 12"}),
+                      StopLine::cause({"in the start date of " + read.path + ", line " +
+                                       std::to_string(read.number) + ": \"" + read.text + "\""}),
+                      {"read as (I4,3(1X,I2)): year in columns 1-4, month 6-7, day 9-10, hour 12-13"},
+                      {"STOP in VKRing.ctr"}});
     }
     if (run_hours(st) < 0) {
         stop(st.out, {{"Run length RUNday, RUNhou =", st.RUNday, st.RUNhou, " must not be negative"},

@@ -1,8 +1,10 @@
 #include "core/stop_signals.hpp"
 
 #include <signal.h>
+#include <time.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 
 #include "core/stop.hpp"
@@ -11,9 +13,21 @@ namespace velkar {
 
 namespace {
 
-// Written by the handler, read by the run: a lock-free atomic is safe in both.
+// Written by the handler, read by the run: lock-free atomics are safe in both.
 std::atomic<int> received{0};
+// When the first signal came (CLOCK_MONOTONIC, ns), 0 while its handler has not yet noted it.
+std::atomic<std::int64_t> first_at{0};
+std::atomic<int> repeats{0};
 static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<std::int64_t>::is_always_lock_free);
+
+constexpr std::int64_t NS_PER_S = 1000000000;
+
+std::int64_t monotonic_ns() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t); // safe in a handler
+    return static_cast<std::int64_t>(t.tv_sec) * NS_PER_S + t.tv_nsec;
+}
 
 constexpr int STOP_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP};
 
@@ -24,12 +38,22 @@ void set_default(int sig) {
     sigaction(sig, &dfl, nullptr);
 }
 
-// Only what is safe in a handler: the note, or at a second signal the default action and the signal
-// again (blocked until the handler returns, then it ends the process).
+// Only what is safe in a handler: the note, or at a signal that comes later than REPEAT_WINDOW_S after
+// the first the default action and the signal again (blocked until the handler returns, then it ends
+// the process). A signal within the window, or one that meets the first's handler still at work, is the
+// same stop.
 extern "C" void on_stop_signal(int sig) {
+    const std::int64_t now = monotonic_ns();
     int none = 0;
-    if (received.compare_exchange_strong(none, sig))
+    if (received.compare_exchange_strong(none, sig)) {
+        first_at.store(now);
         return;
+    }
+    const std::int64_t first = first_at.load();
+    if (first == 0 || now - first < REPEAT_WINDOW_S * NS_PER_S) {
+        repeats.fetch_add(1);
+        return;
+    }
     set_default(sig);
     raise(sig);
 }
@@ -52,6 +76,10 @@ void catch_stop_signals() {
 
 int stop_signal_received() {
     return received.load();
+}
+
+int stop_signal_repeats() {
+    return repeats.load();
 }
 
 const char* stop_signal_name(int sig) {

@@ -82,7 +82,7 @@ void check_log_written(State& st) {
     st.out.flush();
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        const int err = errno;
+        const int err = errno != 0 ? errno : standard_output_error();
         stop(error_unit(),
              {StopLine::text(std::string("Error: the log (standard output) could not be written") +
                              (err != 0 ? std::string(" (") + std::strerror(err) + ")" : "") +
@@ -117,12 +117,19 @@ void bedmap_hook(State& st) {
     USRant(st, "bedmap");
 }
 
+// A marker that could not be written whole (a full disk) is removed before the run stops: a script
+// that tests for the file must not count the run as finished.
 void write_end_marker(State& st) {
     DATcnv(st, st.iyrDAT, st.mmaDAT, st.jdaDAT, st.jhuDAT, st.DAT_H, false);
-    OutUnit ok(END_MARKER_FILE);
-    ok.fmt("('VELKAR execution stopped normaly the',I2,'/',I2,'/',I4,' at ',I2,'h.')",
-           {st.jdaDAT, st.mmaDAT, st.iyrDAT, st.jhuDAT});
-    ok.close();
+    try {
+        OutUnit ok(END_MARKER_FILE);
+        ok.fmt("('VELKAR execution stopped normaly the',I2,'/',I2,'/',I4,' at ',I2,'h.')",
+               {st.jdaDAT, st.mmaDAT, st.iyrDAT, st.jhuDAT});
+        ok.close();
+    } catch (const Stop&) {
+        std::remove(END_MARKER_FILE);
+        throw;
+    }
 }
 
 void print_end_banner(State& st) {

@@ -106,8 +106,8 @@ int truncated(float v) {
 void check_inside_forcing(State& st, const GraGrdCtr& g, const Range& r) {
     if (outside(g.lon0, r.lonmin, r.lonmax) || outside(g.lat0, r.latmin, r.latmax)) {
         stop(st.out, {{},
-                      {"The center of the VKR grid is not included"},
-                      {"in the LSC grid. Please check and modify"},
+                      StopLine::cause({"The center of the VKR grid is not included"}),
+                      StopLine::cause({"in the LSC grid. Please check and modify"}),
                       {"the GRAgrd.ctr file."},
                       {},
                       {"--> STOP in GRAhgd"},

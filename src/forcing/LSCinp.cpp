@@ -98,15 +98,16 @@ bool record_in_year(State& st, int FILEid, int record, int year, bool zeb) {
 float date_word(State& st, int FILEid, std::string_view name, int record, const Text<LSC_PATH_LEN>& path) {
     const float v = record_word(st, FILEid, name, record);
     if (!std::isfinite(v)) {
-        stop(st.out, {{"Forcing file " + std::string(path.trimmed())},
-                      {"variable " + std::string(name) + ", record", record, "is not a number."},
-                      {"              --- STOP in LSCinp ---           "}});
+        stop(st.out,
+             {StopLine::cause({"Forcing file " + std::string(path.trimmed())}),
+              StopLine::cause({"variable " + std::string(name) + ", record", record, "is not a number."}),
+              {"              --- STOP in LSCinp ---           "}});
     }
     if (!(std::fabs(v) < DATE_WORD_LIMIT)) {
-        stop(st.out,
-             {{"Forcing file " + std::string(path.trimmed())},
-              {"variable " + std::string(name) + ", record", record, "holds", v, ", beyond any date."},
-              {"              --- STOP in LSCinp ---           "}});
+        stop(st.out, {StopLine::cause({"Forcing file " + std::string(path.trimmed())}),
+                      StopLine::cause({"variable " + std::string(name) + ", record", record, "holds", v,
+                                       ", beyond any date."}),
+                      {"              --- STOP in LSCinp ---           "}});
     }
     return v;
 }
@@ -129,11 +130,18 @@ std::array<float, 4> record_date(State& st, int FILEid, int record, bool zeb,
 
 void stop_at_date(State& st, const Text<LSC_PATH_LEN>& path, const CalendarDate& d,
                   std::initializer_list<StopLine> why) {
-    st.out.list({"Forcing file " + std::string(path.trimmed())});
-    for (const StopLine& l : why)
+    const std::string named = "Forcing file " + std::string(path.trimmed());
+    const StopLine file{named}; // holds a view of `named`
+    const StopLine date{"at the date", d.year, d.month, d.day, d.hour};
+    file.print(st.out);
+    std::string cause = cause_line({file});
+    for (const StopLine& l : why) {
         l.print(st.out);
-    stop(st.out, {{"at the date", d.year, d.month, d.day, d.hour},
-                  {"              --- STOP in LSCinp ---           "}});
+        cause += " " + cause_line({l});
+    }
+    stop(st.out, {date,
+                  {"              --- STOP in LSCinp ---           "},
+                  StopLine::summary(cause + " " + cause_line({date}))});
 }
 
 // The time axis must increase, or the search picks a wrong record; the one turn back allowed is a
@@ -195,8 +203,8 @@ std::vector<Text<LSC_PATH_LEN>> read_lscfil(State& st, const std::string& path) 
         if (all_blank(line))
             continue;
         if (line[0] == ' ')
-            stop(st.out, {{"Blank characters in LSCfil.dat. Please remove"},
-                          {"them and restart VELKAR."},
+            stop(st.out, {StopLine::cause({"Blank characters in LSCfil.dat. Please remove"}),
+                          StopLine::cause({"them and restart VELKAR."}),
                           {"STOP in LSCinp"}});
         if (static_cast<int>(paths.size()) == LSC_MAXFILE)
             stop(st.out, {{"Increase maxfile in LSCinp "}, {"Error   -   STOP "}});
@@ -239,8 +247,8 @@ void LSCinp(State& st) {
         file.close(st, "ZNclose");
     }
     if (chosen.path == nullptr) {
-        stop(st.out, {{"No LSC data file found for the following date :"},
-                      {d.year, d.month, d.day, d.hour},
+        stop(st.out, {StopLine::cause({"No LSC data file found for the following date :"}),
+                      StopLine::cause({d.year, d.month, d.day, d.hour}),
                       {"in " + calendar_name(lsc_control_code(st)) +
                        ", which the forcing code (VKRing.ctr, record 15) selects"},
                       {},

@@ -110,11 +110,13 @@ void lsc_set_extent(State& st, int FILEid, TextArg VARname, std::string_view rou
     const std::size_t nk = len.size() == 4 ? len[2] : 1;
     if (ni > static_cast<std::size_t>(LSCmx) || nj > static_cast<std::size_t>(LSCmy) ||
         nk > static_cast<std::size_t>(LSCmz)) {
-        stop(st.out, {{"Forcing file ", nc_file_path(FILEid)},
-                      {"holds", static_cast<int>(ni), "x", static_cast<int>(nj), "points and",
-                       static_cast<int>(nk), "levels (variable " + std::string(cut(VARname.view())) + ");"},
-                      {"at most", LSCmx, "x", LSCmy, "points and", LSCmz, "levels are accepted."},
-                      {"--- STOP in " + std::string(routine) + " ---"}});
+        stop(st.out,
+             {StopLine::cause({"Forcing file ", nc_file_path(FILEid)}),
+              StopLine::cause({"holds", static_cast<int>(ni), "x", static_cast<int>(nj), "points and",
+                               static_cast<int>(nk),
+                               "levels (variable " + std::string(cut(VARname.view())) + ");"}),
+              StopLine::cause({"at most", LSCmx, "x", LSCmy, "points and", LSCmz, "levels are accepted."}),
+              {"--- STOP in " + std::string(routine) + " ---"}});
     }
     st.LSCni = static_cast<int>(ni);
     st.LSCnj = static_cast<int>(nj);
@@ -244,7 +246,10 @@ void valchk(State& st, const Text<7>& name, int ni, int nj, const Array2<float>&
         st.out.list({range_source_line(name, r, from)});
     if (r.advice != nullptr && above)
         st.out.list({r.advice});
-    stop(st.out, {{}, {"VELKAR.                        --- STOP"}, {}});
+    const std::string cause =
+        cause_line({{"The range of values for the variable", named, " is probably incorrect: error found on",
+                     count, "points such as (i,j)=", ibad, jbad, "value =", bad}});
+    stop(st.out, {{}, {"VELKAR.                        --- STOP"}, {}, StopLine::summary(cause)});
 }
 
 void put2D3(State& st, const Array2<float>& plane, int k, Array3<float>& column) {
@@ -252,10 +257,9 @@ void put2D3(State& st, const Array2<float>& plane, int k, Array3<float>& column)
         for (int i = 1; i <= mx; ++i) {
             const float a = plane(i, j);
             if (!(std::fabs(a) <= ABSURD)) {
-                stop(st.out, {{"LSget - put2D3 control :"},
-                              {"Strange value at i,j,lev ="},
-                              {" ", i, j, k},
-                              {"Value = ", a}});
+                stop(st.out, {StopLine::cause({"LSget - put2D3 control :"}),
+                              StopLine::cause({"Strange value at i,j,lev ="}),
+                              StopLine::cause({" ", i, j, k}), StopLine::cause({"Value = ", a})});
             }
             column(i, j, k) = a;
         }

@@ -177,8 +177,8 @@ void GRAvgd(State& st, int /*FILEid*/, int /*klev*/, int nlev, float ps, std::sp
             std::span<float> /*x*/) {
     if (nlev != GRA_LEVELS) {
         stop(st.out, {{},
-                      {"GRADS output grid is valid only with 12 vertical"},
-                      {"levels. Please set mz=12 in VKRdim.inc"},
+                      StopLine::cause({"GRADS output grid is valid only with 12 vertical"}),
+                      StopLine::cause({"levels. Please set mz=12 in VKRdim.inc"}),
                       {},
                       {"--> STOP in GRAvgd"},
                       {}});

@@ -18,6 +18,14 @@ constexpr std::size_t FILE_BUFFER_BYTES = 1 << 16;
 // A write of many values leaves a large scratch buffer behind; beyond this it is given back.
 constexpr std::size_t SCRATCH_KEEP_BYTES = 1 << 22;
 
+// Whether standard output's last line was left open by $: one line for every unit that writes there,
+// so that a stop's message reaching the log through any of them starts a line of its own.
+bool stdout_record_open = false;
+
+// The errno value of the first failed write to standard output: the log goes out line by line, so by
+// the end of the run the failure lies behind the last flush, which cannot tell its reason any more.
+int stdout_error = 0;
+
 } // namespace
 
 OutUnit::OutUnit() : f_(stdout) {}
@@ -35,16 +43,16 @@ OutUnit::~OutUnit() {
 
 void OutUnit::fmt(std::string_view fmt, FValues values) {
     if (capturing_) {
-        open_record_ = fortio_detail::format_into(buf_, fmt, values);
+        open_record() = fortio_detail::format_into(buf_, fmt, values);
         return;
     }
     scratch_.clear();
-    open_record_ = fortio_detail::format_into(scratch_, fmt, values);
+    open_record() = fortio_detail::format_into(scratch_, fmt, values);
     write_out();
 }
 
 void OutUnit::list(FValues values) {
-    open_record_ = false;
+    open_record() = false;
     if (capturing_)
         return fortio_detail::list_into(buf_, values);
     scratch_.clear();
@@ -57,10 +65,18 @@ void OutUnit::raw(std::string_view text) {
 }
 
 void OutUnit::end_record() {
-    if (!open_record_)
+    if (!open_record())
         return;
-    open_record_ = false;
+    open_record() = false;
     put("\n");
+}
+
+int standard_output_error() {
+    return stdout_error;
+}
+
+bool& OutUnit::open_record() {
+    return f_ == stdout && !owned_ && !capturing_ ? stdout_record_open : open_record_;
 }
 
 void OutUnit::capture() {
@@ -75,9 +91,15 @@ void OutUnit::put(std::string_view text) {
     }
     if (f_ == nullptr)
         throw std::logic_error("write to the closed output file \"" + path_ + "\"");
+    errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), f_) != text.size() && owned_)
         stop_after_failure(errno);
-    if (!owned_ || text.empty())
+    if (!owned_) {
+        if (f_ == stdout && stdout_error == 0 && std::ferror(f_) != 0)
+            stdout_error = errno;
+        return;
+    }
+    if (text.empty())
         return;
     pieces_.handed(text.size(), static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n')));
     if (text.back() == '\n') // a write left open by $ ends with the write that finishes its line

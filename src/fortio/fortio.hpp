@@ -107,10 +107,11 @@ private:
     // reported on standard error only.
     void close_file(bool quietly);
     [[noreturn]] void stop_after_failure(int err);
+    bool& open_record(); // of this unit, or standard output's own when it writes there
     std::FILE* f_ = nullptr;
     bool owned_ = false;
     bool capturing_ = false;
-    bool open_record_ = false; // the last write ended with $
+    bool open_record_ = false; // the last write ended with $ (kept in memory, or to a file)
     std::string path_;
     std::string buf_;
     std::string scratch_; // the text of one write, kept between writes to spare allocations
@@ -118,6 +119,10 @@ private:
     fortio_detail::WrittenPieces pieces_{"lines", "its last whole group of lines",
                                          "its last whole group of lines"};
 };
+
+// The errno value of the first write to standard output (the log) that failed, 0 when none did or the
+// reason is not known.
+int standard_output_error();
 
 // One item of a formatted read: `i` for I, `r` for F and E, `l` for L, `a` for A.
 struct FIn {

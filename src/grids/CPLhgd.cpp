@@ -17,8 +17,9 @@ constexpr int COUPLING_SIZE = 3; // points in x and in y
 void check_temperature(State& st, float T0) {
     if (!(T0 > 0.0f)) {
         stop(st.out,
-             {{"ERROR in CPLvgd: the temperature T0 of the vertical grid (CPLgrd.ctr line 23) must be"},
-              {"positive, in K; T0 =", T0}});
+             {StopLine::cause(
+                  {"ERROR in CPLvgd: the temperature T0 of the vertical grid (CPLgrd.ctr line 23) must be"}),
+              StopLine::cause({"positive, in K; T0 =", T0})});
     }
 }
 
@@ -74,8 +75,8 @@ CplGrdCtr read_cplgrd(const std::string& path) {
 
 void CPLhgd(State& st) {
     if (mx != COUPLING_SIZE || my != COUPLING_SIZE) {
-        stop(st.out, {{"CPL (SVAT coupling) is valid only when mx = 3 and"},
-                      {"my = 3 in VKRdim.inc."},
+        stop(st.out, {StopLine::cause({"CPL (SVAT coupling) is valid only when mx = 3 and"}),
+                      StopLine::cause({"my = 3 in VKRdim.inc."}),
                       {"Please modify these parameters and rerun VELKAR."},
                       {},
                       {"STOP in CPLhgd"},

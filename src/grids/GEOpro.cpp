@@ -135,16 +135,16 @@ void lambert_grid(OutUnit& log, std::int32_t imez, std::int32_t jmez, float dx, 
                                                  : nullptr;
     if (impossible != nullptr && lat0 > 0.0f && lat0 < 90.0f) {
         // A centre north of the equator and south of the pole is valid: the domain is too tall for it.
-        stop(log, {{"ERROR in grdgeo: Lambert Conformal projection impossible:"},
-                   {impossible},
+        stop(log, {StopLine::cause({"ERROR in grdgeo: Lambert Conformal projection impossible:"}),
+                   StopLine::cause({impossible}),
                    {"The domain is too large for its centre latitude", lat0},
                    {"Grid spacing dx (ZEBgrd.ctr line 12) in km =", dy / 1000.0f},
                    {"Domain height in km =", static_cast<float>(lat.extent(2)) * dy / 1000.0f},
                    {"STOP in grdgeo"}});
     }
     if (impossible != nullptr) {
-        stop(log, {{"ERROR in grdgeo: Lambert Conformal projection impossible:"},
-                   {impossible},
+        stop(log, {StopLine::cause({"ERROR in grdgeo: Lambert Conformal projection impossible:"}),
+                   StopLine::cause({impossible}),
                    {"Centre latitude lat0 (ZEBgrd.ctr line 9) =", lat0},
                    {"STOP in grdgeo"}});
     }

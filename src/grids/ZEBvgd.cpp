@@ -109,13 +109,17 @@ void check_levels(OutUnit& log, int mz, std::span<const float> sigma, std::span<
     const std::string fault = positive ? built_level_fault(mz, sigma, z, heights) : "";
     if (positive && fault.empty())
         return;
-    log.list({positive ? "ERROR in ZEBvgd: " + fault + "." : "ERROR in ZEBvgd: sigma < 0."});
+    const std::string what = positive ? "ERROR in ZEBvgd: " + fault + "." : "ERROR in ZEBvgd: sigma < 0.";
+    const StopLine error{what}; // holds a view of `what`
+    error.print(log);
     for (int l = 1; l <= mz; ++l)
         log.list({l, sigma[mz - l], z[l - 1]});
+    const StopLine change = positive ? StopLine{"Change zlev1,aavu,bbvu,ccvu in ZEBgrd.ctr or mz"}
+                                     : StopLine{"Change aavu,bbvu,ccvu in ZEBgrd.ctr or mz"};
+    const StopLine summary = StopLine::summary(cause_line({error}) + " " + cause_line({change}));
     if (positive)
-        stop(log, {{"Change zlev1,aavu,bbvu,ccvu in ZEBgrd.ctr or mz"}});
-    stop(log, {{"Change aavu,bbvu,ccvu in ZEBgrd.ctr or mz"},
-               {"For example: try to decrease ccvu in ZEBgrd.ctr"}});
+        stop(log, {change, summary});
+    stop(log, {change, {"For example: try to decrease ccvu in ZEBgrd.ctr"}, summary});
 }
 
 // The first fault of the forcing's sigma levels (top first), or an empty text. Each level's pressure is
@@ -185,8 +189,10 @@ void grdsig(OutUnit& log, int mzo, float zlev1, float aavu, float bbvu, float cc
             std::span<float> sigma, std::span<float> z) {
     // The levels are placed in a standard atmosphere of surface temperature T0: it must be a temperature.
     if (!(T0 > 0.0f)) {
-        stop(log, {{"ERROR in ZEBvgd: the temperature T0 of the vertical grid (ZEBgrd.ctr line 25) must be"},
-                   {"positive, in K; T0 =", T0}});
+        stop(log,
+             {StopLine::cause(
+                  {"ERROR in ZEBvgd: the temperature T0 of the vertical grid (ZEBgrd.ctr line 25) must be"}),
+              StopLine::cause({"positive, in K; T0 =", T0})});
     }
     if (heights) {
         levels_from_heights(mzo, zlev1, aavu, bbvu, ccvu, T0, sigma, z);

@@ -156,8 +156,8 @@ void inthorv(State& st, int order, const Array2<float>& x2d, const Array2<float>
              Array2<std::int32_t>& /*posx*/, Array2<std::int32_t>& /*posy*/) {
     const auto [ni, nj] = forcing_window(st, "inthorv");
     if (!REG) {
-        stop(st.out,
-             {{"Non-regular grid  "}, {"  + staggered :   "}, {"This is not possible with current VELKAR"}});
+        stop(st.out, {StopLine::cause({"Non-regular grid  "}), StopLine::cause({"  + staggered :   "}),
+                      StopLine::cause({"This is not possible with current VELKAR"})});
     }
     inthor_regular(st.out, st.saved.get<HorScratch>().horv, st.saved.get<BilScratch>(),
                    st.saved.get<BilPlans>(), st.saved.get<BicScratch>(), order, ni, nj, x2d, y2d, v, SPH, xo,

@@ -105,10 +105,10 @@ void fill_tables(BilScratch& tables, int ni, int nj, Array1<float>& xi, const Ar
 
 void check_longitude_range(OutUnit& log, const std::vector<float>& X, bool SPH, int ni) {
     if (SPH && (X[1] < -180.0f || X[ni] > 180.0f)) {
-        stop(log, {{"Longitudes of data fields are not between"},
-                   {"-180 and +180 deg. (as required by INTbil)"},
-                   {"but rather between : "},
-                   {X[1], X[ni]},
+        stop(log, {StopLine::cause({"Longitudes of data fields are not between"}),
+                   StopLine::cause({"-180 and +180 deg. (as required by INTbil)"}),
+                   StopLine::cause({"but rather between : "}),
+                   StopLine::cause({X[1], X[ni]}),
                    {STOP_LINE}});
     }
 }
@@ -248,15 +248,29 @@ PointsExtent points_extent(bool SPH, int mxo, int myo, const Array2<float>& xo, 
 void check_output_domain(OutUnit& log, bool SPH, float x0, float x1, float y0, float y1, int mxo, int myo,
                          const Array2<float>& xo, const Array2<float>& yo, std::string_view last) {
     const auto [xmin, xmax, ymin, ymax] = points_extent(SPH, mxo, myo, xo, yo);
-    if (x0 > xmin || xmax > x1 || y0 > ymin || ymax > y1) {
-        stop(log, {{"Output domain is not (fully) included in"},
-                   {"the input domain."},
-                   {"Input  domain :"},
-                   {x0, x1, y0, y1},
-                   {"Output domain :"},
-                   {xmin, xmax, ymin, ymax},
-                   {last}});
+    if (!(x0 > xmin || xmax > x1 || y0 > ymin || ymax > y1))
+        return;
+    // Without folding (LSCsph off) a grid given past 180 degrees (371 for 11 E) keeps its longitudes
+    // there, where a forcing of -180..180 has none: the message says how to give it.
+    if (!SPH && (xmax > 180.0f || xmin < -180.0f)) {
+        stop(log,
+             {StopLine::cause({"Output domain is not (fully) included in"}),
+              StopLine::cause({"the input domain."}),
+              {"Input  domain :"},
+              {x0, x1, y0, y1},
+              {"Output domain :"},
+              {xmin, xmax, ymin, ymax},
+              StopLine::cause({"The longitudes of the output grid lie past 180 degrees: give the centre"}),
+              StopLine::cause({"of the grid within -180..180, or set LSCsph (VKRing.ctr, record 30) to T."}),
+              {last}});
     }
+    stop(log, {StopLine::cause({"Output domain is not (fully) included in"}),
+               StopLine::cause({"the input domain."}),
+               {"Input  domain :"},
+               {x0, x1, y0, y1},
+               {"Output domain :"},
+               {xmin, xmax, ymin, ymax},
+               {last}});
 }
 
 void check_bil_domain(OutUnit& log, BilScratch& tables, int ni, int nj, const Array1<float>& xi,
@@ -331,8 +345,10 @@ private:
     }
 
     [[noreturn]] void fail() {
-        stop(log_,
-             {{"Inconsistency between input and output"}, {"domains."}, {"p and q = ", p_, q_}, {STOP_LINE}});
+        stop(log_, {StopLine::cause({"Inconsistency between input and output"}),
+                    StopLine::cause({"domains."}),
+                    {"p and q = ", p_, q_},
+                    {STOP_LINE}});
     }
 
     OutUnit& log_;

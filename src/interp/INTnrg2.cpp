@@ -127,7 +127,7 @@ template <typename Scan> NrgBox grow_window(OutUnit& log, int ni, int nj, float 
         f = f + GROWTH_STEP;
         scan(b, count);
         if (f >= GROWTH_LIMIT)
-            stop(log, {{NO_CELL_1}, {NO_CELL_2}});
+            stop(log, {StopLine::cause({NO_CELL_1}), StopLine::cause({NO_CELL_2})});
         if (count > COUNT_MIN)
             return b;
     }
@@ -222,11 +222,11 @@ CellPosition cell_position(OutUnit& log, const Corners& c, double x, double y) {
         // coordinate that does not vary across it.
         if (det == 0.0) {
             if (c.y00 == c.y10 && c.y10 == c.y11 && c.y11 == c.y01) {
-                stop(log, {{"Inconsistance in latitude. Cannot be resolved"},
-                           {"by INTnrg subroutine.                --- STOP"}});
+                stop(log, {StopLine::cause({"Inconsistance in latitude. Cannot be resolved"}),
+                           StopLine::cause({"by INTnrg subroutine.                --- STOP"})});
             }
-            stop(log, {{"Inconsistance in longitude. Cannot be resolved"},
-                       {"INTnrg subroutine.                    --- STOP"}});
+            stop(log, {StopLine::cause({"Inconsistance in longitude. Cannot be resolved"}),
+                       StopLine::cause({"INTnrg subroutine.                    --- STOP"})});
         }
         const double ds = (fx * yt - fy * xt) / det;
         const double dt = (fy * xs - fx * ys) / det;
@@ -453,7 +453,7 @@ void INTnrg(OutUnit& log, int ni, int nj, const Array2<float>& x2, const Array2<
                 }
             }
             if (!at.inside)
-                stop(log, {{NO_CELL_1}, {NO_CELL_2}});
+                stop(log, {StopLine::cause({NO_CELL_1}), StopLine::cause({NO_CELL_2})});
             posx(i, j) = p;
             posy(i, j) = q;
             const double s = at.s, t = at.t;

@@ -99,10 +99,10 @@ void working_axis(int n, bool rev, const Array1<float>& in, Array1<float>& a) {
 
 void check_longitudes(State& st, int NI, const Array1<float>& ax) {
     if (ax(1) < -180.0f || ax(NI) > 180.0f) {
-        stop(st.out, {{"Longitudes of data fields are not between"},
-                      {"-180 and +180 deg. (as required by INTsimple)"},
-                      {"but rather between : "},
-                      {ax(1), ax(NI)},
+        stop(st.out, {StopLine::cause({"Longitudes of data fields are not between"}),
+                      StopLine::cause({"-180 and +180 deg. (as required by INTsimple)"}),
+                      StopLine::cause({"but rather between : "}),
+                      StopLine::cause({ax(1), ax(NI)}),
                       {"--- STOP in INTsimple ---"}});
     }
 }
@@ -177,8 +177,8 @@ void INTsimple(State& st, int NI, int NJ, const Array1<float>& XI, const Array1<
             p = walk_bracket(ax, NI, pt.lon, p);
             q = walk_bracket(ay, NJ, pt.lat, q);
             if (p < 0 || q < 0 || p > NI + 1 || q > NJ + 1) {
-                stop(st.out, {{"Inconsistency between input and output"},
-                              {"domains."},
+                stop(st.out, {StopLine::cause({"Inconsistency between input and output"}),
+                              StopLine::cause({"domains."}),
                               {"p and q = ", p, q},
                               {"--- STOP in INTsimple ---"}});
             }

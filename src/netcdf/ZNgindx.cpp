@@ -26,9 +26,9 @@ float whole_value(State& st, int ncid, std::string_view name, double step, doubl
     const double w = std::round(u);
     if (std::fabs(u - w) <= step)
         return static_cast<float>(w);
-    stop(st.out, {{"ZNgindx - ERROR : value " + std::to_string(index) + " of the packed variable " +
-                   std::string(name)},
-                  {"  in file " + nc_file_path(ncid)},
+    stop(st.out, {StopLine::cause({"ZNgindx - ERROR : value " + std::to_string(index) +
+                                   " of the packed variable " + std::string(name)}),
+                  StopLine::cause({"  in file " + nc_file_path(ncid)}),
                   {"  unpacks to " + message_double(u, 9) + ", more than a packing step (" +
                    message_double(step, 6) + ") from a whole number;"},
                   {"  it must hold whole numbers (dates MMDDHH, years, months, days, hours)."}});
@@ -67,7 +67,8 @@ void check_not_marked(State& st, int ncid, std::string_view name, const std::vec
 }
 
 [[noreturn]] void fail_packing(State& st, std::string_view routine, const PackingFault& f) {
-    stop(st.out, {{std::string(routine) + " - ERROR : " + f.what}, {"  in file " + f.file}, {"  " + f.why}});
+    stop(st.out, {StopLine::cause({std::string(routine) + " - ERROR : " + f.what}),
+                  StopLine::cause({"  in file " + f.file}), StopLine::cause({"  " + f.why})});
 }
 
 // A 1-D variable searched one value at a time; its index runs from 1 along its first (fastest) dimension.

@@ -120,13 +120,15 @@ Text<80> zn_strerror(int status) {
     return Text<80>(nc_strerror(status));
 }
 
-void handle_err(State& st, std::string_view label, int status) {
+void handle_err(State& st, std::string_view label, int status, std::string_view what) {
     if (status == NC_NOERR)
         return;
-    st.out.list({"IN ROUTINE ", label});
-    st.out.list({zn_strerror(status)});
-    st.out.flush();
-    stop(error_unit(), {StopLine::text("STOP Stopped")});
+    const Text<80> reason = zn_strerror(status);
+    std::string cause(what);
+    std::string_view name = label.substr(0, label.find_last_not_of(' ') + 1); // "ZNread    "
+    cause.append(what.empty() ? "" : ": ").append("IN ROUTINE ").append(name).append(": ");
+    cause.append(reason.trimmed());
+    stop(st.out, {{"IN ROUTINE ", label}, {reason}, StopLine::summary(cause)});
 }
 
 void znversion(Text<80>& libvers, Text<80>& ncvers) {
@@ -205,7 +207,7 @@ int zn_open(State& st, TextArg FILEnc, bool write, std::string_view label) {
     const int status = nc_open(path.c_str(), write ? NC_WRITE : NC_NOWRITE, &id);
     if (status != NC_NOERR) {
         st.out.list({opening});
-        handle_err(st, label, status);
+        handle_err(st, label, status, opening);
     }
     return id;
 }

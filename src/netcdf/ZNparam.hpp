@@ -90,9 +90,9 @@ void ZNparam(State& st, TextArg name, float value);
 void zn_reset(State& st);
 
 // Returns at once on status 0; otherwise prints "IN ROUTINE " with the label as given and netCDF's error
-// text in 80 characters, and stops the run as a Fortran STOP with the text "Stopped": the log is
-// flushed, then "STOP Stopped" goes to standard error.
-void handle_err(State& st, std::string_view label, int status);
+// text in 80 characters, and stops the run (status 1). Standard error gets one line: `what` (the line
+// printed before that names the file, when the caller has one), "IN ROUTINE label" and the error text.
+void handle_err(State& st, std::string_view label, int status, std::string_view what = {});
 // netCDF's error text of a status, blank-padded or cut to 80 characters.
 Text<80> zn_strerror(int status);
 

@@ -83,7 +83,7 @@ void check_dim(State& st, std::string_view first, std::string_view VARname, Writ
 // A record index below 1, or beyond a time dimension of fixed length, stops the run.
 void check_record(State& st, std::string_view first, const WriteDim& d) {
     if (d.start < 1 || (d.start > d.len && !d.unlimited)) {
-        stop(st.out, {{first}, {" Time index out of range "}});
+        stop(st.out, {StopLine::cause({first}), StopLine::cause({" Time index out of range "})});
     }
 }
 
@@ -278,9 +278,9 @@ void ZNlwrite(State& st, int FILEid, TextArg VARname_arg, int itime, int level, 
     WriteDim& lev = dims[static_cast<std::size_t>(nh)];
     lev.start = level;
     if (level < 1 || level > lev.len) {
-        stop(st.out, {{"ZNlwrite - ERROR: "},
-                      {" The requested level =", level},
-                      {" does not exist in the field ", VARname},
+        stop(st.out, {StopLine::cause({"ZNlwrite - ERROR: "}),
+                      StopLine::cause({" The requested level =", level}),
+                      StopLine::cause({" does not exist in the field ", VARname}),
                       {" (for the dimension:", lev.shown, ")"}});
     }
     dims.back().start = itime;

@@ -30,17 +30,17 @@ DatasetNc::DatasetNc(std::string path) : path_(std::move(path)) {
     check(nc_open(path_.c_str(), NC_NOWRITE, &id_), "ncopen", "");
 }
 
-bool DatasetNc::opens(const std::string& path) {
+std::string DatasetNc::open_failure(const std::string& path) {
     const NetcdfLock lock;
     // A FIFO would block the open below; it is there, but no data set.
     const std::string irregular = irregular_file_fault(path);
     if (!irregular.empty())
         fail_at(path, "ncopen", "", irregular);
     int id = -1;
-    if (nc_open(path.c_str(), NC_NOWRITE, &id) != NC_NOERR)
-        return false;
+    if (const int status = nc_open(path.c_str(), NC_NOWRITE, &id); status != NC_NOERR)
+        return "ncopen: " + path + ": " + nc_strerror(status);
     nc_close(id);
-    return true;
+    return "";
 }
 
 DatasetNc::~DatasetNc() {

@@ -17,10 +17,11 @@ namespace velkar {
 class DatasetNc {
 public:
     explicit DatasetNc(std::string path); // opens read-only
-    // Whether netCDF opens the file read-only (it is closed again at once): for readers that answer a
-    // missing data set with a message of their own. A path that is there but is no regular file (a
-    // FIFO, a directory) fails as the constructor does.
-    static bool opens(const std::string& path);
+    // Why netCDF does not open the file read-only, as the other failures give it ("ncopen: <file>:
+    // <netCDF error text>"), or "" when it opens (it is closed again at once): for readers that answer a
+    // missing or unreadable data set with a message of their own. A path that is there but is no regular
+    // file (a FIFO, a directory) fails as the constructor does.
+    static std::string open_failure(const std::string& path);
     ~DatasetNc();
     DatasetNc(const DatasetNc&) = delete;
     DatasetNc& operator=(const DatasetNc&) = delete;

@@ -71,8 +71,8 @@ void order_latitudes(State& st, Cell& c) {
         std::swap(c.sw, c.nw);
         std::swap(c.se, c.ne);
     } else if (west || east) {
-        stop(st.out, {{"Inconsistance in latitude. Cannot be resolved"},
-                      {"by CHKcel subroutine.                --- STOP"},
+        stop(st.out, {StopLine::cause({"Inconsistance in latitude. Cannot be resolved"}),
+                      StopLine::cause({"by CHKcel subroutine.                --- STOP"}),
                       {},
                       {"Info : ", c.sw.lat, c.se.lat, c.ne.lat, c.nw.lat}});
     }
@@ -84,8 +84,8 @@ void order_longitudes(State& st, Cell& c) {
         std::swap(c.sw, c.se);
         std::swap(c.nw, c.ne);
     } else if (south || north) {
-        stop(st.out, {{"Inconsistance in longitude. Cannot be resolved"},
-                      {"CHKcel subroutine.                    --- STOP"},
+        stop(st.out, {StopLine::cause({"Inconsistance in longitude. Cannot be resolved"}),
+                      StopLine::cause({"CHKcel subroutine.                    --- STOP"}),
                       {},
                       {"Info : ", c.sw.lon, c.se.lon, c.ne.lon, c.nw.lon}});
     }
@@ -126,9 +126,9 @@ void CHKcel(State& st, int N1, int /*N2*/, std::span<const float> lon1, std::spa
             if (!inside(c, lon2[k], lat2[k]))
                 continue;
             if (Ncell == MXlist)
-                stop(st.out, {{"The size of the icell and jcell variables has to"},
-                              {"be increased. Please modify MXlist in PRCdes"},
-                              {"subroutine.                             --- STOP"},
+                stop(st.out, {StopLine::cause({"The size of the icell and jcell variables has to"}),
+                              StopLine::cause({"be increased. Please modify MXlist in PRCdes"}),
+                              StopLine::cause({"subroutine.                             --- STOP"}),
                               {}});
             icell[static_cast<std::size_t>(Ncell)] = ii;
             jcell[static_cast<std::size_t>(Ncell)] = jj;

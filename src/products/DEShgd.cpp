@@ -33,18 +33,20 @@ constexpr int SPACING_J = 83;
 // D = nint(max(dxL, dyL) / VKR_dx), rounding half away from zero.
 int refinement_factor(State& st, float dxL, float dyL) {
     if (!(std::isfinite(dxL) && std::isfinite(dyL)) || dxL == 0.0f || dyL == 0.0f) {
-        stop(st.out, {{"The LSC grid spacing is zero or undefined: dxL, dyL (m) =", dxL, dyL},
-                      {"The VKR grid cannot refine it. Please check the coordinates of"},
-                      {st.LSCfil.trimmed()},
-                      {"STOP in DEShgd"}});
+        stop(st.out,
+             {StopLine::cause({"The LSC grid spacing is zero or undefined: dxL, dyL (m) =", dxL, dyL}),
+              StopLine::cause({"The VKR grid cannot refine it. Please check the coordinates of"}),
+              StopLine::cause({st.LSCfil.trimmed()}),
+              {"STOP in DEShgd"}});
     }
     const float ratio = std::max(dxL, dyL) / st.VKR_dx;
     if (!(ratio >= 0.5f && ratio < DESFAC_LIMIT)) {
-        stop(st.out, {{"The VKR grid spacing (ZEBgrd.ctr, line 12) does not refine the LSC grid:"},
-                      {"LSC spacing / VKR spacing =", ratio},
-                      {"It must give a refinement factor of at least 1 (a VKR spacing at most"},
-                      {"twice the LSC spacing, and above zero)."},
-                      {"STOP in DEShgd"}});
+        stop(st.out,
+             {StopLine::cause({"The VKR grid spacing (ZEBgrd.ctr, line 12) does not refine the LSC grid:"}),
+              StopLine::cause({"LSC spacing / VKR spacing =", ratio}),
+              {"It must give a refinement factor of at least 1 (a VKR spacing at most"},
+              {"twice the LSC spacing, and above zero)."},
+              {"STOP in DEShgd"}});
     }
     return static_cast<int>(std::lround(ratio));
 }

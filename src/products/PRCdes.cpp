@@ -518,14 +518,16 @@ void close_date(State& st) {
 void check_rain_forcing(State& st) {
     const Text<3> family = lsc_family(st.LSCcod);
     if (!forcing_has_levels(family)) {
-        stop(st.out, {{"The forcing model code " + st.LSCcod.str() + " has no vertical grid:"},
-                      {"rain disaggregation (run mode 2) cannot use it."},
-                      {"STOP in PRCdes"}});
+        stop(st.out,
+             {StopLine::cause({"The forcing model code " + st.LSCcod.str() + " has no vertical grid:"}),
+              StopLine::cause({"rain disaggregation (run mode 2) cannot use it."}),
+              {"STOP in PRCdes"}});
     }
     if (!nested_has_levels(st.VKRmod)) {
-        stop(st.out, {{"The nested model code " + st.VKRmod.str() + " has no vertical grid:"},
-                      {"rain disaggregation (run mode 2) cannot use it."},
-                      {"STOP in PRCdes"}});
+        stop(st.out,
+             {StopLine::cause({"The nested model code " + st.VKRmod.str() + " has no vertical grid:"}),
+              StopLine::cause({"rain disaggregation (run mode 2) cannot use it."}),
+              {"STOP in PRCdes"}});
     }
     st.saved.get<SaveProducts>().vertical_code = family;
     st.saved.get<SaveProducts>().forcing_checked = true;

@@ -87,9 +87,10 @@ std::array<int, 2> des_block_sizes(State& st, float dxL, float dyL, float dx) {
     const float by = CELLS_PER_BLOCK * std::abs(dyL) / dx;
     if (!(bx < MAX_BLOCK && by < MAX_BLOCK))
         stop(st.out,
-             {{"The blocks of the local conservation have no size: dxL, dyL, VKR_dx (m) =", dxL, dyL, dx},
-              {"Please check the coordinates of"},
-              {st.LSCfil.trimmed()},
+             {StopLine::cause({"The blocks of the local conservation have no size: dxL, dyL, VKR_dx (m) =",
+                               dxL, dyL, dx}),
+              StopLine::cause({"Please check the coordinates of"}),
+              StopLine::cause({st.LSCfil.trimmed()}),
               {"STOP in PRCdes"}});
     return {std::max(1, static_cast<int>(std::lround(bx))), std::max(1, static_cast<int>(std::lround(by)))};
 }

@@ -109,8 +109,8 @@ Text<PRC_NAME_LEN> prc_file_name(State& st, std::string_view kind, const StartDa
     const std::string name = std::string(st.VKRdir.trimmed()) + st.VKRmod.str() + std::string(kind) +
                              prc_date_text(st, d, '.', routine) + ".nc";
     if (name.size() > static_cast<std::size_t>(PRC_NAME_LEN))
-        stop(st.out, {{"The output file name is longer than", PRC_NAME_LEN, "characters:"},
-                      {name},
+        stop(st.out, {StopLine::cause({"The output file name is longer than", PRC_NAME_LEN, "characters:"}),
+                      StopLine::cause({name}),
                       {"Please shorten the output directory (VKRing.ctr, record 13)."},
                       {"STOP in " + std::string(routine)}});
     return Text<PRC_NAME_LEN>(name);

@@ -201,10 +201,10 @@ void CORveg(State& st) {
 
     const CorineTable table = read_corine_table(st, corine_file(st, "CORINEtab.txt"));
     if (!st.VEGdat)
-        stop(st.out, {{"CORveg: "},
+        stop(st.out, {StopLine::cause({"CORveg: "}),
                       {"======= "},
-                      {"This routine should be used only after GLOveg"},
-                      {"Please activate GLOveg (set VEGdat to true)"},
+                      StopLine::cause({"This routine should be used only after GLOveg"}),
+                      StopLine::cause({"Please activate GLOveg (set VEGdat to true)"}),
                       {"or see comments in CORveg ?"}});
 
     CellCorners corners;

@@ -116,9 +116,9 @@ Band band_of_domain(State& st, const Array1<float>& lat_axis, int nj, int nb) {
     search(lat_axis.span(), nj, south, jlo, hi);
     search(lat_axis.span(), nj, north, lo, jhi);
     if (jhi - jlo >= nb - 1) {
-        stop(st.out, {{"Extent of the simulation domain in latitude"},
-                      {"is too large. Please choose a larger value "},
-                      {"for the elat parameter.             - STOP "}});
+        stop(st.out, {StopLine::cause({"Extent of the simulation domain in latitude"}),
+                      StopLine::cause({"is too large. Please choose a larger value "}),
+                      StopLine::cause({"for the elat parameter.             - STOP "})});
     }
     return {band_first_row(jlo, jhi, nj, nb), std::min(nb, nj)};
 }

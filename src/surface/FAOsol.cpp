@@ -48,8 +48,9 @@ FaoWindow fao_window(State& st, const FaoMap& m, int i, int j) {
     const int ix = static_cast<int>(std::lround((p.lon - m.lon1) / m.dlon)) + 1;
     const int iy = static_cast<int>(std::lround((p.lat - m.lat1) / m.dlat)) + 1;
     if (ix < 1 || ix > m.ni || iy < 1 || iy > m.nj)
-        stop(st.out,
-             {{"VKR grid point (i,j)= ", i, j, " out of global"}, {"FAO domain."}, {"STOP in FAOsol."}});
+        stop(st.out, {StopLine::cause({"VKR grid point (i,j)= ", i, j, " out of global"}),
+                      StopLine::cause({"FAO domain."}),
+                      {"STOP in FAOsol."}});
     const int nx =
         static_cast<int>(std::lround(fao_largest_difference(st.VKRlon, i, j) / std::fabs(m.dlon) / 2.0f));
     const int ny =
@@ -122,9 +123,9 @@ void FAOsol(State& st) {
         }
     }
     if (row1 - row0 + 1 > FAO_ny)
-        stop(st.out, {{"Extent of the simulation domain in latitude"},
-                      {"is too large. Please choose a larger value "},
-                      {"for the FAO_ny parameter.           - STOP "}});
+        stop(st.out, {StopLine::cause({"Extent of the simulation domain in latitude"}),
+                      StopLine::cause({"is too large. Please choose a larger value "}),
+                      StopLine::cause({"for the FAO_ny parameter.           - STOP "})});
     std::vector<std::int32_t> band;
     if (row1 >= row0) {
         band.resize(static_cast<std::size_t>(row1 - row0 + 1) * static_cast<std::size_t>(m.ni));

@@ -37,14 +37,19 @@ float gswp_distance(float dlon_abs, float cell_lat, float lat) {
     return dlon_abs + std::fabs(cell_lat - lat);
 }
 
-[[noreturn]] void gswp_file_missing(State& st, std::string_view file) {
+// `reason`: the netCDF library's, as the data-set readers give it; a file that is there but corrupt
+// reads "not provided" too.
+[[noreturn]] void gswp_file_missing(State& st, std::string_view file, const std::string& reason) {
     const std::string border(33, '+');
-    stop(st.out, {{border},
-                  {"Routine GSWPsl -----> Warning !!!"},
-                  {"File " + std::string(file) + " not provided"},
-                  {"Check the directory input/SOIL/"},
-                  {"VELKAR stopped NOW !!!"},
-                  {border}});
+    stop(st.out,
+         {{border},
+          {"Routine GSWPsl -----> Warning !!!"},
+          {"File " + std::string(file) + " not provided"},
+          {reason},
+          {"Check the directory input/SOIL/"},
+          {"VELKAR stopped NOW !!!"},
+          {border},
+          StopLine::summary("Routine GSWPsl: file " + std::string(file) + " not provided (" + reason + ")")});
 }
 
 std::vector<float> gswp_axis(DatasetNc& nc, int var, std::string_view name) {
@@ -95,8 +100,8 @@ void gswp_check(State& st, const std::string& path, const GswpSoil& d) {
 
 GswpSoil read_gswp(State& st) {
     const std::string path(GSWP_FILE);
-    if (!DatasetNc::opens(path))
-        gswp_file_missing(st, "GSWP-SOIL.nc");
+    if (const std::string failure = DatasetNc::open_failure(path); !failure.empty())
+        gswp_file_missing(st, "GSWP-SOIL.nc", failure);
     DatasetNc nc(path);
     const DatasetNc::Grid g = nc.grid("LON", "LAT", "ALBEDO_SOIL", GSWP_NLON, GSWP_NLAT);
     GswpSoil d;
@@ -114,9 +119,9 @@ GswpSoil read_gswp(State& st) {
 // The Africa albedo file: required in region "AFW", read whenever it is there.
 void gswp_read_africa_albedo(State& st) {
     const std::string path(AFRICA_ALBEDO_FILE);
-    if (!DatasetNc::opens(path)) {
+    if (const std::string failure = DatasetNc::open_failure(path); !failure.empty()) {
         if (st.REGcod == "AFW")
-            gswp_file_missing(st, "AFRmax-alb.nc");
+            gswp_file_missing(st, "AFRmax-alb.nc", failure);
         return;
     }
     DatasetNc nc(path);

@@ -114,8 +114,8 @@ void select_tiles(State& st, SaveGtopo& g) {
 }
 
 [[noreturn]] void no_tile(State& st, int i, int j, LonLat p) {
-    stop(st.out, {{"No file found for the VKR grid point ", i, j},
-                  {"i.e. lat= ", p.lat, ", long= ", p.lon},
+    stop(st.out, {StopLine::cause({"No file found for the VKR grid point ", i, j}),
+                  StopLine::cause({"i.e. lat= ", p.lat, ", long= ", p.lon}),
                   {"STOP in GTOP30."}});
 }
 

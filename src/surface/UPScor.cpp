@@ -90,8 +90,8 @@ int crossings(OutUnit& out, const std::array<Point, 4>& p, float y, std::array<f
 
 [[noreturn]] void too_few_crossings(OutUnit& out, const Raster& ras, const std::array<Point, 4>& p, float y,
                                     const Rows& rows, int r, int n) {
-    stop(out, {{"UPScor : internal error;"},
-               {"(number of line intersections: ", n, ")"},
+    stop(out, {StopLine::cause({"UPScor : internal error;"}),
+               StopLine::cause({"(number of line intersections: ", n, ")"}),
                {p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y},
                {y, rows.a, rows.b, r},
                {ras.row_y_or_beyond(r - 1), y, ras.row_y_or_beyond(r + 1)}});
@@ -132,8 +132,8 @@ void count_cell(OutUnit& out, const Raster& ras, int nclass, const PixelCode& co
         for (int c = std::max(c0, 1); c <= std::min(c1, ras.nx()); ++c) {
             const std::int32_t v = code(c, r);
             if (v > nclass)
-                stop(out,
-                     {{"Error: CORINE nclass / file (UPScor)"}, {"i,j,read val,nclass: ", c, r, v, nclass}});
+                stop(out, {StopLine::cause({"Error: CORINE nclass / file (UPScor)"}),
+                           StopLine::cause({"i,j,read val,nclass: ", c, r, v, nclass})});
             if (v < 1) {
                 res.negative_codes += v < 0 ? 1 : 0;
                 continue; // no data
@@ -149,12 +149,18 @@ void count_cell(OutUnit& out, const Raster& ras, int nclass, const PixelCode& co
                                       : 0.0f;
 }
 
+// The log gets no line, as it never did; standard error names the count.
+[[noreturn]] void stop_too_many_classes(OutUnit& out, int nclass) {
+    stop(out, {StopLine::summary("UPScor: " + std::to_string(nclass) + " land-cover classes, more than the " +
+                                 std::to_string(CORINE_MAX_CLASSES) + " it counts")});
+}
+
 } // namespace
 
 void UPScor(OutUnit& out, std::span<const float> AINX, std::span<const float> AINY, int NCLASS,
             const PixelCode& code, const CellCorners& corners, CellFractions& result) {
     if (NCLASS > CORINE_MAX_CLASSES)
-        stop(out, {});
+        stop_too_many_classes(out, NCLASS);
     const Raster ras{AINX, AINY, static_cast<double>(AINX[1]) - static_cast<double>(AINX[0]),
                      static_cast<double>(AINY[1]) - static_cast<double>(AINY[0])};
     result.negative_codes = 0;
@@ -166,7 +172,7 @@ void UPScor(OutUnit& out, std::span<const float> AINX, std::span<const float> AI
 void UPScor(OutUnit& out, std::span<const float> AINX, std::span<const float> AINY, int NCLASS,
             DatasetNc& file, std::string_view name, const CellCorners& corners, CellFractions& result) {
     if (NCLASS > CORINE_MAX_CLASSES)
-        stop(out, {});
+        stop_too_many_classes(out, NCLASS);
     const int var = file.var(name);
     const std::string item = "variable \"" + std::string(name) + "\"";
     const PixelCode code = [&](int c, int r) {

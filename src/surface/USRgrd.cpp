@@ -57,11 +57,12 @@ void check_greenland_shapes(State& st) {
         const std::vector<std::size_t>& len = *shape; // fastest first
         if (len.size() < 2 || len[0] != static_cast<std::size_t>(mx) ||
             len[1] != static_cast<std::size_t>(my)) {
-            stop(st.out,
-                 {{"USRgrd - ERROR: the Greenland surface file " + std::string(GREENLAND_FILE)},
-                  {"holds " + std::string(name) + " on " + shape_text(len) +
-                   " points, not on the nested grid's " + std::to_string(mx) + " x " + std::to_string(my)},
-                  {"STOP in USRgrd"}});
+            stop(st.out, {StopLine::cause(
+                              {"USRgrd - ERROR: the Greenland surface file " + std::string(GREENLAND_FILE)}),
+                          StopLine::cause({"holds " + std::string(name) + " on " + shape_text(len) +
+                                           " points, not on the nested grid's " + std::to_string(mx) + " x " +
+                                           std::to_string(my)}),
+                          {"STOP in USRgrd"}});
         }
     }
     f.close(st, "ZNclose");

@@ -22,8 +22,9 @@ void racmo_field(State& st, int id, const std::string& path, const char* name, s
     if (const std::optional<std::vector<std::size_t>> len = zn_find_shape(st, id, name, "antracmo")) {
         const std::size_t nx = len->size() >= 2 ? (*len)[0] : 0, ny = len->size() >= 2 ? (*len)[1] : 0;
         if (nx != static_cast<std::size_t>(RACMO_NX) || ny != static_cast<std::size_t>(RACMO_NY)) {
-            stop(st.out, {{"antracmo - ERROR: the RACMO file " + path},
-                          {"holds " + std::string(name) + " on another grid than its 110 x 91 points"},
+            stop(st.out, {StopLine::cause({"antracmo - ERROR: the RACMO file " + path}),
+                          StopLine::cause(
+                              {"holds " + std::string(name) + " on another grid than its 110 x 91 points"}),
                           {"STOP in antracmo"}});
         }
     }
@@ -31,8 +32,8 @@ void racmo_field(State& st, int id, const std::string& path, const char* name, s
     Text<31> units;
     ZNsread(st, id, name, 1, 1, 1, 1, RACMO_NX, RACMO_NY, 1, units, out);
     if (std::any_of(out.begin(), out.end(), [](float v) { return !std::isfinite(v); })) {
-        stop(st.out, {{"antracmo - ERROR: the RACMO file " + path},
-                      {"holds a value of " + std::string(name) + " that is not a number"},
+        stop(st.out, {StopLine::cause({"antracmo - ERROR: the RACMO file " + path}),
+                      StopLine::cause({"holds a value of " + std::string(name) + " that is not a number"}),
                       {"STOP in antracmo"}});
     }
 }

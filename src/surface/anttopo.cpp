@@ -71,10 +71,11 @@ void bed_read_precomputed_field(State& st, int id, const std::string& path, cons
     if (const std::optional<std::vector<std::size_t>> len = zn_find_shape(st, id, name, "anttopo")) {
         const std::size_t nx = len->size() >= 2 ? (*len)[0] : 0, ny = len->size() >= 2 ? (*len)[1] : 0;
         if (nx != static_cast<std::size_t>(mx) || ny != static_cast<std::size_t>(my)) {
-            stop(st.out, {{"anttopo - ERROR: the precomputed file " + path},
-                          {"holds " + std::string(name) + " on another grid than the nested grid's " +
-                           std::to_string(mx) + " x " + std::to_string(my) + " points"},
-                          {"STOP in anttopo"}});
+            stop(st.out,
+                 {StopLine::cause({"anttopo - ERROR: the precomputed file " + path}),
+                  StopLine::cause({"holds " + std::string(name) + " on another grid than the nested grid's " +
+                                   std::to_string(mx) + " x " + std::to_string(my) + " points"}),
+                  {"STOP in anttopo"}});
         }
     }
     Text<31> units;
@@ -120,8 +121,8 @@ void bed_read_precomputed(State& st, const std::string& path) {
 void bed_refuse_projection(State& st) {
     stop(st.out, {{"++++++++++++++++++++++++++++++++++"},
                   {"Routine USRant ----> Warning !!!"},
-                  {"For Antarctica,                   "},
-                  {"choose map type = 0 in ZEBgrd.ctr "},
+                  StopLine::cause({"For Antarctica,                   "}),
+                  StopLine::cause({"choose map type = 0 in ZEBgrd.ctr "}),
                   {"(Standard stereo south projection)"},
                   {"VELKAR stopped NOW !!!            "},
                   {"++++++++++++++++++++++++++++++++++"}});
@@ -201,10 +202,11 @@ void bedmap_extent(State& st, int id, const std::string& path, const char* name,
     const std::vector<std::size_t> len = zn_shape(st, id, name, "anttopo");
     const std::size_t lx = len.size() == 2 ? len[0] : 0, ly = len.size() == 2 ? len[1] : 0;
     if (len.size() != 2 || lx > BEDMAP_N || ly > BEDMAP_N || lx < 1 || ly < 1) {
-        stop(st.out, {{"anttopo - ERROR: bedmap2 file " + path},
-                      {"holds " + std::string(name) + " not as a 2-D field of at most " +
-                       std::to_string(BEDMAP_N) + " x " + std::to_string(BEDMAP_N) + " cells"},
-                      {"STOP in anttopo"}});
+        stop(st.out,
+             {StopLine::cause({"anttopo - ERROR: bedmap2 file " + path}),
+              StopLine::cause({"holds " + std::string(name) + " not as a 2-D field of at most " +
+                               std::to_string(BEDMAP_N) + " x " + std::to_string(BEDMAP_N) + " cells"}),
+              {"STOP in anttopo"}});
     }
     nx = static_cast<int>(lx);
     ny = static_cast<int>(ly);

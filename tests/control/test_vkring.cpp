@@ -386,7 +386,8 @@ TEST_P(RejectedSettings, StopAtStartUp) {
     EXPECT_NE(log.find(c.words), std::string::npos) << log;
 }
 
-// The rejection is the last thing logged: one line naming the setting, then the stop line.
+// The rejection is the last thing logged: one line naming the setting (a start month also shows the
+// line as read and its columns), then the stop line.
 TEST_P(RejectedSettings, EndWithTheStopLineOfTheControlFile) {
     const auto& c = GetParam();
     auto lines = control_lines();
@@ -403,7 +404,7 @@ TEST_P(RejectedSettings, EndWithTheStopLineOfTheControlFile) {
     ASSERT_GE(log.size(), last.size()) << log;
     EXPECT_EQ(log.substr(log.size() - last.size()), last) << log;
     const std::string first = log.substr(0, log.size() - last.size());
-    EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 1) << log;
+    EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), c.record == 21 ? 3 : 1) << log;
     EXPECT_EQ(first.rfind(" ", 0), 0u) << log;
     EXPECT_NE(first.find(c.words), std::string::npos) << log;
 }
@@ -416,6 +417,31 @@ INSTANTIATE_TEST_SUITE_P(
                       Rejected{15, "", "LSCcod = \"   \""}, Rejected{15, "XYZ", "LSCcod = \"XYZ\""},
                       Rejected{22, "2000000000 00", "does not fit the hour count"},
                       Rejected{22, " 100000000 00", "does not fit the hour count"}));
+
+// A start date shifted by one column reads month 0: the message shows the line as read and the columns
+// of its fields, on the log and on standard error.
+TEST(VKRing, ShiftedStartDateShowsTheLineAndItsColumns) {
+    auto lines = control_lines();
+    lines[20] = " 2001 01 01 00";
+    ScratchDir dir;
+    write_lines(dir.file("VKRing.ctr"), lines);
+    auto st = std::make_unique<State>();
+    st->out.capture();
+    const StopSeen seen = run_expecting_stop(st->out, [&] {
+        read_vkring(*st, dir.file("VKRing.ctr"));
+        check_settings(*st);
+    });
+    EXPECT_EQ(seen.status, STOP_FATAL);
+    const std::string where =
+        "in the start date of " + dir.file("VKRing.ctr") + ", line 21: \" 2001 01 01 00\"";
+    const std::string expected =
+        " Start month =           0  must lie between 1 and 12\n " + where +
+        "\n read as (I4,3(1X,I2)): year in columns 1-4, month 6-7, day 9-10, hour 12-13\n"
+        " STOP in VKRing.ctr\n";
+    EXPECT_EQ(seen.log.substr(seen.log.size() - std::min(seen.log.size(), expected.size())), expected)
+        << seen.log;
+    EXPECT_EQ(seen.err, "Start month = 0 must lie between 1 and 12 " + where + "\n");
+}
 
 TEST(VKRing, UnknownNestedCodeAcceptedInRainDisaggregation) {
     auto lines = control_lines();

@@ -1,12 +1,14 @@
 // A rain-disaggregation run (run mode 2) on the nested model's own output whose sigma levels hold a bad
-// value: the run stops at the first date's read naming the file and the variable, with status 1 and no
-// end marker.
+// value, or are stored bottom-up: the run stops at the first date's read naming the file and the
+// variable, on a line of its own, with status 1 and no end marker.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "e2e_case.hpp"
 
@@ -41,6 +43,38 @@ TEST(ForcingLevelsRun, NotANumberInTheSigmaLevelsStops) {
                            "\", variable \"level\": level 5 is NaN; the sigma levels must be finite\n"),
               std::string::npos)
         << run.out;
+}
+
+// Levels stored bottom-up: the stop comes while the progress line " 3-D fields :" is open, and its
+// message starts a line of its own; standard error gets that one line.
+TEST(ForcingLevelsRun, LevelsStoredBottomUpStopOnALineOfTheirOwn) {
+    static const SharedRun c = shared_run("levels-mode2", "--mode 2 --days 1", {}, false);
+    ScratchDir dir;
+    copy_inputs(c.dir, dir.path());
+    int id = -1, v = -1, dim = -1;
+    std::size_t n = 0;
+    const std::string forcing = dir.file(LEVELS_FORCING);
+    ASSERT_EQ(nc_open(forcing.c_str(), NC_WRITE, &id), NC_NOERR);
+    ASSERT_EQ(nc_inq_varid(id, "level", &v), NC_NOERR);
+    ASSERT_EQ(nc_inq_vardimid(id, v, &dim), NC_NOERR);
+    ASSERT_EQ(nc_inq_dimlen(id, dim, &n), NC_NOERR);
+    std::vector<float> levels(n);
+    ASSERT_EQ(nc_get_var_float(id, v, levels.data()), NC_NOERR);
+    std::reverse(levels.begin(), levels.end());
+    ASSERT_EQ(nc_put_var_float(id, v, levels.data()), NC_NOERR);
+    ASSERT_EQ(nc_close(id), NC_NOERR);
+
+    const test::ProgramRun run = run_velkar(dir.path());
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    const std::string error =
+        "Error: forcing file \"" + std::string(LEVELS_FORCING) + "\", variable \"level\": ";
+    const std::size_t at = run.out.find(error);
+    ASSERT_NE(at, std::string::npos) << run.out;
+    ASSERT_GT(at, 0u);
+    EXPECT_EQ(run.out[at - 1], '\n') << run.out;
+    EXPECT_NE(run.out.rfind(" 3-D fields :", at), std::string::npos) << run.out;
+    const std::size_t end = run.out.find('\n', at);
+    EXPECT_EQ(run.err, run.out.substr(at, end - at + 1));
 }
 
 } // namespace

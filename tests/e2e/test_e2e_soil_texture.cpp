@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -204,14 +205,27 @@ std::vector<std::string> warning_block(const std::string& file) {
     return {border,
             " Routine GSWPsl -----> Warning !!!\n",
             " File " + file + " not provided\n",
+            " ncopen: input/SOIL/" + file + ": No such file or directory\n",
             " Check the directory input/SOIL/\n",
             " VELKAR stopped NOW !!!\n",
             border};
 }
 
 const SoilFailure SOIL_FAILURES[] = {
-    {"MissingGswpDataSet", "GSWP-SOIL.nc", false, 1, warning_block("GSWP-SOIL.nc"), {}},
-    {"AfricaRegionWithoutAfricaAlbedo", "AFRmax-alb.nc", true, 1, warning_block("AFRmax-alb.nc"), {}},
+    {"MissingGswpDataSet",
+     "GSWP-SOIL.nc",
+     false,
+     1,
+     warning_block("GSWP-SOIL.nc"),
+     {"Routine GSWPsl: file GSWP-SOIL.nc not provided (ncopen: input/SOIL/GSWP-SOIL.nc: No such file or "
+      "directory)\n"}},
+    {"AfricaRegionWithoutAfricaAlbedo",
+     "AFRmax-alb.nc",
+     true,
+     1,
+     warning_block("AFRmax-alb.nc"),
+     {"Routine GSWPsl: file AFRmax-alb.nc not provided (ncopen: input/SOIL/AFRmax-alb.nc: No such file or "
+      "directory)\n"}},
     {"MissingHwsdRaster",
      "HWSDglob.nc",
      false,
@@ -235,10 +249,8 @@ TEST_P(SoilTextureFailedRun, StopsWithItsMessageBeforeTheDates) {
     EXPECT_FALSE(fs::exists(dir.file("VKR.OK")));
     EXPECT_FALSE(fs::exists(dir.file("ZEBdyn.DAT")));
     EXPECT_EQ(first_missing_in_order(run.out, f.out), "") << run.out;
-    EXPECT_EQ(first_missing_in_order(run.err, f.err), "") << run.err;
-    if (f.err.empty()) {
-        EXPECT_EQ(run.err, "");
-    }
+    // Standard error: the one line of the stop's cause.
+    EXPECT_EQ(run.err, std::accumulate(f.err.begin(), f.err.end(), std::string()));
 }
 
 INSTANTIATE_TEST_SUITE_P(SoilTexture, SoilTextureFailedRun, ::testing::ValuesIn(SOIL_FAILURES),

@@ -361,7 +361,7 @@ TEST_F(FileChoice, FileWithoutItsTimeVariableIsNamed) {
                   std::string::npos)
             << code << "\n"
             << seen.log;
-        EXPECT_EQ(seen.err, "STOP Stopped\n") << code;
+        EXPECT_EQ(seen.err, "IN ROUTINE ZNgindex: NetCDF: Variable not found\n") << code;
         st.out.clear_captured();
     }
 }

@@ -187,7 +187,8 @@ TEST(Grdgeo, LambertWithoutARealConeStops) {
                                 list_directed({c.why}) +
                                 list_directed({"Centre latitude lat0 (ZEBgrd.ctr line 9) =", c.lat0}) +
                                 list_directed({"STOP in grdgeo"}));
-        EXPECT_EQ(seen.err, "");
+        EXPECT_EQ(seen.err,
+                  "ERROR in grdgeo: Lambert Conformal projection impossible: " + std::string(c.why) + "\n");
     }
     // The form taking State first stops on the run's log.
     auto st = std::make_unique<State>();

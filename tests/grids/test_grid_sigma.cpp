@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -31,7 +32,8 @@ Levels build(float zlev1, float aavu, float bbvu, float ccvu, bool heights, floa
     return l;
 }
 
-// The log of a grdsig call that must stop the run with the fatal status, saying nothing on stderr.
+// The log of a grdsig call that must stop the run with the fatal status, saying on stderr only the one
+// line of its cause.
 std::string stopped_log(float zlev1, float aavu, float bbvu, float ccvu, bool heights, float T0) {
     OutUnit log;
     log.capture();
@@ -39,7 +41,8 @@ std::string stopped_log(float zlev1, float aavu, float bbvu, float ccvu, bool he
     const test::StopSeen seen = test::run_expecting_stop(
         log, [&] { grdsig(log, 30, zlev1, aavu, bbvu, ccvu, heights, T0, sigma, z); });
     EXPECT_EQ(seen.status, STOP_FATAL);
-    EXPECT_EQ(seen.err, "");
+    EXPECT_EQ(seen.err.rfind("ERROR in ZEBvgd: ", 0), 0u) << seen.err;
+    EXPECT_EQ(std::count(seen.err.begin(), seen.err.end(), '\n'), 1) << seen.err;
     return seen.log;
 }
 

@@ -248,7 +248,8 @@ TEST(INTbil, PointOutsideTheGhostFrameStopsWithTheDomainReport) {
                           {-31.0f, 10.0f, 29.0f, 60.0f},
                           {"Output domain :"},
                           {-31.5f, -31.5f, 40.0f, 40.0f},
-                          {"--- STOP in INTbil ---"}}));
+                          {"--- STOP in INTbil ---"}},
+                         "Output domain is not (fully) included in the input domain."));
 }
 
 // The reported output domain is the extent of the points folded, wherever the extreme points lie: the
@@ -267,6 +268,8 @@ const std::vector<std::array<float, 4>> SPHERE_POINTS = {
 
 class OutputDomainExtent : public ::testing::TestWithParam<ExtentCase> {};
 
+constexpr const char* OUTSIDE = "Output domain is not (fully) included in the input domain.";
+
 TEST_P(OutputDomainExtent, IsReportedForPointsAnywhereInTheGrid) {
     const ExtentCase& c = GetParam();
     constexpr int MX = 13, MY = 5;
@@ -284,18 +287,33 @@ TEST_P(OutputDomainExtent, IsReportedForPointsAnywhereInTheGrid) {
     }
     test::CapturedLog log;
     const auto [xmin, xmax, ymin, ymax] = c.extent;
-    EXPECT_EQ(run_expecting_stop(log,
-                                 [&] {
-                                     check_output_domain(log, c.SPH, 11.0f, 12.0f, 41.0f, 42.0f, MX, MY, xo,
-                                                         yo, "--- STOP in INTbil ---");
-                                 }),
-              fatal_stop({{"Output domain is not (fully) included in"},
-                          {"the input domain."},
-                          {"Input  domain :"},
-                          {11.0f, 12.0f, 41.0f, 42.0f},
-                          {"Output domain :"},
-                          {xmin, xmax, ymin, ymax},
-                          {"--- STOP in INTbil ---"}}));
+    const test::StopSeen seen = run_expecting_stop(log, [&] {
+        check_output_domain(log, c.SPH, 11.0f, 12.0f, 41.0f, 42.0f, MX, MY, xo, yo, "--- STOP in INTbil ---");
+    });
+    // Unfolded longitudes past 180 degrees: the message says how to give the grid.
+    if (!c.SPH && (xmax > 180.0f || xmin < -180.0f)) {
+        const char* PAST_1 = "The longitudes of the output grid lie past 180 degrees: give the centre";
+        const char* PAST_2 = "of the grid within -180..180, or set LSCsph (VKRing.ctr, record 30) to T.";
+        EXPECT_EQ(seen, fatal_stop({{"Output domain is not (fully) included in"},
+                                    {"the input domain."},
+                                    {"Input  domain :"},
+                                    {11.0f, 12.0f, 41.0f, 42.0f},
+                                    {"Output domain :"},
+                                    {xmin, xmax, ymin, ymax},
+                                    {PAST_1},
+                                    {PAST_2},
+                                    {"--- STOP in INTbil ---"}},
+                                   std::string(OUTSIDE) + " " + PAST_1 + " " + PAST_2));
+        return;
+    }
+    EXPECT_EQ(seen, fatal_stop({{"Output domain is not (fully) included in"},
+                                {"the input domain."},
+                                {"Input  domain :"},
+                                {11.0f, 12.0f, 41.0f, 42.0f},
+                                {"Output domain :"},
+                                {xmin, xmax, ymin, ymax},
+                                {"--- STOP in INTbil ---"}},
+                               OUTSIDE));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -358,19 +376,23 @@ TEST(INTbil, SampleBeyondThePoleStopsAsInconsistent) {
               fatal_stop({{"Inconsistency between input and output"},
                           {"domains."},
                           {"p and q = ", 763, 719},
-                          {"--- STOP in INTbil ---"}}));
+                          {"--- STOP in INTbil ---"}},
+                         "Inconsistency between input and output domains."));
 }
 
 TEST(INTbil, LongitudesBeyond180WithTheSphericalSwitchStop) {
     Bil bil;
     BilCase c(21, 10, -190.0f, 1.0f, 0.0f, 1.0f);
     Points p(-175.0f, 3.0f);
-    EXPECT_EQ(run_expecting_stop(bil.log, [&] { bil.run(c, true, p); }),
-              fatal_stop({{"Longitudes of data fields are not between"},
-                          {"-180 and +180 deg. (as required by INTbil)"},
-                          {"but rather between : "},
-                          {-190.0f, -170.0f},
-                          {"--- STOP in INTbil ---"}}));
+    EXPECT_EQ(
+        run_expecting_stop(bil.log, [&] { bil.run(c, true, p); }),
+        fatal_stop({{"Longitudes of data fields are not between"},
+                    {"-180 and +180 deg. (as required by INTbil)"},
+                    {"but rather between : "},
+                    {-190.0f, -170.0f},
+                    {"--- STOP in INTbil ---"}},
+                   "Longitudes of data fields are not between -180 and +180 deg. (as required by INTbil) "
+                   "but rather between : -190.000000 -170.000000"));
 }
 
 TEST(INTbil, LongitudesAbove180AreReducedInTheCallersAxis) {

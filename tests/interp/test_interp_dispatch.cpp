@@ -221,7 +221,8 @@ TEST(inthorv, NonRegularGridStopsWhateverTheOrder) {
                                      }),
                   fatal_stop({{"Non-regular grid  "},
                               {"  + staggered :   "},
-                              {"This is not possible with current VELKAR"}}));
+                              {"This is not possible with current VELKAR"}},
+                             "Non-regular grid + staggered : This is not possible with current VELKAR"));
     }
 }
 

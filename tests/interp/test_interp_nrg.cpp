@@ -352,7 +352,8 @@ TEST(INTnrg2, GrowthGivesUpAfter99Passes) {
         };
         EXPECT_EQ(run_expecting_stop(st->out, build),
                   fatal_stop({{"No cell of input grid includes an output grid"},
-                              {"point.                     --- STOP in INTnrg."}}));
+                              {"point.                     --- STOP in INTnrg."}},
+                             "No cell of input grid includes an output grid point. --- STOP in INTnrg."));
     }
 }
 
@@ -380,8 +381,10 @@ TEST(INTnrg, InterpolatesInsideTheCellHoldingThePoint) {
         }
     }
     call.xo(1, 1) = 150.0f;
-    const auto outside = fatal_stop({{"No cell of input grid includes an output grid"},
-                                     {"point.                     --- STOP in INTnrg."}});
+    const auto outside =
+        fatal_stop({{"No cell of input grid includes an output grid"},
+                    {"point.                     --- STOP in INTnrg."}},
+                   "No cell of input grid includes an output grid point. --- STOP in INTnrg.");
     EXPECT_EQ(run_expecting_stop(log,
                                  [&] {
                                      INTnrg(log, 30, 20, st->LSC__x, st->LSC__y, v, nx, ny, call.xo, call.yo,
@@ -413,7 +416,8 @@ TEST(INTnrg, CellWithItsCornersOnOneLineStops) {
     yo(1, 1) = 10.0f;
     EXPECT_EQ(run_expecting_stop(log, [&] { INTnrg(log, 3, 3, x, y, v, 1, 1, xo, yo, vo, posx, posy); }),
               fatal_stop({{"Inconsistance in latitude. Cannot be resolved"},
-                          {"by INTnrg subroutine.                --- STOP"}}));
+                          {"by INTnrg subroutine.                --- STOP"}},
+                         "Inconsistance in latitude. Cannot be resolved by INTnrg subroutine. --- STOP"));
 }
 
 // INTnrg2 as a kernel: the forcing in arrays of its own size, the boxes, the build switch and the

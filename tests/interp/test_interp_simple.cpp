@@ -239,7 +239,7 @@ TEST(IntSimple, StopsOnAnInputGridWithoutSpacing) {
     EXPECT_EQ(seen.log, lines({{"INTsimple - fatal error: spacing ratio output/input of",
                                 std::numeric_limits<float>::infinity()},
                                {"--- STOP in INTsimple ---"}}));
-    EXPECT_EQ(seen.err, "");
+    EXPECT_EQ(seen.err, "INTsimple - fatal error: spacing ratio output/input of Infinity\n");
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "blocks/state.hpp"
 #include "core/stop.hpp"
 #include "fortio/fortio.hpp"
+#include "fortio/stop.hpp"
 #include "support/expect_stop.hpp"
 
 namespace velkar::test {
@@ -37,10 +38,18 @@ inline std::string lines(std::initializer_list<std::initializer_list<FValue>> re
     return s;
 }
 
-// What run_expecting_stop sees of a fatal stop that printed these log lines and nothing on standard
-// error.
-inline StopSeen fatal_stop(std::initializer_list<std::initializer_list<FValue>> recs) {
-    return {true, STOP_FATAL, lines(recs), ""};
+// What run_expecting_stop sees of a fatal stop that printed these log lines, and on standard error
+// the line of its cause: `cause`, or by default the first line with text, its blank runs one blank.
+inline StopSeen fatal_stop(std::initializer_list<std::initializer_list<FValue>> recs,
+                           std::string cause = "") {
+    if (cause.empty()) {
+        for (const auto& r : recs) {
+            cause = cause_line({StopLine(r)});
+            if (!cause.empty())
+                break;
+        }
+    }
+    return {true, STOP_FATAL, lines(recs), cause + "\n"};
 }
 
 inline bool operator==(const StopSeen& a, const StopSeen& b) {

@@ -116,7 +116,11 @@ TEST_F(CfTest, FullDescriptionTablesStopNamingTheirSize) {
     cf_ini_file(st, file("full.nc"), "t");
     for (int j = 0; j <= CF_MAXDIM; ++j)
         cf_create_dim(st, "d", "m", 0, {});
-    EXPECT_EQ(expect_stop([&] { cf_create_dim(st, "e", "m", 2, std::vector<float>{1, 2}); }), "");
+    EXPECT_EQ(
+        expect_stop([&] {
+            cf_create_dim(st, "e", "m", 2, std::vector<float>{1, 2});
+        }),
+        "cf_create_dim - ERROR: the description holds dimensions 0 to 20 of at most 99999 values: e 2\n");
     const std::string dim_log = log();
     EXPECT_EQ(dim_log, list_directed({"cf_create_dim - ERROR: the description holds dimensions 0 to",
                                       CF_MAXDIM, "of at most", CF_MAXVAL, "values: ", "e", 2}));
@@ -124,13 +128,16 @@ TEST_F(CfTest, FullDescriptionTablesStopNamingTheirSize) {
     EXPECT_EQ(st.NdimNC, CF_MAXDIM);
 
     cf_ini_file(st, file("long.nc"), "t");
-    EXPECT_EQ(expect_stop([&] { cf_create_dim(st, "x", "m", CF_MAXVAL + 1, {}); }), "");
+    EXPECT_EQ(expect_stop([&] { cf_create_dim(st, "x", "m", CF_MAXVAL + 1, {}); }),
+              "cf_create_dim - ERROR: the description holds dimensions 0 to 20 of at most 99999 values: x "
+              "100000\n");
     EXPECT_EQ(log(), list_directed({"cf_create_dim - ERROR: the description holds dimensions 0 to", CF_MAXDIM,
                                     "of at most", CF_MAXVAL, "values: ", "x", CF_MAXVAL + 1}));
 
     for (int i = 1; i <= CF_MAXVAR; ++i)
         cf_create_var(st, "v", "v", "1", "time", "x", "-", "-");
-    EXPECT_EQ(expect_stop([&] { cf_create_var(st, "w", "w", "1", "time", "x", "-", "-"); }), "");
+    EXPECT_EQ(expect_stop([&] { cf_create_var(st, "w", "w", "1", "time", "x", "-", "-"); }),
+              "cf_create_var - ERROR: more variables than the description holds: 300\n");
     EXPECT_EQ(log(), list_directed(
                          {"cf_create_var - ERROR: more variables than the description holds:", CF_MAXVAR}));
 }

@@ -34,7 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ZnTest, StartaStopsOnAMonthOutOfRange) {
     for (int month : {-1, 13}) {
-        EXPECT_EQ(expect_stop([&] { STARTA(st, 2001, month, 1, 0, 0, 0); }), "");
+        EXPECT_EQ(expect_stop([&] { STARTA(st, 2001, month, 1, 0, 0, 0); }),
+                  "STARTA - ERROR: month out of range: " + std::to_string(month) + "\n");
         EXPECT_EQ(log(), list_directed({"STARTA - ERROR: month out of range:", month}));
     }
     EXPECT_EQ(STARTA(st, 1901, 0, 15, 0, 0, 0), STARTA(st, 1901, 1, 15, 0, 0, 0)); // 0 is taken as January

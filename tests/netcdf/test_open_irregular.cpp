@@ -31,7 +31,7 @@ protected:
     const Path paths_[3] = {{"forcing.nc", "a FIFO"}, {"etopo1.nc", "a directory"}, {"link.nc", "a FIFO"}};
 };
 
-// libZN's openers: the line naming the file and the problem on the log, status 1.
+// libZN's openers: the line naming the file and the problem on the log and on standard error, status 1.
 TEST_F(OpenIrregular, LibznOpenersStopNamingThePathAndWhatItIs) {
     for (const Path& p : paths_) {
         const std::string path = file(p.name);
@@ -46,9 +46,9 @@ TEST_F(OpenIrregular, LibznOpenersStopNamingThePathAndWhatItIs) {
                 else
                     ZNropen(st, path, id, title);
             });
-            EXPECT_EQ(err, "");
-            EXPECT_EQ(log(), list_directed({"Error opening file: \"" + path + "\""}) + "Error: file \"" +
-                                 path + "\": is " + p.what + ", not a regular file\n");
+            const std::string line = "Error: file \"" + path + "\": is " + p.what + ", not a regular file\n";
+            EXPECT_EQ(err, line);
+            EXPECT_EQ(log(), list_directed({"Error opening file: \"" + path + "\""}) + line);
         }
     }
 }
@@ -63,7 +63,7 @@ TEST_F(OpenIrregular, DataSetOpenersStopWithTheReadersLine) {
             const Deadline deadline;
             const StopSeen seen = run_expecting_stop([&] {
                 if (ask)
-                    (void)DatasetNc::opens(path);
+                    (void)DatasetNc::open_failure(path);
                 else
                     DatasetNc f(path);
             });

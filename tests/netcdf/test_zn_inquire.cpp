@@ -56,7 +56,7 @@ TEST_F(ZnInquire, ShapesFastestFirstAndMissingVariables) {
 
     // A variable that must be there: the fatal report with the caller's label.
     const std::string err = expect_stop([&] { zn_shape(st, id, "nothing", "anttopo"); });
-    EXPECT_EQ(err, "STOP Stopped\n");
+    EXPECT_EQ(err, "IN ROUTINE anttopo: NetCDF: Variable not found\n");
     EXPECT_EQ(log(), " IN ROUTINE anttopo\n" + report_line(NC_ENOTVAR));
 }
 

@@ -95,7 +95,8 @@ TEST_F(Nearest, NoValueWithinReachStops) {
     const int id = open({10, 20, 30});
     float found = 0, next = 0;
     int index = 0;
-    EXPECT_EQ(expect_stop([&] { ZNfindx(st, id, "date", 5.0E10f, found, next, index); }), "STOP Stopped\n");
+    EXPECT_EQ(expect_stop([&] { ZNfindx(st, id, "date", 5.0E10f, found, next, index); }),
+              "IN ROUTINE ZNfindex: NetCDF: Index exceeds dimension bound\n");
     EXPECT_EQ(log(), " IN ROUTINE ZNfindex\n" + report_line(NC_EINVALCOORDS));
     nc_close(id);
 }

@@ -93,7 +93,8 @@ TEST_F(ZNparamTest, ReportOnlyOnFailure) {
     EXPECT_EQ(log(), "");
     const std::string err = expect_stop([&] { handle_err(st, "ZNread    ", NC_ENOTVAR); });
     EXPECT_EQ(log(), " IN ROUTINE ZNread    \n" + report_line(NC_ENOTVAR));
-    EXPECT_EQ(err, "STOP Stopped\n");
+    // Standard error: the cause in one line, the label without its blanks.
+    EXPECT_EQ(err, "IN ROUTINE ZNread: NetCDF: Variable not found\n");
 }
 
 TEST_F(ZNparamTest, TextTableIndexOutsideStops) {

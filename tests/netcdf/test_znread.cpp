@@ -142,7 +142,8 @@ TEST_F(ZNreadTest, WindowOutsideTheFileStops) {
          {Case{"t2", 1, 1, 6, 1, "lon"}, Case{"t2", 1, 1, 1, 5, "lat"}, Case{"t4", 3, 1, 1, 1, "time"},
           Case{"t4", 1, 4, 1, 1, "lev"}, Case{"t3", 0, 1, 1, 1, "time"}, Case{"t4", -1, 1, 1, 1, "time"}}) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(expect_stop([&] { read(c.name, c.itime, c.level, c.Bi, c.Bj, 1, 1, 1); }), "");
+        EXPECT_EQ(expect_stop([&] { read(c.name, c.itime, c.level, c.Bi, c.Bj, 1, 1, 1); }),
+                  "ZNread - ERROR : requested area out\n");
         Text<21> dim(c.dim);
         EXPECT_EQ(log(), " ZNread - ERROR   : requested area out      \n"
                          "                    of file area.          \n"
@@ -190,7 +191,8 @@ TEST_F(ZNreadTest, MissingUnitsAreNotedOncePerFileAndVariable) {
 }
 
 TEST_F(ZNreadTest, MissingVariableStopsTheRun) {
-    EXPECT_EQ(expect_stop([&] { read("q  ", 1, 1, 1, 1, 1, 1, 1); }), "STOP Stopped\n");
+    EXPECT_EQ(expect_stop([&] { read("q  ", 1, 1, 1, 1, 1, 1, 1); }),
+              "IN ROUTINE ZNsread: NetCDF: Variable not found\n");
     EXPECT_EQ(log(), " Error reading variable: q\n IN ROUTINE ZNsread\n" + report_line(NC_ENOTVAR));
 }
 
@@ -202,7 +204,8 @@ TEST_F(ZnTest, ScalarVariableHasNoFieldToRead) {
     ZNropen(st, path, id, title);
     std::vector<float> v(1, 0.0f), cx(1), cy(1), cz(1);
     Text<20> units;
-    EXPECT_EQ(expect_stop([&] { ZNread(st, id, "c", 1, 1, 1, 1, 1, 1, 1, cx, cy, cz, units, v); }), "");
+    EXPECT_EQ(expect_stop([&] { ZNread(st, id, "c", 1, 1, 1, 1, 1, 1, 1, cx, cy, cz, units, v); }),
+              "ZNread ERROR : data field dimension ?\n");
     EXPECT_EQ(log(), " ZNread ERROR : data field dimension ?\n");
     EXPECT_EQ(v[0], 0.0f);
     nc_close(id);

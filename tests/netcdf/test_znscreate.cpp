@@ -12,6 +12,7 @@
 #include <regex>
 #include <vector>
 
+#include "fortio/stop.hpp"
 #include "netcdf/ZNscreate.hpp"
 #include "netcdf/classic_size.hpp"
 #include "support/velkar_run.hpp"
@@ -254,7 +255,9 @@ TEST_F(ZNscreateTest, DescriptionFaultsLeaveTheOldFile) {
         Tables t = check_file();
         c.spoil(t);
         int id = -1;
-        EXPECT_EQ(expect_stop([&] { t.create(st, path, id); }), "");
+        // Standard error: the message's one line, its blank runs one blank.
+        EXPECT_EQ(expect_stop([&] { t.create(st, path, id); }),
+                  cause_line({StopLine::text(c.message)}) + "\n");
         EXPECT_EQ(log(), c.message);
         std::ifstream in(path);
         std::string kept;

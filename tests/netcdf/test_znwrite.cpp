@@ -87,7 +87,8 @@ TEST_F(ZNwriteTest, RecordBeyondAFixedTimeDimensionStops) {
     const std::vector<float> v(6, 1.0f);
     ZNwrite(st, id, "SP", 12, 3, 2, 1, v);
     for (int itime : {13, 0}) {
-        EXPECT_EQ(expect_stop([&] { ZNwrite(st, id, "SP", itime, 3, 2, 1, v); }), "");
+        EXPECT_EQ(expect_stop([&] { ZNwrite(st, id, "SP", itime, 3, 2, 1, v); }),
+                  "ZNwrite - ERROR: Time index out of range\n");
         EXPECT_EQ(log(), " ZNwrite - ERROR:   \n  Time index out of range \n");
     }
 }
@@ -245,7 +246,8 @@ TEST_F(ZNwriteTest, ScalarVariableHasNoFieldToWrite) {
     const std::string path = file("scalar.nc");
     NcFixture(path).axis("x", {1, 2}).var("c", {}, {5.0f}).write();
     ZNwopen(st, path, id);
-    EXPECT_EQ(expect_stop([&] { ZNwrite(st, id, "c", 1, 1, 1, 1, std::vector<float>{7.0f}); }), "");
+    EXPECT_EQ(expect_stop([&] { ZNwrite(st, id, "c", 1, 1, 1, 1, std::vector<float>{7.0f}); }),
+              "ZNwrite ERROR : data field dimension ?\n");
     EXPECT_EQ(log(), " ZNwrite ERROR : data field dimension ?\n");
     close();
     EXPECT_EQ(nc_values(path, "c"), (std::vector<float>{5.0f}));

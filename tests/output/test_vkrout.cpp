@@ -457,12 +457,14 @@ TEST_F(VKRoutRun, StopsBeforeTheFileIsCreated) {
         {"81 variables", 5, 81, "TST",
          head + " VKRout - ERROR : VKRvou.dat lists 81 variables; a check file holds at most 80.\n STOP in "
                 "VKRout\n",
-         ""},
+         "VKRout - ERROR : VKRvou.dat lists 81 variables; a check file holds at most 80.\n"},
         {"a / in the label", 5, 1, "A/B",
          " The run label \"A/B\" (VKRing.ctr, record 11) cannot name the check file: it holds a \"/\" or a "
          "zero "
          "byte.\n STOP in VKRout\n",
-         ""},
+         "The run label \"A/B\" (VKRing.ctr, record 11) cannot name the check file: it holds a \"/\" or a "
+         "zero "
+         "byte.\n"},
     };
     for (const Case& c : cases) {
         InRunDir sub;

@@ -141,11 +141,19 @@ ProgramRun run_program(const std::string& program, const std::string& dir, const
     return r;
 }
 
-BackgroundRun::BackgroundRun(const std::string& program, const std::string& dir) : dir_(dir) {
+BackgroundRun::BackgroundRun(const std::string& program, const std::string& dir,
+                             const std::vector<std::string>& wrapper)
+    : dir_(dir) {
     // Everything the child needs is made before the fork: after it, the child calls only what is safe in
     // a copy of a process with threads.
     const std::string path = std::string(VELKAR_BIN_DIR) + "/" + program;
     const std::string out = dir + "/.background.out", err = dir + "/.background.err";
+    std::vector<std::string> words = wrapper;
+    words.push_back(path);
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
     const TestCores cores;
     std::fflush(nullptr);
     pid_ = fork();
@@ -167,7 +175,7 @@ BackgroundRun::BackgroundRun(const std::string& program, const std::string& dir)
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    execvp(argv[0], argv.data());
     _exit(127);
 }
 

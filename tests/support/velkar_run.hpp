@@ -61,11 +61,14 @@ ProgramRun run_program(const std::string& program, const std::string& dir, const
 
 // A run of build/bin/<program> in directory dir, started in the background as a batch script starts
 // it (no arguments, standard input /dev/null, the stop signals at their default actions, on TEST_THREADS
-// cores), its standard output and error going to dir/.background.out and dir/.background.err. A run still
-// going when the object goes is killed.
+// cores), its standard output and error going to dir/.background.out and dir/.background.err. With a
+// wrapper (a command found on PATH and its arguments, as {"timeout", "-s", "TERM", "600"}) the wrapper
+// is started with the program's path after its arguments, and the process is the wrapper's. A run
+// still going when the object goes is killed.
 class BackgroundRun {
 public:
-    BackgroundRun(const std::string& program, const std::string& dir);
+    BackgroundRun(const std::string& program, const std::string& dir,
+                  const std::vector<std::string>& wrapper = {});
     ~BackgroundRun();
     BackgroundRun(const BackgroundRun&) = delete;
     BackgroundRun& operator=(const BackgroundRun&) = delete;

@@ -152,11 +152,13 @@ protected:
         st_->VKRlat(i, j) = lat;
         st_->VKRsol(i, j) = sol;
     }
-    static std::string missing_block(const std::string& file) {
+    // `reason`: the netCDF library's, as the data-set readers give it.
+    static std::string missing_block(const std::string& file, const std::string& reason) {
         const std::string border(33, '+');
         return log_lines({{border},
                           {"Routine GSWPsl -----> Warning !!!"},
                           {"File " + file + " not provided"},
+                          {"ncopen: input/SOIL/" + file + ": " + reason},
                           {"Check the directory input/SOIL/"},
                           {"VELKAR stopped NOW !!!"},
                           {border}});
@@ -347,20 +349,26 @@ TEST_F(Gswp, WithoutAnyLandCellLandIsLoamOfAlbedoTwoTenths) {
 TEST_F(Gswp, MissingDataSetsStopWithTheWarningBlock) {
     auto seen = run_to_stop(*st_, [&] { GSWPsl(*st_); });
     EXPECT_EQ(seen.status, STOP_FATAL);
-    EXPECT_EQ(seen.log, missing_block("GSWP-SOIL.nc"));
+    EXPECT_EQ(seen.log, missing_block("GSWP-SOIL.nc", "No such file or directory"));
+    EXPECT_EQ(seen.err,
+              "Routine GSWPsl: file GSWP-SOIL.nc not provided (ncopen: input/SOIL/GSWP-SOIL.nc: No such "
+              "file or directory)\n");
 
-    // A file that is not netCDF cannot be opened either.
+    // A file that is there but not netCDF cannot be opened either: the library says why.
     std::filesystem::create_directories("input/SOIL");
     test::write_lines("input/SOIL/GSWP-SOIL.nc", {"not a data set"});
     seen = run_to_stop(*st_, [&] { GSWPsl(*st_); });
-    EXPECT_EQ(seen.log, missing_block("GSWP-SOIL.nc"));
+    EXPECT_EQ(seen.log, missing_block("GSWP-SOIL.nc", "NetCDF: Unknown file format"));
+    EXPECT_EQ(seen.err,
+              "Routine GSWPsl: file GSWP-SOIL.nc not provided (ncopen: input/SOIL/GSWP-SOIL.nc: NetCDF: "
+              "Unknown file format)\n");
 
     // The Africa file: required in region "AFW" only.
     write_gswp_file(GswpFile{});
     st_->REGcod = "AFW";
     seen = run_to_stop(*st_, [&] { GSWPsl(*st_); });
     EXPECT_EQ(seen.status, STOP_FATAL);
-    EXPECT_EQ(seen.log, missing_block("AFRmax-alb.nc"));
+    EXPECT_EQ(seen.log, missing_block("AFRmax-alb.nc", "No such file or directory"));
     st_->REGcod = "EUR";
     EXPECT_NO_THROW(GSWPsl(*st_));
     st_->REGcod = "AFW";
