@@ -20,6 +20,7 @@
 namespace velkar::e2e_readme_outputs {
 
 using namespace test::e2e;
+using test::read_records;
 using test::read_text_file;
 
 // The demo's case (velkar.sh demo writes it with the same options), run once per build.
