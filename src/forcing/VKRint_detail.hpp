@@ -12,6 +12,7 @@
 #include "core/parallel.hpp"
 #include "forcing/LSCvar.hpp"
 #include "forcing/VKRint.hpp"
+#include "interp/INTbil.hpp"
 #include "netcdf/read_ahead.hpp"
 
 namespace velkar::vkrint {
@@ -50,6 +51,24 @@ template <typename F> void for_forcing_parallel(State& st, F f) {
         for (int j = j0; j <= j1; ++j)
             for (int i = 1; i <= ni; ++i)
                 f(i, j);
+    });
+}
+
+// f(i, j) at the points of the runs, run after run; with for_runs_parallel the runs spread over the
+// run's threads, for a point's work as for for_forcing_parallel.
+template <typename F> void for_runs(const std::vector<PointRun>& runs, F f) {
+    for (const PointRun& r : runs)
+        for (int i = r.i0; i <= r.i1; ++i)
+            f(i, r.j);
+}
+
+template <typename F> void for_runs_parallel(const std::vector<PointRun>& runs, F f) {
+    parallel_ranges(0, static_cast<int>(runs.size()) - 1, [&](int r0, int r1) {
+        for (int n = r0; n <= r1; ++n) {
+            const PointRun& r = runs[static_cast<std::size_t>(n)];
+            for (int i = r.i0; i <= r.i1; ++i)
+                f(i, r.j);
+        }
     });
 }
 
