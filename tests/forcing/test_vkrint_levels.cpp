@@ -336,7 +336,7 @@ TEST_F(LevelHalf, CoolingRuleFollowsTheDateBeingProcessed) {
     run(f);
     const std::string out = log();
     EXPECT_EQ(count(out, list_directed({"WARNING: tt -2\u00b0C"})), 4); // once per level
-    EXPECT_EQ(st.LSC__t(5, 5), 268.0f);                                 // the last level read
+    EXPECT_EQ(st.LSC__t(12, 12), 268.0f); // the last level read, at a forcing point the nested grid reads
     EXPECT_NEAR(st.INT_pt(20, 20, 3), pt * 268.0f / 270.0f, 1e-3);
     EXPECT_NEAR(st.INT_rh(20, 20, 3), rh, 1e-5f);
     EXPECT_NEAR(st.INT__q(20, 20, 3), rh * qsat(268.0f, p), 1e-7f);
