@@ -455,9 +455,28 @@ float corner_value(const BilCorner& c, const Array2<float>& vi) {
            c.den;
 }
 
-// The rows j = j_first .. j_last of the plan applied to vi: the sum of the point's samples, a point
-// on the edge counting its own value five times, over the sample count.
+// corner_value of the four samples c[0..3] at once, one lane each: every lane takes the operations of
+// corner_value in its order, so each is corner_value's result to the bit.
+Float4 corner_values(const BilCorner* c, const Array2<float>& vi) {
+    Float4 v00, v01, v10, v11, wy1, wy0, wx1, wx0, den;
+    for (int l = 0; l < 4; ++l) {
+        v00[l] = vi(c[l].i0, c[l].j0);
+        v01[l] = vi(c[l].i0, c[l].j1);
+        v10[l] = vi(c[l].i1, c[l].j0);
+        v11[l] = vi(c[l].i1, c[l].j1);
+        wy1[l] = c[l].wy1;
+        wy0[l] = c[l].wy0;
+        wx1[l] = c[l].wx1;
+        wx0[l] = c[l].wx0;
+        den[l] = c[l].den;
+    }
+    return ((v00 * wy1 + v01 * wy0) * wx1 + (v10 * wy1 + v11 * wy0) * wx0) / den;
+}
+
+// The rows j = j_first .. j_last of the plan applied to vi: the sum of the point's samples in their
+// order, a point on the edge counting its own value five times, over the sample count.
 void apply_plan(const BilPlan& plan, int j_first, int j_last, const Array2<float>& vi, Array2<float>& vo) {
+    static_assert(NSAMPLE - 1 == 4, "the diagonal samples fill the four lanes");
     const float count = static_cast<float>(plan.n);
     for (int j = j_first; j <= j_last; ++j) {
         for (int i = 1; i <= plan.mx; ++i) {
@@ -465,9 +484,13 @@ void apply_plan(const BilPlan& plan, int j_first, int j_last, const Array2<float
             const int s0 = plan.first[point], s1 = plan.first[point + 1];
             const float v1 = corner_value(plan.samples[s0], vi);
             float sum = v1;
-            if (plan.n == NSAMPLE) {
+            if (plan.n == NSAMPLE && s1 - s0 == NSAMPLE) {
+                const Float4 s = corner_values(&plan.samples[s0 + 1], vi);
                 for (int k = 0; k < NSAMPLE - 1; ++k)
-                    sum += s1 - s0 == NSAMPLE ? corner_value(plan.samples[s0 + 1 + k], vi) : v1;
+                    sum += s[k];
+            } else if (plan.n == NSAMPLE) {
+                for (int k = 0; k < NSAMPLE - 1; ++k)
+                    sum += v1;
             }
             vo(i, j) = sum / count;
         }
@@ -488,10 +511,24 @@ std::vector<float> corner_block(const Array2<float>& a, int mx, int my) {
     return v;
 }
 
+// Whether kept equals corner_block(a, mx, my), value by value as floats compare, without the copy: the
+// test runs at every field.
+bool same_block(const std::vector<float>& kept, const Array2<float>& a, int mx, int my) {
+    if (kept.size() != static_cast<std::size_t>(mx) * my)
+        return false;
+    for (int j = 1; j <= my; ++j) {
+        const float* row = &a(1, j);
+        if (!std::equal(row, row + mx, kept.begin() + static_cast<std::ptrdiff_t>(j - 1) * mx))
+            return false;
+    }
+    return true;
+}
+
 bool plan_fits(const BilPlan& plan, int ni, int nj, const Array1<float>& xi, const Array1<float>& yi,
-               bool SPH, int mx, int my, const std::vector<float>& xo, const std::vector<float>& yo) {
+               bool SPH, int mx, int my, const Array2<float>& xo, const Array2<float>& yo) {
     return plan.ni == ni && plan.nj == nj && plan.SPH == SPH && plan.mx == mx && plan.my == my &&
-           same_bits(plan.xi, &xi(1), ni) && same_bits(plan.yi, &yi(1), nj) && plan.xo == xo && plan.yo == yo;
+           same_bits(plan.xi, &xi(1), ni) && same_bits(plan.yi, &yi(1), nj) &&
+           same_block(plan.xo, xo, mx, my) && same_block(plan.yo, yo, mx, my);
 }
 
 void shape_work(int ni, int nj, Array2<float>& tmp) {
@@ -505,9 +542,8 @@ void shape_work(int ni, int nj, Array2<float>& tmp) {
 const BilPlan* find_plan(const BilPlans& plans, int ni, int nj, const Array1<float>& xi,
                          const Array1<float>& yi, bool SPH, int mxo, int myo, const Array2<float>& xo,
                          const Array2<float>& yo) {
-    const std::vector<float> bx = corner_block(xo, mxo, myo), by = corner_block(yo, mxo, myo);
     for (const BilPlan& p : plans.plans) {
-        if (plan_fits(p, ni, nj, xi, yi, SPH, mxo, myo, bx, by))
+        if (plan_fits(p, ni, nj, xi, yi, SPH, mxo, myo, xo, yo))
             return &p;
     }
     return nullptr;
