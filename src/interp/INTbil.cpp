@@ -455,28 +455,9 @@ float corner_value(const BilCorner& c, const Array2<float>& vi) {
            c.den;
 }
 
-// corner_value of the four samples c[0..3] at once, one lane each: every lane takes the operations of
-// corner_value in its order, so each is corner_value's result to the bit.
-Float4 corner_values(const BilCorner* c, const Array2<float>& vi) {
-    Float4 v00, v01, v10, v11, wy1, wy0, wx1, wx0, den;
-    for (int l = 0; l < 4; ++l) {
-        v00[l] = vi(c[l].i0, c[l].j0);
-        v01[l] = vi(c[l].i0, c[l].j1);
-        v10[l] = vi(c[l].i1, c[l].j0);
-        v11[l] = vi(c[l].i1, c[l].j1);
-        wy1[l] = c[l].wy1;
-        wy0[l] = c[l].wy0;
-        wx1[l] = c[l].wx1;
-        wx0[l] = c[l].wx0;
-        den[l] = c[l].den;
-    }
-    return ((v00 * wy1 + v01 * wy0) * wx1 + (v10 * wy1 + v11 * wy0) * wx0) / den;
-}
-
-// The rows j = j_first .. j_last of the plan applied to vi: the sum of the point's samples in their
-// order, a point on the edge counting its own value five times, over the sample count.
+// The rows j = j_first .. j_last of the plan applied to vi: the sum of the point's samples, a point
+// on the edge counting its own value five times, over the sample count.
 void apply_plan(const BilPlan& plan, int j_first, int j_last, const Array2<float>& vi, Array2<float>& vo) {
-    static_assert(NSAMPLE - 1 == 4, "the diagonal samples fill the four lanes");
     const float count = static_cast<float>(plan.n);
     for (int j = j_first; j <= j_last; ++j) {
         for (int i = 1; i <= plan.mx; ++i) {
@@ -484,13 +465,9 @@ void apply_plan(const BilPlan& plan, int j_first, int j_last, const Array2<float
             const int s0 = plan.first[point], s1 = plan.first[point + 1];
             const float v1 = corner_value(plan.samples[s0], vi);
             float sum = v1;
-            if (plan.n == NSAMPLE && s1 - s0 == NSAMPLE) {
-                const Float4 s = corner_values(&plan.samples[s0 + 1], vi);
+            if (plan.n == NSAMPLE) {
                 for (int k = 0; k < NSAMPLE - 1; ++k)
-                    sum += s[k];
-            } else if (plan.n == NSAMPLE) {
-                for (int k = 0; k < NSAMPLE - 1; ++k)
-                    sum += v1;
+                    sum += s1 - s0 == NSAMPLE ? corner_value(plan.samples[s0 + 1 + k], vi) : v1;
             }
             vo(i, j) = sum / count;
         }
