@@ -445,7 +445,8 @@ void print_peer_table(const fs::path& velkar, int rounds) {
     std::printf("%s against cdo -P 1 remapbil, per date = (%d dates - 1 date) / %d, best of %d rounds, %s\n",
                 velkar.c_str(), LONG_RUN_DATES, LONG_RUN_DATES - 1, rounds, load_average().c_str());
     std::printf("| | velkar per date | cdo -P 1 per date | velkar / cdo |\n|---|---|---|---|\n");
-    const std::string all = std::to_string(cores_of_this_process()) + " cores";
+    const int cores = cores_of_this_process();
+    const std::string all = std::to_string(cores) + (cores == 1 ? " core" : " cores");
     for (const bool plain : {true, false}) {
         c.use_forcing(plain);
         print_peer_row(all.c_str(), plain ? "uncompressed" : "as generated",
