@@ -193,20 +193,14 @@ void forcing_level(State& st, const std::vector<LevelRead>& reads, LevelSource& 
     thermodynamics(st, src.file(), k, cool, points);
     if (cool)
         st.out.list({"WARNING: tt -2\u00b0C"});
+    store_level(st, st.LSC__q, k, st.INT__q);
+    store_level(st, st.LSC_pt, k, st.INT_pt);
     if (st.CORzz6) {
         // Upward from the surface, one level per call.
         VKRzz6(st.LSC_pt, st.LSC__q, st.LSC_sh, st.LSC_sp, st.LSC__p, k, points, st.LSCnk, w.LSCPK1, w.LSCPX1,
                w.LSCLP1, w.LSCIZP, w.LSCZ6done, w.LSC_Z6);
     }
-    // Humidity, potential temperature and relative humidity onto the nested points in one call, which
-    // walks the bilinear plan once for the three.
-    const std::array<BilField, 3> fields{
-        {{&st.LSC__q, &w.INTMP1}, {&st.LSC_pt, &w.INTMP2}, {&st.LSC_rh, &w.INTMP3}}};
-    inthor(st, st.HORint, st.LSC__x, st.LSC__y, fields, st.LSCsph, st.VKRlon, st.VKRlat, st.LSCreg, w.POS_OX,
-           w.POS_OY);
-    put2D3(st, w.INTMP1, k, st.INT__q);
-    put2D3(st, w.INTMP2, k, st.INT_pt);
-    put2D3(st, w.INTMP3, k, st.INT_rh);
+    store_level(st, st.LSC_rh, k, st.INT_rh);
 }
 
 } // namespace

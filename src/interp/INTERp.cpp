@@ -156,21 +156,6 @@ void inthor(State& st, int order, const Array2<float>& x2d, const Array2<float>&
                    yo, vo);
 }
 
-void inthor(State& st, int order, const Array2<float>& x2d, const Array2<float>& y2d,
-            std::span<const BilField> fields, bool SPH, const Array2<float>& xo, const Array2<float>& yo,
-            bool REG, Array2<std::int32_t>& posx, Array2<std::int32_t>& posy) {
-    if (!REG || order != ORDER_BILINEAR) {
-        for (const BilField& f : fields)
-            inthor(st, order, x2d, y2d, *f.vi, SPH, xo, yo, *f.vo, REG, posx, posy);
-        return;
-    }
-    const auto [ni, nj] = forcing_window(st, "inthor");
-    InterpWork& work = st.saved.get<HorScratch>().hor;
-    regular_axes(work, ni, nj, x2d, y2d);
-    INTbil(st.out, st.saved.get<BilScratch>(), st.saved.get<BilPlans>(), ni, nj, work.xa, work.ya, fields,
-           SPH, mx, my, xo, yo);
-}
-
 void inthorv(State& st, int order, const Array2<float>& x2d, const Array2<float>& y2d, const Array2<float>& v,
              bool SPH, const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo, bool REG,
              Array2<std::int32_t>& /*posx*/, Array2<std::int32_t>& /*posy*/) {

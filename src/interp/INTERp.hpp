@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <span>
 #include <string_view>
 #include <vector>
 
@@ -93,13 +92,6 @@ void bicubic_step(State& st, Array2<float>& w1, Array2<float>& w2, int ni, int n
 void inthor(State& st, int order, const Array2<float>& x2d, const Array2<float>& y2d, const Array2<float>& v,
             bool SPH, const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo, bool REG,
             Array2<std::int32_t>& posx, Array2<std::int32_t>& posy);
-
-// inthor of several fields on the grid (x2d, y2d) to the same points (xo, yo): each field's vo is
-// what inthor gives for its vi. Bilinear interpolation on a regular grid walks its plan once for all of
-// them; any other method takes the fields one by one in their order.
-void inthor(State& st, int order, const Array2<float>& x2d, const Array2<float>& y2d,
-            std::span<const BilField> fields, bool SPH, const Array2<float>& xo, const Array2<float>& yo,
-            bool REG, Array2<std::int32_t>& posx, Array2<std::int32_t>& posy);
 
 // inthor for the staggered v grid (x2d, y2d the v-grid coordinates), with its own work storage.
 // A non-regular grid is not supported: three lines and the run stops.

@@ -455,24 +455,21 @@ float corner_value(const BilCorner& c, const Array2<float>& vi) {
            c.den;
 }
 
-// The rows j = j_first .. j_last of the plan applied to each field: the sum of the point's samples, a
-// point on the edge counting its own value five times, over the sample count. The fields are taken
-// point by point, so that a point's entries of the plan are read once for all of them.
-void apply_plan(const BilPlan& plan, int j_first, int j_last, std::span<const BilField> fields) {
+// The rows j = j_first .. j_last of the plan applied to vi: the sum of the point's samples, a point
+// on the edge counting its own value five times, over the sample count.
+void apply_plan(const BilPlan& plan, int j_first, int j_last, const Array2<float>& vi, Array2<float>& vo) {
     const float count = static_cast<float>(plan.n);
     for (int j = j_first; j <= j_last; ++j) {
         for (int i = 1; i <= plan.mx; ++i) {
             const std::size_t point = plan_point(plan.mx, i, j);
             const int s0 = plan.first[point], s1 = plan.first[point + 1];
-            for (const BilField& f : fields) {
-                const float v1 = corner_value(plan.samples[s0], *f.vi);
-                float sum = v1;
-                if (plan.n == NSAMPLE) {
-                    for (int k = 0; k < NSAMPLE - 1; ++k)
-                        sum += s1 - s0 == NSAMPLE ? corner_value(plan.samples[s0 + 1 + k], *f.vi) : v1;
-                }
-                (*f.vo)(i, j) = sum / count;
+            const float v1 = corner_value(plan.samples[s0], vi);
+            float sum = v1;
+            if (plan.n == NSAMPLE) {
+                for (int k = 0; k < NSAMPLE - 1; ++k)
+                    sum += s1 - s0 == NSAMPLE ? corner_value(plan.samples[s0 + 1 + k], vi) : v1;
             }
+            vo(i, j) = sum / count;
         }
     }
 }
@@ -586,13 +583,6 @@ void INTbil(OutUnit& log, BilScratch& tables, int ni, int nj, Array1<float>& xi,
 void INTbil(OutUnit& log, BilScratch& tables, BilPlans& plans, int ni, int nj, Array1<float>& xi,
             const Array1<float>& yi, const Array2<float>& vi, bool SPH, int mxo, int myo,
             const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo) {
-    const BilField field{&vi, &vo};
-    INTbil(log, tables, plans, ni, nj, xi, yi, std::span<const BilField>(&field, 1), SPH, mxo, myo, xo, yo);
-}
-
-void INTbil(OutUnit& log, BilScratch& tables, BilPlans& plans, int ni, int nj, Array1<float>& xi,
-            const Array1<float>& yi, std::span<const BilField> fields, bool SPH, int mxo, int myo,
-            const Array2<float>& xo, const Array2<float>& yo) {
     constexpr std::size_t KEPT_PLANS = 4;
     check_sizes(log, ni, nj);
     auto& list = plans.plans;
@@ -620,7 +610,7 @@ void INTbil(OutUnit& log, BilScratch& tables, BilPlans& plans, int ni, int nj, A
     const BilPlan& plan = list.front();
     // Parts of whole rows: two parts share at most the cache line where the rows of one meet those of
     // the next, and the rows (165 on the nested grid) give every thread several parts.
-    parallel_ranges(1, myo, [&](int j0, int j1) { apply_plan(plan, j0, j1, fields); });
+    parallel_ranges(1, myo, [&](int j0, int j1) { apply_plan(plan, j0, j1, vi, vo); });
 }
 
 void INTbil(State& st, int ni, int nj, Array1<float>& xi, const Array1<float>& yi, const Array2<float>& vi,

@@ -59,18 +59,6 @@ void INTbil(OutUnit& log, BilScratch& tables, BilPlans& plans, int ni, int nj, A
             const Array1<float>& yi, const Array2<float>& vi, bool SPH, int mx, int my,
             const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo);
 
-// One field of a planned call on several fields: its values in, its interpolated values out.
-struct BilField {
-    const Array2<float>* vi;
-    Array2<float>* vo;
-};
-
-// The planned INTbil of several fields on the same grids in one walk of the plan: each field's vo is
-// what INTbil gives for its vi, bit for bit, and the plans change as after one call.
-void INTbil(OutUnit& log, BilScratch& tables, BilPlans& plans, int ni, int nj, Array1<float>& xi,
-            const Array1<float>& yi, std::span<const BilField> fields, bool SPH, int mx, int my,
-            const Array2<float>& xo, const Array2<float>& yo);
-
 // The plan in plans for these grids (as INTbil takes them, before it reduces xi), or nullptr when
 // INTbil has met none.
 const BilPlan* find_plan(const BilPlans& plans, int ni, int nj, const Array1<float>& xi,

@@ -116,38 +116,6 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"single_point", 60, 40, 0.0f, 0.5f, 40.0f, 0.5f, 1, 1, 7.3f, 0.0f, 45.1f, 0.0f, 0.0f, true}),
     [](const ::testing::TestParamInfo<PlanCase>& i) { return i.param.name; });
 
-// Three fields in one walk of the plan: each the result of its own call, to the bit.
-TEST_P(BilPlanTable, SeveralFieldsInOneCallAreEachTheirOwnCall) {
-    const PlanCase& c = GetParam();
-    BilPlans one, several;
-    BilScratch tables;
-    test::CapturedLog log;
-    std::vector<test::RegularGrid> grids;
-    std::vector<test::Points> alone, together;
-    for (int seed = 0; seed < 3; ++seed) {
-        grids.emplace_back(c.ni, c.nj, c.lon0, c.dlon, c.lat0, c.dlat);
-        fill(grids.back(), seed);
-        alone.push_back(nested(c));
-        together.push_back(nested(c));
-    }
-    std::vector<BilField> fields;
-    for (int f = 0; f < 3; ++f) {
-        test::RegularGrid g = grids[static_cast<std::size_t>(f)];
-        test::Points& p = alone[static_cast<std::size_t>(f)];
-        INTbil(log, tables, one, g.ni, g.nj, g.xi, g.yi, g.vi, c.SPH, p.mx, p.my, p.xo, p.yo, p.vo);
-        fields.push_back({&grids[static_cast<std::size_t>(f)].vi, &together[static_cast<std::size_t>(f)].vo});
-    }
-    test::RegularGrid& g = grids.front();
-    const test::Points& p = together.front();
-    INTbil(log, tables, several, g.ni, g.nj, g.xi, g.yi, fields, c.SPH, p.mx, p.my, p.xo, p.yo);
-    for (int f = 0; f < 3; ++f) {
-        EXPECT_TRUE(same_bits(together[static_cast<std::size_t>(f)].vo, alone[static_cast<std::size_t>(f)].vo,
-                              p.mx, p.my))
-            << c.name << " field " << f;
-    }
-    EXPECT_EQ(several.plans.size(), 1u);
-}
-
 // The points plan_points names are all the plan reads: a field that holds NaN everywhere else
 // interpolates to the same bits as the whole field, and find_plan finds the plan of these grids only.
 TEST_P(BilPlanTable, OnlyThePlanPointsAreRead) {
