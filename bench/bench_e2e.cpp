@@ -17,10 +17,14 @@
 // cores) of the same date's fields from the same file onto the nested grid, a curvilinear grid
 // described to CDO point by point from the longitudes and latitudes of velkar's own check file. CDO
 // comes from bench/setup.sh (a Debian package); without it the comparison is skipped with a note. The
-// machine's load average is printed with the figures.
+// machine's load average is printed with the figures. Then the peer table: a date of velkar against a
+// date of cdo -P 1 remapbil, both as (9 dates - 1 date) / 8 and the best of three rounds taken in turn,
+// on the forcing file as generated and on an uncompressed copy of it (nccopy -d0), on the cores the
+// benchmark may run on and on one of them (velkar-bench --cdo prints the table alone).
 
 #include <benchmark/benchmark.h>
 #include <netcdf.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -59,6 +63,7 @@ constexpr int LONG_RUN_DATES = 9;           // two days, 6-hourly
 constexpr const char* FORCING_CODE = "ER5";
 constexpr const char* FORCING_FILE = "input/LSC/ER5_200001.nc";
 constexpr std::size_t CLDQV_RECORD = 77; // of the control file
+constexpr int PEER_ROUNDS = 3;
 
 fs::path bin_dir() {
     return fs::read_symlink("/proc/self/exe").parent_path();
@@ -97,6 +102,20 @@ public:
     void set_horizontal_order(int order) const { set_record(32, std::to_string(order)); }
     // Nested-grid check file switch (record 28).
     void set_check_file(bool on) const { set_record(28, on ? "  T" : "  F"); }
+    // The forcing file in the form given: as the generator writes it (deflate and shuffle) or an
+    // uncompressed copy (nccopy -d0), made at the first call; both forms are kept beside it.
+    void use_forcing(bool uncompressed) const {
+        const fs::path file = dir_ / FORCING_FILE;
+        const fs::path generated = file.string() + ".generated", plain = file.string() + ".d0";
+        if (!fs::exists(generated)) {
+            fs::rename(file, generated);
+            const std::string cmd = "nccopy -d0 '" + generated.string() + "' '" + plain.string() + "'";
+            if (std::system(cmd.c_str()) != 0)
+                throw std::runtime_error("nccopy failed: " + cmd);
+        }
+        fs::remove(file);
+        fs::create_hard_link(uncompressed ? plain : generated, file);
+    }
     // A logical switch of the control file, read as the program reads it (L4).
     bool logical_record(std::size_t number) const {
         bool on = false;
@@ -336,18 +355,117 @@ fs::path write_cdo_grid(const BenchCase& c) {
     return grid;
 }
 
-// Best of n runs of CDO's bilinear remap, with the threads given, of one record's fields (the fields
-// read by the reading floor) onto the nested grid.
-double cdo_remap(const BenchCase& c, const fs::path& grid, int threads, int n) {
+// CDO's bilinear remap, with the threads given, of the records `steps` (CDO's timestep list) of the
+// fields read by the reading floor onto the nested grid, timed.
+double cdo_remap_steps(const BenchCase& c, const fs::path& grid, int threads, const std::string& steps) {
     const fs::path in = c.dir() / FORCING_FILE, out = c.dir() / "cdo_remapbil.nc";
     const std::string cmd = "cdo -s -O -P " + std::to_string(threads) + " remapbil,'" + grid.string() +
-                            "' -selname," + date_field_names() + " -seltimestep,2 '" + in.string() + "' '" +
-                            out.string() + "' > /dev/null 2>&1";
+                            "' -selname," + date_field_names() + " -seltimestep," + steps + " '" +
+                            in.string() + "' '" + out.string() + "' > /dev/null 2>&1";
+    const double s = time_command(cmd);
+    fs::remove(out);
+    return s;
+}
+
+// Best of n runs of CDO's bilinear remap of one record's fields.
+double cdo_remap(const BenchCase& c, const fs::path& grid, int threads, int n) {
     double best = 1e30;
     for (int r = 0; r < n; ++r)
-        best = std::min(best, time_command(cmd));
-    fs::remove(out);
+        best = std::min(best, cdo_remap_steps(c, grid, threads, "2"));
     return best;
+}
+
+// While it lives, this thread (and so every program it starts) runs on one of the cores it had: the
+// last of them.
+class OnOneCore {
+public:
+    OnOneCore() {
+        CPU_ZERO(&had_);
+        if (::sched_getaffinity(0, sizeof had_, &had_) != 0)
+            throw std::runtime_error("sched_getaffinity failed");
+        int last = -1;
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &had_))
+                last = cpu;
+        }
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(last, &one);
+        if (::sched_setaffinity(0, sizeof one, &one) != 0)
+            throw std::runtime_error("sched_setaffinity failed");
+        core_ = last;
+    }
+    ~OnOneCore() { ::sched_setaffinity(0, sizeof had_, &had_); }
+    OnOneCore(const OnOneCore&) = delete;
+    OnOneCore& operator=(const OnOneCore&) = delete;
+    int core() const { return core_; }
+
+private:
+    cpu_set_t had_;
+    int core_ = -1;
+};
+
+int cores_of_this_process() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    return std::max(1, CPU_COUNT(&set));
+}
+
+// One row of the peer table: a date of velkar and of cdo -P 1, each as (9 dates - 1 date) / 8, the
+// best of the rounds, taken in turn.
+struct PeerRow {
+    double velkar = 1e30, cdo = 1e30;
+};
+
+PeerRow peer_row(const BenchCase& c, const fs::path& grid, const fs::path& velkar, int rounds) {
+    PeerRow row;
+    for (int r = 0; r < rounds; ++r) {
+        row.velkar = std::min(row.velkar, time_one_date(c, 1, velkar).seconds);
+        const double one = cdo_remap_steps(c, grid, 1, "1");
+        const double all = cdo_remap_steps(c, grid, 1, "1/" + std::to_string(LONG_RUN_DATES));
+        row.cdo = std::min(row.cdo, (all - one) / (LONG_RUN_DATES - 1));
+    }
+    return row;
+}
+
+void print_peer_row(const char* cores, const char* form, const PeerRow& row) {
+    std::printf("| %s, forcing %s | %.3f s | %.3f s | %.2f |\n", cores, form, row.velkar, row.cdo,
+                row.velkar / row.cdo);
+}
+
+void print_peer_table(const fs::path& velkar, int rounds) {
+    const BenchCase& c = bench_case();
+    if (!have_cdo()) {
+        std::printf("peer table skipped: cdo is not installed (bench/setup.sh installs it)\n");
+        return;
+    }
+    const fs::path grid = write_cdo_grid(c);
+    std::printf("%s against cdo -P 1 remapbil, per date = (%d dates - 1 date) / %d, best of %d rounds, %s\n",
+                velkar.c_str(), LONG_RUN_DATES, LONG_RUN_DATES - 1, rounds, load_average().c_str());
+    std::printf("| | velkar per date | cdo -P 1 per date | velkar / cdo |\n|---|---|---|---|\n");
+    const int cores = cores_of_this_process();
+    const std::string all = std::to_string(cores) + (cores == 1 ? " core" : " cores");
+    for (const bool plain : {true, false}) {
+        c.use_forcing(plain);
+        print_peer_row(all.c_str(), plain ? "uncompressed" : "as generated",
+                       peer_row(c, grid, velkar, rounds));
+        std::fflush(stdout);
+    }
+    {
+        const OnOneCore one;
+        const std::string label = "1 core (" + std::to_string(one.core()) + ")";
+        for (const bool plain : {true, false}) {
+            c.use_forcing(plain);
+            print_peer_row(label.c_str(), plain ? "uncompressed" : "as generated",
+                           peer_row(c, grid, velkar, rounds));
+            std::fflush(stdout);
+        }
+    }
+    c.use_forcing(false);
+    std::printf("%s\n", load_average().c_str());
+    std::fflush(stdout);
 }
 
 void peer_comparison(const BenchCase& c, double velkar_date) {
@@ -361,6 +479,7 @@ void peer_comparison(const BenchCase& c, double velkar_date) {
     const double many = cdo_remap(c, grid, cores, 3);
     std::printf("velkar date / cdo -P 1 remapbil: %.2f (cdo %.3f s)\n", velkar_date / one, one);
     std::printf("velkar date / cdo -P %d remapbil: %.2f (cdo %.3f s)\n", cores, velkar_date / many, many);
+    print_peer_table(this_velkar(), PEER_ROUNDS);
 }
 
 void BM_NestingDateFullWindow(benchmark::State& bs) {
@@ -447,5 +566,13 @@ int side_by_side(const std::string& older, int rounds) {
                 median(t[0].date) / floor, median(t[1].date) / floor);
     std::printf("%s\n", load_average().c_str());
     std::fflush(stdout);
+    return 0;
+}
+
+int peer_table(const std::string& velkar, int rounds) {
+    const fs::path program = velkar.empty() ? this_velkar() : fs::path(velkar);
+    if (::access(program.c_str(), X_OK) != 0)
+        throw std::runtime_error("no program to run at " + program.string());
+    print_peer_table(program, rounds);
     return 0;
 }

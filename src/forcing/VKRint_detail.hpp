@@ -12,6 +12,7 @@
 #include "core/parallel.hpp"
 #include "forcing/LSCvar.hpp"
 #include "forcing/VKRint.hpp"
+#include "interp/INTbil.hpp"
 #include "netcdf/read_ahead.hpp"
 
 namespace velkar::vkrint {
@@ -50,6 +51,24 @@ template <typename F> void for_forcing_parallel(State& st, F f) {
         for (int j = j0; j <= j1; ++j)
             for (int i = 1; i <= ni; ++i)
                 f(i, j);
+    });
+}
+
+// f(i, j) at the points of the runs, run after run; with for_runs_parallel the runs spread over the
+// run's threads, for a point's work as for for_forcing_parallel.
+template <typename F> void for_runs(const std::vector<PointRun>& runs, F f) {
+    for (const PointRun& r : runs)
+        for (int i = r.i0; i <= r.i1; ++i)
+            f(i, r.j);
+}
+
+template <typename F> void for_runs_parallel(const std::vector<PointRun>& runs, F f) {
+    parallel_ranges(0, static_cast<int>(runs.size()) - 1, [&](int r0, int r1) {
+        for (int n = r0; n <= r1; ++n) {
+            const PointRun& r = runs[static_cast<std::size_t>(n)];
+            for (int i = r.i0; i <= r.i1; ++i)
+                f(i, r.j);
+        }
     });
 }
 
@@ -98,8 +117,10 @@ void add_species(State& st, Source& from, const Text<7>& name, int k, Array2<flo
 
 // The cooling rule on forcing level k after its thermodynamic pass: the temperature 2 K lower at every
 // forcing point at the same relative humidity (LSC_rh), the humidity and potential temperature that
-// follow, stored again as level k of INT__q and INT_pt, and the line "WARNING: tt -2°C". A date's
-// atmosphere does not depend on its day of the month: nothing in the run calls it.
+// follow, stored again as level k of INT__q and INT_pt, and the line "WARNING: tt -2°C". Only the
+// points the level step worked out (those the interpolations read) hold sound values afterwards; the
+// others are read by nothing. A date's atmosphere does not depend on its day of the month: nothing in
+// the run calls it.
 void cool_level(State& st, int k);
 
 // The steps after the surface fields: the forcing levels, the vertical interpolation with its surface

@@ -4,6 +4,7 @@
 // forcing's 600 hPa height is integrated in the same pass.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -116,9 +117,28 @@ template <typename F> void for_levels(const State& st, F f) {
         f(k);
 }
 
-// One pass over the forcing points of level k: pressure, humidity factor, potential temperature and
-// relative humidity.
-void thermodynamics(State& st, int FILEid, int k) {
+constexpr int ORDER_BILINEAR = 1;
+
+// The forcing points whose level-step values the date's interpolations read: with bilinear
+// interpolation on a regular grid, the points the plans of the mass grid and of the staggered u and v
+// grids read (each plan applied at least once this date, in the first level's reads); otherwise (the
+// bicubic splines run over every row, inverse distance over the whole window) every point.
+std::vector<PointRun> level_points(State& st) {
+    if (!st.LSCreg || st.HORint != ORDER_BILINEAR)
+        return every_point(st.LSCni, st.LSCnj);
+    const std::array<const BilPlan*, 3> plans{
+        inthor_plan(st, st.LSC__x, st.LSC__y, st.LSCsph, st.VKRlon, st.VKRlat),
+        inthor_plan(st, st.LSC_xu, st.LSC_yu, st.LSCsph, st.VKRlon, st.VKRlat),
+        inthor_plan(st, st.LSC_xv, st.LSC_yv, st.LSCsph, st.VKRlon, st.VKRlat)};
+    if (std::find(plans.begin(), plans.end(), nullptr) != plans.end())
+        return every_point(st.LSCni, st.LSCnj);
+    return plan_points(st.LSCni, st.LSCnj, plans);
+}
+
+// One pass over the forcing points of level k that the interpolations read (points): pressure,
+// humidity factor, potential temperature and relative humidity. Elsewhere the fields keep what they
+// hold; the range checks of the reads have covered the whole window.
+void thermodynamics(State& st, int FILEid, int k, const std::vector<PointRun>& points) {
     ForcingLevel level(st, st.LSCcod.view(), FILEid, k, st.LSCnk, st.LSCsig.span());
     const auto point = [&](int i, int j) {
         const float p = level(st.LSC_sp(i, j));
@@ -132,28 +152,32 @@ void thermodynamics(State& st, int FILEid, int k) {
     };
     // Each forcing point on its own: rows in parallel when the level's pressure is a plain formula.
     if (level.by_formula()) {
-        for_forcing_parallel(st, point);
+        for_runs_parallel(points, point);
     } else {
-        for_forcing(st, point);
+        for_runs(points, point);
     }
     // The level's pressures at the nested points, for the surface pressure interpolated there.
     for_nested([&](int i, int j) { st.INT__p(i, j, k) = level(st.INT_sp(i, j)); });
 }
 
-void forcing_level(State& st, const std::vector<LevelRead>& reads, LevelSource& src, int k) {
+// Level k; points, when empty, are worked out after the reads of this level (the first).
+void forcing_level(State& st, const std::vector<LevelRead>& reads, LevelSource& src, int k,
+                   std::vector<PointRun>& points) {
     SaveForcing& w = st.saved.get<SaveForcing>();
     // The levels of a large forcing window take seconds: a stop signal ends the run between them too.
     stop_if_signalled(st.out);
     log_level(st, k);
     for (const LevelRead& r : reads)
         r.step(st, src, *r.name, k);
-    thermodynamics(st, src.file(), k);
+    if (points.empty())
+        points = level_points(st);
+    thermodynamics(st, src.file(), k, points);
     store_level(st, st.LSC__q, k, st.INT__q);
     store_level(st, st.LSC_pt, k, st.INT_pt);
     if (st.CORzz6) {
         // Upward from the surface, one level per call.
-        VKRzz6(st.LSC_pt, st.LSC__q, st.LSC_sh, st.LSC_sp, st.LSC__p, k, st.LSCni, st.LSCnj, st.LSCnk,
-               w.LSCPK1, w.LSCPX1, w.LSCLP1, w.LSCIZP, w.LSCZ6done, w.LSC_Z6);
+        VKRzz6(st.LSC_pt, st.LSC__q, st.LSC_sh, st.LSC_sp, st.LSC__p, k, points, st.LSCnk, w.LSCPK1, w.LSCPX1,
+               w.LSCLP1, w.LSCIZP, w.LSCZ6done, w.LSC_Z6);
     }
     store_level(st, st.LSC_rh, k, st.INT_rh);
 }
@@ -232,7 +256,8 @@ void forcing_levels(State& st, LevelSource& levels) {
     st.out.list({});
     st.out.fmt("(A,$)", {" 3-D fields :"});
     const std::vector<LevelRead> reads = level_reads(st);
-    for_levels(st, [&](int k) { forcing_level(st, reads, levels, k); });
+    std::vector<PointRun> points;
+    for_levels(st, [&](int k) { forcing_level(st, reads, levels, k, points); });
     st.out.list({});
     st.out.list({});
     if (st.CORzz6)

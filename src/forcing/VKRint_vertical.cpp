@@ -162,26 +162,34 @@ void choose_knots(const State& st, VerticalColumn& c, const Column& z, const Col
     c.SPLn = choose_spline_knots(z, p, n, below, c.SPLidx, c.SPLz);
 }
 
-// The profile f over the knots z (n points, the last the surface) at the nested coordinates of point
-// (i, j), into out(i, j, 1..mz): a broken line through all points (the nested levels lying above the
-// surface, it never reaches a surface knot that repeats the lowest level), or a natural spline through
-// the knots chosen for the column, the broken line's value where the spline leaves the values of the
-// two knots around the level.
-void interpolate_column(State& st, VerticalColumn& w, const Column& z, const Column& f, Column& wk, int n,
+// The broken line's weights at the nested coordinates of point (i, j) over the knots z (n points),
+// one search per level for all the profiles of the column.
+using LevelWeights = std::array<LinearWeights, mz>;
+void column_weights(const State& st, const Column& z, int n, int i, int j, LevelWeights& lw) {
+    for (int k = 1; k <= mz; ++k)
+        lw[k - 1] = linear_weights(z, n, st.VKR_zc(i, j, k));
+}
+
+// The profile f over the knots z (n points, the last the surface; lw their weights from column_weights)
+// at the nested coordinates of point (i, j), into out(i, j, 1..mz): a broken line through all points
+// (the nested levels lying above the surface, it never reaches a surface knot that repeats the lowest
+// level), or a natural spline through the knots chosen for the column, the broken line's value where
+// the spline leaves the values of the two knots around the level.
+void interpolate_column(State& st, VerticalColumn& w, const LevelWeights& lw, const Column& f, Column& wk,
                         int i, int j, Array3<float>& out) {
     if (st.VERint == ORDER_SPLINE) {
         for (int m = 0; m < w.SPLn; ++m)
             w.SPLf[m] = f[w.SPLidx[m]];
         spline(st, w.SPLz, w.SPLf, w.SPLn, NATURAL_END, NATURAL_END, wk);
         for (int k = 1; k <= mz; ++k) {
-            float s = 0.0f, linear = 0.0f;
+            float s = 0.0f;
             splint(st, w.SPLz, w.SPLf, wk, w.SPLn, st.VKR_zc(i, j, k), s);
-            intlin(z, f, n, st.VKR_zc(i, j, k), linear);
-            out(i, j, k) = spline_or_linear(s, w.SPLz, w.SPLf, w.SPLn, st.VKR_zc(i, j, k), linear);
+            out(i, j, k) =
+                spline_or_linear(s, w.SPLz, w.SPLf, w.SPLn, st.VKR_zc(i, j, k), linear_value(lw[k - 1], f));
         }
     } else {
         for (int k = 1; k <= mz; ++k)
-            intlin(z, f, n, st.VKR_zc(i, j, k), out(i, j, k));
+            out(i, j, k) = linear_value(lw[k - 1], f);
     }
 }
 
@@ -215,11 +223,13 @@ bool atmosphere_column(State& st, VerticalColumn& w, int n, int i, int j, bool c
     choose_knots(st, w, w.INT1DZ, w.INT1DP, n, i, j);
     if (checked && st.VERint == ORDER_SPLINE && spline_may_stop(w.SPLz, w.SPLn))
         return false;
-    interpolate_column(st, w, w.INT1DZ, w.INT1DU, w.WK1DU, n, i, j, st.VKR_uu);
-    interpolate_column(st, w, w.INT1DZ, w.INT1DV, w.WK1DV, n, i, j, st.VKR_vv);
-    interpolate_column(st, w, w.INT1DZ, w.INT1DT, w.WK1DT, n, i, j, st.VKR_pt);
-    interpolate_column(st, w, w.INT1DZ, w.INT1DQ, w.WK1DQ, n, i, j, st.VKR_qq);
-    interpolate_column(st, w, w.INT1DZ, w.INT1DH, w.WK1DH, n, i, j, st.VKR_rh);
+    LevelWeights lw;
+    column_weights(st, w.INT1DZ, n, i, j, lw);
+    interpolate_column(st, w, lw, w.INT1DU, w.WK1DU, i, j, st.VKR_uu);
+    interpolate_column(st, w, lw, w.INT1DV, w.WK1DV, i, j, st.VKR_vv);
+    interpolate_column(st, w, lw, w.INT1DT, w.WK1DT, i, j, st.VKR_pt);
+    interpolate_column(st, w, lw, w.INT1DQ, w.WK1DQ, i, j, st.VKR_qq);
+    interpolate_column(st, w, lw, w.INT1DH, w.WK1DH, i, j, st.VKR_rh);
     return true;
 }
 
@@ -402,8 +412,10 @@ bool gust_column(State& st, VerticalColumn& w, int nk, int i, int j, bool checke
     choose_knots(st, w, w.LSC1HP, w.LSC1_P, nk + 1, i, j);
     if (checked && st.VERint == ORDER_SPLINE && spline_may_stop(w.SPLz, w.SPLn))
         return false;
-    interpolate_column(st, w, w.LSC1HP, w.INT1DE, w.WK1DE, nk + 1, i, j, st.VKRtke);
-    interpolate_column(st, w, w.LSC1HP, w.INT1DW, w.WK1DW, nk + 1, i, j, st.VKR_qw);
+    LevelWeights lw;
+    column_weights(st, w.LSC1HP, nk + 1, i, j, lw);
+    interpolate_column(st, w, lw, w.INT1DE, w.WK1DE, i, j, st.VKRtke);
+    interpolate_column(st, w, lw, w.INT1DW, w.WK1DW, i, j, st.VKR_qw);
     return true;
 }
 

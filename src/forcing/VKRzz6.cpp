@@ -13,10 +13,11 @@ namespace {
 constexpr float LN_P600 = 4.0943446f; // ln 60
 
 void start_columns(const Array2<float>& theta, const Array2<float>& q, const Array2<float>& zs,
-                   const Array2<float>& ps, int ni, int nj, Array2<float>& PX, Array2<float>& PK,
-                   Array2<float>& LP, Array2<bool>& IZP, Array2<float>& Z6) {
-    for (int j = 1; j <= nj; ++j) {
-        for (int i = 1; i <= ni; ++i) {
+                   const Array2<float>& ps, const std::vector<PointRun>& columns, Array2<float>& PX,
+                   Array2<float>& PK, Array2<float>& LP, Array2<bool>& IZP, Array2<float>& Z6) {
+    for (const PointRun& r : columns) {
+        const int j = r.j;
+        for (int i = r.i0; i <= r.i1; ++i) {
             PX(i, j) = virtual_term(theta(i, j), q(i, j)); // the lowest level stands for the surface
             Z6(i, j) = zs(i, j);
             LP(i, j) = std::log(ps(i, j));
@@ -41,18 +42,27 @@ void VKRzz6(const Array2<float>& theta, const Array2<float>& q, const Array2<flo
             const Array2<float>& ps, const Array2<float>& p, int k, int ni, int nj, int nlev,
             Array2<float>& PX, Array2<float>& PK, Array2<float>& LP, Array2<bool>& IZP, bool& Z6done,
             Array2<float>& Z6) {
+    VKRzz6(theta, q, zs, ps, p, k, every_point(ni, nj), nlev, PX, PK, LP, IZP, Z6done, Z6);
+}
+
+void VKRzz6(const Array2<float>& theta, const Array2<float>& q, const Array2<float>& zs,
+            const Array2<float>& ps, const Array2<float>& p, int k, const std::vector<PointRun>& columns,
+            int nlev, Array2<float>& PX, Array2<float>& PK, Array2<float>& LP, Array2<bool>& IZP,
+            bool& Z6done, Array2<float>& Z6) {
     if (k == nlev) {
-        start_columns(theta, q, zs, ps, ni, nj, PX, PK, LP, IZP, Z6);
+        start_columns(theta, q, zs, ps, columns, PX, PK, LP, IZP, Z6);
         Z6done = false;
     }
     if (Z6done)
         return;
-    // Some column is still below 60 kPa at this level. Columns are independent: rows in parallel.
+    // Some column is still below 60 kPa at this level. Columns are independent: runs in parallel.
     std::atomic<bool> below{false};
-    parallel_ranges(1, nj, [&](int j0, int j1) {
+    parallel_ranges(0, static_cast<int>(columns.size()) - 1, [&](int r0, int r1) {
         bool part_below = false;
-        for (int j = j0; j <= j1; ++j) {
-            for (int i = 1; i <= ni; ++i) {
+        for (int r = r0; r <= r1; ++r) {
+            const PointRun& run = columns[static_cast<std::size_t>(r)];
+            const int j = run.j;
+            for (int i = run.i0; i <= run.i1; ++i) {
                 if (IZP(i, j))
                     continue;
                 float X = virtual_term(theta(i, j), q(i, j));

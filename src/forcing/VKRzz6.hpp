@@ -2,7 +2,10 @@
 // Height of the 60 kPa surface of every column of a field, integrated hydrostatically upward from the
 // surface one level per call.
 
+#include <vector>
+
 #include "blocks/state.hpp"
+#include "interp/INTbil.hpp"
 
 namespace velkar {
 
@@ -18,5 +21,12 @@ void VKRzz6(const Array2<float>& theta, const Array2<float>& q, const Array2<flo
             const Array2<float>& ps, const Array2<float>& p, int k, int ni, int nj, int nlev,
             Array2<float>& PX, Array2<float>& PK, Array2<float>& LP, Array2<bool>& IZP, bool& Z6done,
             Array2<float>& Z6);
+
+// The same over the columns of the runs only (the call for k = nlev starts those); the other columns
+// are left as they are, and Z6done says whether every column of the runs has reached 60 kPa.
+void VKRzz6(const Array2<float>& theta, const Array2<float>& q, const Array2<float>& zs,
+            const Array2<float>& ps, const Array2<float>& p, int k, const std::vector<PointRun>& columns,
+            int nlev, Array2<float>& PX, Array2<float>& PK, Array2<float>& LP, Array2<bool>& IZP,
+            bool& Z6done, Array2<float>& Z6);
 
 } // namespace velkar

@@ -102,12 +102,17 @@ std::array<int, 2> forcing_window(State& st, std::string_view routine) {
 namespace {
 
 // The 1-D axes of the regular forcing grid, longitudes above 180 shifted by -360.
+void fill_axes(Array1<float>& xa, Array1<float>& ya, int ni, int nj, const Array2<float>& x2d,
+               const Array2<float>& y2d) {
+    for (int i = 1; i <= ni; ++i)
+        xa(i) = lon_west_of_180(x2d(i, 1));
+    for (int j = 1; j <= nj; ++j)
+        ya(j) = y2d(1, j);
+}
+
 void regular_axes(InterpWork& work, int ni, int nj, const Array2<float>& x2d, const Array2<float>& y2d) {
     size_work(work, x2d.extent(1), x2d.extent(2));
-    for (int i = 1; i <= ni; ++i)
-        work.xa(i) = lon_west_of_180(x2d(i, 1));
-    for (int j = 1; j <= nj; ++j)
-        work.ya(j) = y2d(1, j);
+    fill_axes(work.xa, work.ya, ni, nj, x2d, y2d);
 }
 
 } // namespace
@@ -162,6 +167,16 @@ void inthorv(State& st, int order, const Array2<float>& x2d, const Array2<float>
     inthor_regular(st.out, st.saved.get<HorScratch>().horv, st.saved.get<BilScratch>(),
                    st.saved.get<BilPlans>(), st.saved.get<BicScratch>(), order, ni, nj, x2d, y2d, v, SPH, xo,
                    yo, vo);
+}
+
+const BilPlan* inthor_plan(State& st, const Array2<float>& x2d, const Array2<float>& y2d, bool SPH,
+                           const Array2<float>& xo, const Array2<float>& yo) {
+    const int ni = st.LSCni, nj = st.LSCnj;
+    if (ni < 1 || ni > x2d.extent(1) || nj < 1 || nj > x2d.extent(2))
+        return nullptr;
+    Array1<float> xa({ni}), ya({nj});
+    fill_axes(xa, ya, ni, nj, x2d, y2d);
+    return find_plan(st.saved.get<BilPlans>(), ni, nj, xa, ya, SPH, mx, my, xo, yo);
 }
 
 void inthor1(OutUnit& log, OnePointKept& kept, OnePointScratch& scratch, BilScratch& bil, BicScratch& bic,

@@ -114,6 +114,12 @@ void inthor_regular(OutUnit& log, InterpWork& work, BilScratch& bil, BilPlans& p
                     const Array2<float>& v, bool SPH, const Array2<float>& xo, const Array2<float>& yo,
                     Array2<float>& vo);
 
+// The plan that inthor and inthorv (order 1, REG true) apply to a field of the forcing window in use on
+// the grid (x2d, y2d) for the points (xo, yo), or nullptr when they have not applied one since the plans
+// last changed.
+const BilPlan* inthor_plan(State& st, const Array2<float>& x2d, const Array2<float>& y2d, bool SPH,
+                           const Array2<float>& xo, const Array2<float>& yo);
+
 // The 96 x 165 nested field v (coordinates x, y) at the point (xpt, ypt), into vpt. REG true: INTbil or
 // intbic on the axes of the first row and column; another order gives the result of the previous call.
 // REG false: inverse distance over the nested points in a growing window around the point, started from

@@ -504,10 +504,24 @@ std::vector<float> corner_block(const Array2<float>& a, int mx, int my) {
     return v;
 }
 
+// Whether kept equals corner_block(a, mx, my), value by value as floats compare, without the copy: the
+// test runs at every field.
+bool same_block(const std::vector<float>& kept, const Array2<float>& a, int mx, int my) {
+    if (kept.size() != static_cast<std::size_t>(mx) * my)
+        return false;
+    for (int j = 1; j <= my; ++j) {
+        const float* row = &a(1, j);
+        if (!std::equal(row, row + mx, kept.begin() + static_cast<std::ptrdiff_t>(j - 1) * mx))
+            return false;
+    }
+    return true;
+}
+
 bool plan_fits(const BilPlan& plan, int ni, int nj, const Array1<float>& xi, const Array1<float>& yi,
-               bool SPH, int mx, int my, const std::vector<float>& xo, const std::vector<float>& yo) {
+               bool SPH, int mx, int my, const Array2<float>& xo, const Array2<float>& yo) {
     return plan.ni == ni && plan.nj == nj && plan.SPH == SPH && plan.mx == mx && plan.my == my &&
-           same_bits(plan.xi, &xi(1), ni) && same_bits(plan.yi, &yi(1), nj) && plan.xo == xo && plan.yo == yo;
+           same_bits(plan.xi, &xi(1), ni) && same_bits(plan.yi, &yi(1), nj) &&
+           same_block(plan.xo, xo, mx, my) && same_block(plan.yo, yo, mx, my);
 }
 
 void shape_work(int ni, int nj, Array2<float>& tmp) {
@@ -517,6 +531,55 @@ void shape_work(int ni, int nj, Array2<float>& tmp) {
 }
 
 } // namespace
+
+const BilPlan* find_plan(const BilPlans& plans, int ni, int nj, const Array1<float>& xi,
+                         const Array1<float>& yi, bool SPH, int mxo, int myo, const Array2<float>& xo,
+                         const Array2<float>& yo) {
+    for (const BilPlan& p : plans.plans) {
+        if (plan_fits(p, ni, nj, xi, yi, SPH, mxo, myo, xo, yo))
+            return &p;
+    }
+    return nullptr;
+}
+
+std::vector<PointRun> every_point(int ni, int nj) {
+    std::vector<PointRun> runs;
+    if (ni < 1)
+        return runs;
+    for (int j = 1; j <= nj; ++j)
+        runs.push_back({j, 1, ni});
+    return runs;
+}
+
+std::vector<PointRun> plan_points(int ni, int nj, std::span<const BilPlan* const> plans) {
+    std::vector<PointRun> runs;
+    if (ni < 1 || nj < 1)
+        return runs;
+    std::vector<unsigned char> read(static_cast<std::size_t>(ni) * nj, 0);
+    const auto mark = [&](std::int32_t i, std::int32_t j) {
+        read[static_cast<std::size_t>(j - 1) * ni + (i - 1)] = 1;
+    };
+    for (const BilPlan* p : plans) {
+        for (const BilCorner& c : p->samples) {
+            mark(c.i0, c.j0);
+            mark(c.i0, c.j1);
+            mark(c.i1, c.j0);
+            mark(c.i1, c.j1);
+        }
+    }
+    for (int j = 1; j <= nj; ++j) {
+        const unsigned char* r = &read[static_cast<std::size_t>(j - 1) * ni];
+        for (int i = 1; i <= ni; ++i) {
+            if (!r[i - 1])
+                continue;
+            const int i0 = i;
+            while (i < ni && r[i])
+                ++i;
+            runs.push_back({j, i0, i});
+        }
+    }
+    return runs;
+}
 
 void INTbil(OutUnit& log, BilScratch& tables, int ni, int nj, Array1<float>& xi, const Array1<float>& yi,
             const Array2<float>& vi, bool SPH, int mxo, int myo, const Array2<float>& xo,
@@ -538,12 +601,9 @@ void INTbil(OutUnit& log, BilScratch& tables, BilPlans& plans, int ni, int nj, A
             const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo) {
     constexpr std::size_t KEPT_PLANS = 4;
     check_sizes(log, ni, nj);
-    std::vector<float> bx = corner_block(xo, mxo, myo), by = corner_block(yo, mxo, myo);
     auto& list = plans.plans;
-    auto hit = std::find_if(list.begin(), list.end(), [&](const BilPlan& p) {
-        return plan_fits(p, ni, nj, xi, yi, SPH, mxo, myo, bx, by);
-    });
-    if (hit == list.end()) {
+    const BilPlan* found = find_plan(plans, ni, nj, xi, yi, SPH, mxo, myo, xo, yo);
+    if (found == nullptr) {
         BilPlan plan;
         plan.ni = ni;
         plan.nj = nj;
@@ -552,14 +612,15 @@ void INTbil(OutUnit& log, BilScratch& tables, BilPlans& plans, int ni, int nj, A
         plan.SPH = SPH;
         plan.xi.assign(&xi(1), &xi(1) + ni);
         plan.yi.assign(&yi(1), &yi(1) + nj);
-        plan.xo = std::move(bx);
-        plan.yo = std::move(by);
+        plan.xo = corner_block(xo, mxo, myo);
+        plan.yo = corner_block(yo, mxo, myo);
         build_plan(log, tables, plan, ni, nj, xi, yi, SPH, mxo, myo, xo, yo);
         if (list.size() == KEPT_PLANS)
             list.pop_back();
         list.insert(list.begin(), std::move(plan));
     } else {
         lons_west_of_180(xi, ni);
+        const auto hit = list.begin() + (found - list.data());
         std::rotate(list.begin(), hit, hit + 1);
     }
     const BilPlan& plan = list.front();

@@ -3,6 +3,7 @@
 // averaging where the input is finer than the output and a one-point ghost frame around the input.
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -57,6 +58,26 @@ void INTbil(OutUnit& log, BilScratch& tables, int ni, int nj, Array1<float>& xi,
 void INTbil(OutUnit& log, BilScratch& tables, BilPlans& plans, int ni, int nj, Array1<float>& xi,
             const Array1<float>& yi, const Array2<float>& vi, bool SPH, int mx, int my,
             const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo);
+
+// The plan in plans for these grids (as INTbil takes them, before it reduces xi), or nullptr when
+// INTbil has met none.
+const BilPlan* find_plan(const BilPlans& plans, int ni, int nj, const Array1<float>& xi,
+                         const Array1<float>& yi, bool SPH, int mx, int my, const Array2<float>& xo,
+                         const Array2<float>& yo);
+
+// Columns i0..i1 of row j of a grid.
+struct PointRun {
+    std::int32_t j, i0, i1;
+};
+
+// Every point of an ni x nj grid, one run per row.
+std::vector<PointRun> every_point(int ni, int nj);
+
+// The points of the ni x nj input grid that applying the plans reads (the four corners of the cell of
+// every sample, a corner of weight 0 too), in runs row by row, columns increasing. Work on a field
+// that only these plans read may be confined to them: the interpolated values are those of the field
+// worked out everywhere, to the bit.
+std::vector<PointRun> plan_points(int ni, int nj, std::span<const BilPlan* const> plans);
 
 // The extent of the mxo x myo points (xo, yo), folded by spherc when SPH: the output domain the checks
 // report. A NaN point counts only as the first point, which then gives NaN bounds. It runs before every

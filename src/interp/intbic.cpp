@@ -546,28 +546,22 @@ void splint(State& st, std::span<const float> xa, std::span<const float> ya, std
     splint(st.out, xa, ya, y2a, n, xv, yv);
 }
 
-void intlin(std::span<const float> xa, std::span<const float> ya, int n, float xv, float& yv) {
-    if (xv < xa[0]) {
-        yv = ya[0];
-        return;
-    }
-    if (xv > xa[n - 1]) {
-        yv = ya[n - 1];
-        return;
-    }
+LinearWeights linear_weights(std::span<const float> xa, int n, float xv) {
+    if (xv < xa[0])
+        return {0, true, 0.0f, 0.0f};
+    if (xv > xa[n - 1])
+        return {n - 1, true, 0.0f, 0.0f};
     const int klo = bracket(xa.data(), n, xv);
-    if (klo + 1 >= n) {
-        yv = ya[klo];
-        return;
-    }
+    if (klo + 1 >= n)
+        return {klo, true, 0.0f, 0.0f};
     const float d = xa[klo + 1] - xa[klo];
-    if (d == 0.0f) {
-        yv = ya[klo];
-        return;
-    }
-    const float wlo = (xa[klo + 1] - xv) / d;
-    const float whi = (xv - xa[klo]) / d;
-    yv = wlo * ya[klo] + whi * ya[klo + 1];
+    if (d == 0.0f)
+        return {klo, true, 0.0f, 0.0f};
+    return {klo, false, (xa[klo + 1] - xv) / d, (xv - xa[klo]) / d};
+}
+
+void intlin(std::span<const float> xa, std::span<const float> ya, int n, float xv, float& yv) {
+    yv = linear_value(linear_weights(xa, n, xv), ya);
 }
 
 void splie2(OutUnit& log, BicScratch& scratch, const Array1<float>& /*x1a*/, const Array1<float>& x2a,

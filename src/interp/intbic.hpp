@@ -83,6 +83,20 @@ void splint(State& st, std::span<const float> xa, std::span<const float> ya, std
 // on two equal knots the value of the first of them.
 void intlin(std::span<const float> xa, std::span<const float> ya, int n, float xv, float& yv);
 
+// What intlin works out from the knots and xv alone, for values over the same knots: the value held
+// (ya(k)) or the interval k, k + 1 and its weights. linear_value gives intlin's yv to the bit, so that
+// several profiles over one set of knots take one search.
+struct LinearWeights {
+    int k;
+    bool held;
+    float wlo, whi;
+};
+LinearWeights linear_weights(std::span<const float> xa, int n, float xv);
+inline float linear_value(const LinearWeights& w, std::span<const float> ya) {
+    const auto k = static_cast<std::size_t>(w.k);
+    return w.held ? ya[k] : w.wlo * ya[k] + w.whi * ya[k + 1];
+}
+
 // Second derivatives y2a(i, 1..n) of the natural spline of every row ya(i, 1..n), i = 1..m, against
 // the second axis x2a (y2a given the shape m x n when smaller). x1a is not used.
 void splie2(OutUnit& log, BicScratch& scratch, const Array1<float>& x1a, const Array1<float>& x2a,

@@ -360,11 +360,11 @@ TEST_F(LevelHalf, CoolingRoutineKeepsTheRelativeHumidity) {
     log();
     const float pt = st.INT_pt(20, 20, 1), rh = st.INT_rh(20, 20, 1), p = st.INT__p(20, 20, 1);
     const float pt3 = st.INT_pt(20, 20, 3);
-    ASSERT_EQ(st.LSC__t(5, 5), 270.0f);
+    ASSERT_EQ(st.LSC__t(12, 12), 270.0f);
     vkrint::cool_level(st, 1);
     EXPECT_EQ(count(log(), list_directed({"WARNING: tt -2\u00b0C"})), 1);
-    EXPECT_EQ(st.LSC__t(5, 5), 268.0f);
-    EXPECT_NEAR(st.LSC_rh(5, 5), rh, 1e-5f);
+    EXPECT_EQ(st.LSC__t(12, 12), 268.0f);
+    EXPECT_NEAR(st.LSC_rh(12, 12), rh, 1e-5f);
     EXPECT_NEAR(st.INT_pt(20, 20, 1), pt * 268.0f / 270.0f, 1e-3);
     EXPECT_NEAR(st.INT__q(20, 20, 1), rh * qsat(268.0f, p), 1e-7f);
     EXPECT_EQ(st.INT_pt(20, 20, 3), pt3); // the other levels stay

@@ -22,6 +22,7 @@ struct Columns {
     Array2<bool> IZP{{nc, 1}};
     bool done = false;
     std::vector<bool> done_after; // Z6done after the call of each level, lowest first
+    std::vector<PointRun> runs;   // when not empty, the columns worked on
 
     void integrate(int stop_level = 1) {
         Array2<float> th{{nc, 1}}, qq{{nc, 1}}, pk{{nc, 1}};
@@ -30,7 +31,10 @@ struct Columns {
         for (int k = nl; k >= stop_level; --k) {
             for (int c = 1; c <= nc; ++c)
                 pk(c, 1) = p[static_cast<std::size_t>(c - 1)][static_cast<std::size_t>(k - 1)];
-            VKRzz6(th, qq, zs, ps, pk, k, nc, 1, nl, PX, PK, LP, IZP, done, Z6);
+            if (runs.empty())
+                VKRzz6(th, qq, zs, ps, pk, k, nc, 1, nl, PX, PK, LP, IZP, done, Z6);
+            else
+                VKRzz6(th, qq, zs, ps, pk, k, runs, nl, PX, PK, LP, IZP, done, Z6);
             done_after.push_back(done);
         }
     }
@@ -98,6 +102,30 @@ TEST(VKRzz6, HighMountainColumnsStayFinite) {
     EXPECT_NEAR(c.Z6(1, 1) - 4500.0f, isentropic_height(300.0, 58.0, 60.0), 0.05);
     EXPECT_LT(c.Z6(1, 1), 4500.0f);
     EXPECT_NEAR(c.Z6(2, 1) - 4600.0f, isentropic_height(300.0, 57.0, 60.0), 0.05);
+}
+
+// Over some columns only: those give what the whole field gives, the others are left as they were,
+// and the integration is done once the columns worked on are, whatever the others would need.
+TEST(VKRzz6, ColumnsOfTheRunsOnly) {
+    Columns whole{4, 3}, some{4, 3};
+    for (Columns* c : {&whole, &some}) {
+        for (int i = 1; i <= 4; ++i)
+            c->ps(i, 1) = 100.0f - static_cast<float>(i);
+        c->zs(3, 1) = 300.0f;
+        c->p = {{30.0f, 70.0f, 90.0f}, {50.0f, 58.0f, 95.0f}, {40.0f, 55.0f, 96.0f}, {62.0f, 70.0f, 90.0f}};
+    }
+    some.runs = {{1, 2, 3}};
+    some.Z6(1, 1) = some.Z6(4, 1) = -7.0f;
+    whole.integrate();
+    some.integrate();
+    for (int i = 2; i <= 3; ++i) {
+        EXPECT_EQ(some.Z6(i, 1), whole.Z6(i, 1)) << i;
+        EXPECT_EQ(some.PX(i, 1), whole.PX(i, 1)) << i;
+    }
+    EXPECT_EQ(some.Z6(1, 1), -7.0f);
+    EXPECT_EQ(some.Z6(4, 1), -7.0f);
+    EXPECT_FALSE(whole.done); // column 4 never reaches 60 kPa
+    EXPECT_EQ(some.done_after, (std::vector<bool>{false, true, true}));
 }
 
 } // namespace

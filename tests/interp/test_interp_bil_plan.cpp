@@ -4,7 +4,9 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "interp/INTERp.hpp"
 #include "interp/INTbil.hpp"
@@ -113,6 +115,54 @@ INSTANTIATE_TEST_SUITE_P(
         // A one-point output grid.
         PlanCase{"single_point", 60, 40, 0.0f, 0.5f, 40.0f, 0.5f, 1, 1, 7.3f, 0.0f, 45.1f, 0.0f, 0.0f, true}),
     [](const ::testing::TestParamInfo<PlanCase>& i) { return i.param.name; });
+
+// The points plan_points names are all the plan reads: a field that holds NaN everywhere else
+// interpolates to the same bits as the whole field, and find_plan finds the plan of these grids only.
+TEST_P(BilPlanTable, OnlyThePlanPointsAreRead) {
+    const PlanCase& c = GetParam();
+    BilPlans plans;
+    BilScratch tables;
+    test::RegularGrid g(c.ni, c.nj, c.lon0, c.dlon, c.lat0, c.dlat);
+    fill(g, 1);
+    const test::RegularGrid given = g; // the axes before INTbil reduces the longitudes
+    test::Points p = nested(c);
+    test::CapturedLog log;
+    INTbil(log, tables, plans, g.ni, g.nj, g.xi, g.yi, g.vi, c.SPH, p.mx, p.my, p.xo, p.yo, p.vo);
+    ASSERT_EQ(plans.plans.size(), 1u);
+    const BilPlan* plan = &plans.plans.front();
+    EXPECT_EQ(find_plan(plans, given.ni, given.nj, given.xi, given.yi, c.SPH, p.mx, p.my, p.xo, p.yo), plan);
+    test::Points moved = p;
+    moved.xo(1, 1) += 0.01f;
+    EXPECT_EQ(find_plan(plans, given.ni, given.nj, given.xi, given.yi, c.SPH, p.mx, p.my, moved.xo, moved.yo),
+              nullptr);
+
+    const std::vector<PointRun> runs = plan_points(g.ni, g.nj, std::span<const BilPlan* const>(&plan, 1));
+    test::RegularGrid partial = given;
+    partial.vi.fill(std::numeric_limits<float>::quiet_NaN());
+    long count = 0;
+    int last_j = 0, last_i = 0;
+    for (const PointRun& r : runs) {
+        ASSERT_TRUE(r.j >= 1 && r.j <= g.nj && 1 <= r.i0 && r.i0 <= r.i1 && r.i1 <= g.ni) << c.name;
+        ASSERT_TRUE(r.j > last_j || r.i0 > last_i + 1) << c.name << ": runs out of order or touching";
+        last_j = r.j;
+        last_i = r.i1;
+        for (int i = r.i0; i <= r.i1; ++i)
+            partial.vi(i, r.j) = given.vi(i, r.j);
+        count += r.i1 - r.i0 + 1;
+    }
+    test::Points q = nested(c);
+    INTbil(log, tables, plans, partial.ni, partial.nj, partial.xi, partial.yi, partial.vi, c.SPH, q.mx, q.my,
+           q.xo, q.yo, q.vo);
+    EXPECT_TRUE(same_bits(q.vo, p.vo, p.mx, p.my)) << c.name;
+    EXPECT_GT(count, 0) << c.name;
+    if (c.name == "full_window_five_samples" || c.name == "single_point") {
+        EXPECT_LT(count, static_cast<long>(g.ni) * g.nj / 4) << c.name; // a small part of the window
+    }
+    const std::vector<PointRun> all = every_point(g.ni, g.nj);
+    ASSERT_EQ(all.size(), static_cast<std::size_t>(g.nj));
+    EXPECT_EQ(all.back().j, g.nj);
+    EXPECT_EQ(all.back().i1, g.ni);
+}
 
 // Three pairs of grids met in turn, as the mass, u and v points of a level are: each keeps its plan, and a
 // grid changed in one point is a new grid.
