@@ -16,6 +16,7 @@
 
 #include "blocks/state.hpp"
 #include "control/DATcnv.hpp"
+#include "output/ZEBout.hpp"
 #include "support/tmpdir.hpp"
 #include "support/velkar_run.hpp"
 
@@ -126,6 +127,12 @@ inline std::unique_ptr<State> nesting_state(int dates = 3) {
 }
 
 // Advances the run clock by one date after ZEBout, as the driver does.
+// ZEBout as the run calls it: after the step that fills VKRpkt and floors the humidity.
+inline void zebout_date(State& st) {
+    nested_shared_fields(st);
+    ZEBout(st);
+}
+
 inline void next_date(State& st) {
     st.DAT_H += st.DATstp;
 }
