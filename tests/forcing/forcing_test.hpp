@@ -216,7 +216,7 @@ protected:
         return seen.log;
     }
 
-    TmpDir dir;
+    ScratchDir dir;
     std::unique_ptr<State> st_;
     State& st;
     ScopedCwd cwd;
