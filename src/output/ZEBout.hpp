@@ -53,8 +53,8 @@ void z2d_profiles(State& st, const ZebDate& z);
 
 // What the nested model's files share with the date's later writers, made in the shared state before
 // them: VKRpkt, the reduced potential temperature (VKR_pt / 100^(287/1004), level mz + 1 repeating level
-// mz), and the humidity VKR_qq floored at 1e-5 kg/kg, which the check file and the precipitation file
-// of the same date write as floored. A step of the run before ZEBout; ZEBoutp makes it itself.
+// mz), and the humidity VKR_qq floored at 1e-5 kg/kg, which the check file of the same date (VKRout)
+// writes as floored. A step of the run before ZEBout; ZEBoutp makes it itself.
 void nested_shared_fields(State& st);
 
 // The steps of ZEBout before its files: the date, ZEBgrd.ctr, the surface, boundary and sounding arrays
