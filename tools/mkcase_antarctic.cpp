@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "nc_writer.hpp"
+#include "zebgrd_ctr.hpp"
 
 namespace velkar::mkcase {
 
@@ -74,46 +75,16 @@ double ant_wgs84_rho(double lat) {
     return ANT_WGS84_A * mc * t(-lat * ANT_DEG) / t(phic);
 }
 
-void ant_write_lines(const fs::path& path, const std::vector<std::string>& lines) {
-    std::ofstream f(path);
-    for (const std::string& l : lines)
-        f << l << '\n';
-    if (!f.flush())
-        throw std::runtime_error("cannot write " + path.string());
-}
-
 void write_antarctic_zebgrd(const CaseOptions& opt) {
-    ant_write_lines(fs::path(opt.dir) / "ZEBgrd.ctr",
-                    {
-                        "+------------------------------------------------------------------------+",
-                        "| ZEB grid control file             synthetic case: Antarctica, 5 km     |",
-                        "+------------------------------------------------------------------------+",
-                        "| Map projection: 0 polar stereographic, 1 oblique stereographic, 2 Lambert",
-                        "   0                    | map projection",
-                        "| Grid centre ---------------------------------------------------------- |",
-                        "   0.0                  | lon0 : longitude of the centre (deg E)",
-                        "  48                    | imez : column of the centre",
-                        " -75.0                  | lat0 : latitude of the centre (deg N)",
-                        "  83                    | jmez : row of the centre",
-                        "| Horizontal resolution ------------------------------------------------ |",
-                        "   5.                   | dx   : grid spacing (km)",
-                        "| Domain orientation --------------------------------------------------- |",
-                        "  90.                   | orientation (deg), 90: j axis away from the pole",
-                        "| Model top ------------------------------------------------------------ |",
-                        "   0.01                 | ptop : pressure at the model top (kPa)",
-                        "| Vertical grid -------------------------------------------------------- |",
-                        "   5.                   | zlev1: height of the first level (m)",
-                        "   2.                   | aavu",
-                        "   1.11                 | bbvu",
-                        " 900.                   | ccvu",
-                        "| Vertical grid type: T from heights, F polynomial in sigma ------------ |",
-                        " T                      | vertical grid type",
-                        "| Temperature of the vertical grid ------------------------------------- |",
-                        " 250.                   | T0 (K)",
-                        "| Filter selectivity (0: the filters' own) ----------------------------- |",
-                        "   0.                   | FILsel",
-                        "+------------------------------------------------------------------------+",
-                    });
+    ZebgrdValues v;
+    v.title = "synthetic case: Antarctica, 5 km";
+    v.projection = "0";
+    v.lon0 = "0.0";
+    v.lat0 = "-75.0";
+    v.dx_km = "5.";
+    v.orientation_note = "90: j axis away from the pole";
+    v.T0 = "250.";
+    write_case_lines(fs::path(opt.dir) / "ZEBgrd.ctr", zebgrd_lines(v));
 }
 
 // ---- ETOPO1 and the ice mask around the domain ----
@@ -308,23 +279,23 @@ void write_station_table(const CaseOptions& opt) {
                       s.code.c_str(), s.name.c_str());
         lines.emplace_back(line);
     }
-    ant_write_lines(fs::path(opt.dir) / "input" / "stations_ant.txt", lines);
+    write_case_lines(fs::path(opt.dir) / "input" / "stations_ant.txt", lines);
 }
 
 void write_1km_list(const CaseOptions& opt) {
-    ant_write_lines(fs::path(opt.dir) / "ANToro.dat",
-                    {"    LON      x        y        -        -        degrees     longitude",
-                     "    LAT      x        y        -        -        degrees     latitude",
-                     "    ANT1km   x        y        -        -        m           surface height"});
+    write_case_lines(fs::path(opt.dir) / "ANToro.dat",
+                     {"    LON      x        y        -        -        degrees     longitude",
+                      "    LAT      x        y        -        -        degrees     latitude",
+                      "    ANT1km   x        y        -        -        m           surface height"});
 }
 
 void write_oro_list(const CaseOptions& opt) {
-    ant_write_lines(fs::path(opt.dir) / "ZEBoro.dat",
-                    {"    LON      x        y        -        -        degrees     longitude",
-                     "    LAT      x        y        -        -        degrees     latitude",
-                     "    ANTxkm   x        y        -        -        m           surface height",
-                     "    z0_oro   x        y        -        -        m           orographic roughness",
-                     "    SOL      x        y        -        -        -           surface type"});
+    write_case_lines(fs::path(opt.dir) / "ZEBoro.dat",
+                     {"    LON      x        y        -        -        degrees     longitude",
+                      "    LAT      x        y        -        -        degrees     latitude",
+                      "    ANTxkm   x        y        -        -        m           surface height",
+                      "    z0_oro   x        y        -        -        m           orographic roughness",
+                      "    SOL      x        y        -        -        -           surface type"});
 }
 
 AntSite ant_site_near(int flag, int i, int j, const std::string& code, const std::string& name) {

@@ -13,55 +13,15 @@
 // 0.01 kPa, standard atmosphere of 288 K; the filters keep their own selectivities.
 
 #include <filesystem>
-#include <fstream>
-#include <stdexcept>
-#include <string>
-#include <vector>
 
 #include "mkcase.hpp"
+#include "zebgrd_ctr.hpp"
 
 namespace velkar::mkcase {
 
 void write_zebgrd(const CaseOptions& opt) {
-    const std::vector<std::string> lines{
-        "+------------------------------------------------------------------------+",
-        "| ZEB grid control file             synthetic case: Europe, 25 km        |",
-        "+------------------------------------------------------------------------+",
-        "| Map projection: 0 polar stereographic, 1 oblique stereographic, 2 Lambert",
-        "   2                    | map projection",
-        "| Grid centre ---------------------------------------------------------- |",
-        "  10.0                  | lon0 : longitude of the centre (deg E)",
-        "  48                    | imez : column of the centre",
-        "  48.0                  | lat0 : latitude of the centre (deg N)",
-        "  83                    | jmez : row of the centre",
-        "| Horizontal resolution ------------------------------------------------ |",
-        "  25.                   | dx   : grid spacing (km)",
-        "| Domain orientation --------------------------------------------------- |",
-        "  90.                   | orientation (deg), 90: j axis toward the north",
-        "| Model top ------------------------------------------------------------ |",
-        "   0.01                 | ptop : pressure at the model top (kPa)",
-        "| Vertical grid -------------------------------------------------------- |",
-        "   5.                   | zlev1: height of the first level (m)",
-        "   2.                   | aavu",
-        "   1.11                 | bbvu",
-        " 900.                   | ccvu",
-        "| Vertical grid type: T from heights, F polynomial in sigma ------------ |",
-        " T                      | vertical grid type",
-        "| Temperature of the vertical grid ------------------------------------- |",
-        " 288.                   | T0 (K)",
-        "| Filter selectivity (0: the filters' own) ----------------------------- |",
-        "   0.                   | FILsel",
-        "+------------------------------------------------------------------------+",
-    };
     std::filesystem::create_directories(opt.dir);
-    const std::string path = (std::filesystem::path(opt.dir) / "ZEBgrd.ctr").string();
-    std::ofstream f(path);
-    if (!f)
-        throw std::runtime_error("cannot write " + path);
-    for (const std::string& l : lines)
-        f << l << '\n';
-    if (!f.flush())
-        throw std::runtime_error("cannot write " + path);
+    write_case_lines(std::filesystem::path(opt.dir) / "ZEBgrd.ctr", zebgrd_lines());
 }
 
 } // namespace velkar::mkcase

@@ -268,6 +268,8 @@ constexpr RunStep RUN_STEPS[] = {
     {date, "GLOglf", "green-leaf fraction and leaf area from NDVI", [](const State& st) { return st.NDV1km; },
      GLOglf},
     {date, "MERlai", "MERRA2 leaf area", [](const State& st) { return st.LAIme2; }, MERlai},
+    {date, "nested_shared_fields", "VKRpkt and the humidity floor, which the date's writers share",
+     nested_model_writer, nested_shared_fields},
     {date, "ZEBout", "the nested model's files", nested_model_writer, ZEBout},
     {date, "VKRout", "the nested-grid check file", [](const State& st) { return nesting(st) && st.CHKout; },
      VKRout},

@@ -24,17 +24,138 @@ constexpr int SOIL_LEVELS = llx;
 constexpr int MAX_YEAR = 9999; // the file name holds four digits of the year
 constexpr float PERCENT = 100.0f;
 
-// The fields and the levels the writer hands over for each ("DATE": one value per date along x).
-constexpr VkrField STATIC_FIELDS[] = {
-    {"DATE", 1},         {"LON", 1},          {"LAT", 1},   {"SH", 1},  {"SOL", 1},   {"TEX", 1},  {"Z0", 1},
-    {"R0", 1},           {"VEG", nvx},        {"SVT", nvx}, {"ALB", 1}, {"DSA", 1},   {"DV1", 1},  {"DV2", 1},
-    {"TS", SOIL_LEVELS}, {"SW", SOIL_LEVELS}, {"RES", 1},   {"FRC", 1}, {"VFR", nvx}, {"SFR", nvx}};
-constexpr VkrField DATE_FIELDS[] = {
-    {"UU", mz},   {"VV", mz},  {"TT", mz},  {"PT", mz}, {"RH", mz},    {"QQ", mz},  {"ZZ", mz},
-    {"SP", 1},    {"ST", 1},   {"SST", 1},  {"SIC", 1}, {"EWC", 1},    {"NDV", 1},  {"LAI", nvx},
-    {"GLF", nvx}, {"EFRV", 1}, {"ELAI", 1}, {"ICE", 1}, {"GROUND", 1}, {"ROCK", 1}, {"AREA", 1}};
 // The file's dimensions, time first, in the order of its description.
 constexpr std::string_view CHECK_DIM_NAMES[] = {"time", "x", "y", "level", "sector", "soil"};
+
+// Time values and DATE values of every date of the run.
+struct RunDates {
+    std::vector<float> time, date;
+};
+
+// What a field's source reads: the state, the run's dates (at the first date only) and a buffer for
+// the fields that are made for the file rather than kept in the state.
+struct FieldInput {
+    const State& st;
+    const RunDates* dates;
+    std::vector<float>& scratch;
+};
+
+// A field's values and the extent ZNwrite takes them on; levels come from the field's row.
+struct FieldValues {
+    std::span<const float> values;
+    int nx = mx, ny = my;
+};
+
+// The static surface description goes to record 1 at the first date, the rest to every date's record.
+enum class FieldRecord { first, every_date };
+
+// A field the writer offers: its name, the levels it hands over, its record and its source.
+struct CheckField {
+    std::string_view name;
+    int levels;
+    FieldRecord record;
+    FieldValues (*values)(const FieldInput&);
+};
+
+template <typename T, int R> FieldValues as_reals(const Array<T, R>& a, std::vector<float>& scratch) {
+    scratch.assign(a.begin(), a.end());
+    return {scratch};
+}
+
+// Class 1 of a (mx, my, nvx, llx) soil field, layers 1 to 7 as its levels.
+FieldValues class_one_layers(const Array4<float>& f, std::vector<float>& v) {
+    v.clear();
+    v.reserve(static_cast<std::size_t>(mx) * my * SOIL_LEVELS);
+    for (int l = 1; l <= SOIL_LEVELS; ++l)
+        for (int j = 1; j <= my; ++j)
+            for (int i = 1; i <= mx; ++i)
+                v.push_back(f(i, j, 1, l));
+    return {v};
+}
+
+// Effective green vegetation fraction and leaf area of class 1, percent of the point's cover.
+FieldValues effective_green_fraction(const FieldInput& in) {
+    const State& st = in.st;
+    in.scratch.resize(static_cast<std::size_t>(mx) * my);
+    for (int j = 1; j <= my; ++j)
+        for (int i = 1; i <= mx; ++i)
+            in.scratch[static_cast<std::size_t>((j - 1) * mx + i - 1)] =
+                st.VKRglf(i, j, 1) * st.VKRsrf(i, j, 1) / PERCENT;
+    return {in.scratch};
+}
+FieldValues effective_leaf_area(const FieldInput& in) {
+    const State& st = in.st;
+    in.scratch.resize(static_cast<std::size_t>(mx) * my);
+    for (int j = 1; j <= my; ++j)
+        for (int i = 1; i <= mx; ++i)
+            in.scratch[static_cast<std::size_t>((j - 1) * mx + i - 1)] =
+                st.VKRlai(i, j, 1) * st.VKRglf(i, j, 1) * st.VKRsrf(i, j, 1) / PERCENT;
+    return {in.scratch};
+}
+
+// "DATE": one value per date along x.
+FieldValues date_values(const FieldInput& in) {
+    return {in.dates->date, in.st.ITEmax, 1};
+}
+
+// A real field of the state as it is; an integer one as reals; class 1 of a soil field by layers.
+template <auto member> FieldValues state_field(const FieldInput& in) {
+    return {(in.st.*member).span()};
+}
+template <auto member> FieldValues integer_field(const FieldInput& in) {
+    return as_reals(in.st.*member, in.scratch);
+}
+template <auto member> FieldValues soil_class_one(const FieldInput& in) {
+    return class_one_layers(in.st.*member, in.scratch);
+}
+
+using enum FieldRecord;
+
+// Every field the writer offers, in the order it writes them.
+constexpr CheckField CHECK_FIELDS[] = {
+    {"DATE", 1, first, date_values},
+    {"LON", 1, first, state_field<&State::VKRlon>},
+    {"LAT", 1, first, state_field<&State::VKRlat>},
+    {"SH", 1, first, state_field<&State::VKR_sh>},
+    {"SOL", 1, first, integer_field<&State::VKRsol>},
+    {"TEX", 1, first, integer_field<&State::VKRtex>},
+    {"Z0", 1, first, state_field<&State::VKR_z0>},
+    {"R0", 1, first, state_field<&State::VKR_r0>},
+    {"VEG", nvx, first, integer_field<&State::VKRveg>},
+    {"SVT", nvx, first, integer_field<&State::VKRsvt>},
+    {"ALB", 1, first, state_field<&State::VKRalb>},
+    {"DSA", 1, first, state_field<&State::VKRdsa>},
+    {"DV1", 1, first, state_field<&State::VKRdv1>},
+    {"DV2", 1, first, state_field<&State::VKRdv2>},
+    {"TS", SOIL_LEVELS, first, soil_class_one<&State::VKR_ts>},
+    {"SW", SOIL_LEVELS, first, soil_class_one<&State::VKR_sw>},
+    {"RES", 1, first, state_field<&State::VKRres>},
+    {"FRC", 1, first, state_field<&State::VKRfrc>},
+    {"VFR", nvx, first, state_field<&State::VKRvfr>},
+    {"SFR", nvx, first, state_field<&State::VKRsrf>},
+
+    {"UU", mz, every_date, state_field<&State::VKR_uu>},
+    {"VV", mz, every_date, state_field<&State::VKR_vv>},
+    {"TT", mz, every_date, state_field<&State::VKR_tt>},
+    {"PT", mz, every_date, state_field<&State::VKR_pt>},
+    {"RH", mz, every_date, state_field<&State::VKR_rh>},
+    {"QQ", mz, every_date, state_field<&State::VKR_qq>},
+    {"ZZ", mz, every_date, state_field<&State::VKR_zz>},
+    {"SP", 1, every_date, state_field<&State::VKR_sp>},
+    {"ST", 1, every_date, state_field<&State::VKR_st>},
+    {"SST", 1, every_date, state_field<&State::VKRsst>},
+    {"SIC", 1, every_date, state_field<&State::VKRsic>},
+    {"EWC", 1, every_date, state_field<&State::VKRewc>},
+    {"NDV", 1, every_date, state_field<&State::VKRndv>},
+    {"LAI", nvx, every_date, state_field<&State::VKRlai>},
+    {"GLF", nvx, every_date, state_field<&State::VKRglf>},
+    {"EFRV", 1, every_date, effective_green_fraction},
+    {"ELAI", 1, every_date, effective_leaf_area},
+    {"ICE", 1, every_date, state_field<&State::VKRice>},
+    {"GROUND", 1, every_date, state_field<&State::VKRgro>},
+    {"ROCK", 1, every_date, state_field<&State::VKRroc>},
+    {"AREA", 1, every_date, state_field<&State::VKRare>},
+};
 
 struct CalendarDate {
     int year = 0, month = 0, day = 0, hour = 0;
@@ -83,15 +204,10 @@ void print_file(State& st, const std::string& name) {
 using CheckVars = VarTables<VKR_MAX_VARS, VKR_LONG_NAME_W>;
 
 // The field the writer offers under `name`, or nullptr.
-const VkrField* offered(std::string_view name) {
-    for (std::span<const VkrField> fields :
-         {std::span<const VkrField>(STATIC_FIELDS), std::span<const VkrField>(DATE_FIELDS)}) {
-        const auto f =
-            std::find_if(fields.begin(), fields.end(), [&](const VkrField& v) { return v.name == name; });
-        if (f != fields.end())
-            return &*f;
-    }
-    return nullptr;
+const CheckField* offered(std::string_view name) {
+    const auto f = std::find_if(std::begin(CHECK_FIELDS), std::end(CHECK_FIELDS),
+                                [&](const CheckField& v) { return v.name == name; });
+    return f != std::end(CHECK_FIELDS) ? &*f : nullptr;
 }
 
 // The levels ZNwrite writes of a field of `levels` levels on the listed dimensions: a variable of 3 or 4
@@ -112,7 +228,7 @@ int levels_written(const VarListLine& l, int levels, std::span<const int> dim_le
 // One note for each listed field whose dimensions hold fewer levels than the field has.
 void note_levels_cut(State& st, const std::vector<VarListLine>& list, std::span<const int> dim_len) {
     for (const VarListLine& l : list) {
-        const VkrField* f = offered(cut(l.name));
+        const CheckField* f = offered(cut(l.name));
         if (f == nullptr)
             continue;
         const int written = levels_written(l, f->levels, dim_len);
@@ -161,10 +277,7 @@ void read_list(State& st, CheckVars& v, std::span<const int> dim_len) {
     note_levels_cut(st, list, dim_len);
 }
 
-// Time values and DATE values of every date of the run; the shared date words end at the last date.
-struct RunDates {
-    std::vector<float> time, date;
-};
+// The shared date words end at the last date.
 RunDates run_dates(State& st) {
     RunDates r;
     const int origin = hours_at_time_origin(st);
@@ -216,94 +329,18 @@ NcFile create_file(State& st, const std::string& name, const std::string& title,
     return NcFile(id);
 }
 
-template <typename T, int R> std::vector<float> as_reals(const Array<T, R>& a) {
-    std::vector<float> v(a.begin(), a.end());
-    return v;
-}
-
-// Record `record` of the offered field `name`, with the levels of its entry.
-void put(State& st, int id, std::string_view name, int record, std::span<const float> values) {
-    ZNwrite(st, id, name, record, mx, my, offered(name)->levels, values);
-}
-
-// Class 1 of a (mx, my, nvx, llx) soil field, layers 1 to 7 as its levels.
-std::vector<float> class_one_layers(const Array4<float>& f) {
-    std::vector<float> v;
-    v.reserve(static_cast<std::size_t>(mx) * my * SOIL_LEVELS);
-    for (int l = 1; l <= SOIL_LEVELS; ++l)
-        for (int j = 1; j <= my; ++j)
-            for (int i = 1; i <= mx; ++i)
-                v.push_back(f(i, j, 1, l));
-    return v;
-}
-
-void write_static_fields(State& st, int id, const RunDates& dates) {
-    ZNwrite(st, id, "DATE", 1, st.ITEmax, 1, 1, dates.date);
-    put(st, id, "LON", 1, st.VKRlon.span());
-    put(st, id, "LAT", 1, st.VKRlat.span());
-    put(st, id, "SH", 1, st.VKR_sh.span());
-    put(st, id, "SOL", 1, as_reals(st.VKRsol));
-    put(st, id, "TEX", 1, as_reals(st.VKRtex));
-    put(st, id, "Z0", 1, st.VKR_z0.span());
-    put(st, id, "R0", 1, st.VKR_r0.span());
-    put(st, id, "VEG", 1, as_reals(st.VKRveg));
-    put(st, id, "SVT", 1, as_reals(st.VKRsvt));
-    put(st, id, "ALB", 1, st.VKRalb.span());
-    put(st, id, "DSA", 1, st.VKRdsa.span());
-    put(st, id, "DV1", 1, st.VKRdv1.span());
-    put(st, id, "DV2", 1, st.VKRdv2.span());
-    put(st, id, "TS", 1, class_one_layers(st.VKR_ts));
-    put(st, id, "SW", 1, class_one_layers(st.VKR_sw));
-    put(st, id, "RES", 1, st.VKRres.span());
-    put(st, id, "FRC", 1, st.VKRfrc.span());
-    put(st, id, "VFR", 1, st.VKRvfr.span());
-    put(st, id, "SFR", 1, st.VKRsrf.span());
-}
-
-// Effective green vegetation fraction and leaf area of class 1, percent of the point's cover.
-void effective_vegetation(const State& st, Array2<float>& efrv, Array2<float>& elai) {
-    for (int j = 1; j <= my; ++j)
-        for (int i = 1; i <= mx; ++i) {
-            efrv(i, j) = st.VKRglf(i, j, 1) * st.VKRsrf(i, j, 1) / PERCENT;
-            elai(i, j) = st.VKRlai(i, j, 1) * st.VKRglf(i, j, 1) * st.VKRsrf(i, j, 1) / PERCENT;
-        }
-}
-
-void write_date_fields(State& st, int id, int r) {
-    put(st, id, "UU", r, st.VKR_uu.span());
-    put(st, id, "VV", r, st.VKR_vv.span());
-    put(st, id, "TT", r, st.VKR_tt.span());
-    put(st, id, "PT", r, st.VKR_pt.span());
-    put(st, id, "RH", r, st.VKR_rh.span());
-    put(st, id, "QQ", r, st.VKR_qq.span());
-    put(st, id, "ZZ", r, st.VKR_zz.span());
-    put(st, id, "SP", r, st.VKR_sp.span());
-    put(st, id, "ST", r, st.VKR_st.span());
-    put(st, id, "SST", r, st.VKRsst.span());
-    put(st, id, "SIC", r, st.VKRsic.span());
-    put(st, id, "EWC", r, st.VKRewc.span());
-    put(st, id, "NDV", r, st.VKRndv.span());
-    put(st, id, "LAI", r, st.VKRlai.span());
-    put(st, id, "GLF", r, st.VKRglf.span());
-    Array2<float> efrv({mx, my}), elai({mx, my});
-    effective_vegetation(st, efrv, elai);
-    put(st, id, "EFRV", r, efrv.span());
-    put(st, id, "ELAI", r, elai.span());
-    put(st, id, "ICE", r, st.VKRice.span());
-    put(st, id, "GROUND", r, st.VKRgro.span());
-    put(st, id, "ROCK", r, st.VKRroc.span());
-    put(st, id, "AREA", r, st.VKRare.span());
+// Writes the rows of the table that belong to one record kind, in table order.
+void write_fields(State& st, int id, FieldRecord kind, int record, const RunDates* dates) {
+    std::vector<float> scratch;
+    for (const CheckField& f : CHECK_FIELDS) {
+        if (f.record != kind)
+            continue;
+        const FieldValues v = f.values({st, dates, scratch});
+        ZNwrite(st, id, f.name, record, v.nx, v.ny, f.levels, v.values);
+    }
 }
 
 } // namespace
-
-std::span<const VkrField> vkrout_static_fields() {
-    return STATIC_FIELDS;
-}
-
-std::span<const VkrField> vkrout_date_fields() {
-    return DATE_FIELDS;
-}
 
 std::string vkrout_file_name(State& st) {
     return file_name_of(st, start_date(st));
@@ -324,14 +361,14 @@ void VKRout(State& st) {
         }
         const RunDates dates = run_dates(st);
         file = create_file(st, name, title, dates);
-        write_static_fields(st, file.id(), dates);
+        write_fields(st, file.id(), FieldRecord::first, 1, &dates);
     } else {
         int id = -1;
         ZNwopen(st, name, id);
         file = NcFile(id);
     }
     const int r = (st.DAT_H - st.DATini) / st.DATstp + 1;
-    write_date_fields(st, file.id(), r);
+    write_fields(st, file.id(), FieldRecord::every_date, r, nullptr);
     file.close(st, "ZNclose");
 }
 

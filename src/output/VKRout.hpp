@@ -6,14 +6,13 @@
 // surface state of every date as one record of the time axis ("HOURS since 1901-01-15 00:00:00", one
 // value per date of the run, the hours counted in the run's calendar, which a 360-day or 365-day run
 // names in the axis' "calendar" attribute). The file is created at the first date, reopened, extended
-// and closed at every later one. The humidity written is the one the nested-model writer floored earlier in
-// the date.
+// and closed at every later one. The humidity written is the one floored by the date's
+// step before the nested-model writer (nested_shared_fields).
 //
 // Dimensions: "time" (the run's dates), "x" and "y" (the grid's axes: "m", "km" for the 2-D version
 // "Z2D"), "level" (the 30 sigma levels), "sector" (the 2 class slots), "soil" (7 levels). "TS" and "SW"
 // carry class 1 of the soil temperature and wetness, layers 1 to 7.
 
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,18 +25,10 @@ constexpr int VKR_MAX_VARS = 80;    // variables a list may declare
 constexpr int VKR_LONG_NAME_W = 25; // long-name column of VKRvou.dat
 constexpr std::string_view VKR_LIST_FILE = "VKRvou.dat";
 
-// A field the writer offers: its name and the levels it hands over.
-struct VkrField {
-    std::string_view name;
-    int levels;
-};
-
-// The fields the writer offers: the static ones of record 1 (with "DATE"), then the ones of every date.
-// A listed name outside these stays at the fill value. A listed field whose dimensions hold fewer levels
-// than it has is written as far as they go (a variable without a level dimension gets level 1), with one
-// note at the file's creation.
-std::span<const VkrField> vkrout_static_fields();
-std::span<const VkrField> vkrout_date_fields();
+// The fields the writer offers: the static ones of record 1 (with "DATE", one value per date), then
+// the ones of every date. A listed name outside these stays at the fill value. A listed field whose
+// dimensions hold fewer levels than it has is written as far as they go (a variable without a level
+// dimension gets level 1), with one note at the file's creation.
 
 // The check file's name from the start date DATini; the start year also goes to the shared year word.
 std::string vkrout_file_name(State& st);

@@ -81,15 +81,7 @@ void surface_arrays(State& st) {
         }
 }
 
-// In the shared state: the reduced potential temperature and the humidity floor, which the check and
-// precipitation files of the same date see too.
-void shared_fields(State& st, float ptop) {
-    for (int k = 1; k <= mz + 1; ++k)
-        for (int j = 1; j <= my; ++j)
-            for (int i = 1; i <= mx; ++i)
-                st.VKRpkt(i, j, k) = st.VKR_pt(i, j, std::min(k, mz)) / PCAP;
-    for (float& q : st.VKR_qq)
-        q = std::max(q, QQ_MIN);
+void model_top_pressure(State& st, float ptop) {
     for (int j = 1; j <= my; ++j)
         for (int i = 1; i <= mx; ++i)
             st.saved.get<SaveOutput>().pstDY(i, j) = st.VKR_sp(i, j) - ptop;
@@ -254,6 +246,15 @@ void write_files(State& st, const ZebDate& z) {
 
 } // namespace
 
+void nested_shared_fields(State& st) {
+    for (int k = 1; k <= mz + 1; ++k)
+        for (int j = 1; j <= my; ++j)
+            for (int i = 1; i <= mx; ++i)
+                st.VKRpkt(i, j, k) = st.VKR_pt(i, j, std::min(k, mz)) / PCAP;
+    for (float& q : st.VKR_qq)
+        q = std::max(q, QQ_MIN);
+}
+
 std::string output_prefix(const State& st) {
     std::string_view dir = st.VKRdir.view();
     while (!dir.empty() && (dir.back() == ' ' || dir.back() == '\0'))
@@ -274,7 +275,7 @@ void zebout_prepare(State& st, ZebDate& z) {
     read_grid(st, z);
     calendar_date(st, z);
     surface_arrays(st);
-    shared_fields(st, z.grid.ptop);
+    model_top_pressure(st, z.grid.ptop);
     boundary_arrays(st);
     sounding_direction(st);
     surface_types(st);

@@ -1,8 +1,8 @@
 #pragma once
 // Writer of the nested model's files: at every forcing date it derives the nested model's arrays from
-// the nested-grid state (flooring the humidity and filling VKRpkt in place, which the later writers of
-// the same date see), then writes the domain file and the initial state at the first date and one record
-// group per date to the boundary-series files, which stay open from the first date to the last.
+// the nested-grid state (after nested_shared_fields, a step of its own), then writes the domain file and the
+// initial state at the first date and one record group per date to the boundary-series files, which stay open
+// from the first date to the last.
 
 #include <array>
 #include <cstdint>
@@ -51,8 +51,14 @@ void date_flags(const State& st, ZebDate& z);
 // soil-vegetation and leaf files; a step of ZEBout.
 void z2d_profiles(State& st, const ZebDate& z);
 
+// What the nested model's files share with the date's later writers, made in the shared state before
+// them: VKRpkt, the reduced potential temperature (VKR_pt / 100^(287/1004), level mz + 1 repeating level
+// mz), and the humidity VKR_qq floored at 1e-5 kg/kg, which the check file of the same date (VKRout)
+// writes as floored. A step of the run before ZEBout; ZEBoutp makes it itself.
+void nested_shared_fields(State& st);
+
 // The steps of ZEBout before its files: the date, ZEBgrd.ctr, the surface, boundary and sounding arrays
-// (with VKRpkt and the humidity floor in the shared state), the surface types, SETsig, the model
+// (from nested_shared_fields' VKRpkt and humidity), the surface types, SETsig, the model
 // variant, the "Z2D" profiles, the filter and the output points. ZEBoutp shares them.
 void zebout_prepare(State& st, ZebDate& z);
 

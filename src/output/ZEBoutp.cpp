@@ -262,6 +262,7 @@ void glf_group(CopyText& f, const State& st, const ZebDate&) {
 
 void ZEBoutp(State& st) {
     ZebDate z;
+    nested_shared_fields(st);
     zebout_prepare(st, z);
     polar_textures(st);
     const Levels l = own_levels(st, z);

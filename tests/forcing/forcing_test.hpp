@@ -16,6 +16,7 @@
 #include "support/expect_stop.hpp"
 #include "support/nc_fixture.hpp"
 #include "support/tmpdir.hpp"
+#include "tools/zebgrd_ctr.hpp"
 
 namespace velkar::test {
 
@@ -193,8 +194,8 @@ struct ZebForcingFile {
 // ZEBgrd.ctr of a Lambert grid at 25 km whose 30 levels take the defaults (first level 5 m), model
 // top 0.01 kPa (or ptop), T0 288 K: what the nested vertical grid reads at its first call.
 inline void write_zebgrd_ctr(const std::string& path = "ZEBgrd.ctr", const std::string& ptop = "0.01") {
-    write_lines(path, {"", "",   "", "",   "2",  "",   "10.", "48", "48.", "83", "",     "25.", "",   "90.",
-                       "", ptop, "", "0.", "0.", "0.", "0.",  "",   " T",  "",   "288.", "",    "0.", ""});
+    write_lines(path, mkcase::zebgrd_lines(
+                          {.ptop_kPa = ptop, .zlev1 = "0.", .aavu = "0.", .bbvu = "0.", .ccvu = "0."}));
 }
 
 class ForcingTest : public ::testing::Test {
@@ -216,7 +217,7 @@ protected:
         return seen.log;
     }
 
-    TmpDir dir;
+    ScratchDir dir;
     std::unique_ptr<State> st_;
     State& st;
     ScopedCwd cwd;

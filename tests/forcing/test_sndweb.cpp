@@ -170,7 +170,7 @@ TEST_F(SndwebTest, DerivedProfilesFollowTheirFormulas) {
 TEST(SoundingYears, TwoDigitYearsBelow50AreOfThisCentury) {
     for (const auto& [date, year] : std::vector<std::pair<std::string, int>>{
              {"490315/0600", 2049}, {"500315/0600", 1950}, {"990315/0600", 1999}, {"000315/0600", 2000}}) {
-        TmpDir dir;
+        ScratchDir dir;
         ScopedCwd cwd(dir.path());
         write_zebgrd_ctr();
         auto st = std::make_unique<State>();

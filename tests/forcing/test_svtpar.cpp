@@ -152,7 +152,7 @@ TEST_F(SoilInit, SoundingTemperatureFromHeightOnly) {
 // The forcing's soil water of the two layers, as relative wetness of the family's saturated value
 // (ECMWF 0.47, the others 0.032): layers 1 .. 4 the first, 5 the mean, 6 and 7 the second, each clamped.
 TEST_F(SoilInit, ForcingSoilWaterOfTheFamily) {
-    test::TmpDir dir;
+    test::ScratchDir dir;
     struct Case {
         const char* family;
         const char* top;
@@ -211,7 +211,7 @@ TEST_F(SoilInit, NotANumberOrUnknownTextureStops) {
     EXPECT_NE(seen.log.find(" STOP in SVTpar"), std::string::npos) << seen.log;
 
     st.VKRtex(3, 4) = 5;
-    test::TmpDir dir;
+    test::ScratchDir dir;
     const std::string path = dir.file("nan.nc");
     std::vector<float> sw(20 * 15, 0.1f);
     sw[3] = std::numeric_limits<float>::quiet_NaN();
@@ -258,7 +258,7 @@ class SoilWaterAsRead : public SoilInit, public ::testing::WithParamInterface<Ba
 
 TEST_P(SoilWaterAsRead, NonFiniteOrMissingNextToLandStops) {
     const BadSoilWater& c = GetParam();
-    test::TmpDir dir;
+    test::ScratchDir dir;
     const std::string path = dir.file("soil.nc");
     constexpr int ni = 20, nj = 15;
     std::vector<float> sw(ni * nj * 2, 0.235f), bad = sw;

@@ -78,7 +78,7 @@ constexpr std::uintmax_t RECORD_BYTES = 12 * 4 + 8; // "T" and "tag" of one reco
 
 class ClassicSize : public ::testing::TestWithParam<Layout> {
 protected:
-    test::TmpDir dir;
+    test::ScratchDir dir;
 };
 
 TEST_P(ClassicSize, WholeFilePassesAndCutFileIsTruncated) {
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ClassicSize,
                          [](const ::testing::TestParamInfo<Layout>& i) { return std::string(i.param.what); });
 
 TEST(ClassicSizeEdge, UnlimitedDimensionWithoutRecordsPasses) {
-    test::TmpDir dir;
+    test::ScratchDir dir;
     const std::string path = write_file(dir.file("empty.nc"), Layout{"", NC_64BIT_OFFSET, 0, false});
     const std::optional<velkar::ClassicSize> s = classic_size(path);
     ASSERT_TRUE(s.has_value());
@@ -122,7 +122,7 @@ TEST(ClassicSizeEdge, UnlimitedDimensionWithoutRecordsPasses) {
 }
 
 TEST(ClassicSizeEdge, NetCdf4AndOtherFilesAreNotJudged) {
-    test::TmpDir dir;
+    test::ScratchDir dir;
     const std::string nc4 = write_file(dir.file("h5.nc"), Layout{"", NC_NETCDF4, 2, false});
     EXPECT_FALSE(classic_size(nc4).has_value());
     cut_file(nc4, 100);
@@ -135,7 +135,7 @@ TEST(ClassicSizeEdge, NetCdf4AndOtherFilesAreNotJudged) {
 
 // A header cut inside itself: the library opens such a file and reads zeros for what is missing.
 TEST(ClassicSizeEdge, HeaderCutShortIsTruncatedToo) {
-    test::TmpDir dir;
+    test::ScratchDir dir;
     const std::string path = write_file(dir.file("f.nc"), Layout{"", 0, 3, false});
     std::filesystem::resize_file(path, 40);
     const std::optional<velkar::ClassicSize> s = classic_size(path);

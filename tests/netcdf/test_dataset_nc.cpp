@@ -26,7 +26,7 @@ struct ShapeFault {
 };
 
 TEST(DatasetNc, ShapeFaultsPrintOneLineAndStopWithStatus3) {
-    test::TmpDir dir;
+    test::ScratchDir dir;
     const std::string path = dir.file("set.nc");
     // x 4, y 3, z (x, y), and a field on y only.
     NcFixture(path)
@@ -68,7 +68,7 @@ TEST(DatasetNc, ShapeFaultsPrintOneLineAndStopWithStatus3) {
 }
 
 TEST(DatasetNc, FittingCallsReadTheFile) {
-    test::TmpDir dir;
+    test::ScratchDir dir;
     const std::string path = dir.file("set.nc");
     NcFixture(path)
         .axis("x", ramp(0, 1, 4))

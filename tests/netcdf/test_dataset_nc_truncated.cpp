@@ -26,7 +26,7 @@ std::string write_topography(const std::string& path) {
 }
 
 TEST(DatasetNcTruncated, CutFileStopsNamingItAndBothSizes) {
-    test::TmpDir dir;
+    test::ScratchDir dir;
     const std::string path = write_topography(dir.file("etopo.nc"));
     const auto whole = std::filesystem::file_size(path);
     std::filesystem::resize_file(path, whole - 4 * 8); // the last row of z
@@ -38,7 +38,7 @@ TEST(DatasetNcTruncated, CutFileStopsNamingItAndBothSizes) {
 }
 
 TEST(DatasetNcTruncated, WholeFileOpensAndReads) {
-    test::TmpDir dir;
+    test::ScratchDir dir;
     const std::string path = write_topography(dir.file("etopo.nc"));
     DatasetNc f(path);
     EXPECT_EQ(f.read_doubles(f.var("lat"), "lat").back(), 45.0);

@@ -46,14 +46,6 @@ std::string sixty_four_bit_note(const std::string& path, const std::string& var)
            "2147483647 bytes\n";
 }
 
-// The header without the lines that change from run to run or machine to machine.
-std::string stable_header(const std::string& path) {
-    std::string h = ncdump(path);
-    h = std::regex_replace(h, std::regex("\t\t:history = .*\n"), "");
-    h = std::regex_replace(h, std::regex("\t\t:netcdf = .*\n"), "");
-    return h.substr(h.find('{'));
-}
-
 using ZNscreateTest = ZnTest;
 
 TEST_F(ZNscreateTest, HeaderOfACheckFile) {
@@ -64,58 +56,7 @@ TEST_F(ZNscreateTest, HeaderOfACheckFile) {
     EXPECT_EQ(nc_close(id), NC_NOERR);
     EXPECT_EQ(log(), "");
     EXPECT_EQ(ncdump(path, "-k"), "classic\n");
-    EXPECT_EQ(stable_header(path), R"HDR({
-dimensions:
-	time = UNLIMITED ; // (0 currently)
-	x = 3 ;
-	y = 2 ;
-	level = 2 ;
-	MinMax = 2 ;
-variables:
-	float time(time) ;
-		time:units = "HOURS since 1901-01-15 00:00:00" ;
-		time:long_name = "time" ;
-		time:standard_name = "time" ;
-	float x(x) ;
-		x:units = "km" ;
-		x:long_name = "x" ;
-		x:standard_name = "x" ;
-	float y(y) ;
-		y:units = "km" ;
-		y:long_name = "y" ;
-		y:standard_name = "y" ;
-	float level(level) ;
-		level:units = "[sigma]" ;
-		level:long_name = "level" ;
-		level:standard_name = "level" ;
-	float TT_range(MinMax, level) ;
-	float TT(time, level, y, x) ;
-		TT:units = "K" ;
-		TT:long_name = "Temperature (3D)" ;
-		TT:standard_name = "Temperature__3D_" ;
-		TT:actual_range = 0.f, 0.f ;
-	float SP(time, y, x) ;
-		SP:units = "kPa" ;
-		SP:long_name = "Surf. pressure" ;
-		SP:standard_name = "Surf__pressure" ;
-		SP:actual_range = 0.f, 0.f ;
-	float SH(y, x) ;
-		SH:units = "m" ;
-		SH:long_name = "Surface height/topo" ;
-		SH:standard_name = "Surface_height_topo" ;
-		SH:actual_range = 0.f, 0.f ;
-	float SIG(level) ;
-		SIG:units = "sigma_level" ;
-		SIG:positive = "down" ;
-		SIG:long_name = "s" ;
-		SIG:standard_name = "s" ;
-		SIG:actual_range = 0.f, 0.f ;
-
-// global attributes:
-		:title = "Test title" ;
-		:institution = "Ovl (Kestrune)" ;
-}
-)HDR");
+    EXPECT_EQ(test::stable_header(path), test::expected_header("netcdf/znscreate_check_file.cdl"));
     // The global attributes that vary, and their order.
     const std::string h = ncdump(path);
     EXPECT_TRUE(std::regex_search(

@@ -38,7 +38,7 @@ protected:
         return seen.err;
     }
 
-    TmpDir dir;
+    ScratchDir dir;
     std::unique_ptr<State> st_;
     State& st;
 };

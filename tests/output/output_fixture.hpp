@@ -16,8 +16,10 @@
 
 #include "blocks/state.hpp"
 #include "control/DATcnv.hpp"
+#include "output/ZEBout.hpp"
 #include "support/tmpdir.hpp"
 #include "support/velkar_run.hpp"
+#include "tools/zebgrd_ctr.hpp"
 
 namespace velkar::test {
 
@@ -35,23 +37,7 @@ private:
 // ZEBgrd.ctr of the generated case (Lambert grid centred at 10 E, 48 N on point (48, 83), 25 km, levels
 // from heights with the 30-level defaults written out, top 0.01 kPa, T0 288 K); index n - 1 holds line n.
 inline std::vector<std::string> case_zebgrd_lines() {
-    std::vector<std::string> l(28, "| label line");
-    l[4] = "   2                    | map projection";
-    l[6] = "  10.0                  | lon0";
-    l[7] = "  48                    | imez";
-    l[8] = "  48.0                  | lat0";
-    l[9] = "  83                    | jmez";
-    l[11] = "  25.                   | dx (km)";
-    l[13] = "  90.                   | orientation";
-    l[15] = "   0.01                 | ptop (kPa)";
-    l[17] = "   5.                   | zlev1";
-    l[18] = "   2.                   | aavu";
-    l[19] = "   1.11                 | bbvu";
-    l[20] = " 900.                   | ccvu";
-    l[22] = " T                      | vertical grid type";
-    l[24] = " 288.                   | T0 (K)";
-    l[26] = "   0.                   | FILsel";
-    return l;
+    return mkcase::zebgrd_lines();
 }
 
 inline int hours_of(State& st, int year, int month, int day, int hour) {
@@ -126,6 +112,12 @@ inline std::unique_ptr<State> nesting_state(int dates = 3) {
 }
 
 // Advances the run clock by one date after ZEBout, as the driver does.
+// ZEBout as the run calls it: after the step that fills VKRpkt and floors the humidity.
+inline void zebout_date(State& st) {
+    nested_shared_fields(st);
+    ZEBout(st);
+}
+
 inline void next_date(State& st) {
     st.DAT_H += st.DATstp;
 }

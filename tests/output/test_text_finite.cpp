@@ -52,13 +52,13 @@ TEST_P(DomNonFinite, StopsBeforeTheFileIsCreated) {
     sound->VKRdir = "sound/";
     if (c.two_d)
         sound->VKRmod = "Z2D";
-    ZEBout(*sound);
+    test::zebout_date(*sound);
 
     auto st = test::nesting_state(1);
     if (c.two_d)
         st->VKRmod = "Z2D";
     c.spoil(*st);
-    const test::StopSeen seen = test::run_expecting_stop([&] { ZEBout(*st); });
+    const test::StopSeen seen = test::run_expecting_stop([&] { test::zebout_date(*st); });
     EXPECT_EQ(seen.status, STOP_FATAL);
     EXPECT_EQ(seen.log, c.message + "\n");
     EXPECT_FALSE(fs::exists("ZEBdom.dat"));

@@ -220,56 +220,7 @@ TEST_F(VKRoutRun, OnlyTheListedVariables) {
                                      list_line("SP", {"x", "y", "time"}, "kPa", "Surface Pressure"), "    "});
     auto st = check_state(1);
     VKRout(*st);
-    std::istringstream in(test::ncdump(CHECK_FILE, "-h"));
-    std::string header;
-    for (std::string l; std::getline(in, l);)
-        if (l.find(":history = ") == std::string::npos && l.find(":netcdf = ") == std::string::npos)
-            header += l + "\n";
-    EXPECT_EQ(header, R"HDR(netcdf VKR.2000.01.01.00.TST {
-dimensions:
-	time = 1 ;
-	x = 96 ;
-	y = 165 ;
-	level = 30 ;
-	sector = 2 ;
-	soil = 7 ;
-variables:
-	float time(time) ;
-		time:units = "HOURS since 1901-01-15 00:00:00" ;
-		time:long_name = "time" ;
-		time:standard_name = "time" ;
-	float x(x) ;
-		x:units = "m" ;
-		x:long_name = "x" ;
-		x:standard_name = "x" ;
-	float y(y) ;
-		y:units = "m" ;
-		y:long_name = "y" ;
-		y:standard_name = "y" ;
-	float level(level) ;
-		level:units = "[sigma]" ;
-		level:long_name = "level" ;
-		level:standard_name = "level" ;
-	float sector(sector) ;
-		sector:units = "[index]" ;
-		sector:long_name = "sector" ;
-		sector:standard_name = "sector" ;
-	float soil(soil) ;
-		soil:units = "[index]" ;
-		soil:long_name = "soil" ;
-		soil:standard_name = "soil" ;
-	float SP(time, y, x) ;
-		SP:units = "kPa" ;
-		SP:long_name = "Surface Pressure" ;
-		SP:standard_name = "Surface_Pressure" ;
-		SP:actual_range = 99.35f, 100.99f ;
-		SP:valid_range = -1.e+20f, 1.e+20f ;
-
-// global attributes:
-		:title = "VELKAR output - Mod: ZEB - Exp: TST - 2000/01/01/00" ;
-		:institution = "Ovl (Kestrune)" ;
-}
-)HDR");
+    EXPECT_EQ(test::stable_header(CHECK_FILE), test::expected_header("output/vkrout_listed_sp.cdl"));
     EXPECT_EQ(st->out.captured().find("Note :"), std::string::npos);
 }
 

@@ -97,7 +97,7 @@ std::vector<std::size_t> check_blocks(const std::vector<std::string>& lines, con
 }
 
 std::vector<std::string> first_date_domain(State& st) {
-    ZEBout(st);
+    test::zebout_date(st);
     return test::read_lines("ZEBdom.dat");
 }
 

@@ -88,7 +88,7 @@ TEST_F(ZEBincRun, WrittenAtTheFirstDateOfNestingRuns) {
         auto st = test::nesting_state(2);
         st->VKRmod = c.code;
         st->VKRdir = "out/";
-        ZEBout(*st);
+        test::zebout_date(*st);
         EXPECT_EQ(read_lines("out/ZEBdim.inc"), c.dim) << c.code;
         EXPECT_EQ(read_lines("out/ZEBdim.inc_old"), old_form(c.dim)) << c.code;
         EXPECT_EQ(read_lines("out/ZEB_SV.inc"), SV) << c.code;
@@ -111,7 +111,7 @@ TEST_F(ZEBincRun, WrittenAtTheFirstDateOfNestingRuns) {
         fs::remove("out/ZEBdim.inc");
         st->out.clear_captured();
         test::next_date(*st);
-        ZEBout(*st);
+        test::zebout_date(*st);
         EXPECT_FALSE(fs::exists("out/ZEBdim.inc")) << c.code;
         EXPECT_EQ(st->out.captured().find("ZEB include file"), std::string::npos) << c.code;
     }
@@ -120,7 +120,7 @@ TEST_F(ZEBincRun, WrittenAtTheFirstDateOfNestingRuns) {
 TEST_F(ZEBincRun, NotWrittenInRainDisaggregation) {
     auto st = test::nesting_state(1);
     st->RUNmod = 2;
-    ZEBout(*st);
+    test::zebout_date(*st);
     for (const char* f :
          {"ZEBdim.inc", "ZEBdim.inc_old", "ZEB_TV.inc_old", "ZEB_SV.inc", "ZEB_SV.inc_nv", "ZEB_LB.inc_old"})
         EXPECT_FALSE(fs::exists(f)) << f;

@@ -54,7 +54,7 @@ protected:
     // Runs ZEBout over every date of the run, as the driver does.
     void run_all(State& st) {
         for (int n = 1; n <= st.ITEmax; ++n) {
-            ZEBout(st);
+            test::zebout_date(st);
             test::next_date(st);
         }
     }
@@ -127,9 +127,9 @@ TEST_F(ZEBoutRun, SingleDateRunIsFirstAndLast) {
 TEST_F(ZEBoutRun, FatalStopKeepsTheRecordsWrittenBeforeIt) {
     test::run_expecting_stop([&] {
         auto st = test::nesting_state(3);
-        ZEBout(*st);
+        test::zebout_date(*st);
         test::next_date(*st);
-        ZEBout(*st);
+        test::zebout_date(*st);
         ASSERT_TRUE(st->saved.get<SaveOutput>().lbc.is_open());
         throw Stop{STOP_FATAL};
     });
@@ -143,7 +143,7 @@ TEST_F(ZEBoutRun, InitialAtmosphereHoldsTheDerivedFields) {
     auto st = test::nesting_state(3);
     const State& s = *st;
     const float pt_low = s.VKR_pt(5, 7, 30);
-    ZEBout(*st);
+    test::zebout_date(*st);
     const auto dyn = read_records("ZEBdyn.DAT");
     ASSERT_EQ(dyn.size(), DYN.size());
     // Record 1: the 64-bit ITEstp (8 zero bytes), then jdh_LB.
@@ -189,7 +189,7 @@ TEST_F(ZEBoutRun, InitialAtmosphereHoldsTheDerivedFields) {
 TEST_F(ZEBoutRun, SharedHumidityIsFlooredAndOtherValuesKept) {
     auto st = test::nesting_state(1);
     const float kept = st->VKR_qq(3, 4, 20);
-    ZEBout(*st);
+    test::zebout_date(*st);
     EXPECT_EQ(st->VKR_qq(3, 4, 1), 1.0e-5f);
     EXPECT_EQ(st->VKR_qq(3, 4, 20), kept);
     for (float q : st->VKR_qq)
@@ -200,7 +200,7 @@ TEST_F(ZEBoutRun, SharedHumidityIsFlooredAndOtherValuesKept) {
 // reduced theta, and the surface slot: pstDY at level 1, surface temperature at level 30, 0 between.
 TEST_F(ZEBoutRun, BoundaryStripsAndUpperBoundary) {
     auto st = test::nesting_state(1);
-    ZEBout(*st);
+    test::zebout_date(*st);
     const State& s = *st;
     const auto lbc = read_records("ZEBlbc.DAT");
     ASSERT_EQ(lbc.size(), 3u);
@@ -234,7 +234,7 @@ TEST_F(ZEBoutRun, BoundaryStripsAndUpperBoundary) {
 
 TEST_F(ZEBoutRun, SurfaceAndSoilVegetationStates) {
     auto st = test::nesting_state(1);
-    ZEBout(*st);
+    test::zebout_date(*st);
     const State& s = *st;
     const auto sol = read_records("ZEBsol.DAT");
     ASSERT_EQ(sol.size(), SOL.size());
@@ -293,7 +293,7 @@ std::vector<std::string> log_lines(State& st) {
 
 TEST_F(ZEBoutRun, LogAnnouncesEachFileAfterItsAction) {
     auto st = test::nesting_state(2);
-    ZEBout(*st);
+    test::zebout_date(*st);
     EXPECT_EQ(log_lines(*st), (std::vector<std::string>{
                                   " Write  files :",
                                   " ~~~~~~~~~~~~~~",
@@ -316,7 +316,7 @@ TEST_F(ZEBoutRun, LogAnnouncesEachFileAfterItsAction) {
                                   "",
                               }));
     test::next_date(*st);
-    ZEBout(*st);
+    test::zebout_date(*st);
     EXPECT_EQ(log_lines(*st), (std::vector<std::string>{
                                   " Write  files :",
                                   " ~~~~~~~~~~~~~~",
@@ -371,7 +371,7 @@ TEST_F(ZEBoutRun, FilesChosenByRunModeModelCodeAndSwitches) {
         st->SNDing = c.sounding;
         st->BNDfil = c.bndfil;
         st->SVTini = c.svtini;
-        ZEBout(*st);
+        test::zebout_date(*st);
         std::vector<std::string> files;
         for (const auto& e : fs::directory_iterator("."))
             if (e.path().filename() != "ZEBgrd.ctr")
@@ -390,7 +390,7 @@ TEST_F(ZEBoutRun, SoundingRunWritesTheSoundingDateAndTheOrigin) {
     auto st = test::nesting_state(1);
     st->SNDing = true;
     st->SNDdat = {1999, 7, 15, 12};
-    ZEBout(*st);
+    test::zebout_date(*st);
     EXPECT_EQ(words<std::int32_t>(read_records("ZEBsvt.DAT")[1]),
               (std::vector<std::int32_t>{1999, 7, 15, 12}));
     EXPECT_EQ(words<std::int32_t>(read_records("ZEBglf.DAT")[0]),
@@ -413,11 +413,11 @@ TEST_F(ZEBoutRun, OutputPrefixOfTheDirectoryAndOfABlankOne) {
     auto st = test::nesting_state(1);
     st->RUNmod = 2;
     st->VKRdir = "out/";
-    ZEBout(*st);
+    test::zebout_date(*st);
     EXPECT_TRUE(fs::exists("out/ZEBdom.dat"));
     auto blank = test::nesting_state(1);
     blank->RUNmod = 2;
-    ZEBout(*blank);
+    test::zebout_date(*blank);
     EXPECT_TRUE(fs::exists("ZEBdom.dat"));
     EXPECT_FALSE(fs::exists(" ZEBdom.dat"));
 }
@@ -427,7 +427,7 @@ TEST_F(ZEBoutRun, GridValuesAreReadAgainAndStored) {
     st->zebmap = 7;
     st->zeb_ge2 = 1.0f;
     st->RUNmod = 2;
-    ZEBout(*st);
+    test::zebout_date(*st);
     EXPECT_EQ(st->zebmap, 2);
     EXPECT_EQ(st->zeb_ge2, 90.0f);
 }
@@ -439,7 +439,7 @@ TEST_F(ZEBoutRun, VerticalParametersReadAsZeroTakeTheirDefaults) {
     test::write_lines("ZEBgrd.ctr", grd);
     auto st = test::nesting_state(1);
     st->RUNmod = 2;
-    ZEBout(*st);
+    test::zebout_date(*st);
     EXPECT_EQ(test::read_lines("ZEBdom.dat")[14].substr(0, 52),
               " 0.500000E+01 0.200000E+01 0.111000E+01 0.900000E+03");
 }

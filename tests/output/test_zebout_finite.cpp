@@ -52,7 +52,7 @@ TEST_P(NonFinite, StopsNamingFileFieldAndPlaceAndKeepsWholeGroups) {
         for (int n = 1; n <= 3; ++n) {
             if (n == c.date)
                 c.spoil(*st);
-            ZEBout(*st);
+            test::zebout_date(*st);
             test::next_date(*st);
         }
     });
@@ -124,7 +124,7 @@ TEST(NonFiniteText, TextFormStopsAlike) {
     auto st = test::nesting_state(1);
     st->DATasc = true;
     st->VKR_qq(1, 165, 30) = NaN;
-    const test::StopSeen seen = test::run_expecting_stop([&] { ZEBout(*st); });
+    const test::StopSeen seen = test::run_expecting_stop([&] { test::zebout_date(*st); });
     EXPECT_EQ(
         seen.log,
         "Error: file \"ZEBdyn.DAT\", field VKR_qq, level 30, point (1, 165): NaN is not a finite value\n");

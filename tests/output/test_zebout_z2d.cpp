@@ -137,7 +137,7 @@ TEST(Z2DProfiles, SoilVegetationFilesCarryTheProfiles) {
     test::InRunDir dir;
     test::write_lines("ZEBgrd.ctr", test::case_zebgrd_lines());
     auto st = z2d_state();
-    ZEBout(*st);
+    test::zebout_date(*st);
     const auto svt = read_records("ZEBsvt.DAT");
     const std::vector<std::size_t> want = {8, 16, 20, 20, 384, 384, 384, 768, 768, 768, 768, 5376, 5376};
     EXPECT_EQ(lengths(svt), want);

@@ -69,7 +69,7 @@ protected:
         binary->VKRdir = "bin/";
         formatted->VKRdir = "text/";
         for (int n = 1; n <= 2; ++n) {
-            ZEBout(*binary);
+            test::zebout_date(*binary);
             ZEBoutp(*formatted);
             test::next_date(*binary);
             test::next_date(*formatted);

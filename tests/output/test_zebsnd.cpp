@@ -60,7 +60,7 @@ void set_sounding(State& st) {
 TEST_F(SoundingFile, LinesOfTheLayout) {
     auto st = test::nesting_state(1);
     set_sounding(*st);
-    ZEBout(*st);
+    test::zebout_date(*st);
     const std::vector<std::string> l = read_lines("ZEBsnd.dat");
     ASSERT_EQ(l.size(), 48u);
     EXPECT_EQ(l[0], "1999   7  15  12" + std::string(37, ' ') + " Month:Day:Hour of Sounding");
@@ -91,16 +91,16 @@ TEST_F(SoundingFile, LinesOfTheLayout) {
 TEST_F(SoundingFile, FirstDateOfRunModeOneOnly) {
     auto st = test::nesting_state(2);
     set_sounding(*st);
-    ZEBout(*st);
+    test::zebout_date(*st);
     std::remove("ZEBsnd.dat");
     test::next_date(*st);
-    ZEBout(*st);
+    test::zebout_date(*st);
     EXPECT_FALSE(std::filesystem::exists("ZEBsnd.dat"));
 
     auto rain = test::nesting_state(1);
     set_sounding(*rain);
     rain->RUNmod = 2;
-    ZEBout(*rain);
+    test::zebout_date(*rain);
     EXPECT_FALSE(std::filesystem::exists("ZEBsnd.dat"));
 }
 
@@ -127,7 +127,7 @@ TEST_F(SoundingFile, SeaSurfaceTemperatureSeriesOfTheTwoDimensionalModel) {
             col[static_cast<std::size_t>(i - 1)] = sum / my;
         }
         expected.push_back(col);
-        ZEBout(s);
+        test::zebout_date(s);
         EXPECT_EQ(s.saved.get<SaveSstSeries>().sst.is_open(), date < 3) << date;
         test::next_date(s);
     }

@@ -1,10 +1,9 @@
 #pragma once
 // Fixtures of the product-file tests: a run state with its clock and grid set as the run sets them, in a
-// scratch directory, and the header of a file as ncdump prints it without the lines that change from
-// run to run (the creation time and the library's version).
+// scratch directory (the header of a file as ncdump prints it, without the lines that change from run
+// to run, is test::stable_header of support/nc_fixture.hpp).
 
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "blocks/state.hpp"
@@ -47,15 +46,5 @@ struct ProductRun {
     }
     std::string file(const std::string& name) const { return dir.file(name); }
 };
-
-// ncdump -h of a file without its "history" and "netcdf" attribute lines.
-inline std::string stable_header(const std::string& path) {
-    std::istringstream in(ncdump(path, "-h"));
-    std::string out;
-    for (std::string l; std::getline(in, l);)
-        if (l.find(":history = ") == std::string::npos && l.find(":netcdf = ") == std::string::npos)
-            out += l + "\n";
-    return out;
-}
 
 } // namespace velkar::test

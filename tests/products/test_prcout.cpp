@@ -14,87 +14,6 @@ namespace {
 
 using test::ProductRun;
 
-const std::string HEADER = R"HDR(netcdf ZEB_DSG_2000.01.01.00 {
-dimensions:
-	time = UNLIMITED ; // (3 currently)
-	x = 96 ;
-	y = 165 ;
-	level = 30 ;
-	sector = 2 ;
-	MinMax = 2 ;
-variables:
-	float time(time) ;
-		time:units = "HOURS since 1901-01-15 00:00:00" ;
-		time:long_name = "time" ;
-		time:standard_name = "time" ;
-	float x(x) ;
-		x:units = "km" ;
-		x:long_name = "x" ;
-		x:standard_name = "x" ;
-	float y(y) ;
-		y:units = "km" ;
-		y:long_name = "y" ;
-		y:standard_name = "y" ;
-	float level(level) ;
-		level:units = "[sigma]" ;
-		level:long_name = "level" ;
-		level:standard_name = "level" ;
-	float sector(sector) ;
-		sector:units = "[index]" ;
-		sector:long_name = "sector" ;
-		sector:standard_name = "sector" ;
-	float date(time) ;
-		date:units = "MMDDHH" ;
-		date:long_name = "Date (MM/DD/HH)" ;
-		date:standard_name = "Date__MM_DD_HH_" ;
-		date:actual_range = 10100.f, 10112.f ;
-	float lon(y, x) ;
-		lon:units = "degrees" ;
-		lon:long_name = "Longitude" ;
-		lon:standard_name = "Longitude" ;
-		lon:actual_range = -4.1f, 24.4f ;
-	float lat(y, x) ;
-		lat:units = "degrees" ;
-		lat:long_name = "Latitude" ;
-		lat:standard_name = "Latitude" ;
-		lat:actual_range = 31.8f, 64.6f ;
-	float sh(y, x) ;
-		sh:units = "m" ;
-		sh:long_name = "Surface height" ;
-		sh:standard_name = "Surface_height" ;
-		sh:actual_range = 11.f, 1125.f ;
-	float isol(y, x) ;
-		isol:units = "-" ;
-		isol:long_name = "Surface type" ;
-		isol:standard_name = "Surface_type" ;
-		isol:actual_range = 1.f, 4.f ;
-	float PR1(time, y, x) ;
-		PR1:units = "mm" ;
-		PR1:long_name = "Dsg. Precip. (no cons.)" ;
-		PR1:standard_name = "Dsg__Precip___no_cons__" ;
-		PR1:actual_range = 1.f, 6.f ;
-	float PR2(time, y, x) ;
-		PR2:units = "mm" ;
-		PR2:long_name = "Dsg. Precip. (gbl. cons.)" ;
-		PR2:standard_name = "Dsg__Precip___gbl__cons__" ;
-		PR2:actual_range = 2.f, 12.f ;
-	float PR3(time, y, x) ;
-		PR3:units = "mm" ;
-		PR3:long_name = "Dsg. Precip. (lcl. & glb. cons.)" ;
-		PR3:standard_name = "Dsg__Precip___lcl__&_glb__cons__" ;
-		PR3:actual_range = 3.f, 18.f ;
-	float PR0(time, y, x) ;
-		PR0:units = "mm" ;
-		PR0:long_name = "ZEB  Precip." ;
-		PR0:standard_name = "ZEB__Precip_" ;
-		PR0:actual_range = 0.01f, 2.88f ;
-
-// global attributes:
-		:title = "VELKAR-DSG output - Exp: ZEB - 2000/01/01/00" ;
-		:institution = "Ovl (Kestrune)" ;
-}
-)HDR";
-
 // The precipitation of date n (m): VKRpr1..3 uniform n, 2n, 3n mm, VKRpr0 zero at the first date and then
 // growing eastward.
 void set_date(State& st, int n) {
@@ -125,7 +44,7 @@ TEST(PRCout, AccumulatedFieldsGrowDateByDate) {
     ProductRun run(2000, 1, 1, 0, 6, 3);
     run_dates(run, 3);
     const std::string path = run.file("ZEB_DSG_2000.01.01.00.nc");
-    EXPECT_EQ(test::stable_header(path), HEADER);
+    EXPECT_EQ(test::stable_header(path), test::expected_header("products/prcout_header.cdl"));
 
     const float t0 = 867480.0f; // 2000-01-01 00h in hours since 1901-01-15 00h
     EXPECT_EQ(test::nc_values(path, "time"), (std::vector<float>{t0, t0 + 6, t0 + 12}));

@@ -14,99 +14,6 @@ namespace {
 
 using test::ProductRun;
 
-const std::string HEADER = R"HDR(netcdf ZEB_WGE_2000.01.01.12 {
-dimensions:
-	time = 3 ;
-	x = 96 ;
-	y = 165 ;
-	classes = 14 ;
-	sector = 2 ;
-	MinMax = 2 ;
-variables:
-	float time(time) ;
-		time:units = "HOURS since 2000-01-01 00:00:00" ;
-		time:long_name = "time" ;
-		time:standard_name = "time" ;
-	float x(x) ;
-		x:units = "m" ;
-		x:long_name = "x" ;
-		x:standard_name = "x" ;
-	float y(y) ;
-		y:units = "m" ;
-		y:long_name = "y" ;
-		y:standard_name = "y" ;
-	float classes(classes) ;
-		classes:units = "m/s" ;
-		classes:long_name = "classes" ;
-		classes:standard_name = "classes" ;
-	float sector(sector) ;
-		sector:units = "[index]" ;
-		sector:long_name = "sector" ;
-		sector:standard_name = "sector" ;
-	float date(time) ;
-		date:units = "MMDDHH" ;
-		date:long_name = "Date (MM/DD/HH)" ;
-		date:standard_name = "Date__MM_DD_HH_" ;
-		date:actual_range = 10112.f, 10200.f ;
-	float lon(y, x) ;
-		lon:units = "degrees" ;
-		lon:long_name = "Longitude" ;
-		lon:standard_name = "Longitude" ;
-		lon:actual_range = -4.1f, 24.4f ;
-	float lat(y, x) ;
-		lat:units = "degrees" ;
-		lat:long_name = "Latitude" ;
-		lat:standard_name = "Latitude" ;
-		lat:actual_range = 31.8f, 64.6f ;
-	float sh(y, x) ;
-		sh:units = "m" ;
-		sh:long_name = "Surface height" ;
-		sh:standard_name = "Surface_height" ;
-		sh:actual_range = 11.f, 1125.f ;
-	float isol(y, x) ;
-		isol:units = "-" ;
-		isol:long_name = "Surface type" ;
-		isol:standard_name = "Surface_type" ;
-		isol:actual_range = 1.f, 4.f ;
-	float WGEest(time, y, x) ;
-		WGEest:units = "m/s" ;
-		WGEest:long_name = "Estimated wind gusts" ;
-		WGEest:standard_name = "Estimated_wind_gusts" ;
-		WGEest:actual_range = 0.f, 0.f ;
-	float WGElwb(time, y, x) ;
-		WGElwb:units = "m/s" ;
-		WGElwb:long_name = "Lower bound on wind gusts" ;
-		WGElwb:standard_name = "Lower_bound_on_wind_gusts" ;
-		WGElwb:actual_range = 0.f, 0.f ;
-	float WGEupb(time, y, x) ;
-		WGEupb:units = "m/s" ;
-		WGEupb:long_name = "Upper bound on wind gusts" ;
-		WGEupb:standard_name = "Upper_bound_on_wind_gusts" ;
-		WGEupb:actual_range = 0.f, 0.f ;
-	float WGE_zi(time, y, x) ;
-		WGE_zi:units = "m" ;
-		WGE_zi:long_name = "Inversion height" ;
-		WGE_zi:standard_name = "Inversion_height" ;
-		WGE_zi:actual_range = 0.f, 0.f ;
-	float WNDsta_range(MinMax, classes) ;
-	float WNDsta(time, classes, y, x) ;
-		WNDsta:units = "-" ;
-		WNDsta:long_name = "Wind distribution" ;
-		WNDsta:standard_name = "Wind_distribution" ;
-		WNDsta:actual_range = 0.f, 0.f ;
-	float WGEsta_range(MinMax, classes) ;
-	float WGEsta(time, classes, y, x) ;
-		WGEsta:units = "-" ;
-		WGEsta:long_name = "Gust distribution" ;
-		WGEsta:standard_name = "Gust_distribution" ;
-		WGEsta:actual_range = 0.f, 0.f ;
-
-// global attributes:
-		:title = "VELKAR output - Exp: ZEB - 2000/01/01/12" ;
-		:institution = "Ovl (Kestrune)" ;
-}
-)HDR";
-
 // Three dates six hours apart from 2000-01-01 12h.
 TEST(WGEout, OneZeroRecordPerDateWithTheAxesOfTheGrid) {
     ProductRun run(2000, 1, 1, 12, 6, 3);
@@ -123,7 +30,7 @@ TEST(WGEout, OneZeroRecordPerDateWithTheAxesOfTheGrid) {
         st.DAT_H += st.DATstp;
     }
     const std::string path = run.file("ZEB_WGE_2000.01.01.12.nc");
-    EXPECT_EQ(test::stable_header(path), HEADER);
+    EXPECT_EQ(test::stable_header(path), test::expected_header("products/wgeout_header.cdl"));
     EXPECT_EQ(test::nc_values(path, "time"), (std::vector<float>{12, 18, 24}));
     EXPECT_EQ(test::nc_values(path, "date"), (std::vector<float>{10112, 10118, 10200}));
     const std::vector<float> classes = test::nc_values(path, "classes");

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <numeric>
+#include <sstream>
 #include <stdexcept>
 #include <utility>
 
@@ -263,6 +265,25 @@ std::string ncdump(const std::string& path, const std::string& options) {
         out.append(buf, n);
     pclose(p);
     return out;
+}
+
+std::string stable_header(const std::string& path) {
+    std::istringstream in(ncdump(path, "-h"));
+    std::string out;
+    for (std::string l; std::getline(in, l);)
+        if (l.find(":history = ") == std::string::npos && l.find(":netcdf = ") == std::string::npos)
+            out += l + "\n";
+    return out;
+}
+
+std::string expected_header(const std::string& name) {
+    const std::string path = std::string(VELKAR_SOURCE_DIR) + "/tests/" + name;
+    std::ifstream f(path, std::ios::binary);
+    if (!f)
+        throw std::runtime_error("cannot read " + path);
+    std::ostringstream text;
+    text << f.rdbuf();
+    return text.str();
 }
 
 // --- Packed copies ---------------------------------------------------------------------------------

@@ -110,6 +110,12 @@ bool nc_has_var(const std::string& path, const std::string& var);
 std::size_t nc_dim_len(const std::string& path, const std::string& dim);
 // Output of the ncdump program with the given options (e.g. "-h").
 std::string ncdump(const std::string& path, const std::string& options = "-h");
+// ncdump -h of a file without its "history" and "netcdf" attribute lines, which change from run to run
+// (the creation time) and from machine to machine (the library's version).
+std::string stable_header(const std::string& path);
+// A header a test expects, kept as a data file beside the tests (path from tests/, as
+// "products/prcout_header.cdl").
+std::string expected_header(const std::string& name);
 
 // Copies of netCDF files with float variables packed into 16-bit integers, as the tools that users
 // run pack them, for the tests of the packed path (NCO and CDO are no dependencies of the build):

@@ -8,8 +8,6 @@
 
 namespace velkar::test {
 
-using TmpDir = ScratchDir;
-
 class ScopedCwd {
 public:
     explicit ScopedCwd(const std::filesystem::path& dir) : old_(std::filesystem::current_path()) {

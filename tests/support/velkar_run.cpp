@@ -21,6 +21,7 @@
 
 #include "core/stop.hpp"
 #include "fortio/file_size_limit.hpp"
+#include "tools/zebgrd_ctr.hpp"
 
 namespace velkar::test {
 
@@ -64,23 +65,7 @@ std::vector<std::string> control_lines() {
 }
 
 std::vector<std::string> zebgrd_lines() {
-    std::vector<std::string> l(28, "-- label --");
-    l[4] = "1        : map projection";
-    l[6] = "10.0     : lon0";
-    l[7] = "48       : imez";
-    l[8] = "48.0     : lat0";
-    l[9] = "83       : jmez";
-    l[11] = "25.      : dx (km)";
-    l[13] = "90.      : orientation";
-    l[15] = "0.01     : ptop (kPa)";
-    l[17] = "5.       : zlev1";
-    l[18] = "2.       : aavu";
-    l[19] = "1.11     : bbvu";
-    l[20] = "900.     : ccvu";
-    l[22] = "T        : heights first";
-    l[24] = "288.     : T0";
-    l[26] = "0.       : FILsel";
-    return l;
+    return mkcase::zebgrd_lines({.projection = "1"});
 }
 
 void write_lines(const std::string& path, const std::vector<std::string>& lines) {

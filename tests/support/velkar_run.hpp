@@ -29,8 +29,8 @@ private:
 // The 88 lines of a valid nesting control file (run mode 1, ER5 forcing, ZEB grid, Europe, start
 // 2000-01-01 00h, one day, 6-hourly); index r - 1 holds record r.
 std::vector<std::string> control_lines();
-// The 28 lines of a valid ZEBgrd.ctr (Lambert conformal, 10 E 48 N on point (48, 83), 25 km, 30 levels
-// built from heights); index n - 1 holds line n.
+// The 28 lines of a valid ZEBgrd.ctr: the generated case's grid (10 E 48 N on point (48, 83), 25 km, 30
+// levels built from heights) on the oblique stereographic projection; index n - 1 holds line n.
 std::vector<std::string> zebgrd_lines();
 void write_lines(const std::string& path, const std::vector<std::string>& lines);
 std::string read_text_file(const std::string& path);

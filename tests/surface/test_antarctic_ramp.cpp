@@ -141,7 +141,7 @@ protected:
         plane_grid(*st_, 5.0);
     }
     std::string log() const { return st_->out.captured(); }
-    test::TmpDir dir_;
+    test::ScratchDir dir_;
     test::ScopedCwd cwd_;
     std::unique_ptr<State> st_ = topo_state();
 };
@@ -431,7 +431,7 @@ protected:
     }
     std::vector<std::string> file(const std::string& name) const { return text_lines(name); }
     std::string log() const { return st_->out.captured(); }
-    test::TmpDir dir_;
+    test::ScratchDir dir_;
     test::ScopedCwd cwd_;
     std::unique_ptr<State> st_ = topo_state();
     Array2<float> X_{{mx, my}}, Y_{{mx, my}};

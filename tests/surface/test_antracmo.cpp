@@ -59,7 +59,7 @@ protected:
         for (int j = 1; j <= my; ++j)
             st.VKR_yy(j) = 1000.0f * (-2200.0f + 50.0f * static_cast<float>(j - 1) + 10.0f);
     }
-    test::TmpDir dir_;
+    test::ScratchDir dir_;
     test::ScopedCwd cwd_;
     std::unique_ptr<State> st_ = topo_state();
 };

@@ -80,7 +80,7 @@ protected:
         st.VKRlat.fill(-70.0f);
         write_zebgrd_ctr(0, 90.0f);
     }
-    test::TmpDir dir_;
+    test::ScratchDir dir_;
     test::ScopedCwd cwd_;
     std::unique_ptr<State> st_ = topo_state();
 };

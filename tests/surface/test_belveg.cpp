@@ -82,7 +82,7 @@ void write_belgian_map(const std::string& path, int records, int empty_after = 0
 class BelgianRun : public testing::Test {
 protected:
     BelgianRun() : cwd_(dir_.path()) { st_->BELdir = "./"; }
-    test::TmpDir dir_;
+    test::ScratchDir dir_;
     test::ScopedCwd cwd_;
     std::unique_ptr<State> st_ = topo_state();
 };

@@ -48,7 +48,7 @@ void write_map(const std::string& path) {
 }
 
 TEST(Betopo, WindowMeansOfTheHeightsInRange) {
-    test::TmpDir dir;
+    test::ScratchDir dir;
     test::ScopedCwd cwd(dir.path());
     std::filesystem::create_directories("input/BTOPO");
     write_map("input/BTOPO/B_TOPO.nc");

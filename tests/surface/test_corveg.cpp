@@ -53,7 +53,7 @@ std::string table_text(const std::function<std::string(int)>& record = {}) {
 
 class CorineTableFile : public ::testing::Test {
 protected:
-    test::TmpDir dir;
+    test::ScratchDir dir;
     std::unique_ptr<State> st = topo_state();
     std::string write(const std::string& text) {
         const std::string path = dir.file("CORINEtab.txt");
@@ -336,7 +336,7 @@ TEST(CorineCorners, InnerCornersProjectTheMidpointBorderCornersExtrapolate) {
 // the grid.
 class CorineRun : public ::testing::Test {
 protected:
-    test::TmpDir dir;
+    test::ScratchDir dir;
     std::unique_ptr<test::ScopedCwd> cwd = std::make_unique<test::ScopedCwd>(dir.path());
     std::unique_ptr<State> st = topo_state();
     static constexpr int NX = 400, NY = 500;

@@ -93,7 +93,7 @@ protected:
     }
     static std::string title() { return log_lines({{"FAO Soil Texture"}, {std::string(16, '~')}}); }
 
-    test::TmpDir dir_;
+    test::ScratchDir dir_;
     test::ScopedCwd cwd_{dir_.path()};
     std::unique_ptr<State> st_ = topo_state();
 };

@@ -320,7 +320,7 @@ Block block_of(double lon0, double lon1, double lat0, double lat1) {
 class GlobCoverRun : public testing::Test {
 protected:
     GlobCoverRun() : cwd_(dir_.path()) {}
-    test::TmpDir dir_;
+    test::ScratchDir dir_;
     test::ScopedCwd cwd_;
     std::unique_ptr<State> st_ = topo_state();
     std::unique_ptr<State> ref_ = topo_state();

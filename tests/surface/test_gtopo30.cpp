@@ -122,7 +122,7 @@ protected:
     }
 
     std::vector<TileSpec> tiles_ = {{"E010N49", 10, 13, 40, 49}, {"E013N49", 13, 15, 40, 49}};
-    test::TmpDir dir_;
+    test::ScratchDir dir_;
     test::ScopedCwd cwd_;
     std::unique_ptr<State> st_ = topo_state();
 };

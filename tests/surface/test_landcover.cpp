@@ -296,7 +296,7 @@ protected:
         return log_lines({{"Global land cover (IGBP) over Europe"}, {std::string(36, '~')}});
     }
 
-    test::TmpDir dir_;
+    test::ScratchDir dir_;
     test::ScopedCwd cwd_;
     std::unique_ptr<State> st_ = topo_state();
 };

@@ -282,7 +282,7 @@ protected:
         EXPECT_FLOAT_EQ(st_->VKRlmx(i, j, 2), s2.lmx);
     }
 
-    test::TmpDir dir_;
+    test::ScratchDir dir_;
     test::ScopedCwd cwd_;
     std::unique_ptr<State> st_ = topo_state();
 };

@@ -28,7 +28,7 @@ protected:
         st_->VKRveg.fill(7);
         st_->VKRvfr.fill(-7.0f);
     }
-    test::TmpDir dir_;
+    test::ScratchDir dir_;
     test::ScopedCwd cwd_;
     std::unique_ptr<State> st_ = topo_state();
 };

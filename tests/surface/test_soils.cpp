@@ -164,7 +164,7 @@ protected:
                           {border}});
     }
 
-    test::TmpDir dir_;
+    test::ScratchDir dir_;
     test::ScopedCwd cwd_{dir_.path()};
     std::unique_ptr<State> st_ = topo_state();
 };
@@ -564,7 +564,7 @@ protected:
         return s;
     }
 
-    test::TmpDir dir_;
+    test::ScratchDir dir_;
     test::ScopedCwd cwd_{dir_.path()};
     std::unique_ptr<State> st_ = topo_state();
 };

@@ -122,7 +122,7 @@ protected:
         return line.substr(0, line.size() - 1);
     }
 
-    test::TmpDir dir;
+    test::ScratchDir dir;
     std::unique_ptr<State> st_;
     State& st;
 };
@@ -484,7 +484,7 @@ namespace {
 // The data set's full size: 1010 sst_weekly records from 1981 (netCDF-4, a deflated chunk per record, only
 // the two records around the date written), a date of March 2000 near the end of the period.
 TEST(SstFullSize, WeeksOfTheWholePeriod) {
-    test::TmpDir dir;
+    test::ScratchDir dir;
     constexpr int NT = SST_MOST_RECORDS;
     // 1981-01-01: 1981 years of 365 days and 481 leap days (496 years divisible by 4, less 15 centuries).
     const double t1981 = 1981.0 * 365.0 + 481.0 - 379.0;

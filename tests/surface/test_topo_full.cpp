@@ -69,7 +69,7 @@ void expect_title_only(State& st) {
 // One run state for both files (a fresh one costs a few hundred MB of zeroed blocks): every saved
 // array of the reader is written before it is read, so the second call starts from nothing of the first.
 TEST(TopoFullSize, FullGlobeAndRegionalSubsetGiveTheSameHeights) {
-    test::TmpDir dir;
+    test::ScratchDir dir;
     test::ScopedCwd cwd(dir.path());
     auto st = test::topo_state();
     st->ETOdir = "./input/ETOPO/";

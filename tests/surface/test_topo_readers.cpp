@@ -53,7 +53,7 @@ protected:
         write_grid_file("input/ETOPO1/etopo1.nc", g);
     }
 
-    test::TmpDir dir_;
+    test::ScratchDir dir_;
     test::ScopedCwd cwd_;
     std::unique_ptr<State> st_ = topo_state();
 };

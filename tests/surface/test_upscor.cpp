@@ -235,7 +235,7 @@ TEST_F(Rasterise, MoreThanFiftyClassesStopWithoutAMessage) {
 // The netCDF form: a pixel that cannot be read as an integer, and a missing variable.
 class RasteriseFile : public Rasterise {
 protected:
-    test::TmpDir dir;
+    test::ScratchDir dir;
     std::string write_raster(nc_type type) {
         const std::string path = dir.file("raster.nc");
         NcWriter w(path, 0);

@@ -15,7 +15,7 @@ namespace velkar {
 namespace {
 
 TEST(MkcaseSst, WeeksAroundTheRunFillOverLandAndASeason) {
-    test::TmpDir dir;
+    test::ScratchDir dir;
     mkcase::CaseOptions opt;
     opt.dir = dir.path().string();
     opt.days = 2;
