@@ -314,6 +314,7 @@ TEST(DEShgd, FullForcingWindowMeasuresTheSpacingAtTheMiddlePoints) {
     full.dlon = 0.25f;
     full.lat1 = 20.0f;
     full.dlat = 0.25f;
+    full.sh = [](int i, int j) { return 5.0f * i + j; }; // within the heights a forcing holds
     GridCtr g;
     g.lon0 = 0.0f;
     g.lat0 = 40.0f;
