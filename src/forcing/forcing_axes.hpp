@@ -2,7 +2,9 @@
 // Checks of a forcing file's coordinates, made once per file read, before any field is interpolated:
 // one bad value in an axis or a vertical coefficient would otherwise move every interpolated value
 // without a trace. Each failure stops the run (status 1) with one line naming the file and the
-// variable, after "Error: forcing file".
+// variable: a value of a 2-D coordinate or a column of level pressures that is not what it must be
+// through the value checks (field_stop, "Error: file"), with the point or the values; the others after
+// "Error: forcing file".
 
 #include <span>
 #include <string_view>

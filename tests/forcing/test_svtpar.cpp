@@ -323,6 +323,33 @@ INSTANTIATE_TEST_SUITE_P(
                       BadSoilWater{"sound values", 0.235f, false, false, nullptr}),
     [](const ::testing::TestParamInfo<BadSoilWater>& i) { return "case" + std::to_string(i.index); });
 
+// The soil initialisation reads the forcing coordinates as the per-date interpolation does: a surface
+// height that is not a number stops the run with the range report naming the file and the variable.
+TEST_F(SoilInit, ForcingSurfaceHeightNotANumberStops) {
+    test::TmpDir dir;
+    const std::string path = dir.file("soil.nc");
+    constexpr int ni = 20, nj = 15;
+    std::vector<float> sh(ni * nj, 0.0f), sw(ni * nj, 0.235f);
+    sh[2 * ni + 1] = std::numeric_limits<float>::quiet_NaN(); // point (2, 3)
+    NcFixture(path)
+        .axis("lon", test::ramp(-10.0f, 1.0f, ni), "degrees_east")
+        .axis("lat", test::ramp(55.0f, -1.0f, nj), "degrees_north")
+        .record_axis("time", {0.0f})
+        .var("SH", {"lon", "lat", "time"}, sh)
+        .var("SWVL1", {"lon", "lat", "time"}, sw)
+        .var("SWVL2", {"lon", "lat", "time"}, sw)
+        .write();
+    soil_from_forcing(path, 1, ni, nj);
+    const test::StopSeen seen = test::run_expecting_stop(st.out, [&] { SVTpar(st); });
+    EXPECT_EQ(seen.status, 1);
+    EXPECT_NE(seen.log.find("such as (i,j)=           2           3\n"), std::string::npos) << seen.log;
+    EXPECT_NE(seen.log.find("Forcing file \"" + path +
+                            "\", variable \"SH\": values must lie within -1000 and "
+                            "10000\n"),
+              std::string::npos)
+        << seen.log;
+}
+
 // An infinity at the forcing point (2, 2), at 9 W, 54 N, that the interpolation weighs by 0 at every
 // nested point (all on the point (3, 2) next to it, at 8 W) is taken into no land point at the read, but
 // 0 times it is NaN there: the check of the interpolated soil water stops naming the nested point.
