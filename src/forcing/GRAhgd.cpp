@@ -166,10 +166,6 @@ void GRAhgd(State& st) {
     st.out.list({"Open file  : ", st.LSCfil});
     NcFile file = lsc_open(st, st.LSCfil);
     read_forcing_coordinates(st, file.id(), "GRAhgd");
-    if (!st.LSCreg) {
-        const ForcingCoordNames names = forcing_coordinate_names(st.LSCcod);
-        check_forcing_lonlat(st, file.id(), names.lon, names.lat);
-    }
     file.close(st, "ZNclose");
 
     check_inside_forcing(st, g, inner_range(st));

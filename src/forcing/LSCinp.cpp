@@ -10,6 +10,7 @@
 
 #include "control/DATcnv.hpp"
 #include "forcing/LSCvar.hpp"
+#include "fortio/field_checks.hpp"
 #include "fortio/fortio.hpp"
 #include "fortio/stop.hpp"
 #include "netcdf/ZNgindx.hpp"
@@ -24,6 +25,11 @@ constexpr float MATCH_TOLERANCE = 0.5f; // MMDDHH values closer than this are th
 constexpr float ZEB_YEAR_END = 123118.0f; // 31 December 18h
 constexpr float ZEB_NEW_YEAR = 10100.0f;  // 1 January 00h
 constexpr float DATE_WORD_LIMIT = 1.0e9f; // date words beyond this are no dates (nor fit an integer)
+constexpr ValueBounds DATE_WORD_VALUES{.lo = -DATE_WORD_LIMIT,
+                                       .hi = DATE_WORD_LIMIT,
+                                       .lo_refused = true,
+                                       .hi_refused = true,
+                                       .after = ": beyond any date"};
 
 struct CalendarDate {
     int year = 0, month = 0, day = 0, hour = 0;
@@ -97,18 +103,8 @@ bool record_in_year(State& st, int FILEid, int record, int year, bool zeb) {
 // any date would not even fit the integer it is cut to.
 float date_word(State& st, int FILEid, std::string_view name, int record, const Text<LSC_PATH_LEN>& path) {
     const float v = record_word(st, FILEid, name, record);
-    if (!std::isfinite(v)) {
-        stop(st.out,
-             {StopLine::cause({"Forcing file " + std::string(path.trimmed())}),
-              StopLine::cause({"variable " + std::string(name) + ", record", record, "is not a number."}),
-              {"              --- STOP in LSCinp ---           "}});
-    }
-    if (!(std::fabs(v) < DATE_WORD_LIMIT)) {
-        stop(st.out, {StopLine::cause({"Forcing file " + std::string(path.trimmed())}),
-                      StopLine::cause({"variable " + std::string(name) + ", record", record, "holds", v,
-                                       ", beyond any date."}),
-                      {"              --- STOP in LSCinp ---           "}});
-    }
+    check_value(st.out, path.trimmed(), v, DATE_WORD_VALUES,
+                [&] { return field_variable(name) + ", " + field_record(record); });
     return v;
 }
 
@@ -145,7 +141,7 @@ void stop_at_date(State& st, const Text<LSC_PATH_LEN>& path, const CalendarDate&
 }
 
 // The time axis must increase, or the search picks a wrong record; the one turn back allowed is a
-// yearly file's final record of 1 January 00h of the next year. A value that is not a number stops too.
+// yearly file's final record of 1 January 00h of the next year. A value that is not finite stops too.
 void check_time_axis(State& st, int FILEid, const Text<15>& time_name, const Text<LSC_PATH_LEN>& path,
                      const CalendarDate& d) {
     const std::string name(time_name.trimmed());
@@ -155,9 +151,8 @@ void check_time_axis(State& st, int FILEid, const Text<15>& time_name, const Tex
     const std::vector<float>& t = *axis;
     const std::size_t len = t.size();
     for (std::size_t k = 0; k < len; ++k) {
-        if (!std::isfinite(t[k]))
-            stop_at_date(st, path, d,
-                         {{"variable " + name + ", record", static_cast<int>(k + 1), "is not a number"}});
+        check_value(st.out, path.trimmed(), t[k], ValueBounds{},
+                    [&] { return field_variable(name) + ", " + field_record(static_cast<long>(k) + 1); });
         if (k == 0 || t[k] > t[k - 1])
             continue;
         if (k + 1 == len && t[k] == ZEB_NEW_YEAR && name == "date")

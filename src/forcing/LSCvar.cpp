@@ -148,12 +148,7 @@ void lsc_read(State& st, int FILEid, TextArg VARname, int level, Array2<float>& 
 }
 
 void read_forcing_record(State& st, int FILEid, TextArg VARname, int record, int level, Array2<float>& v) {
-    struct KeepRecord {
-        State& st;
-        int record;
-        ~KeepRecord() { st.LSCtim = record; }
-    } keep{st, st.LSCtim};
-    st.LSCtim = record;
+    const AtRecord at(st, record);
     lsc_read(st, FILEid, VARname, level, v, st.LSC1Dx, st.LSC1Dy);
 }
 

@@ -90,6 +90,20 @@ PlannedRead lsc_planned_read(const State& st, TextArg VARname, int level);
 void lsc_read(State& st, int FILEid, TextArg VARname, int level, Array2<float>& v, Array1<float>& x,
               Array1<float>& y);
 
+// Record `record` as the one that the reads of its lifetime take (LSCtim), the date's record given back
+// at its end.
+class AtRecord {
+public:
+    AtRecord(State& st, int record) : st_(st), date_record_(st.LSCtim) { st.LSCtim = record; }
+    ~AtRecord() { st_.LSCtim = date_record_; }
+    AtRecord(const AtRecord&) = delete;
+    AtRecord& operator=(const AtRecord&) = delete;
+
+private:
+    State& st_;
+    int date_record_;
+};
+
 // lsc_read at record `record` instead of the date's record (LSCtim is left as it was), the window's axes
 // into LSC1Dx and LSC1Dy.
 void read_forcing_record(State& st, int FILEid, TextArg VARname, int record, int level, Array2<float>& v);

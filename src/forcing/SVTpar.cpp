@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "forcing/LSCvar.hpp"
+#include "forcing/forcing_axes.hpp"
 #include "fortio/field_checks.hpp"
 #include "fortio/stop.hpp"
 #include "interp/INTERp.hpp"
@@ -170,15 +172,19 @@ void svt_check_read_soil_water(State& st, int FILEid, const std::string& name, c
                svt_soil_water_fault(v(p.i, p.j), marks, packed));
 }
 
+// Soil water on the nested grid: anything but NaN, an infinity (clamped by the wetness step) too.
+constexpr float SVT_INFINITIES[] = {std::numeric_limits<float>::infinity(),
+                                    -std::numeric_limits<float>::infinity()};
+constexpr ValueBounds SVT_SOIL_WATER_NESTED{.marks = SVT_INFINITIES};
+
 // Soil water that is not a number at a land point (a weight of 0 on an infinity gives one) would end as
 // a soil wetness of NaN in the nested model's files; other points get saturated soil whatever it is.
 void svt_check_soil_water(State& st, const Array2<float>& v, const std::string& name) {
+    const std::string file(st.LSCfil.trimmed());
     svt_each_point([&](int i, int j) {
-        if (svt_land_point(st, i, j) && std::isnan(v(i, j)))
-            stop(st.out, {{"Soil water " + name + " of " + std::string(st.LSCfil.trimmed()) +
-                               " is not a number at nested point",
-                           i, j},
-                          {"STOP in SVTpar"}});
+        if (svt_land_point(st, i, j))
+            check_value(st.out, file, v(i, j), SVT_SOIL_WATER_NESTED,
+                        [&] { return field_variable(name) + ", nested " + field_point(i, j); });
     });
 }
 
@@ -191,19 +197,9 @@ void svt_forcing_soil_water(State& st) {
     const int id = file.id();
     w.POS_OX.fill(0);
     w.POS_OY.fill(0);
-    if (!st.LSCreg) {
-        lsc_read_longitudes(st, id, "lon", w.LSC__XS, w.LSC1DXS, w.LSC1DYS);
-        lsc_read(st, id, "lat", 1, w.LSC__YS, w.LSC1DXS, w.LSC1DYS);
-    } else {
-        // The surface height brings the 1-D axes.
-        lsc_read(st, id, "SH", 1, w.LSC_SWS, w.LSC1DXS, w.LSC1DYS);
-        for (int j = 1; j <= st.LSCnj; ++j) {
-            for (int i = 1; i <= st.LSCni; ++i) {
-                w.LSC__XS(i, j) = w.LSC1DXS(i);
-                w.LSC__YS(i, j) = w.LSC1DYS(j);
-            }
-        }
-    }
+    // The surface height of a regular grid goes to the soil water's array, which the next read fills.
+    read_forcing_coordinates(st, id, {{"lon", "lat", "SH"}, st.LSCtim, true},
+                             {w.LSC__XS, w.LSC__YS, w.LSC_SWS, w.LSC1DXS, w.LSC1DYS});
     const bool ecm = st.LSCcod == "ECM";
     const std::string top = ecm ? "SWVL1" : "SWL1";
     const std::string deep = ecm ? "SWVL2" : "SWL2";

@@ -91,21 +91,13 @@ void set_family(State& st) {
 
 void forcing_coordinates(State& st, int FILEid) {
     const ForcingNames& n = st.saved.get<SaveForcing>().names;
-    if (!st.LSCreg) {
-        lsc_read_longitudes(st, FILEid, n.NAMLON, st.LSC__x, st.LSC1Dx, st.LSC1Dy);
-        valchk(st, n.NAMLON, st.LSCni, st.LSCnj, st.LSC__x, RANGE_LON, {FILEid});
-        read_checked(st, FILEid, n.NAMLAT, st.LSC__y, RANGE_LAT);
-        check_forcing_lonlat(st, FILEid, cut(n.NAMLON.view()), cut(n.NAMLAT.view()));
-    } else {
-        // The surface height brings the 1-D axes; it is the field of the next step too.
-        read_checked(st, FILEid, n.NAM_SH, st.LSC_sh, RANGE_SH);
-        check_forcing_axes(st, FILEid, cut(n.NAM_SH.view()));
-        check_forcing_half_turn(st, FILEid, cut(n.NAM_SH.view()));
+    // On a regular grid the surface height is the field of the next step too.
+    const ForcingCoordNames names{cut(n.NAMLON.view()), cut(n.NAMLAT.view()), cut(n.NAM_SH.view())};
+    read_forcing_coordinates(st, FILEid, {names, st.LSCtim, true},
+                             {st.LSC__x, st.LSC__y, st.LSC_sh, st.LSC1Dx, st.LSC1Dy});
+    if (st.LSCreg) {
+        check_forcing_half_turn(st, FILEid, names.sh);
         note_forcing_margin(st);
-        for_forcing(st, [&](int i, int j) {
-            st.LSC__x(i, j) = st.LSC1Dx(i);
-            st.LSC__y(i, j) = st.LSC1Dy(j);
-        });
     }
     st.LSCsig.fill(0.0f);
 }

@@ -34,10 +34,6 @@ constexpr float AXES_REFERENCE_PS = 100.0f; // kPa: where the hybrid levels are 
          {StopLine::text("Error: forcing file \"" + nc_file_path(FILEid) + "\", " + var + ": " + problem)});
 }
 
-std::string axes_var(std::string_view name) {
-    return "variable \"" + std::string(name) + "\"";
-}
-
 // The name of dimension d (0 the fastest) of `field`, which is the name of its coordinate variable.
 std::string axes_dim_name(int FILEid, std::string_view field, int d) {
     if (const std::optional<std::string> name = zn_dim_name(FILEid, field, d))
@@ -45,30 +41,24 @@ std::string axes_dim_name(int FILEid, std::string_view field, int d) {
     return std::string(d == 0 ? "x" : "y") + " axis of " + std::string(field);
 }
 
-// The first point of a 2-D coordinate outside -limit .. limit, or an empty text.
-std::string field_fault(const Array2<float>& v, int ni, int nj, float limit) {
-    for (int j = 1; j <= nj; ++j)
-        for (int i = 1; i <= ni; ++i)
-            if (!(std::fabs(v(i, j)) <= limit))
-                return "point (" + std::to_string(i) + ", " + std::to_string(j) + ") holds " +
-                       message_number(v(i, j)) + ", outside " + message_number(-limit) + " to " +
-                       message_number(limit);
-    return "";
+// Each value of the 2-D coordinate `var` over the forcing window within -limit .. limit (check_field).
+void check_coordinate_field(State& st, int FILEid, std::string_view var, const Array2<float>& v,
+                            float limit) {
+    const ValueBounds b{-limit, limit};
+    const std::string file = nc_file_path(FILEid);
+    const auto ni = static_cast<std::size_t>(std::max(st.LSCni, 0));
+    for (int j = 1; j <= st.LSCnj; ++j)
+        check_field(st.out, file, var, std::span<const float>(&v(1, j), ni), st.LSCni, j, b);
 }
 
-// The first level whose pressure is not finite or not above the level over it, or an empty text.
-std::string pressure_fault(std::span<const float> p, std::string_view units) {
-    const std::string u(units);
-    for (std::size_t k = 0; k < p.size(); ++k) {
-        if (!std::isfinite(p[k]))
-            return "level " + std::to_string(k + 1) + " gives " + message_number(p[k]) +
-                   "; the level pressures must be finite";
-        if (k > 0 && !(p[k] > p[k - 1]))
-            return "level " + std::to_string(k + 1) + " gives " + message_number(p[k]) + " " + u +
-                   ", level " + std::to_string(k) + " above it " + message_number(p[k - 1]) + " " + u +
-                   "; the level pressures must increase downward";
-    }
-    return "";
+// The level pressures p (top first), finite and strictly increasing downward (axis_fault), or their stop.
+void check_pressure_axis(State& st, int FILEid, const std::string& where, std::span<const float> p,
+                         std::string_view units, std::string_view at = {}) {
+    const std::string fault = axis_fault(p, std::numeric_limits<float>::infinity(), AxisOrder::increasing);
+    if (!fault.empty())
+        field_stop(st.out, nc_file_path(FILEid), where,
+                   fault + " (the level pressures in " + std::string(units) + std::string(at) +
+                       ", top first)");
 }
 
 // Units of pressure levels in hPa, as files name them (compared in lower case).
@@ -99,14 +89,19 @@ std::string plain_lower(std::string_view text) {
 } // namespace
 
 void check_forcing_axes(State& st, int FILEid, std::string_view field) {
+    check_forcing_axes(st, FILEid, field, st.LSC1Dx, st.LSC1Dy);
+}
+
+void check_forcing_axes(State& st, int FILEid, std::string_view field, const Array1<float>& lon1,
+                        const Array1<float>& lat1) {
     const auto ni = static_cast<std::size_t>(std::max(st.LSCni, 0));
     const auto nj = static_cast<std::size_t>(std::max(st.LSCnj, 0));
-    std::string fault = axis_fault(st.LSC1Dx.span().first(ni), AXES_LON_LIMIT);
+    std::string fault = axis_fault(lon1.span().first(ni), AXES_LON_LIMIT);
     if (!fault.empty())
-        axes_stop(st, FILEid, axes_var(axes_dim_name(FILEid, field, 0)), fault);
-    fault = axis_fault(st.LSC1Dy.span().first(nj), AXES_LAT_LIMIT);
+        axes_stop(st, FILEid, field_variable(axes_dim_name(FILEid, field, 0)), fault);
+    fault = axis_fault(lat1.span().first(nj), AXES_LAT_LIMIT);
     if (!fault.empty())
-        axes_stop(st, FILEid, axes_var(axes_dim_name(FILEid, field, 1)), fault);
+        axes_stop(st, FILEid, field_variable(axes_dim_name(FILEid, field, 1)), fault);
 }
 
 // The interpolation takes longitudes above 180 less 360: an axis that crosses 180 degrees (a global 0 to
@@ -119,7 +114,7 @@ void check_forcing_half_turn(State& st, int FILEid, std::string_view field) {
         x = lon_west_of_180(x);
     if (ni < 2 || axis_fault(reduced, AXES_LON_LIMIT).empty())
         return;
-    axes_stop(st, FILEid, axes_var(axes_dim_name(FILEid, field, 0)),
+    axes_stop(st, FILEid, field_variable(axes_dim_name(FILEid, field, 0)),
               "the longitudes (" + message_number(lon.front()) + " to " + message_number(lon.back()) +
                   ") cross 180 degrees; they must increase within -180..180: rotate the file, for example "
                   "with cdo sellonlatbox,-180,180,-90,90 in.nc out.nc");
@@ -211,19 +206,18 @@ void note_forcing_margin(State& st) {
 }
 
 void check_forcing_lonlat(State& st, int FILEid, std::string_view lon, std::string_view lat) {
-    std::string fault = field_fault(st.LSC__x, st.LSCni, st.LSCnj, AXES_LON_LIMIT);
-    if (!fault.empty())
-        axes_stop(st, FILEid, axes_var(lon), fault);
-    fault = field_fault(st.LSC__y, st.LSCni, st.LSCnj, AXES_LAT_LIMIT);
-    if (!fault.empty())
-        axes_stop(st, FILEid, axes_var(lat), fault);
+    check_forcing_lonlat(st, FILEid, lon, lat, st.LSC__x, st.LSC__y);
+}
+
+void check_forcing_lonlat(State& st, int FILEid, std::string_view lon, std::string_view lat,
+                          const Array2<float>& x, const Array2<float>& y) {
+    check_coordinate_field(st, FILEid, lon, x, AXES_LON_LIMIT);
+    check_coordinate_field(st, FILEid, lat, y, AXES_LAT_LIMIT);
 }
 
 void check_level_pressures(State& st, int FILEid, std::string_view var, std::span<const float> p,
                            std::string_view units) {
-    const std::string fault = pressure_fault(p, units);
-    if (!fault.empty())
-        axes_stop(st, FILEid, axes_var(var), fault);
+    check_pressure_axis(st, FILEid, field_variable(var), p, units);
 }
 
 void check_hybrid_pressures(State& st, int FILEid, std::span<const float> CSTp_kPa,
@@ -231,10 +225,8 @@ void check_hybrid_pressures(State& st, int FILEid, std::span<const float> CSTp_k
     std::vector<float> p(CSTp_kPa.size());
     for (std::size_t k = 0; k < p.size() && k < SIGp.size(); ++k)
         p[k] = SIGp[k] * AXES_REFERENCE_PS + CSTp_kPa[k];
-    const std::string fault = pressure_fault(p, "kPa");
-    if (!fault.empty())
-        axes_stop(st, FILEid, "variables \"CSTp\" and \"SIGp\"",
-                  fault + " (at a surface pressure of " + message_number(AXES_REFERENCE_PS) + " kPa)");
+    check_pressure_axis(st, FILEid, "variables \"CSTp\" and \"SIGp\"", p, "kPa",
+                        " at a surface pressure of " + message_number(AXES_REFERENCE_PS) + " kPa");
 }
 
 void check_level_units(State& st, int FILEid, std::string_view var) {
@@ -245,7 +237,7 @@ void check_level_units(State& st, int FILEid, std::string_view var) {
     if (std::find(std::begin(HPA_UNITS), std::end(HPA_UNITS), u) != std::end(HPA_UNITS))
         return;
     axes_stop(
-        st, FILEid, axes_var(var),
+        st, FILEid, field_variable(var),
         "units \"" + without_nuls(*units) +
             "\": the pressure levels must be in hPa (units hPa, hectopascal(s), mbar, mb or millibar(s))");
 }
@@ -261,7 +253,7 @@ void check_level_reach(State& st, int FILEid, std::string_view var, std::span<co
     const std::string which = lowest_left_out
                                   ? "the largest level above the lowest (which the surface pressure replaces)"
                                   : "the largest level";
-    axes_stop(st, FILEid, axes_var(var),
+    axes_stop(st, FILEid, field_variable(var),
               which + " is " + message_number(*largest) + " (level " +
                   std::to_string(largest - taken.begin() + 1) + "), outside " +
                   message_number(LEVELS_LARGEST_MIN_HPA) + " to " + message_number(LEVELS_LARGEST_MAX_HPA) +
@@ -275,7 +267,7 @@ void check_hybrid_length(State& st, int FILEid, std::string_view var, int nlev) 
     const std::size_t n = len->empty() ? 1 : len->front();
     if (n == static_cast<std::size_t>(nlev))
         return;
-    axes_stop(st, FILEid, axes_var(var),
+    axes_stop(st, FILEid, field_variable(var),
               std::to_string(n) + " values for the " + std::to_string(nlev) +
                   " levels of the forcing temperature: it must give one value per level");
 }
@@ -316,44 +308,56 @@ void check_hybrid_coefficients(State& st, int FILEid, std::span<float> CSTp_Pa, 
     to_bounds(CSTp_Pa, 0.0f, std::numeric_limits<float>::infinity(), cst_rounding);
     for (std::size_t k = 0; k < SIGp.size(); ++k)
         if (!(SIGp[k] >= 0.0f && SIGp[k] <= 1.0f))
-            axes_stop(st, FILEid, axes_var("SIGp"),
+            axes_stop(st, FILEid, field_variable("SIGp"),
                       "level " + std::to_string(k + 1) + " holds " + message_number(SIGp[k]) +
                           "; SIGp must lie within 0 and 1");
     for (std::size_t k = 0; k < CSTp_Pa.size(); ++k)
         if (CSTp_Pa[k] < 0.0f)
-            axes_stop(st, FILEid, axes_var("CSTp"),
+            axes_stop(st, FILEid, field_variable("CSTp"),
                       "level " + std::to_string(k + 1) + " holds " + message_number(CSTp_Pa[k]) +
                           " Pa; CSTp must not be below 0");
     if (CSTp_Pa.empty())
         return;
     const auto largest = std::max_element(CSTp_Pa.begin(), CSTp_Pa.end());
     if (*largest >= cst_rounding && *largest < CSTP_LARGEST_MIN_PA)
-        axes_stop(st, FILEid, axes_var("CSTp"),
+        axes_stop(st, FILEid, field_variable("CSTp"),
                   "the largest value is " + message_number(*largest) + " (level " +
                       std::to_string(largest - CSTp_Pa.begin() + 1) +
                       "), below 1 Pa: CSTp must be in Pa; a dimensionless coefficient (hyam, a) must be "
                       "multiplied by the reference pressure the file gives, often P0 or p0 (100000 Pa)");
 }
 
-void read_forcing_coordinates(State& st, int id, std::string_view routine) {
-    const ForcingCoordNames names = forcing_coordinate_names(st.LSCcod);
+void read_forcing_coordinates(State& st, int id, const ForcingCoordRead& how,
+                              const ForcingCoordinates& into) {
+    const ForcingCoordNames& n = how.names;
+    const AtRecord at(st, how.record);
+    if (!how.extent_routine.empty())
+        lsc_set_extent(st, id, st.LSCreg ? n.sh : n.lon, how.extent_routine);
     if (st.LSCreg) {
-        lsc_set_extent(st, id, names.sh, routine);
-        read_forcing_record(st, id, names.sh, 1, 1, st.LSC_sh);
-        check_forcing_axes(st, id, names.sh);
+        lsc_read(st, id, n.sh, 1, into.sh, into.lon1, into.lat1);
+        valchk(st, Text<7>(n.sh), st.LSCni, st.LSCnj, into.sh, RANGE_SH, {id});
+        check_forcing_axes(st, id, n.sh, into.lon1, into.lat1);
         for (int j = 1; j <= st.LSCnj; ++j) {
             for (int i = 1; i <= st.LSCni; ++i) {
-                st.LSC__x(i, j) = st.LSC1Dx(i);
-                st.LSC__y(i, j) = st.LSC1Dy(j);
+                into.lon(i, j) = into.lon1(i);
+                into.lat(i, j) = into.lat1(j);
             }
         }
         return;
     }
-    lsc_set_extent(st, id, names.lon, routine);
-    read_forcing_record(st, id, names.lon, 1, 1, st.LSC__x);
-    valchk(st, Text<7>(names.lon), st.LSCni, st.LSCnj, st.LSC__x, RANGE_LON, {id});
-    read_forcing_record(st, id, names.lat, 1, 1, st.LSC__y);
-    valchk(st, Text<7>(names.lat), st.LSCni, st.LSCnj, st.LSC__y, RANGE_LAT, {id});
+    if (how.west_of_180)
+        lsc_read_longitudes(st, id, n.lon, into.lon, into.lon1, into.lat1);
+    else
+        lsc_read(st, id, n.lon, 1, into.lon, into.lon1, into.lat1);
+    valchk(st, Text<7>(n.lon), st.LSCni, st.LSCnj, into.lon, RANGE_LON, {id});
+    lsc_read(st, id, n.lat, 1, into.lat, into.lon1, into.lat1);
+    valchk(st, Text<7>(n.lat), st.LSCni, st.LSCnj, into.lat, RANGE_LAT, {id});
+    check_forcing_lonlat(st, id, n.lon, n.lat, into.lon, into.lat);
+}
+
+void read_forcing_coordinates(State& st, int id, std::string_view routine) {
+    read_forcing_coordinates(st, id, {forcing_coordinate_names(st.LSCcod), 1, false, routine},
+                             {st.LSC__x, st.LSC__y, st.LSC_sh, st.LSC1Dx, st.LSC1Dy});
 }
 
 ForcingCoordNames forcing_coordinate_names(const Text<3>& code) {

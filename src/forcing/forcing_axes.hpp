@@ -2,7 +2,9 @@
 // Checks of a forcing file's coordinates, made once per file read, before any field is interpolated:
 // one bad value in an axis or a vertical coefficient would otherwise move every interpolated value
 // without a trace. Each failure stops the run (status 1) with one line naming the file and the
-// variable, after "Error: forcing file".
+// variable: a value of a 2-D coordinate or a column of level pressures that is not what it must be
+// through the value checks (field_stop, "Error: file"), with the point or the values; the others after
+// "Error: forcing file".
 
 #include <span>
 #include <string_view>
@@ -14,22 +16,50 @@ namespace velkar {
 // Names of the forcing grid's longitudes, latitudes and surface height in the files of a forcing code:
 // "lon", "lat", "sh" for ZEB, "nav_lon", "nav_lat", "phis" for LMD, "lon", "lat", "SH" otherwise.
 struct ForcingCoordNames {
-    const char* lon;
-    const char* lat;
-    const char* sh;
+    std::string_view lon;
+    std::string_view lat;
+    std::string_view sh;
 };
 ForcingCoordNames forcing_coordinate_names(const Text<3>& code);
 
-// The forcing coordinates of the open file `id` at record 1, its window set first (lsc_set_extent, for
-// `routine`): on a regular grid the 1-D axes that the surface height brings (into LSC_sh, checked by
-// check_forcing_axes) spread over LSC__x and LSC__y; otherwise the 2-D longitudes and latitudes, each
-// through valchk.
+// Where the coordinates go: the 2-D longitudes and latitudes over the forcing window, the surface
+// height (on a regular grid the field that brings the 1-D axes) and those axes.
+struct ForcingCoordinates {
+    Array2<float>& lon;
+    Array2<float>& lat;
+    Array2<float>& sh;
+    Array1<float>& lon1;
+    Array1<float>& lat1;
+};
+
+// How the coordinates are read: their names, the record, the form of a non-regular grid's longitudes
+// (west_of_180: as lsc_read_longitudes gives them, for the interpolation's search boxes; otherwise as
+// stored), and the routine for which the window is set from the first variable read (lsc_set_extent;
+// empty where the window is already set).
+struct ForcingCoordRead {
+    ForcingCoordNames names;
+    int record = 1;
+    bool west_of_180 = false;
+    std::string_view extent_routine{};
+};
+
+// The one checked read of a forcing file's coordinates from the open file `id`. On a regular grid the
+// surface height, through valchk (RANGE_SH), brings the 1-D axes (check_forcing_axes), which are spread
+// over the 2-D longitudes and latitudes; otherwise the 2-D longitudes and latitudes are read, each
+// through valchk (RANGE_LON, RANGE_LAT) and then check_forcing_lonlat.
+void read_forcing_coordinates(State& st, int id, const ForcingCoordRead& how, const ForcingCoordinates& into);
+
+// read_forcing_coordinates of record 1 into LSC__x, LSC__y, LSC_sh, LSC1Dx and LSC1Dy, with the names of
+// the forcing code, the longitudes as stored and the window set for `routine`: the grid builders' read.
 void read_forcing_coordinates(State& st, int id, std::string_view routine);
 
-// The 1-D axes that the read of `field` returned into LSC1Dx (LSCni values, longitudes) and LSC1Dy
-// (LSCnj values, latitudes): finite, strictly monotonic (either way), longitudes within -360 to 360
-// degrees and latitudes within -90 to 90. The axes are named by the field's dimensions.
+// The 1-D axes that the read of `field` returned into lon1 (LSCni values, longitudes) and lat1 (LSCnj
+// values, latitudes; by default LSC1Dx and LSC1Dy): finite, strictly monotonic (either way), longitudes
+// within -360 to 360 degrees and latitudes within -90 to 90. The axes are named by the field's
+// dimensions.
 void check_forcing_axes(State& st, int FILEid, std::string_view field);
+void check_forcing_axes(State& st, int FILEid, std::string_view field, const Array1<float>& lon1,
+                        const Array1<float>& lat1);
 
 // The longitudes of LSC1Dx (already through check_forcing_axes) as the interpolation takes them, those
 // above 180 less 360: they must still be monotonic. A global axis from 0 to 357.2 crosses 180 degrees
@@ -55,9 +85,11 @@ ForcingMargin forcing_margin(const State& st);
 // line "Note : VKRint: ..." naming the margin found and the margin needed.
 void note_forcing_margin(State& st);
 
-// The 2-D coordinates of a non-regular forcing grid in LSC__x and LSC__y over the forcing window:
-// longitudes within -360 to 360, latitudes within -90 to 90 (both already checked as numbers).
+// The 2-D coordinates of a non-regular forcing grid in x and y (by default LSC__x and LSC__y) over the
+// forcing window: longitudes within -360 to 360, latitudes within -90 to 90.
 void check_forcing_lonlat(State& st, int FILEid, std::string_view lon, std::string_view lat);
+void check_forcing_lonlat(State& st, int FILEid, std::string_view lon, std::string_view lat,
+                          const Array2<float>& x, const Array2<float>& y);
 
 // Pressures of the forcing levels as the file gives them (variable `var`, in `units`), top first:
 // finite and strictly increasing downward.

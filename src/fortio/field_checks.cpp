@@ -79,6 +79,7 @@ std::string axis_fault(std::span<const double> v, double limit, AxisOrder order)
 }
 
 void field_stop(OutUnit& log, std::string_view file, std::string_view where, std::string_view fault) {
+    log.end_record();
     log.flush();
     field_stop(file, where, fault);
 }

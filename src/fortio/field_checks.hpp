@@ -108,7 +108,8 @@ std::string field_point(long i, long j);
 std::string field_record(long r);
 std::string field_line(int line, std::string_view field);
 
-// The one stop of a value check: the log so far is flushed (when there is one), then "Error: file
+// The one stop of a value check: a progress line left open on the log is ended and the log so far is
+// flushed (when there is one), then "Error: file
 // \"FILE\", WHERE: FAULT" goes to standard error and the run stops with status 1.
 [[noreturn]] void field_stop(OutUnit& log, std::string_view file, std::string_view where,
                              std::string_view fault);

@@ -122,32 +122,25 @@ void check_levels(OutUnit& log, int mz, std::span<const float> sigma, std::span<
     stop(log, {change, {"For example: try to decrease ccvu in ZEBgrd.ctr"}, summary});
 }
 
-// The first fault of the forcing's sigma levels (top first), or an empty text. Each level's pressure is
-// ptop + sigma (ps - ptop): a sigma outside 0 to 1 lies above the top or below the ground, and the
-// pressures must increase downward, as the vertical interpolation walks the column.
-std::string forcing_level_fault(std::span<const float> sig) {
-    for (std::size_t k = 0; k < sig.size(); ++k) {
-        const std::string at = "level " + std::to_string(k + 1);
-        if (!std::isfinite(sig[k]))
-            return at + " is " + message_number(sig[k]) + "; the sigma levels must be finite";
-        if (sig[k] < 0.0f || sig[k] > 1.0f)
-            return at + " (" + message_number(sig[k]) + ") lies outside 0 to 1";
-        if (k > 0 && !(sig[k] > sig[k - 1]))
-            return at + " (" + message_number(sig[k]) + ") is not below level " + std::to_string(k) + " (" +
-                   message_number(sig[k - 1]) + "); the sigma levels must increase downward";
-    }
-    return "";
-}
+// The forcing's sigma levels (top first). Each level's pressure is ptop + sigma (ps - ptop): a sigma
+// outside 0 to 1 lies above the top or below the ground, and the pressures must increase downward, as the
+// vertical interpolation walks the column.
+constexpr ValueBounds FORCING_SIGMA{0.0f, 1.0f};
 
 // Reads the levels of a forcing that is the nested model itself from its open file.
 void read_forcing_levels(State& st, VgdKept& kept, std::int32_t FILEid, int nlev) {
     Text<31> units;
     ZNsread(st, FILEid, "level", 0, 0, 1, 1, nlev, 1, 1, units, std::span<float>(kept.forcing_sig));
-    const std::string fault =
-        forcing_level_fault(std::span<const float>(kept.forcing_sig).first(static_cast<std::size_t>(nlev)));
+    const std::span<const float> sig =
+        std::span<const float>(kept.forcing_sig).first(static_cast<std::size_t>(nlev));
+    const std::string file = nc_file_path(FILEid);
+    for (std::size_t k = 0; k < sig.size(); ++k)
+        check_value(st.out, file, sig[k], FORCING_SIGMA,
+                    [&] { return field_variable("level") + ", level " + std::to_string(k + 1); });
+    const std::string fault = axis_fault(sig, FORCING_SIGMA.hi, AxisOrder::increasing);
     if (!fault.empty())
-        stop(st.out, {StopLine::text("Error: forcing file \"" + nc_file_path(FILEid) +
-                                     "\", variable \"level\": " + fault)});
+        field_stop(st.out, file, field_variable("level"),
+                   fault + ": the sigma levels must increase downward");
 }
 
 // The nested levels of the run, from ZEBgrd.ctr.

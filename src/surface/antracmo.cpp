@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fortio/field_checks.hpp"
 #include "fortio/stop.hpp"
 #include "netcdf/ZNparam.hpp"
 #include "netcdf/ZNread.hpp"
@@ -31,11 +32,7 @@ void racmo_field(State& st, int id, const std::string& path, const char* name, s
     out.assign(static_cast<std::size_t>(RACMO_NX * RACMO_NY), 0.0f);
     Text<31> units;
     ZNsread(st, id, name, 1, 1, 1, 1, RACMO_NX, RACMO_NY, 1, units, out);
-    if (std::any_of(out.begin(), out.end(), [](float v) { return !std::isfinite(v); })) {
-        stop(st.out, {StopLine::cause({"antracmo - ERROR: the RACMO file " + path}),
-                      StopLine::cause({"holds a value of " + std::string(name) + " that is not a number"}),
-                      {"STOP in antracmo"}});
-    }
+    check_field(st.out, path, name, out, RACMO_NX, 1, ValueBounds{});
 }
 
 } // namespace

@@ -39,14 +39,13 @@ TEST(ForcingLevelsRun, NotANumberInTheSigmaLevelsStops) {
     EXPECT_EQ(run.status, 1) << run.out << run.err;
     EXPECT_FALSE(fs::exists(dir.file("VKR.OK")));
     EXPECT_EQ(count_of(run.out, "END    OF"), 0u);
-    EXPECT_NE(run.out.find("Error: forcing file \"" + std::string(LEVELS_FORCING) +
-                           "\", variable \"level\": level 5 is NaN; the sigma levels must be finite\n"),
-              std::string::npos)
+    EXPECT_EQ(run.err, "Error: file \"" + std::string(LEVELS_FORCING) +
+                           "\", variable \"level\", level 5: NaN is not a finite value\n")
         << run.out;
 }
 
-// Levels stored bottom-up: the stop comes while the progress line " 3-D fields :" is open, and its
-// message starts a line of its own; standard error gets that one line.
+// Levels stored bottom-up: the stop comes while the progress line " 3-D fields :" is open, which is
+// ended; standard error gets the one line naming the file, the variable and the values.
 TEST(ForcingLevelsRun, LevelsStoredBottomUpStopOnALineOfTheirOwn) {
     static const SharedRun c = shared_run("levels-mode2", "--mode 2 --days 1", {}, false);
     ScratchDir dir;
@@ -67,14 +66,15 @@ TEST(ForcingLevelsRun, LevelsStoredBottomUpStopOnALineOfTheirOwn) {
     const test::ProgramRun run = run_velkar(dir.path());
     EXPECT_EQ(run.status, 1) << run.out << run.err;
     const std::string error =
-        "Error: forcing file \"" + std::string(LEVELS_FORCING) + "\", variable \"level\": ";
-    const std::size_t at = run.out.find(error);
-    ASSERT_NE(at, std::string::npos) << run.out;
-    ASSERT_GT(at, 0u);
-    EXPECT_EQ(run.out[at - 1], '\n') << run.out;
-    EXPECT_NE(run.out.rfind(" 3-D fields :", at), std::string::npos) << run.out;
-    const std::size_t end = run.out.find('\n', at);
-    EXPECT_EQ(run.err, run.out.substr(at, end - at + 1));
+        "Error: file \"" + std::string(LEVELS_FORCING) + "\", variable \"level\": values ";
+    EXPECT_EQ(run.err.rfind(error, 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(") are not strictly increasing: the sigma levels must increase downward\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(count_of(run.err, "\n"), 1u) << run.err;
+    const std::size_t progress = run.out.rfind(" 3-D fields :");
+    ASSERT_NE(progress, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.back(), '\n') << run.out;
 }
 
 } // namespace

@@ -216,6 +216,12 @@ protected:
         st.out.clear_captured();
         return seen.log;
     }
+    // Runs f, which must stop the run; returns what it wrote on standard error.
+    std::string stop_error(const std::function<void()>& f) {
+        const StopSeen seen = run_expecting_stop(st.out, f);
+        st.out.clear_captured();
+        return seen.err;
+    }
 
     ScratchDir dir;
     std::unique_ptr<State> st_;

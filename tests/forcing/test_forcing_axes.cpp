@@ -36,6 +36,11 @@ std::string error_line(const std::string& what) {
     return "Error: forcing file \"f.nc\", " + what + "\n";
 }
 
+// The line of a value check's stop on standard error.
+std::string field_error_line(const std::string& what) {
+    return "Error: file \"f.nc\", " + what + "\n";
+}
+
 struct AxisFault {
     const char* what;
     const char* var;
@@ -119,42 +124,33 @@ TEST_F(CoordinateChecks, CurvilinearLatitudeBeyondThePoleStops) {
     f.write(dir.file("f.nc"));
     st.LSCcod = "ZEB";
     st.LSCreg = false;
-    const std::string out = stop_log([&] { VKRint(st); });
-    EXPECT_NE(out.find(error_line("variable \"lat\": point (3, 4) holds 95, outside -90 to 90")),
-              std::string::npos)
-        << out;
+    EXPECT_EQ(stop_error([&] { VKRint(st); }),
+              field_error_line("variable \"lat\", point (3, 4): 95 lies outside -90 to 90"));
 }
 
 TEST_F(CoordinateChecks, HybridLevelsThatDoNotIncreaseDownwardStop) {
     ForcingFile f; // CSTp 1000, 5000, 2000, 0 Pa; SIGp 0, 0.3, 0.75, 0.99: 1, 35, 77, 99 kPa at 100 kPa
     f.SIGp[2] = 0.2f;
-    std::string out = stop_log([&] { run(f); });
-    EXPECT_NE(
-        out.find(error_line("variables \"CSTp\" and \"SIGp\": level 3 gives 22 kPa, level 2 above it 35 "
-                            "kPa; the level pressures must increase downward (at a surface pressure of "
-                            "100 kPa)")),
-        std::string::npos)
-        << out;
+    EXPECT_EQ(stop_error([&] { run(f); }),
+              field_error_line("variables \"CSTp\" and \"SIGp\": values 2 and 3 (35 and 22) are not strictly "
+                               "increasing (the level pressures in kPa at a surface pressure of 100 kPa, top "
+                               "first)"));
 }
 
 TEST_F(CoordinateChecks, HybridCoefficientNotANumberStops) {
     ForcingFile f;
     f.CSTp[1] = AXIS_NAN;
-    const std::string out = stop_log([&] { run(f); });
-    EXPECT_NE(out.find(error_line("variables \"CSTp\" and \"SIGp\": level 2 gives NaN; the level pressures "
-                                  "must be finite (at a surface pressure of 100 kPa)")),
-              std::string::npos)
-        << out;
+    EXPECT_EQ(stop_error([&] { run(f); }),
+              field_error_line("variables \"CSTp\" and \"SIGp\": value 2 is NaN; an axis must be finite (the "
+                               "level pressures in kPa at a surface pressure of 100 kPa, top first)"));
 }
 
 TEST_F(CoordinateChecks, PressureLevelOutOfOrderStops) {
     ForcingFile f = ForcingFile::ncep({10, 500, 400, 850, 1000});
     st.LSCcod = "NCP";
-    const std::string out = stop_log([&] { run(f); });
-    EXPECT_NE(out.find(error_line("variable \"level\": level 3 gives 400 hPa, level 2 above it 500 hPa; the "
-                                  "level pressures must increase downward")),
-              std::string::npos)
-        << out;
+    EXPECT_EQ(stop_error([&] { run(f); }),
+              field_error_line("variable \"level\": values 2 and 3 (500 and 400) are not strictly increasing "
+                               "(the level pressures in hPa, top first)"));
 }
 
 // The surface-bound family replaces its lowest level by the surface pressure: the file's value there
@@ -179,11 +175,11 @@ TEST_F(LevelVariable, LowestLevelJudgedOnlyWhereItIsUsed) {
     NcFixture(dir.file("p.nc")).axis("level", {10, 500, 850, 1000, 1000}, "hPa").write();
     EXPECT_EQ(column("NCP", dir.file("p.nc"))[3], 100.0f);
     st.VERnew[0] = true;
-    const std::string out = stop_log([&] { column("ECP", dir.file("p.nc")); });
-    EXPECT_NE(out.find("\", variable \"level\": level 5 gives 1000 hPa, level 4 above it 1000 hPa; the level "
-                       "pressures must increase downward\n"),
+    const std::string err = stop_error([&] { column("ECP", dir.file("p.nc")); });
+    EXPECT_NE(err.find("\", variable \"level\": values 4 and 5 (1000 and 1000) are not strictly increasing "
+                       "(the level pressures in hPa, top first)\n"),
               std::string::npos)
-        << out;
+        << err;
 }
 
 TEST_F(LevelVariable, LmdPressuresThatDecreaseStop) {
@@ -195,11 +191,11 @@ TEST_F(LevelVariable, LmdPressuresThatDecreaseStop) {
         .var("pres_nivs", {"lev"}, {1.0f, 2.0f, 3.0f})
         .var("pres", {"x", "y", "lev", "time_counter"}, {10000, 10000, 90000, 90000, 50000, 50000})
         .write();
-    const std::string out = stop_log([&] { column("LMD", dir.file("l.nc"), 3, 95.0f); });
-    EXPECT_NE(out.find("\", variable \"pres\": level 3 gives 50000 Pa, level 2 above it 90000 Pa; the level "
-                       "pressures must increase downward\n"),
+    const std::string err = stop_error([&] { column("LMD", dir.file("l.nc"), 3, 95.0f); });
+    EXPECT_NE(err.find("\", variable \"pres\": values 2 and 3 (90000 and 50000) are not strictly increasing "
+                       "(the level pressures in Pa, top first)\n"),
               std::string::npos)
-        << out;
+        << err;
 }
 
 // Pressure levels that cannot be in hPa stop at their read: "units" other than hPa's names (the whole

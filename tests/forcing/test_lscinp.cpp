@@ -280,6 +280,20 @@ struct DamagedCase {
     std::vector<std::string> expected;
 };
 
+// A forcing file of the year 2000 whose records, 6 hours apart, carry the time values `dates` and the
+// date words given.
+void write_dates(const std::string& path, const std::vector<float>& dates, const std::vector<float>& months,
+                 const std::vector<float>& days, const std::vector<float>& hours) {
+    NcFixture(path)
+        .record_axis("time", ramp(0.0f, 6.0f, static_cast<int>(dates.size())))
+        .var("date", {"time"}, dates)
+        .var("YEAR", {"time"}, std::vector<float>(dates.size(), 2000.0f))
+        .var("MONTH", {"time"}, months)
+        .var("DAY", {"time"}, days)
+        .var("HOUR", {"time"}, hours)
+        .write();
+}
+
 class DamagedDates : public FileChoice, public ::testing::WithParamInterface<DamagedCase> {};
 
 TEST_P(DamagedDates, StopNamingTheFile) {
@@ -293,15 +307,7 @@ TEST_P(DamagedDates, StopNamingTheFile) {
     }
     if (!c.hours.empty())
         hours = c.hours;
-    const std::vector<float> years(c.dates.size(), 2000.0f);
-    NcFixture(dir.file("bad.nc"))
-        .record_axis("time", ramp(0.0f, 6.0f, static_cast<int>(c.dates.size())))
-        .var("date", {"time"}, c.dates)
-        .var("YEAR", {"time"}, years)
-        .var("MONTH", {"time"}, months)
-        .var("DAY", {"time"}, days)
-        .var("HOUR", {"time"}, hours)
-        .write();
+    write_dates(dir.file("bad.nc"), c.dates, months, days, hours);
     list({"bad.nc"});
     at(2000, 1, 1, 6);
     const StopSeen seen = run_expecting_stop(st.out, [&] { LSCinp(st); });
@@ -315,15 +321,7 @@ TEST_P(DamagedDates, StopNamingTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedDates,
-    ::testing::Values(DamagedCase{"hour word NaN",
-                                  {10100, 10106, 10112},
-                                  {0, NAN, 12},
-                                  {list_directed({"variable HOUR, record", 2, "is not a number."})}},
-                      DamagedCase{"hour word beyond any date",
-                                  {10100, 10106, 10112},
-                                  {0, 1e30f, 12},
-                                  {"variable HOUR, record", "beyond any date."}},
-                      DamagedCase{"time axis turns back",
+    ::testing::Values(DamagedCase{"time axis turns back",
                                   {10100, 10112, 10106, 10118},
                                   {},
                                   {list_directed({"time axis date does not increase at record", 3}),
@@ -332,10 +330,6 @@ INSTANTIATE_TEST_SUITE_P(
                                   {10100, 10106, 10106},
                                   {},
                                   {list_directed({"time axis date does not increase at record", 3})}},
-                      DamagedCase{"time value NaN",
-                                  {10100, NAN, 10112},
-                                  {},
-                                  {list_directed({"variable date, record", 2, "is not a number"})}},
                       DamagedCase{
                           "words differ from the time value",
                           {10100, 10106, 10112},
@@ -343,6 +337,35 @@ INSTANTIATE_TEST_SUITE_P(
                           {list_directed({"record", 2, "carries the date words", 2000.0f, 1.0f, 1.0f, 12.0f}),
                            list_directed({"at the date", 2000, 1, 1, 6})}}),
     [](const ::testing::TestParamInfo<DamagedCase>& i) { return "case" + std::to_string(i.index); });
+
+// A date word or time value that is no date stops at its value check, naming the file, the variable,
+// the record and the value.
+TEST_F(FileChoice, ValuesThatAreNoDatesStopNamingTheRecord) {
+    struct Case {
+        std::vector<float> dates, hours;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{10100, 10106, 10112}, {0, NAN, 12}, "variable \"HOUR\", record 2: NaN is not a finite value"},
+        {{10100, 10106, 10112},
+         {0, 1e30f, 12},
+         "variable \"HOUR\", record 2: 1e+30 is not below 1e+09: beyond any date"},
+        {{10100, 10106, 10112},
+         {0, -INFINITY, 12},
+         "variable \"HOUR\", record 2: -Infinity is not a finite value"},
+        {{10100, NAN, 10112}, {0, 6, 12}, "variable \"date\", record 2: NaN is not a finite value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        const std::vector<float> ones(c.dates.size(), 1.0f);
+        write_dates(dir.file("bad.nc"), c.dates, ones, ones, c.hours);
+        list({"bad.nc"});
+        at(2000, 1, 1, 6);
+        const StopSeen seen = run_expecting_stop(st.out, [&] { LSCinp(st); });
+        EXPECT_EQ(seen.status, STOP_FATAL);
+        EXPECT_EQ(seen.err, "Error: file \"bad.nc\", " + c.error + "\n") << seen.log;
+    }
+}
 
 // A listed file without its time variable: before the library's report, a line names the file and the
 // variable ("time_counter" for LMD).

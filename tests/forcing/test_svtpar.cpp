@@ -47,6 +47,17 @@ protected:
             }
         }
     }
+    // Soil water from record `record` of the regular ECMWF forcing `path` of ni x nj points, bilinear.
+    void soil_from_forcing(const std::string& path, int record, int ni, int nj) {
+        st.LSCfil = path;
+        st.LSCtim = record;
+        st.LSCcod = "ECM";
+        st.LSCreg = true;
+        st.LSCni = ni;
+        st.LSCnj = nj;
+        st.HORint = 1;
+        st.SWLlsc = true;
+    }
     std::unique_ptr<State> st_;
     State& st;
 };
@@ -273,14 +284,7 @@ TEST_P(SoilWaterAsRead, NonFiniteOrMissingNextToLandStops) {
         .var("SWVL2", {"lon", "lat", "time"}, c.in_deep ? bad : sw)
         .number("missing_value", {-32767.0})
         .write();
-    st.LSCfil = path;
-    st.LSCtim = 2;
-    st.LSCcod = "ECM";
-    st.LSCreg = true;
-    st.LSCni = ni;
-    st.LSCnj = nj;
-    st.HORint = 1;
-    st.SWLlsc = true;
+    soil_from_forcing(path, 2, ni, nj);
     for (int j = 1; j <= my; ++j) {
         for (int i = 1; i <= mx; ++i) {
             st.VKRlon(i, j) = (c.far ? -1.5f : -6.5f) + 0.001f * static_cast<float>(i);
@@ -318,6 +322,61 @@ INSTANTIATE_TEST_SUITE_P(
                                    (0.2499 * 0.5 + 0.7501 * 0.235) / 0.47},
                       BadSoilWater{"sound values", 0.235f, false, false, nullptr}),
     [](const ::testing::TestParamInfo<BadSoilWater>& i) { return "case" + std::to_string(i.index); });
+
+// The soil initialisation reads the forcing coordinates as the per-date interpolation does: a surface
+// height that is not a number stops the run with the range report naming the file and the variable.
+TEST_F(SoilInit, ForcingSurfaceHeightNotANumberStops) {
+    test::TmpDir dir;
+    const std::string path = dir.file("soil.nc");
+    constexpr int ni = 20, nj = 15;
+    std::vector<float> sh(ni * nj, 0.0f), sw(ni * nj, 0.235f);
+    sh[2 * ni + 1] = std::numeric_limits<float>::quiet_NaN(); // point (2, 3)
+    NcFixture(path)
+        .axis("lon", test::ramp(-10.0f, 1.0f, ni), "degrees_east")
+        .axis("lat", test::ramp(55.0f, -1.0f, nj), "degrees_north")
+        .record_axis("time", {0.0f})
+        .var("SH", {"lon", "lat", "time"}, sh)
+        .var("SWVL1", {"lon", "lat", "time"}, sw)
+        .var("SWVL2", {"lon", "lat", "time"}, sw)
+        .write();
+    soil_from_forcing(path, 1, ni, nj);
+    const test::StopSeen seen = test::run_expecting_stop(st.out, [&] { SVTpar(st); });
+    EXPECT_EQ(seen.status, 1);
+    EXPECT_NE(seen.log.find("such as (i,j)=           2           3\n"), std::string::npos) << seen.log;
+    EXPECT_NE(seen.log.find("Forcing file \"" + path +
+                            "\", variable \"SH\": values must lie within -1000 and "
+                            "10000\n"),
+              std::string::npos)
+        << seen.log;
+}
+
+// An infinity at the forcing point (2, 2), at 9 W, 54 N, that the interpolation weighs by 0 at every
+// nested point (all on the point (3, 2) next to it, at 8 W) is taken into no land point at the read, but
+// 0 times it is NaN there: the check of the interpolated soil water stops naming the nested point.
+TEST_F(SoilInit, InfinityWeighedByZeroStopsAtTheNestedPoint) {
+    test::TmpDir dir;
+    const std::string path = dir.file("soil.nc");
+    constexpr int ni = 20, nj = 15;
+    std::vector<float> sw(ni * nj, 0.235f);
+    sw[ni + 1] = std::numeric_limits<float>::infinity(); // point (2, 2)
+    NcFixture(path)
+        .axis("lon", test::ramp(-10.0f, 1.0f, ni), "degrees_east")
+        .axis("lat", test::ramp(55.0f, -1.0f, nj), "degrees_north")
+        .record_axis("time", {0.0f})
+        .var("SH", {"lon", "lat", "time"}, std::vector<float>(ni * nj, 0.0f))
+        .var("SWVL1", {"lon", "lat", "time"}, sw)
+        .var("SWVL2", {"lon", "lat", "time"}, std::vector<float>(ni * nj, 0.235f))
+        .write();
+    soil_from_forcing(path, 1, ni, nj);
+    for (int j = 1; j <= my; ++j)
+        for (int i = 1; i <= mx; ++i)
+            st.VKRlon(i, j) = -8.0f, st.VKRlat(i, j) = 54.0f;
+    const test::StopSeen seen = test::run_expecting_stop(st.out, [&] { SVTpar(st); });
+    EXPECT_EQ(seen.status, 1);
+    EXPECT_EQ(seen.err, "Error: file \"" + path +
+                            "\", variable \"SWVL1\", nested point (1, 1): NaN is not a "
+                            "finite value\n");
+}
 
 // A nested model's output stored wholly above 180 degrees (189.5 .. 213.5 E, that is 170.5 .. 146.5 W),
 // nested points at 170 .. 155.75 W, two records of the same fields. The per-date interpolation takes

@@ -43,13 +43,18 @@ struct LevelFault {
 
 TEST(ZEBvgdForcingLevels, ABadLevelStopsNamingFileAndVariable) {
     const LevelFault cases[] = {
-        {4, std::numeric_limits<float>::quiet_NaN(), "level 4 is NaN; the sigma levels must be finite"},
-        {30, std::numeric_limits<float>::infinity(), "level 30 is Infinity; the sigma levels must be finite"},
-        {1, -0.1f, "level 1 (-0.1) lies outside 0 to 1"},
-        {30, 1.5f, "level 30 (1.5) lies outside 0 to 1"},
-        {10, 0.3f, "level 10 (0.3) is not below level 9 (0.3); the sigma levels must increase downward"},
+        {4, std::numeric_limits<float>::quiet_NaN(),
+         "variable \"level\", level 4: NaN is not a finite value"},
+        {30, std::numeric_limits<float>::infinity(),
+         "variable \"level\", level 30: Infinity is not a finite value"},
+        {1, -0.1f, "variable \"level\", level 1: -0.1 lies outside 0 to 1"},
+        {30, 1.5f, "variable \"level\", level 30: 1.5 lies outside 0 to 1"},
+        {10, 0.3f,
+         "variable \"level\": values 9 and 10 (0.3 and 0.3) are not strictly increasing: the sigma levels "
+         "must increase downward"},
         {2, 0.02f,
-         "level 2 (0.02) is not below level 1 (0.0333333); the sigma levels must increase downward"},
+         "variable \"level\": values 1 and 2 (0.0333333 and 0.02) are not strictly increasing: the sigma "
+         "levels must increase downward"},
     };
     for (const LevelFault& c : cases) {
         test::ScratchDir dir;
@@ -66,8 +71,7 @@ TEST(ZEBvgdForcingLevels, ABadLevelStopsNamingFileAndVariable) {
         const test::StopSeen seen =
             test::run_expecting_stop(st->out, [&] { ZEBvgd(*st, true, 0, 30, id, 100.0f, x, sig, p); });
         EXPECT_EQ(seen.status, STOP_FATAL) << c.fault;
-        EXPECT_EQ(seen.log,
-                  std::string("Error: forcing file \"forcing.nc\", variable \"level\": ") + c.fault + "\n");
+        EXPECT_EQ(seen.err, std::string("Error: file \"forcing.nc\", ") + c.fault + "\n");
         EXPECT_EQ(p, (std::array<float, 31>{})) << c.fault; // no column built
         ZNclose(*st, id);
     }

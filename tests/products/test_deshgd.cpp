@@ -110,6 +110,20 @@ TEST(DEShgd, RefinesARegularForcingGridByAWholeFactor) {
         << log;
 }
 
+// The grid builders read the forcing coordinates as the per-date interpolation does: a surface height
+// that no forcing holds stops the run with the range report naming the file and the variable.
+TEST(DEShgd, SurfaceHeightOutOfRangeStops) {
+    RegularGrid grid;
+    grid.sh = [](int i, int j) { return i == 5 && j == 6 ? 12000.0f : 10.0f * i + j; };
+    const RainRun r = run_regular(regular_ctr(), grid);
+    ASSERT_TRUE(r.stopped) << r.log();
+    EXPECT_NE(r.log().find("such as (i,j)=           5           6\n"), std::string::npos) << r.log();
+    EXPECT_NE(r.log().find("Forcing file \"forcing.nc\", variable \"SH\": values must lie within -1000 and "
+                           "10000\n"),
+              std::string::npos)
+        << r.log();
+}
+
 TEST(DEShgd, CentreIndexOutsideTheGridTakesTheMiddle) {
     for (const auto& [imez, jmez] : {std::pair{0, 0}, std::pair{97, 166}}) {
         GridCtr g = regular_ctr();
@@ -314,6 +328,7 @@ TEST(DEShgd, FullForcingWindowMeasuresTheSpacingAtTheMiddlePoints) {
     full.dlon = 0.25f;
     full.lat1 = 20.0f;
     full.dlat = 0.25f;
+    full.sh = [](int i, int j) { return 5.0f * i + j; }; // within the heights a forcing holds
     GridCtr g;
     g.lon0 = 0.0f;
     g.lat0 = 40.0f;

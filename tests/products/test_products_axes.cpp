@@ -171,9 +171,9 @@ TEST(DesForcingAxes, DateReadStopsOnABadTwoDimensionalCoordinate) {
          [lat](int i, int j) {
              return i == 3 && j == 4 ? std::numeric_limits<float>::quiet_NaN() : lat(i, j);
          },
-         "variable \"lat\": point (3, 4) holds NaN, outside -90 to 90"},
+         "variable \"lat\", point (3, 4): NaN is not a finite value"},
         {[lon](int i, int j) { return i == 25 && j == 40 ? 400.0f : lon(i, j); }, lat,
-         "variable \"lon\": point (25, 40) holds 400, outside -360 to 360"},
+         "variable \"lon\", point (25, 40): 400 lies outside -360 to 360"},
     };
     for (const Case& c : cases) {
         InScratch here;
@@ -201,9 +201,7 @@ TEST(DesForcingAxes, DateReadStopsOnABadTwoDimensionalCoordinate) {
         st.LSCtim = 1;
         const test::StopSeen s = test::run_expecting_stop(st.out, [&] { PRCdes(st); });
         EXPECT_EQ(s.status, 1);
-        EXPECT_NE(s.log.find(std::string("Error: forcing file \"bad.nc\", ") + c.message + "\n"),
-                  std::string::npos)
-            << s.log;
+        EXPECT_EQ(s.err, std::string("Error: file \"bad.nc\", ") + c.message + "\n") << s.log;
         EXPECT_EQ(s.log.find(" - pstar"), std::string::npos) << s.log;
     }
 }

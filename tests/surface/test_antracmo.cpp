@@ -19,7 +19,8 @@ using test::run_to_stop;
 using test::topo_state;
 
 // sh = 10 a + b - 30 (a, b from 1: negative in the first columns), msk 0.6 on odd columns, 0.4 on even.
-void write_racmo(int nx, float nan_at_first = 0.0f) {
+// The RACMO file of nx x 91 points; `added` goes to the height at point (a, b).
+void write_racmo(int nx, float added = 0.0f, int a_at = 1, int b_at = 1) {
     std::filesystem::create_directories("input/AntTOPO");
     NcWriter nc("input/" + std::string(RACMO_FILE), 0);
     const int dx = nc.dim("x", static_cast<std::size_t>(nx)), dy = nc.dim("y", RACMO_NY);
@@ -39,7 +40,7 @@ void write_racmo(int nx, float nan_at_first = 0.0f) {
             msk.push_back(a % 2 == 1 ? 0.6f : 0.4f);
         }
     }
-    sh[0] += nan_at_first;
+    sh[static_cast<std::size_t>((b_at - 1) * nx + (a_at - 1))] += added;
     nc.put(vx, ax.data());
     nc.put(vy, ay.data());
     nc.put(vsh, sh.data());
@@ -88,15 +89,28 @@ TEST_F(Racmo, PointsTakeTheirCellOfTheFile) {
     EXPECT_EQ(st.out.captured().substr(0, 53), " Topography : RACMO-27 interpolated on 50km ZEB grid\n");
 }
 
-TEST_F(Racmo, FileOfAnotherGridOrWithoutNumbersStops) {
-    for (bool nan : {false, true}) {
-        SCOPED_TRACE(nan);
-        write_racmo(nan ? RACMO_NX : 100, nan ? std::numeric_limits<float>::quiet_NaN() : 0.0f);
+TEST_F(Racmo, FileOfAnotherGridStops) {
+    write_racmo(100);
+    const auto seen = run_to_stop(*st_, [&] { antracmo(*st_); });
+    EXPECT_EQ(seen.status, 1);
+    EXPECT_NE(seen.log.find("another grid than its 110 x 91 points"), std::string::npos) << seen.log;
+}
+
+// A height that is not finite stops naming the file, the variable, the point (x fastest) and the value.
+TEST_F(Racmo, HeightThatIsNotFiniteStopsNamingThePoint) {
+    struct Bad {
+        float value;
+        int a, b;
+        const char* where;
+    };
+    for (const Bad& c : {Bad{std::numeric_limits<float>::quiet_NaN(), 1, 1, "point (1, 1): NaN"},
+                         Bad{std::numeric_limits<float>::infinity(), 7, 3, "point (7, 3): Infinity"}}) {
+        SCOPED_TRACE(c.where);
+        write_racmo(RACMO_NX, c.value, c.a, c.b);
         const auto seen = run_to_stop(*st_, [&] { antracmo(*st_); });
         EXPECT_EQ(seen.status, 1);
-        EXPECT_NE(seen.log.find(nan ? "that is not a number" : "another grid than its 110 x 91 points"),
-                  std::string::npos)
-            << seen.log;
+        EXPECT_EQ(seen.err, "Error: file \"" + std::string(st_->INPdir.trimmed()) + std::string(RACMO_FILE) +
+                                "\", variable \"sh\", " + c.where + " is not a finite value\n");
     }
 }
 
