@@ -326,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The soil initialisation reads the forcing coordinates as the per-date interpolation does: a surface
 // height that is not a number stops the run with the range report naming the file and the variable.
 TEST_F(SoilInit, ForcingSurfaceHeightNotANumberStops) {
-    test::TmpDir dir;
+    test::ScratchDir dir;
     const std::string path = dir.file("soil.nc");
     constexpr int ni = 20, nj = 15;
     std::vector<float> sh(ni * nj, 0.0f), sw(ni * nj, 0.235f);
@@ -354,7 +354,7 @@ TEST_F(SoilInit, ForcingSurfaceHeightNotANumberStops) {
 // nested point (all on the point (3, 2) next to it, at 8 W) is taken into no land point at the read, but
 // 0 times it is NaN there: the check of the interpolated soil water stops naming the nested point.
 TEST_F(SoilInit, InfinityWeighedByZeroStopsAtTheNestedPoint) {
-    test::TmpDir dir;
+    test::ScratchDir dir;
     const std::string path = dir.file("soil.nc");
     constexpr int ni = 20, nj = 15;
     std::vector<float> sw(ni * nj, 0.235f);
