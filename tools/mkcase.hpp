@@ -3,6 +3,7 @@
 // case directory and throws std::runtime_error when it cannot.
 
 #include <array>
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,13 @@
 namespace velkar::mkcase {
 
 constexpr double PI = 3.14159265358979323846;
+
+// The distance inland (degrees of longitude, negative at sea) of lon, lat (degrees) from the coast of
+// the relief, lon_c(lat) = 4 sin((lat - 30) pi / 18) (tools/mkcase_topo.cpp): every European data set
+// puts land and sea on the same side of it.
+inline double inland(double lon, double lat) {
+    return lon - 4.0 * std::sin((lat - 30.0) * PI / 18.0);
+}
 
 struct CaseOptions {
     std::string dir; // case directory, created if missing

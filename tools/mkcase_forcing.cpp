@@ -66,7 +66,7 @@
 #include <string>
 #include <vector>
 
-#include "forcing/LSCvar.hpp"
+#include "mkcase_atmosphere.hpp"
 #include "nc_writer.hpp"
 
 namespace velkar::mkcase {
@@ -75,11 +75,9 @@ namespace {
 
 using std::numbers::pi;
 
-constexpr int STEP_HOURS = 6;
 // The run of the case starts 2000-01-01 00h (VKRing.ctr record 21).
 constexpr std::chrono::year_month_day RUN_START{std::chrono::year{2000}, std::chrono::January,
                                                 std::chrono::day{1}};
-constexpr float TROPOPAUSE_T = 216.65f; // K
 constexpr float MISSING_VALUE = 1.0e21f;
 
 struct Grid {

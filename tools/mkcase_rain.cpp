@@ -41,7 +41,7 @@
 #include <vector>
 
 #include "core/lon_difference.hpp"
-#include "forcing/LSCvar.hpp"
+#include "mkcase_atmosphere.hpp"
 #include "nc_writer.hpp"
 
 namespace velkar::mkcase {
@@ -53,10 +53,8 @@ constexpr int CENTRE_I = 16, CENTRE_J = 24;
 constexpr float SPACING_KM = 100.0f;
 constexpr float KM_PER_DEGREE = 111.2f;
 constexpr float CENTRE_LAT = 48.0f;
-constexpr int STEP_HOURS = 6;
 constexpr float P_SEA = 101.3f;         // kPa
 constexpr float P_TOP = 0.01f;          // kPa, top of the nested model
-constexpr float TROPOPAUSE_T = 216.65f; // K
 constexpr float T_FREEZE = 273.15f;     // K
 constexpr float RATE_M_PER_H = 1.0e-4f; // m/h of water away from the ridge
 constexpr float W_TOP_P = 30.0f;        // kPa: the flow up the ridge fades out here

@@ -35,10 +35,6 @@ namespace velkar::mkcase {
 
 namespace {
 
-double soil_inland(double lon, double lat) {
-    return lon - 4.0 * std::sin((lat - 30.0) * PI / 18.0);
-}
-
 constexpr int GSWP_NI = 360, GSWP_NJ = 150;
 constexpr int AFR_N = 320;
 constexpr int HWSD_NI = 43200, HWSD_NJ = 17760;
@@ -76,7 +72,7 @@ void write_gswp(const std::string& path) {
         for (int i = 0; i < GSWP_NI; ++i) {
             const double x = lon[static_cast<std::size_t>(i)], y = lat[static_cast<std::size_t>(j)];
             const std::size_t p = static_cast<std::size_t>(i) + GSWP_NI * static_cast<std::size_t>(j);
-            const bool land = soil_inland(x, y) >= 0.0;
+            const bool land = inland(x, y) >= 0.0;
             msk[p] = land ? 1.0f : 0.0f;
             alb[p] = land ? static_cast<float>(0.55 - 0.01 * (y - 28.0)) : 0.06f;
             cls[p] = land ? static_cast<float>(1 + static_cast<int>(std::floor(x + 180.0)) % 12) : 0.0f;
@@ -118,7 +114,7 @@ void write_africa_albedo(const std::string& path) {
 }
 
 std::int16_t hwsd_code(double lon, double lat) {
-    if (soil_inland(lon, lat) < 0.0)
+    if (inland(lon, lat) < 0.0)
         return 0;
     if (lat < 34.0)
         return 13;

@@ -37,11 +37,7 @@ constexpr double MINUTE = 1.0 / 60.0;
 constexpr int ETO_I0 = 9001, ETO_NI = 4801; // 30 W .. 50 E
 constexpr int ETO_J0 = 6301, ETO_NJ = 3901; // 15 N .. 80 N
 constexpr int ICE_NI = 1440, ICE_NJ = 720;
-constexpr std::size_t CHUNK_ROWS = 16;
-
-double inland(double lon, double lat) {
-    return lon - 4.0 * std::sin((lat - 30.0) * PI / 18.0);
-}
+constexpr std::size_t TOPO_CHUNK_ROWS = 16;
 
 double land_height(double lon, double lat, double s) {
     const double ridge =
@@ -63,7 +59,7 @@ double ice_percent(double lon, double lat) {
 }
 
 // A netCDF-4 file with two 8-byte axes and one field (x fastest) filled a row at a time.
-struct Grid {
+struct GridFile {
     const char* x;
     const char* y;
     const char* v;
@@ -72,7 +68,7 @@ struct Grid {
     std::function<double(double, double)> value; // of the axis values
 };
 
-void write_grid(const std::string& path, const Grid& g) {
+void write_grid(const std::string& path, const GridFile& g) {
     const std::size_t nx = g.xs.size(), ny = g.ys.size();
     NcWriter nc(path, NC_NETCDF4);
     nc.no_fill(); // every value is written
@@ -81,7 +77,7 @@ void write_grid(const std::string& path, const Grid& g) {
     const int vx = nc.var(g.x, NC_DOUBLE, {dx});
     const int vy = nc.var(g.y, NC_DOUBLE, {dy});
     const int vv = nc.var(g.v, g.type, {dy, dx});
-    nc.chunking(vv, {std::min(CHUNK_ROWS, ny), nx});
+    nc.chunking(vv, {std::min(TOPO_CHUNK_ROWS, ny), nx});
     nc.deflate(vv, false, 1);
     nc.end_definitions();
     nc.put(vx, g.xs.data());

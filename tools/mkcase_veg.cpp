@@ -49,10 +49,6 @@ constexpr std::size_t CHUNK_ROWS = 64, CHUNK_COLS = 256;
 
 constexpr int NX = 96, NY = 165; // the nested grid
 
-double inland(double lon, double lat) {
-    return lon - 4.0 * std::sin((lat - 30.0) * PI / 18.0);
-}
-
 bool on_island(double lon, double lat) {
     return std::pow((lon + 10.5) / 1.5, 2) + std::pow((lat - 62.5) / 0.8, 2) < 1.0;
 }

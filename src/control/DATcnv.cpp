@@ -5,13 +5,12 @@
 #include <string_view>
 
 #include "control/save_control.hpp"
+#include "core/constants.hpp"
 #include "fortio/stop.hpp"
 
 namespace velkar {
 
 namespace {
-
-constexpr int HOURS_PER_DAY = 24;
 
 bool gregorian_leap(int y) {
     return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "control/DATcnv.hpp"
+#include "core/constants.hpp"
 #include "fortio/finite_real.hpp"
 #include "fortio/fortio.hpp"
 #include "fortio/stop.hpp"
@@ -16,7 +17,6 @@ namespace velkar {
 
 namespace {
 
-constexpr int HOURS_PER_DAY = 24;
 // The run's clock counts hours in a default integer.
 constexpr std::int64_t HOUR_COUNT_MAX = std::numeric_limits<std::int32_t>::max();
 

@@ -41,4 +41,26 @@ inline float lon_west_of_180(float lon) {
     return lon > 180.0f ? lon - 360.0f : lon;
 }
 
+// A longitude at most one turn outside the -180 .. 180 form moved into it, both ends kept: above 180
+// one turn less (lon_west_of_180), below -180 one turn more. The inverse projections take their
+// longitudes so.
+inline float lon_within_180(float lon) {
+    return lon < -180.0f ? lon + 360.0f : lon_west_of_180(lon);
+}
+
+// The fold of the horizontal interpolation (spherc), of a float or lane by lane of a vector of floats
+// (GCC's vector extension, whose ?: is taken lane by lane): a longitude within one turn of [-180, 180)
+// moved into it, so that 180 itself becomes -180.
+//
+// The forms differ at 180 alone, the meridian that -180 names too, and each is right where it is used.
+// lon_west_of_180 and lon_within_180 change only values outside the -180 .. 180 form, so the values a
+// data set or a projection gives in that form stay as they are, axes and search boxes built from them
+// included. The fold gives every meridian a single image, which the interpolations look up in input
+// axes that run from -180 (a global axis ends at 180 on the same seam point, beyond which its frame
+// wraps round): a point of 180 there is found between the same neighbours as one of -180.
+template <typename F> inline F lon_folded(F lon) {
+    lon = lon >= 180.0f ? lon - 360.0f : lon;
+    return lon < -180.0f ? lon + 360.0f : lon;
+}
+
 } // namespace velkar

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/constants.hpp"
 #include "core/parallel.hpp"
 #include "forcing/LSCvar.hpp"
 #include "forcing/forcing_axes.hpp"
@@ -19,7 +20,6 @@ namespace {
 
 constexpr float COORD_TOP_P = 105.0f; // kPa: bottom entry of the pressure-level families
 constexpr float HPA_PER_KPA = 10.0f;
-constexpr float KPA_PER_PA = 0.001f;
 constexpr int GRA_LEVELS = 12;
 constexpr float GRA_LEVELS_HPA[GRA_LEVELS] = {100, 150, 200, 250, 300, 400, 500, 600, 700, 850, 925, 1000};
 

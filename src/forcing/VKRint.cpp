@@ -50,7 +50,6 @@ namespace {
 
 using namespace vkrint;
 
-constexpr float KPA_PER_PA = 0.001f;
 constexpr float SST_REPLACED_MIN = 250.0f; // K: SST values the ECMWF families replace by the skin value
 constexpr float SST_REPLACED_MAX = 350.0f;
 constexpr float LOW_LAND_M = 1.0f; // land at or below this keeps the forcing surface temperature

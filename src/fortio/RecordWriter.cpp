@@ -16,7 +16,7 @@ namespace velkar {
 
 namespace {
 
-constexpr std::size_t FILE_BUFFER_BYTES = 1 << 20;
+constexpr std::size_t RECORD_BUFFER_BYTES = 1 << 20;
 
 // Little-endian bytes of a 32-bit value, whatever the host order.
 void put_le32(std::vector<unsigned char>& out, std::uint32_t v) {
@@ -40,7 +40,7 @@ constexpr std::size_t MARKER_BYTES = 4;
 
 RecordWriter::RecordWriter(const std::string& path)
     : path_(path), pieces_("records", "its last whole record", "its last whole group of records") {
-    f_ = fortio_detail::create_file(path, "wb", FILE_BUFFER_BYTES);
+    f_ = fortio_detail::create_file(path, "wb", RECORD_BUFFER_BYTES);
 }
 
 RecordWriter::~RecordWriter() {

@@ -12,7 +12,7 @@ namespace {
 
 // gfortran's list-directed fields: INTEGER(4) in 11 columns; REAL(4) with 9 significant digits in
 // 16 columns, REAL(8) with 17 in 25 (fixed forms leave the exponent's room blank at the right).
-constexpr int INT_WIDTH = 11;
+constexpr int LIST_INT_WIDTH = 11;
 constexpr int REAL4_DIGITS = 9, REAL4_WIDTH = 16, REAL4_EXP = 2;
 constexpr int REAL8_DIGITS = 17, REAL8_WIDTH = 25, REAL8_EXP = 3;
 
@@ -33,7 +33,7 @@ void list_into(std::string& out, FValues values) {
         if (s != nullptr) {
             out.append(*s);
         } else if (const auto* i = std::get_if<std::int32_t>(&v)) {
-            edit_int(out, *i, INT_WIDTH, 1);
+            edit_int(out, *i, LIST_INT_WIDTH, 1);
         } else if (const auto* r = std::get_if<float>(&v)) {
             edit_list_real(out, *r, REAL4_DIGITS, REAL4_WIDTH, REAL4_EXP);
         } else if (const auto* r8 = std::get_if<double>(&v)) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "blocks/state.hpp"
+#include "core/lon_difference.hpp"
 #include "fortio/stop.hpp"
 
 namespace velkar {
@@ -234,11 +235,7 @@ void stereosouth(float x, float y, float orient, float& lon, float& lat, float h
     const float phi = chi + CONF_C2 * std::sin(2.0f * chi) + CONF_C4 * std::sin(4.0f * chi) +
                       CONF_C6 * std::sin(6.0f * chi) + CONF_C8 * std::sin(8.0f * chi);
     lat = phi / DEGRAD;
-    lon = stereo_longitude(x, y, central_meridian(orient), north) / DEGRAD;
-    if (lon > 180.0f)
-        lon -= 360.0f;
-    if (lon < -180.0f)
-        lon += 360.0f;
+    lon = lon_within_180(stereo_longitude(x, y, central_meridian(orient), north) / DEGRAD);
 }
 
 void lambertazimuthalequalarea_inv(float lon, float lat, float& x, float& y) {

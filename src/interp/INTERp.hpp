@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "blocks/state.hpp"
+#include "core/lon_difference.hpp"
 #include "fortio/fortio.hpp"
 #include "interp/INTbil.hpp"
 #include "interp/INTnrg2.hpp"
@@ -46,10 +47,10 @@ struct OnePointKept {
 };
 
 // spherc's fold of a float, or lane by lane of a vector of floats (GCC's vector extension, whose ?: is
-// taken lane by lane): one rule for the point-by-point and the vector domain checks.
+// taken lane by lane): one rule for the point-by-point and the vector domain checks. The longitude goes
+// through the one fold of core/lon_difference.hpp.
 template <typename F> inline void fold_on_sphere(F& lon, F& lat) {
-    lon = lon >= 180.0f ? lon - 360.0f : lon;
-    lon = lon < -180.0f ? lon + 360.0f : lon;
+    lon = lon_folded(lon);
     lat = lat > 90.1f ? lat - 180.0f : lat;
     lat = lat < -90.1f ? lat + 180.0f : lat;
 }

@@ -9,18 +9,15 @@
 #include "core/parallel.hpp"
 #include "fortio/stop.hpp"
 #include "interp/INTERp.hpp"
+#include "interp/interp_limits.hpp"
 
 namespace velkar {
 
 namespace {
 
-constexpr int LocDim = 21601;           // largest axis accepted
-constexpr int MIN_AXIS = 3;             // fewer points leave no interval at the grid's middle
-constexpr float EPS = 0.0001f;          // degrees: seam matching and pole bounds
-constexpr float M_PER_DEG = 111111.0f;  // metres per degree
-constexpr float NO_SPACING_M = 1000.0f; // output spacing of a grid one point wide
-constexpr float DATELINE_DEG = 170.0f;  // samples of points this close to the date line keep their longitude
-constexpr float BLEND_CENTRE = 0.6f;    // sample = 0.6 point + 0.4 diagonal neighbour
+constexpr float EPS = 0.0001f;         // degrees: seam matching and pole bounds
+constexpr float DATELINE_DEG = 170.0f; // samples of points this close to the date line keep their longitude
+constexpr float BLEND_CENTRE = 0.6f;   // sample = 0.6 point + 0.4 diagonal neighbour
 constexpr float BLEND_NEIGHBOUR = 0.4f;
 constexpr int NSAMPLE = 5;
 

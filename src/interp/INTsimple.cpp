@@ -3,21 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/constants.hpp"
 #include "core/lon_difference.hpp"
 #include "fortio/stop.hpp"
 #include "interp/INTERp.hpp"
 #include "interp/INTbil.hpp"
+#include "interp/interp_limits.hpp"
 
 namespace velkar {
 
 namespace {
 
-constexpr int LocDim = 21601;           // largest input axis
-constexpr float EPSI = 1.0e-4f;         // degrees
-constexpr float M_PER_DEG = 111111.0f;  // metres per degree
-constexpr float DEGRAD = 0.017453292f;  // radians per degree
-constexpr float MIN_RATIO = 2.0f;       // floor of the output to input spacing ratio
-constexpr float NO_SPACING_M = 1000.0f; // spacing taken for an output axis of fewer than 2 points
+constexpr float EPSI = 1.0e-4f;   // degrees
+constexpr float MIN_RATIO = 2.0f; // floor of the output to input spacing ratio
 
 void check_simple_sizes(State& st, int NI, int NJ) {
     if (NI > LocDim || NJ > LocDim) {

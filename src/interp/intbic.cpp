@@ -10,13 +10,13 @@
 
 #include "core/parallel.hpp"
 #include "fortio/stop.hpp"
+#include "interp/interp_limits.hpp"
 
 namespace velkar {
 
 namespace {
 
-constexpr float NATURAL_END = 1.0e30f; // end slope passed for a natural spline
-constexpr int MIN_AXIS = 3;
+constexpr float NATURAL_END = 1.0e30f;    // end slope passed for a natural spline
 constexpr std::size_t MIN_SCRATCH = 1200; // the longest forcing axis
 // Output points solved side by side in intbic: enough independent sweeps to keep the divider busy
 // while each waits for the one of its knot below; fewer for a handful of points (the one-point

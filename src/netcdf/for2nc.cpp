@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/constants.hpp"
 #include "fortio/stop.hpp"
 #include "netcdf/ZNread.hpp"
 #include "netcdf/ZNscreate.hpp"
@@ -20,8 +21,6 @@ constexpr int NDIM_2D = 5;      // dimensions besides time
 constexpr int LONG_NAME_W = 50; // long-name column of the list file
 constexpr std::string_view TIME_UNITS = "HOURS since 1901-01-15 00:00:00";
 constexpr int HOURS_AT_1901_01_15 = 16653120; // 24 * (365 * 1901 + 15)
-constexpr int HOURS_PER_DAY = 24;
-constexpr float SECONDS_PER_HOUR = 3600.0f;
 
 constexpr std::array<int, 13> NJYRGE = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 constexpr std::array<int, 13> NJYBGE = {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};

@@ -27,8 +27,7 @@ namespace velkar {
 
 namespace {
 
-constexpr float P_REF = 100.0f; // kPa, reference of the potential temperature
-constexpr float KPA_PER_PA = 0.001f;
+constexpr float P_REF = 100.0f;  // kPa, reference of the potential temperature
 constexpr float LOW_LAND = 1.0f; // m: lower points take the forcing's surface temperature
 constexpr float BARO_EXP = G_EARTH / (LAPSE * R_AIR); // exponent of the barometric height correction
 constexpr float R_OVER_G = 29.255859f;                // m/K

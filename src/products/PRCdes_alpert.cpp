@@ -19,8 +19,7 @@ namespace {
 constexpr float PI_SLOPE = 3.1415925f;    // this scheme's pi in the slope cosines
 constexpr float M_PER_DEG_SLOPE = 4.0e7f; // m per 360 degrees, for the slopes
 constexpr float DEG_PER_TURN = 360.0f;
-constexpr float M_PER_DEG = 111111.0f; // m per degree, for the upstream steps and distances
-constexpr float EPS_WATER = 0.622f;    // ratio of the gas constants of dry air and water vapour
+constexpr float EPS_WATER = 0.622f; // ratio of the gas constants of dry air and water vapour
 constexpr float HALF = 0.5f;
 constexpr int RATE_LEVEL = mz - 1; // level whose moisture feeds the rate
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/lon_difference.hpp"
 #include "fortio/field_checks.hpp"
 #include "fortio/stop.hpp"
 #include "interp/INTERp.hpp"
@@ -67,7 +68,7 @@ void finish_relief(State& st, bool clear_ice) {
     floor_height(st);
 }
 
-// ETOPOg: longitudes 0..360 become -180..180 by moving the second half, minus 360, in front.
+// ETOPOg: longitudes 0..360 become -180..180 by moving the second half, folded (lon_folded), in front.
 int rearranged_column(int c, int ni) {
     const int half = ni / 2;
     return c > half ? c - half : c + (ni - half);
@@ -223,7 +224,7 @@ void ETOPOg(State& st) {
     w.lon_axis.reshape({ni});
     w.lat_axis.reshape({nj});
     for (int c = 1; c <= ni; ++c)
-        w.lon_axis(rearranged_column(c, ni)) = c > ni / 2 ? lon(c) - 360.0f : lon(c);
+        w.lon_axis(rearranged_column(c, ni)) = lon_folded(lon(c));
     for (int k = 1; k <= nj; ++k)
         w.lat_axis(k) = lat(nj + 1 - k);
 

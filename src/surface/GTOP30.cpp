@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/lon_difference.hpp"
 #include "fortio/field_checks.hpp"
 #include "fortio/fortio.hpp"
 #include "fortio/stop.hpp"
@@ -54,13 +55,11 @@ LonLatBox domain_box(const State& st) {
     return b;
 }
 
-// Longitude spacing of P and its diagonal neighbour Q across the date line.
+// Longitude spacing (degrees, at least 0) of P and its diagonal neighbour Q, the short way round. P is
+// moved next to Q first: across the date line the difference of the moved P is exact, where the plain
+// difference of 179.9 and -179.9 would round before its reduction.
 float lon_spacing(float lonP, float lonQ) {
-    if (lonP > 170.0f && lonQ < -170.0f)
-        return lonP - 360.0f - lonQ;
-    if (lonQ > 170.0f && lonP < -170.0f)
-        return lonQ - 360.0f - lonP;
-    return lonP - lonQ;
+    return std::abs(lon_near(lonP, lonQ) - lonQ);
 }
 
 struct HalfWidths {
@@ -74,7 +73,7 @@ HalfWidths half_widths(const State& st, int i, int j, float reso) {
     const int ip = std::max(2, i), jp = std::max(2, j);
     const LonLat P = folded(true, st.VKRlon(ip, jp), st.VKRlat(ip, jp));
     const LonLat Q = folded(true, st.VKRlon(ip - 1, jp - 1), st.VKRlat(ip - 1, jp - 1));
-    const float dlon = std::abs(lon_spacing(P.lon, Q.lon));
+    const float dlon = lon_spacing(P.lon, Q.lon);
     const float lon_pixels = dlon / reso;
     const float lat_pixels = std::abs(P.lat - Q.lat) / reso;
     return {static_cast<int>(std::lround(lon_pixels * 0.5f)) - 1,

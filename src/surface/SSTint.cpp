@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "control/DATcnv.hpp"
+#include "core/constants.hpp"
 #include "core/missing.hpp"
 #include "fortio/field_checks.hpp"
 #include "interp/INTERp.hpp"
@@ -27,7 +28,6 @@ constexpr double SST_WEEK_MIDDLE = 3.5; // days from a record's time stamp to th
 constexpr float SST_YEAR_0_DAYS = 366.0f;
 constexpr float SST_DAYS_TO_14 = 13.0f;
 constexpr int SST_ORIGIN_YEAR = 1, SST_ORIGIN_MONTH = 1, SST_ORIGIN_DAY = 14; // of the file's own days
-constexpr double HOURS_PER_DAY = 24.0;
 constexpr double SECONDS_PER_DAY = 86400.0;
 constexpr float CENTI_TO_UNIT = 0.01f; // the file holds hundredths of degrees Celsius
 constexpr float KELVIN_0C = 273.15f;
@@ -329,7 +329,7 @@ std::optional<SstTimeUnits> sst_time_units(std::string_view units) {
         return std::nullopt;
     const int hours = sst_gregorian_hours(*y, *m, *d, 0) -
                       sst_gregorian_hours(SST_ORIGIN_YEAR, SST_ORIGIN_MONTH, SST_ORIGIN_DAY, 0);
-    r.origin_days = hours / HOURS_PER_DAY + *seconds / SECONDS_PER_DAY;
+    r.origin_days = hours / static_cast<double>(HOURS_PER_DAY) + *seconds / SECONDS_PER_DAY;
     return r;
 }
 

@@ -94,5 +94,45 @@ TEST(LonDifference, WestOf180TakesOneTurnFromValuesAbove180Only) {
     EXPECT_EQ(lon_west_of_180(10.0f), 10.0f);
 }
 
+// The three forms into -180 .. 180 agree everywhere but at the ends: lon_within_180 keeps both 180 and
+// -180, the interpolation's fold sends 180 to -180 and keeps -180.
+TEST(LonDifference, FormsInto180DifferAtTheEndsAlone) {
+    struct FormCase {
+        float lon, within, folded;
+    };
+    const FormCase cases[] = {
+        {180.0f, 180.0f, -180.0f},  {-180.0f, -180.0f, -180.0f}, {179.5f, 179.5f, 179.5f},
+        {180.5f, -179.5f, -179.5f}, {359.75f, -0.25f, -0.25f},   {-180.5f, 179.5f, 179.5f},
+        {-359.75f, 0.25f, 0.25f},   {0.0f, 0.0f, 0.0f},          {-45.0f, -45.0f, -45.0f},
+    };
+    for (const FormCase& c : cases) {
+        EXPECT_EQ(lon_within_180(c.lon), c.within) << c.lon;
+        EXPECT_EQ(lon_folded(c.lon), c.folded) << c.lon;
+        if (c.lon >= -180.0f) {
+            EXPECT_EQ(lon_west_of_180(c.lon), c.within) << c.lon;
+        }
+    }
+    EXPECT_TRUE(std::isnan(lon_within_180(std::nanf(""))));
+    EXPECT_TRUE(std::isnan(lon_folded(std::nanf(""))));
+}
+
+// A spacing across the date line taken as lon_near(p, q) - q is the exact one, p - 360 - q, bit for
+// bit, where lon_difference(p, q) may round p - q first; points 1/120 degree apart near both sides.
+TEST(LonDifference, NearThenDifferenceIsExactAcrossTheDateLine) {
+    int rounded = 0;
+    for (int a = 0; a < 1200; ++a) {
+        const float p = 170.0f + static_cast<float>(a) / 120.0f + 1.0e-3f;
+        for (int b = 0; b < 1200; b += 7) {
+            const float q = -180.0f + static_cast<float>(b) / 120.0f + 3.0e-4f;
+            const float exact = p - 360.0f - q;
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(lon_near(p, q) - q), std::bit_cast<std::uint32_t>(exact));
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(std::abs(lon_near(q, p) - p)),
+                      std::bit_cast<std::uint32_t>(std::abs(exact)));
+            rounded += lon_difference(p, q) != exact ? 1 : 0;
+        }
+    }
+    EXPECT_GT(rounded, 0) << "the plain difference rounds for some of these pairs";
+}
+
 } // namespace
 } // namespace velkar

@@ -13,7 +13,7 @@
 #include "e2e_case.hpp"
 #include "support/cf_time.hpp"
 #include "support/nc_fixture.hpp"
-#include "tools/mkcase_rain.cpp"
+#include "tools/mkcase_rain.hpp"
 
 namespace velkar {
 namespace {

@@ -5,7 +5,9 @@
 #include <netcdf.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -15,9 +17,11 @@
 #include "control/DATcnv.hpp"
 #include "core/lon_difference.hpp"
 #include "forcing/LSCinp.hpp"
+#include "forcing/LSCvar.hpp"
 #include "forcing/VKRint.hpp"
 #include "forcing_test.hpp"
 #include "grids/ZEBhgd.hpp"
+#include "tools/mkcase_atmosphere.hpp"
 #include "tools/mkcase_forcing.hpp"
 
 namespace velkar::test {
@@ -342,6 +346,24 @@ TEST_F(CaseForcing, CurvilinearCaseMovedTo180GivesTheFieldsOfTheUnmovedCase) {
     EXPECT_LT(dsp, 0.01f) << "kPa";
     EXPECT_LT(dtt, 0.05f) << "K";
     EXPECT_LT(dwind, 0.05f) << "m/s";
+}
+
+// The generator keeps its own saturation humidity; its humidities are the program's only if the two
+// agree to the bit, over water and ice, on both sides of the triple point, and from the model top to
+// the deepest surface pressure.
+TEST(GeneratorSaturation, AgreesBitForBitWithTheNesting) {
+    std::vector<float> temperatures;
+    for (int t = 150; t <= 340; ++t)
+        temperatures.push_back(static_cast<float>(t) + 0.37f);
+    for (float t : {273.16f, std::nextafter(273.16f, 0.0f), std::nextafter(273.16f, 400.0f), 216.65f})
+        temperatures.push_back(t);
+    for (float T : temperatures) {
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(mkcase::esat(T)), std::bit_cast<std::uint32_t>(esat(T))) << T;
+        for (float p : {0.01f, 1.0f, 25.0f, 50.5f, 85.0f, 101.3f, 108.0f})
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(mkcase::qsat(T, p)),
+                      std::bit_cast<std::uint32_t>(qsat(T, p)))
+                << T << " K, " << p << " kPa";
+    }
 }
 
 } // namespace
