@@ -132,6 +132,16 @@ void write_end_marker(State& st) {
     }
 }
 
+// The nested model's files: the whole set in a nesting run, the domain file alone beside the rain
+// disaggregation's precipitation file.
+void nesting_files(State& st) {
+    ZEBout(st, NestedFiles::nesting);
+}
+
+void rain_domain_file(State& st) {
+    ZEBout(st, NestedFiles::domain_only);
+}
+
 void print_end_banner(State& st) {
     st.out.list({});
     st.out.list({});
@@ -193,8 +203,19 @@ bool nesting_forcing(const State& st) {
     return nesting(st) && !sounding_only(st);
 }
 
+// The nested model's files are written for its codes in run modes 1 and 2 (not for the regular grid
+// "GRA"); run mode 3 writes the wind gusts alone.
+bool nested_code(const State& st) {
+    return st.VKRmod == "ZEB" || st.VKRmod == "Z2D" || st.VKRmod == "CPL";
+}
+bool nesting_files_written(const State& st) {
+    return nesting(st) && nested_code(st);
+}
+bool rain_domain_file_written(const State& st) {
+    return rain_disaggregation(st) && nested_code(st);
+}
 bool nested_model_writer(const State& st) {
-    return (st.VKRmod == "ZEB" || st.VKRmod == "Z2D" || st.VKRmod == "CPL") && st.RUNmod <= 2;
+    return nesting_files_written(st) || rain_domain_file_written(st);
 }
 
 // ---- Descriptions of steps that come more than once ----
@@ -270,7 +291,9 @@ constexpr RunStep RUN_STEPS[] = {
     {date, "MERlai", "MERRA2 leaf area", [](const State& st) { return st.LAIme2; }, MERlai},
     {date, "nested_shared_fields", "VKRpkt and the humidity floor, which the date's writers share",
      nested_model_writer, nested_shared_fields},
-    {date, "ZEBout", "the nested model's files", nested_model_writer, ZEBout},
+    {date, "ZEBout", "the nested model's files", nesting_files_written, nesting_files},
+    {date, "ZEBout domain file", "the nested model's domain file alone, beside the precipitation file",
+     rain_domain_file_written, rain_domain_file},
     {date, "VKRout", "the nested-grid check file", [](const State& st) { return nesting(st) && st.CHKout; },
      VKRout},
     {date, "PRCout", "the precipitation file", rain_disaggregation, PRCout},

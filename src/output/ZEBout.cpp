@@ -190,6 +190,11 @@ void output_points(State& st, const ZebDate& z) {
         o.jgrdIO.fill(1);
 }
 
+void write_domain_file(State& st, const ZebDate& z) {
+    ZEBdom(st, z);
+    log_line(st, "Surface charact. file ZEBdom.dat created");
+}
+
 using GroupWriter = void (*)(NestedFile&, const State&, const ZebDate&);
 
 // A series file receives this date's record group; it is created at its first group and closed after
@@ -208,17 +213,16 @@ void series(State& st, const ZebDate& z, NestedFile& f, const std::string& name,
         f.close();
 }
 
-void write_files(State& st, const ZebDate& z) {
-    const bool mode1 = st.RUNmod == 1;
-    const bool atmosphere = st.VKRmod == "ZEB" && !st.SNDing && st.BNDfil && mode1;
-    const bool svat = st.SVTini && st.BNDfil && mode1;
-    if (z.first && mode1)
+// The whole set of a nesting run: the include files, the domain file, the sounding or the initial
+// state at the first date, and the date's groups of the boundary series.
+void write_nesting_files(State& st, const ZebDate& z) {
+    const bool atmosphere = st.VKRmod == "ZEB" && !st.SNDing && st.BNDfil;
+    const bool svat = st.SVTini && st.BNDfil;
+    if (z.first) {
         ZEBinc(st, z);
-    if (z.first && (st.RUNmod == 1 || st.RUNmod == 2)) {
-        ZEBdom(st, z);
-        log_line(st, "Surface charact. file ZEBdom.dat created");
+        write_domain_file(st, z);
     }
-    if (z.first && st.SNDing && mode1) {
+    if (z.first && st.SNDing) {
         write_ZEBsnd(st, z);
         log_line(st, "Sounding file         ZEBsnd.dat created");
     }
@@ -240,7 +244,7 @@ void write_files(State& st, const ZebDate& z) {
         series(st, z, o.ubc, "ZEBubc.DAT", "Boundary forcing file ", write_ubc_group);
         series(st, z, o.sic, "ZEBsic.DAT", "Boundary forcing file ", write_sic_group);
     }
-    if (st.VKRmod == "Z2D" && !st.SNDing && st.BNDfil && mode1)
+    if (st.VKRmod == "Z2D" && !st.SNDing && st.BNDfil)
         ZEBsst_series(st, z);
 }
 
@@ -288,12 +292,16 @@ void zebout_prepare(State& st, ZebDate& z) {
     output_points(st, z);
 }
 
-void ZEBout(State& st) {
+void ZEBout(State& st, NestedFiles files) {
     ZebDate z;
+    z.files = files;
     zebout_prepare(st, z);
     log_line(st, "Write  files :");
     log_line(st, "~~~~~~~~~~~~~~");
-    write_files(st, z);
+    if (files == NestedFiles::nesting)
+        write_nesting_files(st, z);
+    else if (z.first)
+        write_domain_file(st, z);
     st.out.list({});
 }
 

@@ -2,7 +2,8 @@
 // Writer of the nested model's files: at every forcing date it derives the nested model's arrays from
 // the nested-grid state (after nested_shared_fields, a step of its own), then writes the domain file and the
 // initial state at the first date and one record group per date to the boundary-series files, which stay open
-// from the first date to the last.
+// from the first date to the last. Which of the files a run writes is the caller's choice (NestedFiles): the
+// run's step table makes it by run mode.
 
 #include <array>
 #include <cstdint>
@@ -15,6 +16,11 @@ namespace velkar {
 
 struct State;
 
+// The files of one call of ZEBout: the whole set of a nesting run (include files, domain file, sounding,
+// initial state and boundary series), or the domain file alone, at the first date, which the rain
+// disaggregation hands on with its precipitation file.
+enum class NestedFiles { nesting, domain_only };
+
 // Filter coefficients handed to the nested model (domain file lines 16 and 17).
 struct FilterCoefficients {
     float epsT = 0.0f, epsU = 0.0f, epsP = 0.0f; // selectivities for temperature, wind, pressure
@@ -25,6 +31,8 @@ struct FilterCoefficients {
 
 // The values of one call of ZEBout that its files carry.
 struct ZebDate {
+    // The set written: the "Z2D" surface and soil profiles are made for the whole set only.
+    NestedFiles files = NestedFiles::nesting;
     bool first = false;              // the run's first date
     bool last = false;               // the run's last date: jdh_LB 0, the series files are closed
     std::int32_t jdh_LB = 0;         // hours to the next boundary date, 0 at the last date
@@ -48,7 +56,8 @@ std::string output_prefix(const State& st);
 void date_flags(const State& st, ZebDate& z);
 
 // The column profiles of the 2-D version "Z2D" (mean over the rows of each column), for the domain,
-// soil-vegetation and leaf files; a step of ZEBout.
+// soil-vegetation and leaf files; a step of ZEBout. The surface, soil and leaf profiles are made only for
+// the whole set with boundary files: otherwise the domain file carries them as zeros.
 void z2d_profiles(State& st, const ZebDate& z);
 
 // What the nested model's files share with the date's later writers, made in the shared state before
@@ -62,8 +71,9 @@ void nested_shared_fields(State& st);
 // variant, the "Z2D" profiles, the filter and the output points. ZEBoutp shares them.
 void zebout_prepare(State& st, ZebDate& z);
 
-// The nested model's files for the current date; called by the driver at every date for the nested
-// codes "ZEB", "Z2D" and "CPL" in run modes 1 and 2.
-void ZEBout(State& st);
+// The nested model's files of the current date, the set given; called by the driver at every date for the
+// nested codes "ZEB", "Z2D" and "CPL": the whole set in a nesting run (run mode 1), the domain file alone
+// in the rain disaggregation (run mode 2).
+void ZEBout(State& st, NestedFiles files);
 
 } // namespace velkar

@@ -214,12 +214,12 @@ void z2d_profiles(State& st, const ZebDate& z) {
     land_columns(st);
     height_profile(st);
     sst_profile(st);
-    const bool mode1 = st.BNDfil && st.RUNmod == 1;
-    if (z.first && mode1)
+    const bool whole_set = st.BNDfil && z.files == NestedFiles::nesting;
+    if (z.first && whole_set)
         surface_parameters(st);
-    if (z.first && mode1 && st.SVTini)
+    if (z.first && whole_set && st.SVTini)
         soil_profiles(st);
-    if (mode1 && st.SVTini)
+    if (whole_set && st.SVTini)
         green_leaf_profile(st);
 }
 

@@ -111,13 +111,14 @@ inline std::unique_ptr<State> nesting_state(int dates = 3) {
     return s;
 }
 
-// Advances the run clock by one date after ZEBout, as the driver does.
-// ZEBout as the run calls it: after the step that fills VKRpkt and floors the humidity.
-inline void zebout_date(State& st) {
+// ZEBout as the run calls it: after the step that fills VKRpkt and floors the humidity. The whole set
+// is a nesting run's, the domain file alone the rain disaggregation's.
+inline void zebout_date(State& st, NestedFiles files = NestedFiles::nesting) {
     nested_shared_fields(st);
-    ZEBout(st);
+    ZEBout(st, files);
 }
 
+// Advances the run clock by one date after ZEBout, as the driver does.
 inline void next_date(State& st) {
     st.DAT_H += st.DATstp;
 }

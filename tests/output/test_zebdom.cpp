@@ -96,8 +96,8 @@ std::vector<std::size_t> check_blocks(const std::vector<std::string>& lines, con
     return starts;
 }
 
-std::vector<std::string> first_date_domain(State& st) {
-    test::zebout_date(st);
+std::vector<std::string> first_date_domain(State& st, NestedFiles files = NestedFiles::nesting) {
+    test::zebout_date(st, files);
     return test::read_lines("ZEBdom.dat");
 }
 
@@ -177,9 +177,8 @@ TEST(ZEBdom, FilterOverrideReplacesTheThreeSelectivities) {
              {1.0e-4f, " 0.100000E-03 0.100000E-03 0.100000E-03 0.816543E+05"},
              {0.2f, " 0.200000E+00 0.200000E+00 0.200000E+00 0.816543E+05"}}) {
         auto st = test::nesting_state(1);
-        st->RUNmod = 2;
         st->FILsel = filsel;
-        EXPECT_EQ(first_date_domain(*st)[15].substr(0, 52), want) << filsel;
+        EXPECT_EQ(first_date_domain(*st, NestedFiles::domain_only)[15].substr(0, 52), want) << filsel;
     }
 }
 

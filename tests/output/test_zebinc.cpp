@@ -119,8 +119,7 @@ TEST_F(ZEBincRun, WrittenAtTheFirstDateOfNestingRuns) {
 
 TEST_F(ZEBincRun, NotWrittenInRainDisaggregation) {
     auto st = test::nesting_state(1);
-    st->RUNmod = 2;
-    test::zebout_date(*st);
+    test::zebout_date(*st, NestedFiles::domain_only);
     for (const char* f :
          {"ZEBdim.inc", "ZEBdim.inc_old", "ZEB_TV.inc_old", "ZEB_SV.inc", "ZEB_SV.inc_nv", "ZEB_LB.inc_old"})
         EXPECT_FALSE(fs::exists(f)) << f;

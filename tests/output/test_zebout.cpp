@@ -328,57 +328,65 @@ TEST_F(ZEBoutRun, LogAnnouncesEachFileAfterItsAction) {
                               }));
 }
 
-// Which files a run writes, by run mode, model code and switches; run mode 1 always writes the include
-// files at its first date.
-TEST_F(ZEBoutRun, FilesChosenByRunModeModelCodeAndSwitches) {
+// Which files a date writes, by the set asked for (a nesting run's whole set, or the rain disaggregation's
+// domain file alone), model code and switches; the whole set always has the include files at its first
+// date.
+TEST_F(ZEBoutRun, FilesChosenBySetModelCodeAndSwitches) {
     const std::vector<std::string> include_files = {"ZEB_LB.inc_old", "ZEB_SV.inc", "ZEB_SV.inc_nv",
                                                     "ZEB_TV.inc_old", "ZEBdim.inc", "ZEBdim.inc_old"};
+    constexpr NestedFiles WHOLE = NestedFiles::nesting, DOMAIN = NestedFiles::domain_only;
     struct Case {
         const char* name;
-        int runmod;
+        NestedFiles set;
         const char* code;
         bool sounding, bndfil, svtini;
         std::vector<std::string> files;
     };
     const std::vector<Case> cases = {
-        {"rain disaggregation", 2, "ZEB", false, true, true, {"ZEBdom.dat"}},
-        {"no boundary files", 1, "ZEB", false, false, true, {"ZEBdom.dat"}},
+        {"rain disaggregation", DOMAIN, "ZEB", false, true, true, {"ZEBdom.dat"}},
+        {"no boundary files", WHOLE, "ZEB", false, false, true, {"ZEBdom.dat"}},
         {"no SVAT state",
-         1,
+         WHOLE,
          "ZEB",
          false,
          true,
          false,
          {"ZEBdom.dat", "ZEBdyn.DAT", "ZEBlbc.DAT", "ZEBsic.DAT", "ZEBsol.DAT", "ZEBubc.DAT"}},
-        {"sounding", 1, "ZEB", true, true, true, {"ZEBdom.dat", "ZEBglf.DAT", "ZEBsnd.dat", "ZEBsvt.DAT"}},
-        {"sounding in run mode 2", 2, "ZEB", true, true, true, {"ZEBdom.dat"}},
+        {"sounding",
+         WHOLE,
+         "ZEB",
+         true,
+         true,
+         true,
+         {"ZEBdom.dat", "ZEBglf.DAT", "ZEBsnd.dat", "ZEBsvt.DAT"}},
+        {"sounding in rain disaggregation", DOMAIN, "ZEB", true, true, true, {"ZEBdom.dat"}},
+        {"2-D version in rain disaggregation", DOMAIN, "Z2D", false, true, true, {"ZEBdom.dat"}},
         {"2-D version",
-         1,
+         WHOLE,
          "Z2D",
          false,
          true,
          true,
          {"ZEBdom.dat", "ZEBglf.DAT", "ZEBsst.dat", "ZEBsvt.DAT"}},
-        {"2-D version without boundary files", 1, "Z2D", false, false, true, {"ZEBdom.dat"}},
-        {"2-D version with a sounding", 1, "Z2D", true, true, false, {"ZEBdom.dat", "ZEBsnd.dat"}},
+        {"2-D version without boundary files", WHOLE, "Z2D", false, false, true, {"ZEBdom.dat"}},
+        {"2-D version with a sounding", WHOLE, "Z2D", true, true, false, {"ZEBdom.dat", "ZEBsnd.dat"}},
     };
     for (const Case& c : cases) {
         InRunDir sub;
         test::write_lines("ZEBgrd.ctr", test::case_zebgrd_lines());
         auto st = test::nesting_state(1);
-        st->RUNmod = c.runmod;
         st->VKRmod = c.code;
         st->SNDing = c.sounding;
         st->BNDfil = c.bndfil;
         st->SVTini = c.svtini;
-        test::zebout_date(*st);
+        test::zebout_date(*st, c.set);
         std::vector<std::string> files;
         for (const auto& e : fs::directory_iterator("."))
             if (e.path().filename() != "ZEBgrd.ctr")
                 files.push_back(e.path().filename().string());
         std::sort(files.begin(), files.end());
         std::vector<std::string> expected = c.files;
-        if (c.runmod == 1)
+        if (c.set == WHOLE)
             expected.insert(expected.end(), include_files.begin(), include_files.end());
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(files, expected) << c.name;
@@ -411,13 +419,11 @@ TEST_F(ZEBoutRun, OutputPrefixOfTheDirectoryAndOfABlankOne) {
     }
     fs::create_directory("out");
     auto st = test::nesting_state(1);
-    st->RUNmod = 2;
     st->VKRdir = "out/";
-    test::zebout_date(*st);
+    test::zebout_date(*st, NestedFiles::domain_only);
     EXPECT_TRUE(fs::exists("out/ZEBdom.dat"));
     auto blank = test::nesting_state(1);
-    blank->RUNmod = 2;
-    test::zebout_date(*blank);
+    test::zebout_date(*blank, NestedFiles::domain_only);
     EXPECT_TRUE(fs::exists("ZEBdom.dat"));
     EXPECT_FALSE(fs::exists(" ZEBdom.dat"));
 }
@@ -426,8 +432,7 @@ TEST_F(ZEBoutRun, GridValuesAreReadAgainAndStored) {
     auto st = test::nesting_state(1);
     st->zebmap = 7;
     st->zeb_ge2 = 1.0f;
-    st->RUNmod = 2;
-    test::zebout_date(*st);
+    test::zebout_date(*st, NestedFiles::domain_only);
     EXPECT_EQ(st->zebmap, 2);
     EXPECT_EQ(st->zeb_ge2, 90.0f);
 }
@@ -438,8 +443,7 @@ TEST_F(ZEBoutRun, VerticalParametersReadAsZeroTakeTheirDefaults) {
         grd[line - 1] = "  0.";
     test::write_lines("ZEBgrd.ctr", grd);
     auto st = test::nesting_state(1);
-    st->RUNmod = 2;
-    test::zebout_date(*st);
+    test::zebout_date(*st, NestedFiles::domain_only);
     EXPECT_EQ(test::read_lines("ZEBdom.dat")[14].substr(0, 52),
               " 0.500000E+01 0.200000E+01 0.111000E+01 0.900000E+03");
 }

@@ -124,13 +124,26 @@ TEST(Z2DProfiles, SoilAndVegetationOfTheLandRows) {
     EXPECT_NEAR(o.d1__1D(10), 1083.0f, 1e-2f);
 }
 
-TEST(Z2DProfiles, SurfaceParametersNeedBoundaryFiles) {
-    auto st = z2d_state();
-    st->BNDfil = false;
-    z2d_profiles(*st, first_date());
-    EXPECT_EQ(st->saved.get<SaveOutput>().z0__1D(50, 1), 0.0f);
-    EXPECT_EQ(st->saved.get<SaveOutput>().svt_1D(50, 1), 0);
-    EXPECT_NEAR(st->saved.get<SaveOutput>().sh_1D(50), 583.0f, 1e-3f);
+// The surface and soil profiles are made for the whole set with boundary files only: without boundary
+// files, and for the domain file alone of the rain disaggregation, they stay zero; the heights are made
+// always.
+TEST(Z2DProfiles, SurfaceParametersNeedTheWholeSetWithBoundaryFiles) {
+    struct Case {
+        const char* name;
+        bool bndfil;
+        NestedFiles files;
+    };
+    for (const Case& c : {Case{"no boundary files", false, NestedFiles::nesting},
+                          Case{"domain file alone", true, NestedFiles::domain_only}}) {
+        auto st = z2d_state();
+        st->BNDfil = c.bndfil;
+        ZebDate z = first_date();
+        z.files = c.files;
+        z2d_profiles(*st, z);
+        EXPECT_EQ(st->saved.get<SaveOutput>().z0__1D(50, 1), 0.0f) << c.name;
+        EXPECT_EQ(st->saved.get<SaveOutput>().svt_1D(50, 1), 0) << c.name;
+        EXPECT_NEAR(st->saved.get<SaveOutput>().sh_1D(50), 583.0f, 1e-3f) << c.name;
+    }
 }
 
 TEST(Z2DProfiles, SoilVegetationFilesCarryTheProfiles) {

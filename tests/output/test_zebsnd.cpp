@@ -99,8 +99,7 @@ TEST_F(SoundingFile, FirstDateOfRunModeOneOnly) {
 
     auto rain = test::nesting_state(1);
     set_sounding(*rain);
-    rain->RUNmod = 2;
-    test::zebout_date(*rain);
+    test::zebout_date(*rain, NestedFiles::domain_only);
     EXPECT_FALSE(std::filesystem::exists("ZEBsnd.dat"));
 }
 
