@@ -53,6 +53,7 @@
 #include "netcdf/ZNparam.hpp"
 #include "netcdf/read_ahead.hpp"
 #include "side_by_side.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace {
 
@@ -69,11 +70,10 @@ fs::path bin_dir() {
     return fs::read_symlink("/proc/self/exe").parent_path();
 }
 
-// The generated case, removed when the benchmark program ends.
+// The generated case, in a scratch directory removed when the benchmark program ends.
 class BenchCase {
 public:
-    BenchCase() : dir_(fs::temp_directory_path() / ("velkar-bench-" + std::to_string(::getpid()))) {
-        fs::remove_all(dir_);
+    BenchCase() : scratch_("velkar-bench"), dir_(scratch_.path()) {
         std::string cmd = "'";
         cmd += (bin_dir() / "velkar-mkcase").string();
         cmd += "' '";
@@ -84,12 +84,6 @@ public:
         if (std::system(cmd.c_str()) != 0)
             throw std::runtime_error("velkar-mkcase failed: " + cmd);
     }
-    ~BenchCase() {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    BenchCase(const BenchCase&) = delete;
-    BenchCase& operator=(const BenchCase&) = delete;
     const fs::path& dir() const { return dir_; }
 
     // Run length of the control file (record 22): whole days and hours.
@@ -141,8 +135,7 @@ private:
             out << l << '\n';
     }
 
-public:
-private:
+    velkar::test::ScratchDir scratch_;
     fs::path dir_;
 };
 

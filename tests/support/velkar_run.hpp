@@ -1,5 +1,5 @@
 #pragma once
-// Helpers of the tests that run whole programs or build control files: a scratch directory, the
+// Helpers of the tests that run whole programs or build control files: the scratch directory, the
 // lines of a control file to edit record by record, and a run of a built program with its output.
 
 #include <sched.h>
@@ -10,21 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_dir.hpp"
+
 namespace velkar::test {
-
-// A fresh directory under the system's temporary directory, removed with everything in it.
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
 
 // The 88 lines of a valid nesting control file (run mode 1, ER5 forcing, ZEB grid, Europe, start
 // 2000-01-01 00h, one day, 6-hourly); index r - 1 holds record r.
