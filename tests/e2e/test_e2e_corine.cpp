@@ -23,7 +23,7 @@ using test::read_lines;
 using test::read_records;
 using test::read_text_file;
 
-constexpr std::size_t N2 = static_cast<std::size_t>(NX) * NY;
+constexpr std::size_t COR_N2 = static_cast<std::size_t>(NX) * NY;
 constexpr double MARGIN_KM = 60.0; // more than a cell with its extrapolated corners
 
 SharedRun corine_run() {
@@ -98,8 +98,8 @@ TEST(CorineRun, ClassesAtPointsFollowTheRaster) {
     ASSERT_EQ(r.run.status, 0) << r.run.out << r.run.err;
     const NestedGrid g = nested_grid(r.file("ZEBdom.dat"));
     const std::vector<double> z0_dom =
-        dom_block(read_lines(r.file("ZEBdom.dat")), " ROUGHNESS LENGTH (MOMENTUM)", 2 * N2);
-    ASSERT_EQ(z0_dom.size(), 2 * N2);
+        dom_block(read_lines(r.file("ZEBdom.dat")), " ROUGHNESS LENGTH (MOMENTUM)", 2 * COR_N2);
+    ASSERT_EQ(z0_dom.size(), 2 * COR_N2);
     const ClassSlots s(r.file("ZEBsvt.DAT"));
     ASSERT_GE(s.rec.size(), 11u);
 

@@ -24,7 +24,6 @@ namespace an = test::e2e::analytic;
 using namespace test::e2e;
 using test::read_records;
 
-constexpr int SOIL_CLASSES = 2;
 constexpr double WINDOW_DEG = 1.0; // the farthest forcing point an interpolation of a 1-degree grid takes
 
 SharedRun curvilinear_run() {
@@ -121,8 +120,7 @@ TEST(CurvilinearRun, SoilWetnessOnLandAgreesWithTheRegularGrid) {
             // A saturated range of at most 0.5 (clay loam) turns the wetness into soil water.
             const double tol = 0.5 * 2.0 * spread(w1, lon, lat) + 1e-4;
             for (int l : {1, 6})
-                EXPECT_NEAR(at(cs, i, j, 1 + SOIL_CLASSES * (l - 1)),
-                            at(gs, i, j, 1 + SOIL_CLASSES * (l - 1)), tol)
+                EXPECT_NEAR(at(cs, i, j, 1 + nvx * (l - 1)), at(gs, i, j, 1 + nvx * (l - 1)), tol)
                     << "layer " << l;
             ++compared;
         }

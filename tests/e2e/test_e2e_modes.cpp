@@ -20,7 +20,7 @@ using namespace test::e2e;
 using test::read_lines;
 using test::read_text_file;
 
-constexpr int DATES = 5; // one day, 6-hourly
+constexpr int MODE_DATES = 5; // one day, 6-hourly
 const std::vector<std::string> NESTED_FILES{
     "ZEBdom.dat",     "ZEBdyn.DAT", "ZEBsol.DAT",    "ZEBsvt.DAT",    "ZEBglf.DAT", "ZEBlbc.DAT",
     "ZEBubc.DAT",     "ZEBsic.DAT", "ZEBsst.dat",    "ZEBsnd.dat",    "ZEBdim.inc", "ZEBdim.inc_old",
@@ -48,7 +48,7 @@ TEST(RainDisaggregation, RunsEveryDateOnTheDisaggregationGrid) {
     std::vector<std::string> order{" Forcing fields  (LSC) :  ZEB\n",
                                    " Map projection: interpolation from LSC grid\n",
                                    " Horizontal ZEB grid created\n"};
-    for (int n = 1; n <= DATES; ++n) {
+    for (int n = 1; n <= MODE_DATES; ++n) {
         for (const std::string& m :
              {date_line(n), std::string(" LSCfile date: 2000  1"),
               std::string(" Horizontal and vertical interpolations\n"),
@@ -60,8 +60,8 @@ TEST(RainDisaggregation, RunsEveryDateOnTheDisaggregationGrid) {
     EXPECT_EQ(first_missing_in_order(r.run.out, order), "") << r.run.out;
     // No boundary filtering in this mode: every date is read once.
     EXPECT_EQ(count_of(r.run.out, " Horizontal and vertical interpolations\n"),
-              static_cast<std::size_t>(DATES));
-    EXPECT_EQ(count_of(r.run.out, " Write  files :\n"), static_cast<std::size_t>(DATES));
+              static_cast<std::size_t>(MODE_DATES));
+    EXPECT_EQ(count_of(r.run.out, " Write  files :\n"), static_cast<std::size_t>(MODE_DATES));
     EXPECT_EQ(count_of(r.run.out, "Topography filtering"), 0u);
 
     // The domain file alone, at the first date, describing the disaggregation grid.
@@ -84,7 +84,7 @@ TEST(WindGusts, InterpolatesEveryDateAndWritesNoNestedModelFile) {
     const SharedRun r = shared_run("mode3", "--mode 3 --forcing NCP --days 1");
     expect_normal_end(r, "VELKAR execution stopped normaly the 2/ 1/2000 at  6h.\n");
     std::vector<std::string> order{" Forcing fields  (LSC) :  NCEP\n"};
-    for (int n = 1; n <= DATES; ++n) {
+    for (int n = 1; n <= MODE_DATES; ++n) {
         order.push_back(date_line(n));
         order.push_back(" Horizontal and vertical interpolations\n");
         order.push_back(" 3-D fields :");
@@ -92,7 +92,7 @@ TEST(WindGusts, InterpolatesEveryDateAndWritesNoNestedModelFile) {
     EXPECT_EQ(first_missing_in_order(r.run.out, order), "") << r.run.out;
     // No topography correction (so no extra read of the first date) and no nested-model files.
     EXPECT_EQ(count_of(r.run.out, " Horizontal and vertical interpolations\n"),
-              static_cast<std::size_t>(DATES));
+              static_cast<std::size_t>(MODE_DATES));
     EXPECT_EQ(count_of(r.run.out, "Topography filtering"), 0u);
     EXPECT_EQ(count_of(r.run.out, " Write  files :"), 0u);
     EXPECT_EQ(nested_files(r), std::vector<std::string>{});

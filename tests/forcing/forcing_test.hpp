@@ -20,6 +20,13 @@
 
 namespace velkar::test {
 
+// The vertical interpolation coordinate of pressure p over a surface of ps (kPa): ln(p / 105), bent
+// towards the surface in the lowest 20 kPa.
+inline double coord(double p, double ps) {
+    const double b = p > ps - 20.0 ? (105.0 - ps) / 105.0 * std::pow((p - (ps - 20.0)) / 20.0, 2) : 0.0;
+    return std::log(p / 105.0 + b);
+}
+
 using FieldFn = std::function<float(int i, int j, int k, int t)>; // indices from 1
 
 inline FieldFn uniform(float v) {

@@ -13,11 +13,6 @@ namespace {
 
 constexpr float SENTINEL = -7.0f;
 
-double coord(double p, double ps) {
-    const double b = p > ps - 20.0 ? (105.0 - ps) / 105.0 * std::pow((p - (ps - 20.0)) / 20.0, 2) : 0.0;
-    return std::log(p / 105.0 + b);
-}
-
 // A pressure-level file: "level" in hPa, top first, as the level loop counts.
 void write_pressure_levels(const std::string& path, const std::vector<float>& hpa) {
     NcFixture(path).axis("level", hpa, "hPa").write();

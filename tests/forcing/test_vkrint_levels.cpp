@@ -27,12 +27,6 @@ namespace {
 constexpr double KAPPA_D = 0.28586;
 constexpr double RGAMMA_G = 287.0 * 0.0065 / 9.81; // exponent of the standard atmosphere's T(p)
 
-// The interpolation coordinate of pressure p over a surface of ps (kPa).
-double coord(double p, double ps) {
-    const double b = p > ps - 20.0 ? (105.0 - ps) / 105.0 * std::pow((p - (ps - 20.0)) / 20.0, 2) : 0.0;
-    return std::log(p / 105.0 + b);
-}
-
 // 40 pressure levels from 10 to 1000 hPa, evenly spaced in ln p, top first.
 std::vector<float> pressure_levels_hpa() {
     std::vector<float> p;

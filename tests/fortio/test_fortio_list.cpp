@@ -30,7 +30,7 @@ TEST_P(ListTable, MatchesGfortran) {
     EXPECT_EQ(list_directed(FValues(c.values)), c.expected);
 }
 
-const float INF = std::numeric_limits<float>::infinity();
+const float INFINITE = std::numeric_limits<float>::infinity();
 const double INF8 = std::numeric_limits<double>::infinity();
 
 // INTEGER(4) in 11 columns after the separator blank; LOGICAL in one.
@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Real4, ListTable, ::testing::Values(
     ListCase{{100.0f, 1234.5678f, 33333.333f, 4.0e6f},
              "   100.000000       1234.56775       33333.3320       4000000.00    \n"},
     ListCase{{3.40282347e38f, 1.17549435e-38f}, "   3.40282347E+38   1.17549435E-38\n"},
-    ListCase{{std::sqrt(-1.0f), INF, -INF}, "              NaN         Infinity        -Infinity\n"}));
+    ListCase{{std::sqrt(-1.0f), INFINITE, -INFINITE}, "              NaN         Infinity        -Infinity\n"}));
 // clang-format on
 
 // REAL(8): 17 significant digits in 25 columns, three exponent digits.

@@ -63,7 +63,7 @@ TEST(CPLhgd, StopsWithTheCouplingCheckOnThisBuildsGrid) {
                         "\n");
 }
 
-struct Column {
+struct LevelColumn {
     std::array<float, mz + 1> p{}, x{};
     std::array<float, mz> sig{};
 };
@@ -77,7 +77,7 @@ TEST(CPLvgd, GivesTheNestedLevelsOfTheSameParameters) {
     State cpl, zeb;
     cpl.out.capture();
     zeb.out.capture();
-    Column c, z;
+    LevelColumn c, z;
     CPLvgd(cpl, false, 0, mz, -1, 96.0f, c.x, c.sig, c.p);
     ZEBvgd(zeb, false, 0, mz, -1, 96.0f, z.x, z.sig, z.p);
     EXPECT_EQ(c.sig, z.sig);
@@ -95,7 +95,7 @@ TEST(CPLvgd, RereadsTheControlFileWhenAskedOnly) {
     write_lines("CPLgrd.ctr", cplgrd_lines("0.01"));
     State st;
     st.out.capture();
-    Column c;
+    LevelColumn c;
     st.VERnew[1] = true;
     CPLvgd(st, false, 0, mz, -1, 100.0f, c.x, c.sig, c.p);
     EXPECT_FALSE(st.VERnew[1]);
@@ -115,7 +115,7 @@ TEST(CPLvgd, BadFileOrLevelCountStops) {
     test::ScopedCwd cwd(dir.path());
     State st;
     st.out.capture();
-    Column c;
+    LevelColumn c;
     const test::StopSeen levels =
         run_expecting_stop(st.out, [&] { CPLvgd(st, false, 0, 12, -1, 100.0f, c.x, c.sig, c.p); });
     EXPECT_EQ(levels.log, " Wrong #levels in CPLvgd ?\n");

@@ -93,8 +93,11 @@ TEST(spline, EqualKnotsStop) {
 
 using BicCase = test::RegularGrid;
 
-struct Points : test::Points {
-    Points(int mx_, int my_, float lon0, float dlon, float lat0, float dlat) : test::Points(mx_, my_) {
+// test::Points on a turned, wobbled grid (irregular_coordinates), so that neither rows nor columns
+// follow the axes.
+struct IrregularPoints : test::Points {
+    IrregularPoints(int mx_, int my_, float lon0, float dlon, float lat0, float dlat)
+        : test::Points(mx_, my_) {
         test::irregular_coordinates(xo, yo, mx, my, lon0, dlon, lat0, dlat, 0.3f);
     }
 };
@@ -103,7 +106,7 @@ struct Points : test::Points {
 struct Bic {
     CapturedLog log;
     BicScratch scratch;
-    void run(BicCase& c, Points& p) {
+    void run(BicCase& c, IrregularPoints& p) {
         intbic(log, scratch, c.w1, c.w2, c.ni, c.nj, c.xi, c.yi, c.vi, p.mx, p.my, p.xo, p.yo, p.vo);
     }
 };
@@ -112,7 +115,7 @@ TEST(intbic, LinearFieldIsReproducedInside) {
     Bic bic;
     BicCase c(LSCmx, 40, -100.0f, 0.2f, 20.0f, 0.5f); // a full-length forcing axis
     c.field([](float x, float y) { return 2.0f * x - 3.0f * y + 7.0f; });
-    Points p(9, 7, -60.0f, 7.3f, 24.0f, 1.9f);
+    IrregularPoints p(9, 7, -60.0f, 7.3f, 24.0f, 1.9f);
     bic.run(c, p);
     for (int j = 1; j <= p.my; ++j) {
         for (int i = 1; i <= p.mx; ++i) {
@@ -131,7 +134,7 @@ TEST(intbic, ReversedAxesGiveTheSameResult) {
     south.field(f);
     BicCase both(50, 30, 24.5f, -0.5f, 54.5f, -0.5f);
     both.field(f);
-    Points a(11, 13, 1.1f, 2.0f, 41.0f, 1.0f), b = a, d = a;
+    IrregularPoints a(11, 13, 1.1f, 2.0f, 41.0f, 1.0f), b = a, d = a;
     bic.run(up, a);
     bic.run(south, b);
     bic.run(both, d);
@@ -152,7 +155,7 @@ TEST(intbic, EqualsTheStandAloneSplinePieces) {
     auto st = fresh_state();
     BicCase c(37, 23, -5.0f, 0.7f, 10.0f, 0.45f);
     c.field([](float x, float y) { return std::exp(0.05f * x) * std::sin(0.4f * y) + 0.01f * x * y; });
-    Points p(7, 5, -6.0f, 4.3f, 9.5f, 2.4f); // 35 points, some outside the grid
+    IrregularPoints p(7, 5, -6.0f, 4.3f, 9.5f, 2.4f); // 35 points, some outside the grid
     bic.run(c, p);
 
     Array2<float> y2({c.ni, c.nj});
@@ -198,7 +201,7 @@ TEST(splie2, EveryRowIsTheNaturalSplineOfThatRow) {
 
 TEST(intbic, DegenerateAxesStop) {
     Bic bic;
-    Points p(2, 2, 0.5f, 0.1f, 0.5f, 0.1f);
+    IrregularPoints p(2, 2, 0.5f, 0.1f, 0.5f, 0.1f);
     BicCase two(5, 2, 0.0f, 1.0f, 0.0f, 1.0f);
     EXPECT_EQ(
         run_expecting_stop(bic.log, [&] { bic.run(two, p); }),

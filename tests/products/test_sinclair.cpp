@@ -17,7 +17,7 @@ constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 
 // An analytic atmosphere on the whole grid: a standard atmosphere over terrain sh, uniform winds, the
 // forcing's vertical wind w (cm/s, "ZEB" forcing) and relative humidity rh(i, j) at every level.
-struct Atmosphere {
+struct SinclairAtmosphere {
     float dx = 10000.0f; // m
     float u = 0.0f, v = 0.0f, w = 0.0f;
     std::function<float(int)> u_shape = [](int) { return 1.0f; }; // factor of u at level k
@@ -26,7 +26,7 @@ struct Atmosphere {
     bool same_place = false; // every point at the same longitude and latitude
 };
 
-std::unique_ptr<State> make_state(const Atmosphere& a) {
+std::unique_ptr<State> sinclair_state(const SinclairAtmosphere& a) {
     auto st = std::make_unique<State>();
     st->out.capture();
     st->LSCcod = "ZEB";
@@ -87,16 +87,16 @@ Totals totals(const State& st) {
 
 TEST(Sinclair, FlatTerrainInStillAirGivesNothing) {
     for (float u : {0.0f, 10.0f}) {
-        Atmosphere a;
+        SinclairAtmosphere a;
         a.u = u;
-        auto st = make_state(a);
+        auto st = sinclair_state(a);
         st->saved.get<SaveProducts>().VKRLPR.fill(1.0f); // cleared by the scheme
         sinclair_scheme(*st);
         const Totals t = totals(*st);
         EXPECT_TRUE(t.finite);
         EXPECT_EQ(t.all, 0.0) << u;
     }
-    auto st = make_state(Atmosphere());
+    auto st = sinclair_state(SinclairAtmosphere());
     sinclair_scheme(*st);
     EXPECT_EQ(st->out.captured(), " Rain disaggregation: Sinclair (1994) model\n"
                                   " ~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~\n"
@@ -106,10 +106,10 @@ TEST(Sinclair, FlatTerrainInStillAirGivesNothing) {
 }
 
 TEST(Sinclair, RidgeAcrossAMoistWindRainsOnItsWindwardSide) {
-    Atmosphere a;
+    SinclairAtmosphere a;
     a.u = 8.0f; // westerly: the western slope faces the wind
     a.sh = [](int i, int) { return 1500.0f * std::exp(-std::pow((i - 48) / 12.0f, 2.0f)); };
-    auto st = make_state(a);
+    auto st = sinclair_state(a);
     sinclair_scheme(*st);
     const Totals t = totals(*st);
     ASSERT_TRUE(t.finite);
@@ -127,7 +127,7 @@ TEST(Sinclair, RidgeAcrossAMoistWindRainsOnItsWindwardSide) {
 
     // A dry wind over the same ridge condenses nothing.
     a.rh = [](int, int) { return 0.7f; };
-    auto dry = make_state(a);
+    auto dry = sinclair_state(a);
     sinclair_scheme(*dry);
     EXPECT_EQ(totals(*dry).all, 0.0);
 }
@@ -135,10 +135,10 @@ TEST(Sinclair, RidgeAcrossAMoistWindRainsOnItsWindwardSide) {
 // Large-scale ascent in calm air: the condensate falls where it forms, and calm columns have no
 // orographic term to divide by a zero wind.
 TEST(Sinclair, CalmColumnsStayFinite) {
-    Atmosphere a;
+    SinclairAtmosphere a;
     a.w = 5.0f; // cm/s
     a.sh = [](int i, int) { return 1000.0f * std::exp(-std::pow((i - 48) / 10.0f, 2.0f)); };
-    auto st = make_state(a);
+    auto st = sinclair_state(a);
     sinclair_scheme(*st);
     const Totals t = totals(*st);
     EXPECT_TRUE(t.finite);
@@ -150,7 +150,7 @@ TEST(Sinclair, CalmColumnsStayFinite) {
 // A vertical wind that is not finite would deposit an infinite amount, and infinity times a zero weight
 // is not a number: such condensate is given up.
 TEST(Sinclair, AnInfiniteAmountIsGivenUp) {
-    auto st = make_state(Atmosphere());
+    auto st = sinclair_state(SinclairAtmosphere());
     for (int k = 1; k <= mz; ++k)
         st->VKR_ww(40, 80, k) = std::numeric_limits<float>::infinity();
     sinclair_scheme(*st);
@@ -160,7 +160,7 @@ TEST(Sinclair, AnInfiniteAmountIsGivenUp) {
 // A fine grid asks for steps below one second; neighbours at the same place have no distance at all.
 TEST(Sinclair, FineGridAndCoincidentPointsStayFinite) {
     for (bool same_place : {false, true}) {
-        Atmosphere a;
+        SinclairAtmosphere a;
         a.dx = 1.0f;
         a.u = 10.0f;
         a.u_shape = [](int k) { return k == mz ? 1.0f : 0.0f; }; // wind at the ground only: it falls in place
@@ -168,7 +168,7 @@ TEST(Sinclair, FineGridAndCoincidentPointsStayFinite) {
         a.same_place = same_place;
         a.sh = [](int i, int) { return 0.01f * i; };
         a.rh = [](int i, int j) { return (i >= 40 && i <= 42 && j >= 80 && j <= 82) ? 0.95f : 0.5f; };
-        auto st = make_state(a);
+        auto st = sinclair_state(a);
         sinclair_scheme(*st);
         const Totals t = totals(*st);
         EXPECT_TRUE(t.finite) << same_place;
@@ -281,7 +281,7 @@ TEST(Sinclair, DepositSharesTheAmountAmongTheNearestPoints) {
 }
 
 TEST(Sinclair, CondensationLevelIsClamped) {
-    auto st = make_state(Atmosphere());
+    auto st = sinclair_state(SinclairAtmosphere());
     SinColumn c;
     for (int k = 1; k <= mz; ++k) {
         c.T[k - 1] = st->VKR_tt(40, 80, k);

@@ -15,14 +15,14 @@
 namespace velkar {
 namespace {
 
-constexpr int NX = 14401, NY = 8101;
-constexpr int PX_PER_DEG = 3600;
+constexpr int BETOPO_NX = 14401, BETOPO_NY = 8101;
+constexpr int BETOPO_PX_PER_DEG = 3600;
 // Written block of pixels (from 1), around a grid of 0.001 degree from 3 E, 50 N.
 constexpr int C0 = 1700, C1 = 2200, R0 = 2600, R1 = 3500;
 
 // Heights of the written block: a pattern of 100 .. 124 m, with a patch of 2500 m (above the range
 // averaged) and single pixels below 0.
-int height(int c, int r) {
+int block_height(int c, int r) {
     if (c >= 1850 && c <= 1860 && r >= 2990 && r <= 3000)
         return 2500;
     if ((c + r) % 11 == 0)
@@ -32,7 +32,7 @@ int height(int c, int r) {
 
 void write_map(const std::string& path) {
     NcWriter nc(path, NC_NETCDF4);
-    const int dr = nc.dim("rows", NY), dc = nc.dim("columns", NX);
+    const int dr = nc.dim("rows", BETOPO_NY), dc = nc.dim("columns", BETOPO_NX);
     const int v = nc.var("topo", NC_SHORT, {dr, dc});
     nc.chunking(v, {256, 256});
     const short fill = -9999;
@@ -42,7 +42,7 @@ void write_map(const std::string& path) {
     std::vector<int> vals(rows * cols);
     for (std::size_t r = 0; r < rows; ++r)
         for (std::size_t c = 0; c < cols; ++c)
-            vals[r * cols + c] = height(C0 + static_cast<int>(c), R0 + static_cast<int>(r));
+            vals[r * cols + c] = block_height(C0 + static_cast<int>(c), R0 + static_cast<int>(r));
     nc.put(v, {R0 - 1, C0 - 1}, {rows, cols}, vals.data());
     nc.close();
 }
@@ -67,13 +67,13 @@ TEST(Betopo, WindowMeansOfTheHeightsInRange) {
             if (i == 96 && j == 165)
                 continue;
             // 3.6 pixels between points: half-widths NINT(1.8) - 1 = 1, windows of 3 x 3.
-            const int ic = static_cast<int>(std::lround((st->VKRlon(i, j) - 2.5) * PX_PER_DEG)) + 1;
-            const int jc = static_cast<int>(std::lround((st->VKRlat(i, j) - 49.25) * PX_PER_DEG)) + 1;
+            const int ic = static_cast<int>(std::lround((st->VKRlon(i, j) - 2.5) * BETOPO_PX_PER_DEG)) + 1;
+            const int jc = static_cast<int>(std::lround((st->VKRlat(i, j) - 49.25) * BETOPO_PX_PER_DEG)) + 1;
             double sum = 0;
             int n = 0;
             for (int r = jc - 1; r <= jc + 1; ++r) {
                 for (int c = ic - 1; c <= ic + 1; ++c) {
-                    const int v = height(c, r);
+                    const int v = block_height(c, r);
                     if (v >= 0 && v <= 2000) {
                         sum += v;
                         ++n;

@@ -124,12 +124,12 @@ struct Block {
     bool holds(int c, int r) const { return c >= c0 && c < c0 + nc && r >= r0 && r < r0 + nr; }
 };
 
-using PixelValue = std::function<float(int c, int r)>;
+using GlobalPixelValue = std::function<float(int c, int r)>;
 
 // A global (x, y) field in netCDF-4 chunks, deflated: value(c, r) in the blocks, `fill` elsewhere. The
 // map is written as signed bytes (a code above 127 stored as code - 256), the mask as floats.
 void write_global(const std::string& path, const char* name, nc_type type, float fill,
-                  const std::vector<Block>& blocks, const PixelValue& value) {
+                  const std::vector<Block>& blocks, const GlobalPixelValue& value) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     NcWriter nc(path, NC_NETCDF4);
     const int dy = nc.dim("y", GNY);
@@ -172,7 +172,7 @@ void write_global(const std::string& path, const char* name, nc_type type, float
 // A map as the test knows it: what each pixel holds, the fill value outside the written blocks.
 struct GlobalField {
     std::vector<Block> blocks;
-    PixelValue value;
+    GlobalPixelValue value;
     float fill;
     float at(int c, int r) const {
         for (const Block& b : blocks)

@@ -15,10 +15,10 @@ namespace velkar {
 namespace {
 
 using test::GridFile;
+using test::MINUTE;
 
 constexpr int NX = 21601;
 constexpr int NY = 10801;
-constexpr double MINUTE = 1.0 / 60.0;
 
 // Inside a box from 10 W to 25 E and 20 N to 75 N the height counts the global columns and rows from
 // the box's corner (1 to 5401 m), so a box mean tells which cells it took; elsewhere an ocean of 4000 m.

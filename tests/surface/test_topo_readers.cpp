@@ -22,11 +22,11 @@ namespace {
 using test::axis_values;
 using test::GridFile;
 using test::log_lines;
+using test::MINUTE;
 using test::run_to_stop;
 using test::topo_state;
 using test::write_grid_file;
 
-constexpr double MINUTE = 1.0 / 60.0;
 constexpr float COAST_LON = 3.0f; // a shelf sea of 200 m to the west, land of 800 m to the east
 
 // A case directory with ./input/ETOPO1 and ./input/ICEmask, entered for the test's duration.

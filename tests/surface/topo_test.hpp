@@ -19,6 +19,8 @@
 
 namespace velkar::test {
 
+inline constexpr double MINUTE = 1.0 / 60.0; // degrees: the spacing of the 1-minute topography grids
+
 inline std::unique_ptr<State> topo_state() {
     auto st = std::make_unique<State>();
     st->out.capture();
