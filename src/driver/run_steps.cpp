@@ -291,7 +291,7 @@ constexpr RunStep RUN_STEPS[] = {
     {date, "MERlai", "MERRA2 leaf area", [](const State& st) { return st.LAIme2; }, MERlai},
     {date, "nested_shared_fields", "VKRpkt and the humidity floor, which the date's writers share",
      nested_model_writer, nested_shared_fields},
-    {date, "ZEBout", "the nested model's files", nesting_files_written, nesting_files},
+    {date, "ZEBout", "the nested model's files of a nesting run", nesting_files_written, nesting_files},
     {date, "ZEBout domain file", "the nested model's domain file alone, beside the precipitation file",
      rain_domain_file_written, rain_domain_file},
     {date, "VKRout", "the nested-grid check file", [](const State& st) { return nesting(st) && st.CHKout; },
