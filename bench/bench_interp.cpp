@@ -138,11 +138,11 @@ template <bool Plain> void BM_INTnrg2_build(benchmark::State& bs) {
     velkar::NrgIndex index;
     timed(bs, NESTED_POINTS, [&] {
         if (Plain) {
-            velkar::nrg_build_boxes_plain(log, boxes, LSCmx, LSCmy, c.st->LSC__x, c.st->LSC__y, mx, my,
-                                          c.st->VKRlon, c.st->VKRlat);
+            velkar::nrg_build_boxes_plain(log, boxes, {LSCmx, LSCmy, &c.st->LSC__x, &c.st->LSC__y},
+                                          velkar::target_points(mx, my, c.st->VKRlon, c.st->VKRlat));
         } else {
-            velkar::nrg_build_boxes(log, index, boxes, LSCmx, LSCmy, c.st->LSC__x, c.st->LSC__y, mx, my,
-                                    c.st->VKRlon, c.st->VKRlat);
+            velkar::nrg_build_boxes(log, index, boxes, {LSCmx, LSCmy, &c.st->LSC__x, &c.st->LSC__y},
+                                    velkar::target_points(mx, my, c.st->VKRlon, c.st->VKRlat));
         }
     });
 }

@@ -178,8 +178,7 @@ void inthor(State& st, int order, const Array2<float>& x2d, const Array2<float>&
             Array2<std::int32_t>& posx, Array2<std::int32_t>& posy) {
     const auto [ni, nj] = forcing_window(st, "inthor");
     if (!REG) {
-        INTnrg2(st.out, st.saved.get<NrgKept>(), st.saved.get<NrgScratch>(), st, st.LSCtim, ni, nj, x2d, y2d,
-                v, mx, my, xo, yo, vo, posx, posy);
+        INTnrg2(st, ni, nj, x2d, y2d, v, mx, my, xo, yo, vo, posx, posy);
         return;
     }
     regular_step(st, st.saved.get<HorScratch>().hor, order, {ni, nj, &x2d, &y2d, SPH},

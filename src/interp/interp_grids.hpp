@@ -23,6 +23,17 @@ inline SourceGrid source_grid(int ni, int nj, const Array1<float>& xi, const Arr
     return {ni, nj, ni > 0 ? &xi(1) : nullptr, nj > 0 ? &yi(1) : nullptr, SPH};
 }
 
+// A non-regular grid of ni x nj points given by its coordinate fields x2d(i, j), y2d(i, j), degrees
+// (a curvilinear forcing grid); the fields may be larger than ni x nj.
+struct PointGrid {
+    int ni = 0, nj = 0;
+    const Array2<float>* x2d = nullptr;
+    const Array2<float>* y2d = nullptr;
+
+    float x(int i, int j) const { return (*x2d)(i, j); }
+    float y(int i, int j) const { return (*y2d)(i, j); }
+};
+
 // The mx x my points (x(i, j), y(i, j)) of two coordinate fields, degrees; the fields may be larger
 // than mx x my (only their first mx columns and my rows are points).
 struct TargetPoints {
