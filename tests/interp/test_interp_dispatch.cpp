@@ -212,6 +212,47 @@ TEST(inthor, BicubicOnPointsInsideTheFrameAndOnAGridOneTurnEast) {
             ASSERT_EQ(d.st->VKRlon(i, j), lon(i, j) + 360.0f);
 }
 
+// Points that need two folds (a longitude beyond 540 degrees) get both, and a NaN first point, which
+// makes the fold test say "moves" however often it is folded, ends the folding: the other points get
+// the values of their place and the NaN point the NaN INTbil gives it.
+TEST(bicubic_step, FoldsUntilThePointsStayAndStopsFoldingANaNPoint) {
+    test::RegularGrid g(60, 40, -30.0f, 0.5f, 20.0f, 0.5f);
+    g.field([](float x, float y) { return std::sin(0.1f * x) * 20.0f + 0.3f * y * y; });
+    test::Points ref(12, 10);
+    ref.regular(-20.0f, 1.1f, 25.0f, 1.2f);
+    BilScratch bil;
+    BicScratch bic;
+    CapturedLog log;
+    bicubic_step(log, bil, bic, source_grid(g.ni, g.nj, g.xi, g.yi, true),
+                 target_points(ref.mx, ref.my, ref.xo, ref.yo), g.vi, g.w1, g.w2, ref.vo);
+    const struct Case {
+        const char* what;
+        float lon_shift; // added to every longitude
+        bool nan_first;
+    } cases[] = {{"two turns east", 720.0f, false}, {"a NaN first point", 0.0f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::Points p = ref;
+        for (float& x : p.xo)
+            x += c.lon_shift;
+        if (c.nan_first)
+            p.xo(1, 1) = std::nanf("");
+        bicubic_step(log, bil, bic, source_grid(g.ni, g.nj, g.xi, g.yi, true),
+                     target_points(p.mx, p.my, p.xo, p.yo), g.vi, g.w1, g.w2, p.vo);
+        for (int j = 1; j <= p.my; ++j) {
+            for (int i = 1; i <= p.mx; ++i) {
+                if (c.nan_first && i == 1 && j == 1)
+                    EXPECT_TRUE(std::isnan(p.vo(i, j)));
+                else if (c.nan_first)
+                    ASSERT_EQ(p.vo(i, j), ref.vo(i, j)) << i << ", " << j;
+                else
+                    ASSERT_NEAR(p.vo(i, j), ref.vo(i, j), 2e-3f) << i << ", " << j;
+            }
+        }
+    }
+    EXPECT_EQ(log.captured(), "");
+}
+
 // Each method's plan of the forcing grid is set up once and serves the fields that follow, on later
 // dates too while the grids stay; a new forcing window, or nested points rewritten in place and a new
 // generation said, give a new plan and the result a fresh run gives.
