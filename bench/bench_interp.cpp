@@ -116,14 +116,15 @@ void BM_intbic_field_one_thread(benchmark::State& bs) {
 }
 BENCHMARK(BM_intbic_field_one_thread)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// The domain check the bicubic path makes before every field: the nested points against the framed
+// The domain check the bicubic path makes at the build of its plan: the nested points against the framed
 // forcing window, on the calling thread alone (spherc folding on, as in the cases above).
 void BM_check_output_domain(benchmark::State& bs) {
     Case c(true, 0.3f, 0.23f);
     velkar::OutUnit& log = c.st->out;
     timed(bs, NESTED_POINTS, [&] {
-        velkar::check_output_domain(log, true, -150.25f, 150.0f, 9.75f, 51.75f, mx, my, c.st->VKRlon,
-                                    c.st->VKRlat, "--- STOP ---");
+        velkar::check_output_domain(log, true, {-150.25f, 150.0f, 9.75f, 51.75f},
+                                    velkar::target_points(mx, my, c.st->VKRlon, c.st->VKRlat),
+                                    "--- STOP ---");
     });
 }
 BENCHMARK(BM_check_output_domain)->Unit(benchmark::kMicrosecond)->UseManualTime();
@@ -137,11 +138,11 @@ template <bool Plain> void BM_INTnrg2_build(benchmark::State& bs) {
     velkar::NrgIndex index;
     timed(bs, NESTED_POINTS, [&] {
         if (Plain) {
-            velkar::nrg_build_boxes_plain(log, boxes, LSCmx, LSCmy, c.st->LSC__x, c.st->LSC__y, mx, my,
-                                          c.st->VKRlon, c.st->VKRlat);
+            velkar::nrg_build_boxes_plain(log, boxes, {LSCmx, LSCmy, &c.st->LSC__x, &c.st->LSC__y},
+                                          velkar::target_points(mx, my, c.st->VKRlon, c.st->VKRlat));
         } else {
-            velkar::nrg_build_boxes(log, index, boxes, LSCmx, LSCmy, c.st->LSC__x, c.st->LSC__y, mx, my,
-                                    c.st->VKRlon, c.st->VKRlat);
+            velkar::nrg_build_boxes(log, index, boxes, {LSCmx, LSCmy, &c.st->LSC__x, &c.st->LSC__y},
+                                    velkar::target_points(mx, my, c.st->VKRlon, c.st->VKRlat));
         }
     });
 }

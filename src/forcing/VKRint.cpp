@@ -94,6 +94,7 @@ void forcing_coordinates(State& st, int FILEid) {
     const ForcingCoordNames names{cut(n.NAMLON.view()), cut(n.NAMLAT.view()), cut(n.NAM_SH.view())};
     read_forcing_coordinates(st, FILEid, {names, st.LSCtim, true},
                              {st.LSC__x, st.LSC__y, st.LSC_sh, st.LSC1Dx, st.LSC1Dy});
+    interp_grids_changed(st);
     if (st.LSCreg) {
         check_forcing_half_turn(st, FILEid, names.sh);
         note_forcing_margin(st);

@@ -50,43 +50,64 @@ float nested_point_value(OutUnit& log, OnePointKept& kept, const Array2<float>& 
     return nrg_weighted_mean(log, x, y, v, box, xpt, ypt, 1, 1);
 }
 
-// Whether spherc moves any of the mx x my points (xo, yo): whether they reach beyond the longitudes
-// -180 to 180 (180 excluded) or the latitudes -90.1 to 90.1. A NaN point, which spherc leaves as it is,
-// may count either way: the folded copies would hold the same values.
-bool fold_moves(bool SPH, int mxo, int myo, const Array2<float>& xo, const Array2<float>& yo) {
+// Whether spherc moves any of the points of dst: whether they reach beyond the longitudes -180 to
+// 180 (180 excluded) or the latitudes -90.1 to 90.1. A NaN point, which spherc leaves as it is, may
+// count either way: the folded copies would hold the same values.
+bool fold_moves(bool SPH, const TargetPoints& dst) {
     if (!SPH)
         return false;
-    const PointsExtent e = points_extent(false, mxo, myo, xo, yo);
+    const PointsExtent e = points_extent(false, dst.mx, dst.my, *dst.xo, *dst.yo);
     return !(e.xmin >= -180.0f && e.xmax < 180.0f && e.ymin >= -90.1f && e.ymax <= 90.1f);
 }
 
-} // namespace
-
-void bicubic_step(OutUnit& log, BilScratch& bil, BicScratch& bic, Array2<float>& w1, Array2<float>& w2,
-                  int ni, int nj, const Array1<float>& xi, const Array1<float>& yi, const Array2<float>& v,
-                  bool SPH, int mxo, int myo, const Array2<float>& xo, const Array2<float>& yo,
-                  Array2<float>& vo) {
-    if (!fold_moves(SPH, mxo, myo, xo, yo)) {
-        check_bil_domain(log, bil, ni, nj, xi, yi, SPH, mxo, myo, xo, yo, "--- STOP in intbic ---");
-        intbic(log, bic, w1, w2, ni, nj, xi, yi, v, mxo, myo, xo, yo, vo);
-        return;
-    }
-    Array2<float> xf({mxo, myo}), yf({mxo, myo});
-    for (int j = 1; j <= myo; ++j) {
-        for (int i = 1; i <= mxo; ++i) {
-            const LonLat p = folded(SPH, xo(i, j), yo(i, j));
+// The points of dst folded by spherc into xf, yf, again while a fold still moves some (a longitude
+// beyond 540 degrees takes two); false when a pass changed nothing, as on NaN points, which no fold
+// moves however often it is asked.
+bool fold_points(bool SPH, const TargetPoints& dst, Array2<float>& xf, Array2<float>& yf) {
+    xf.reshape({dst.mx, dst.my});
+    yf.reshape({dst.mx, dst.my});
+    bool changed = false;
+    for (int j = 1; j <= dst.my; ++j) {
+        for (int i = 1; i <= dst.mx; ++i) {
+            const float x = dst.x(i, j), y = dst.y(i, j);
+            const LonLat p = folded(SPH, x, y);
+            changed = changed || std::memcmp(&p.lon, &x, sizeof(float)) != 0 ||
+                      std::memcmp(&p.lat, &y, sizeof(float)) != 0;
             xf(i, j) = p.lon;
             yf(i, j) = p.lat;
         }
     }
-    bicubic_step(log, bil, bic, w1, w2, ni, nj, xi, yi, v, SPH, mxo, myo, xf, yf, vo);
+    return changed;
+}
+
+} // namespace
+
+void bicubic_step_plan(OutUnit& log, BilScratch& tables, const SourceGrid& src, const TargetPoints& dst,
+                       BicPlan& plan) {
+    // Two sets of folded copies, taking turns while the fold goes on moving points.
+    Array2<float> folded_x[2], folded_y[2];
+    TargetPoints points = dst;
+    for (int turn = 0; fold_moves(src.SPH, points); turn ^= 1) {
+        if (!fold_points(src.SPH, points, folded_x[turn], folded_y[turn]))
+            break;
+        points = target_points(dst.mx, dst.my, folded_x[turn], folded_y[turn]);
+    }
+    check_bil_domain(log, tables, src, points, "--- STOP in intbic ---");
+    bic_plan(log, src, points, plan);
+}
+
+void bicubic_step(OutUnit& log, BilScratch& bil, BicScratch& bic, const SourceGrid& src,
+                  const TargetPoints& dst, const Array2<float>& v, Array2<float>& w1, Array2<float>& w2,
+                  Array2<float>& vo) {
+    bicubic_step_plan(log, bil, src, dst, bic.plan);
+    bic_apply(bic.plan, v, w1, w2, vo);
 }
 
 void bicubic_step(State& st, Array2<float>& w1, Array2<float>& w2, int ni, int nj, const Array1<float>& xi,
                   const Array1<float>& yi, const Array2<float>& v, bool SPH, int mxo, int myo,
                   const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo) {
-    bicubic_step(st.out, st.saved.get<BilScratch>(), st.saved.get<BicScratch>(), w1, w2, ni, nj, xi, yi, v,
-                 SPH, mxo, myo, xo, yo, vo);
+    bicubic_step(st.out, st.saved.get<BilScratch>(), st.saved.get<BicScratch>(),
+                 source_grid(ni, nj, xi, yi, SPH), target_points(mxo, myo, xo, yo), v, w1, w2, vo);
 }
 
 std::array<int, 2> forcing_window(State& st, std::string_view routine) {
@@ -110,50 +131,58 @@ void fill_axes(Array1<float>& xa, Array1<float>& ya, int ni, int nj, const Array
         ya(j) = y2d(1, j);
 }
 
-void regular_axes(InterpWork& work, int ni, int nj, const Array2<float>& x2d, const Array2<float>& y2d) {
-    size_work(work, x2d.extent(1), x2d.extent(2));
-    fill_axes(work.xa, work.ya, ni, nj, x2d, y2d);
+// The 1-D axes of the window of src in work, as the source grid of the methods.
+SourceGrid regular_axes(InterpWork& work, const GridFields& src) {
+    size_work(work, src.x2d->extent(1), src.x2d->extent(2));
+    fill_axes(work.xa, work.ya, src.ni, src.nj, *src.x2d, *src.y2d);
+    return source_grid(src.ni, src.nj, work.xa, work.ya, src.SPH);
 }
 
 } // namespace
 
-void inthor_regular(OutUnit& log, InterpWork& work, BilScratch& bil, BicScratch& bic, int order, int ni,
-                    int nj, const Array2<float>& x2d, const Array2<float>& y2d, const Array2<float>& v,
-                    bool SPH, const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo) {
-    regular_axes(work, ni, nj, x2d, y2d);
+void inthor_regular(OutUnit& log, InterpWork& work, InterpPlans& plans, PlanGrid grid, int order,
+                    const GridFields& src, const TargetPoints& dst, const Array2<float>& v,
+                    Array2<float>& vo) {
+    const SourceGrid axes = regular_axes(work, src);
     if (order == ORDER_BILINEAR) {
-        INTbil(log, bil, ni, nj, work.xa, work.ya, v, SPH, mx, my, xo, yo, vo, work.tmp);
+        bil_apply(plans.bilinear(log, grid, axes, dst), v, vo);
     } else if (order == ORDER_BICUBIC) {
-        size_spline_work(work, x2d.extent(1), x2d.extent(2));
-        bicubic_step(log, bil, bic, work.w1, work.w2, ni, nj, work.xa, work.ya, v, SPH, mx, my, xo, yo, vo);
+        size_spline_work(work, src.x2d->extent(1), src.x2d->extent(2));
+        bic_apply(plans.bicubic(log, grid, axes, dst), v, work.w1, work.w2, vo);
     }
 }
 
-void inthor_regular(OutUnit& log, InterpWork& work, BilScratch& bil, BilPlans& plans, BicScratch& bic,
-                    int order, int ni, int nj, const Array2<float>& x2d, const Array2<float>& y2d,
-                    const Array2<float>& v, bool SPH, const Array2<float>& xo, const Array2<float>& yo,
-                    Array2<float>& vo) {
-    regular_axes(work, ni, nj, x2d, y2d);
-    if (order == ORDER_BILINEAR) {
-        INTbil(log, bil, plans, ni, nj, work.xa, work.ya, v, SPH, mx, my, xo, yo, vo);
-    } else if (order == ORDER_BICUBIC) {
-        size_spline_work(work, x2d.extent(1), x2d.extent(2));
-        bicubic_step(log, bil, bic, work.w1, work.w2, ni, nj, work.xa, work.ya, v, SPH, mx, my, xo, yo, vo);
-    }
+PlanGrid forcing_plan_grid(const State& st, const Array2<float>& x2d) {
+    if (&x2d == &st.LSC__x)
+        return PlanGrid::mass;
+    if (&x2d == &st.LSC_xu)
+        return PlanGrid::u;
+    if (&x2d == &st.LSC_xv)
+        return PlanGrid::v;
+    return PlanGrid::other;
 }
+
+namespace {
+
+// inthor and inthorv on a regular grid: the plan of the grid x2d is in the run's cache.
+void regular_step(State& st, InterpWork& work, int order, const GridFields& src, const TargetPoints& dst,
+                  const Array2<float>& v, Array2<float>& vo) {
+    inthor_regular(st.out, work, st.saved.get<InterpPlans>(), forcing_plan_grid(st, *src.x2d), order, src,
+                   dst, v, vo);
+}
+
+} // namespace
 
 void inthor(State& st, int order, const Array2<float>& x2d, const Array2<float>& y2d, const Array2<float>& v,
             bool SPH, const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo, bool REG,
             Array2<std::int32_t>& posx, Array2<std::int32_t>& posy) {
     const auto [ni, nj] = forcing_window(st, "inthor");
     if (!REG) {
-        INTnrg2(st.out, st.saved.get<NrgKept>(), st.saved.get<NrgScratch>(), st, st.LSCtim, ni, nj, x2d, y2d,
-                v, mx, my, xo, yo, vo, posx, posy);
+        INTnrg2(st, ni, nj, x2d, y2d, v, mx, my, xo, yo, vo, posx, posy);
         return;
     }
-    inthor_regular(st.out, st.saved.get<HorScratch>().hor, st.saved.get<BilScratch>(),
-                   st.saved.get<BilPlans>(), st.saved.get<BicScratch>(), order, ni, nj, x2d, y2d, v, SPH, xo,
-                   yo, vo);
+    regular_step(st, st.saved.get<HorScratch>().hor, order, {ni, nj, &x2d, &y2d, SPH},
+                 target_points(mx, my, xo, yo), v, vo);
 }
 
 void inthorv(State& st, int order, const Array2<float>& x2d, const Array2<float>& y2d, const Array2<float>& v,
@@ -164,9 +193,8 @@ void inthorv(State& st, int order, const Array2<float>& x2d, const Array2<float>
         stop(st.out, {StopLine::cause({"Non-regular grid  "}), StopLine::cause({"  + staggered :   "}),
                       StopLine::cause({"This is not possible with current VELKAR"})});
     }
-    inthor_regular(st.out, st.saved.get<HorScratch>().horv, st.saved.get<BilScratch>(),
-                   st.saved.get<BilPlans>(), st.saved.get<BicScratch>(), order, ni, nj, x2d, y2d, v, SPH, xo,
-                   yo, vo);
+    regular_step(st, st.saved.get<HorScratch>().horv, order, {ni, nj, &x2d, &y2d, SPH},
+                 target_points(mx, my, xo, yo), v, vo);
 }
 
 const BilPlan* inthor_plan(State& st, const Array2<float>& x2d, const Array2<float>& y2d, bool SPH,
@@ -176,7 +204,12 @@ const BilPlan* inthor_plan(State& st, const Array2<float>& x2d, const Array2<flo
         return nullptr;
     Array1<float> xa({ni}), ya({nj});
     fill_axes(xa, ya, ni, nj, x2d, y2d);
-    return find_plan(st.saved.get<BilPlans>(), ni, nj, xa, ya, SPH, mx, my, xo, yo);
+    return st.saved.get<InterpPlans>().find_bilinear(
+        forcing_plan_grid(st, x2d), source_grid(ni, nj, xa, ya, SPH), target_points(mx, my, xo, yo));
+}
+
+void interp_grids_changed(State& st) {
+    st.saved.get<InterpPlans>().new_generation();
 }
 
 void inthor1(OutUnit& log, OnePointKept& kept, OnePointScratch& scratch, BilScratch& bil, BicScratch& bic,
@@ -199,8 +232,8 @@ void inthor1(OutUnit& log, OnePointKept& kept, OnePointScratch& scratch, BilScra
             INTbil(log, bil, mx, my, w.xa, w.ya, v, SPH, 1, 1, scratch.xo, scratch.yo, kept.vo, w.tmp);
         } else if (order == ORDER_BICUBIC) {
             size_spline_work(w, mx, my);
-            bicubic_step(log, bil, bic, w.w1, w.w2, mx, my, w.xa, w.ya, v, SPH, 1, 1, scratch.xo, scratch.yo,
-                         kept.vo);
+            bicubic_step(log, bil, bic, source_grid(mx, my, w.xa, w.ya, SPH),
+                         target_points(1, 1, scratch.xo, scratch.yo), v, w.w1, w.w2, kept.vo);
         }
     }
     vpt = kept.vo(1, 1);

@@ -13,6 +13,7 @@
 #include "interp/INTbil.hpp"
 #include "interp/INTnrg2.hpp"
 #include "interp/intbic.hpp"
+#include "interp/plan_cache.hpp"
 
 namespace velkar {
 
@@ -24,7 +25,8 @@ struct InterpWork {
     Array2<float> w1, w2; // intbic's second derivatives and (possibly reversed) field
 };
 
-// Scratch of inthor and inthorv, one set each. Neither keeps anything from one call to the next.
+// Scratch of inthor and inthorv, one set each. What they keep from one call to the next is in the plan
+// cache (InterpPlans).
 struct HorScratch {
     InterpWork hor, horv;
 };
@@ -72,18 +74,23 @@ inline LonLat folded(bool SPH, float lon, float lat) {
     return {lon, lat};
 }
 
-// The bicubic step of every regular-grid caller: intbic of vi (ni x nj, axes xi, yi) at the mxo x myo
-// points (xo, yo) into vo, with the points folded as INTbil folds them (spherc, when SPH) and INTbil's
-// domain check on them first: a point outside the input grid and its frame stops the run on log with
-// INTbil's report (last line "--- STOP in intbic ---") instead of being extrapolated. The folded points
-// are copies: xo, yo are left as they are.
-void bicubic_step(OutUnit& log, BilScratch& bil, BicScratch& bic, Array2<float>& w1, Array2<float>& w2,
-                  int ni, int nj, const Array1<float>& xi, const Array1<float>& yi, const Array2<float>& vi,
-                  bool SPH, int mxo, int myo, const Array2<float>& xo, const Array2<float>& yo,
+// The bicubic step of every regular-grid caller: intbic of v on src at the points of dst into vo, with
+// the points folded as INTbil folds them (spherc, when src.SPH) and INTbil's domain check on them
+// first: a point outside the input grid and its frame stops the run on log with INTbil's report (last
+// line "--- STOP in intbic ---") instead of being extrapolated. The folded points are copies: the
+// caller's are left as they are. The plan is worked out in bic at every call (the plan cache keeps
+// it from field to field for inthor).
+void bicubic_step(OutUnit& log, BilScratch& bil, BicScratch& bic, const SourceGrid& src,
+                  const TargetPoints& dst, const Array2<float>& v, Array2<float>& w1, Array2<float>& w2,
                   Array2<float>& vo);
 void bicubic_step(State& st, Array2<float>& w1, Array2<float>& w2, int ni, int nj, const Array1<float>& xi,
                   const Array1<float>& yi, const Array2<float>& vi, bool SPH, int mxo, int myo,
                   const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo);
+
+// The plan of the bicubic step from src to dst into plan: the fold, INTbil's domain check and
+// intbic's checks (their stops, in their order, on log; tables is the domain check's scratch).
+void bicubic_step_plan(OutUnit& log, BilScratch& tables, const SourceGrid& src, const TargetPoints& dst,
+                       BicPlan& plan);
 
 // One field of the forcing window in use (st.LSCni x st.LSCnj points of the 1200 x 167 arrays) to the
 // 96 x 165 nested points (xo, yo) into vo. REG false: inverse distance (INTnrg2) whatever the order;
@@ -100,26 +107,35 @@ void inthorv(State& st, int order, const Array2<float>& x2d, const Array2<float>
              bool SPH, const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo, bool REG,
              Array2<std::int32_t>& posx, Array2<std::int32_t>& posy);
 
-// The regular-grid core of inthor and inthorv: 1-D axes in work from the first row and column of x2d,
-// y2d (longitudes above 180 shifted by -360), then order 1 INTbil or order 3 bicubic_step (with SPH) of the
-// ni x nj points of v to the mx x my nested points (xo, yo) into vo; any other order leaves vo as it
-// is. The methods' stops go to log.
-void inthor_regular(OutUnit& log, InterpWork& work, BilScratch& bil, BicScratch& bic, int order, int ni,
-                    int nj, const Array2<float>& x2d, const Array2<float>& y2d, const Array2<float>& v,
-                    bool SPH, const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo);
+// A regular grid given as 2-D coordinate fields (the forcing's), of which the window ni x nj is in use:
+// its longitudes are those of the first row, its latitudes those of the first column.
+struct GridFields {
+    int ni = 0, nj = 0;
+    const Array2<float>* x2d = nullptr;
+    const Array2<float>* y2d = nullptr;
+    bool SPH = false;
+};
 
-// The same with bilinear interpolation through the plans of the grids met so far (kept in plans from
-// call to call), which gives the same vo to the bit; inthor and inthorv take this path.
-void inthor_regular(OutUnit& log, InterpWork& work, BilScratch& bil, BilPlans& plans, BicScratch& bic,
-                    int order, int ni, int nj, const Array2<float>& x2d, const Array2<float>& y2d,
-                    const Array2<float>& v, bool SPH, const Array2<float>& xo, const Array2<float>& yo,
+// The regular-grid core of inthor and inthorv: 1-D axes in work from the first row and column of the
+// coordinate fields (longitudes above 180 shifted by -360), then the plan of order 1 (bilinear) or
+// order 3 (bicubic step) for grid, kept in plans, executed on v (the window of src) at the points of
+// dst into vo; any other order leaves vo as it is. A plan's build stops on log.
+void inthor_regular(OutUnit& log, InterpWork& work, InterpPlans& plans, PlanGrid grid, int order,
+                    const GridFields& src, const TargetPoints& dst, const Array2<float>& v,
                     Array2<float>& vo);
 
+// Which of the forcing's grids the coordinate field x2d is: the mass points (LSC__x), the staggered u
+// or v points (LSC_xu, LSC_xv), or another.
+PlanGrid forcing_plan_grid(const State& st, const Array2<float>& x2d);
+
 // The plan that inthor and inthorv (order 1, REG true) apply to a field of the forcing window in use on
-// the grid (x2d, y2d) for the points (xo, yo), or nullptr when they have not applied one since the plans
-// last changed.
+// the grid (x2d, y2d) for the points (xo, yo), or nullptr when none fits these grids now.
 const BilPlan* inthor_plan(State& st, const Array2<float>& x2d, const Array2<float>& y2d, bool SPH,
                            const Array2<float>& xo, const Array2<float>& yo);
+
+// Coordinates that the run's plans may have been built from have been rewritten in place (the forcing
+// coordinates of a new date): each plan compares its target points again at its next use.
+void interp_grids_changed(State& st);
 
 // The 96 x 165 nested field v (coordinates x, y) at the point (xpt, ypt), into vpt. REG true: INTbil or
 // intbic on the axes of the first row and column; another order gives the result of the previous call.

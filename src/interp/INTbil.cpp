@@ -36,20 +36,21 @@ void check_sizes(OutUnit& log, int ni, int nj) {
 
 // 5 when the input spacing at the middle of the input grid is smaller than the output spacing
 // between two diagonal neighbours at the middle of the output grid, else 1.
-int sample_count(bool SPH, int ni, int nj, const Array1<float>& xi, const Array1<float>& yi, int mx, int my,
-                 const Array2<float>& xo, const Array2<float>& yo) {
+int sample_count(const SourceGrid& src, const TargetPoints& dst) {
+    const int ni = src.ni, nj = src.nj, mx = dst.mx, my = dst.my;
+    const bool SPH = src.SPH;
     // The interval just below the middle; a 3-point axis has none below index 1, so it takes (1, 2).
     const int ih = std::max(2, ni / 2);
     const int jh = std::max(2, nj / 2);
-    const float dxi = (xi(ih) - xi(ih - 1)) * M_PER_DEG * std::cos(yi(nj / 2) * DEGRAD);
-    const float dyi = (yi(jh) - yi(jh - 1)) * M_PER_DEG;
+    const float dxi = (src.x(ih) - src.x(ih - 1)) * M_PER_DEG * std::cos(src.y(nj / 2) * DEGRAD);
+    const float dyi = (src.y(jh) - src.y(jh - 1)) * M_PER_DEG;
 
     const int i2 = mx == 2 ? 2 : std::max(1, mx / 2);
     const int j2 = my == 2 ? 2 : std::max(1, my / 2);
     const int i1 = std::max(1, mx / 2 - 1);
     const int j1 = std::max(1, my / 2 - 1);
-    const LonLat a = folded(SPH, xo(i2, j2), yo(i2, j2));
-    const LonLat b = folded(SPH, xo(i1, j1), yo(i1, j1));
+    const LonLat a = folded(SPH, dst.x(i2, j2), dst.y(i2, j2));
+    const LonLat b = folded(SPH, dst.x(i1, j1), dst.y(i1, j1));
     // Across the date line the two points fold to opposite signs (179.6 and -180.0): their spacing is
     // the short way round.
     const float dxo =
@@ -67,32 +68,28 @@ void lons_west_of_180(Array1<float>& xi, int ni) {
         xi(i) = lon_west_of_180(xi(i));
 }
 
-// Axis tables X(1..ni), Y(1..nj) increasing, longitudes of xi above 180 reduced by 360 on the way. A
-// decreasing axis is taken reversed: an increasing one keeps the longitudes as given, a reversed one
-// the reduced ones.
-AxisOrder axis_tables(BilScratch& tables, int ni, int nj, Array1<float>& xi, const Array1<float>& yi) {
+// Axis tables X(1..ni), Y(1..nj) increasing. The order of the longitudes is judged on them reduced
+// west of 180 (as INTbil leaves the caller's axis): an increasing axis keeps the longitudes as given, a
+// reversed one takes the reduced ones.
+AxisOrder axis_tables(BilScratch& tables, const SourceGrid& src) {
+    const int ni = src.ni, nj = src.nj;
     auto& X = tables.X;
     auto& Y = tables.Y;
     X.resize(ni + 2);
     Y.resize(nj + 2);
+    const bool rev_x = lon_west_of_180(src.x(1)) > lon_west_of_180(src.x(ni));
+    const bool rev_y = src.y(1) > src.y(nj);
     for (int i = 1; i <= ni; ++i)
-        X[i] = xi(i);
-    lons_west_of_180(xi, ni);
-    const bool rev_x = xi(1) > xi(ni);
-    const bool rev_y = yi(1) > yi(nj);
-    if (rev_x) {
-        for (int i = 1; i <= ni; ++i)
-            X[i] = xi(ni + 1 - i);
-    }
+        X[i] = rev_x ? lon_west_of_180(src.x(ni + 1 - i)) : src.x(i);
     for (int j = 1; j <= nj; ++j)
-        Y[j] = yi(rev_y ? nj + 1 - j : j);
+        Y[j] = src.y(rev_y ? nj + 1 - j : j);
     return {rev_x, rev_y};
 }
 
 // The axis tables and the field in tmp(1..ni, 1..nj) in their order.
-void fill_tables(BilScratch& tables, int ni, int nj, Array1<float>& xi, const Array1<float>& yi,
-                 const Array2<float>& vi, Array2<float>& tmp) {
-    const AxisOrder o = axis_tables(tables, ni, nj, xi, yi);
+void fill_tables(BilScratch& tables, const SourceGrid& src, const Array2<float>& vi, Array2<float>& tmp) {
+    const int ni = src.ni, nj = src.nj;
+    const AxisOrder o = axis_tables(tables, src);
     for (int j = 1; j <= nj; ++j) {
         const int js = o.rev_y ? nj + 1 - j : j;
         for (int i = 1; i <= ni; ++i)
@@ -242,9 +239,10 @@ PointsExtent points_extent(bool SPH, int mxo, int myo, const Array2<float>& xo, 
     return SPH ? points_extent<true>(mxo, myo, xo, yo) : points_extent<false>(mxo, myo, xo, yo);
 }
 
-void check_output_domain(OutUnit& log, bool SPH, float x0, float x1, float y0, float y1, int mxo, int myo,
-                         const Array2<float>& xo, const Array2<float>& yo, std::string_view last) {
-    const auto [xmin, xmax, ymin, ymax] = points_extent(SPH, mxo, myo, xo, yo);
+void check_output_domain(OutUnit& log, bool SPH, const DomainFrame& frame, const TargetPoints& dst,
+                         std::string_view last) {
+    const auto [x0, x1, y0, y1] = frame;
+    const auto [xmin, xmax, ymin, ymax] = points_extent(SPH, dst.mx, dst.my, *dst.xo, *dst.yo);
     if (!(x0 > xmin || xmax > x1 || y0 > ymin || ymax > y1))
         return;
     // Without folding (LSCsph off) a grid given past 180 degrees (371 for 11 E) keeps its longitudes
@@ -270,27 +268,28 @@ void check_output_domain(OutUnit& log, bool SPH, float x0, float x1, float y0, f
                {last}});
 }
 
-void check_bil_domain(OutUnit& log, BilScratch& tables, int ni, int nj, const Array1<float>& xi,
-                      const Array1<float>& yi, bool SPH, int mxo, int myo, const Array2<float>& xo,
-                      const Array2<float>& yo, std::string_view last) {
+namespace {
+
+// The framed input grid as the domain checks see it: ghost columns and rows included.
+DomainFrame framed_extent(const BilScratch& tables, int ni, int nj) {
+    return {tables.X[0], tables.X[ni + 1], tables.Y[0], tables.Y[nj + 1]};
+}
+
+} // namespace
+
+void check_bil_domain(OutUnit& log, BilScratch& tables, const SourceGrid& src, const TargetPoints& dst,
+                      std::string_view last) {
+    const int ni = src.ni, nj = src.nj;
     if (ni < MIN_AXIS || nj < MIN_AXIS)
-        return;           // no frame to speak of: the method refuses such a grid itself
-    Array1<float> x = xi; // INTbil reduces the caller's longitudes; this check leaves them alone
-    axis_tables(tables, ni, nj, x, yi);
+        return; // no frame to speak of: the method refuses such a grid itself
+    axis_tables(tables, src);
     extend_axes(tables, ni, nj);
-    ghost_sources(tables.X, SPH, ni);
-    bound_latitudes(tables.Y, SPH, nj);
-    check_output_domain(log, SPH, tables.X[0], tables.X[ni + 1], tables.Y[0], tables.Y[nj + 1], mxo, myo, xo,
-                        yo, last);
+    ghost_sources(tables.X, src.SPH, ni);
+    bound_latitudes(tables.Y, src.SPH, nj);
+    check_output_domain(log, src.SPH, framed_extent(tables, ni, nj), dst, last);
 }
 
 namespace {
-
-void check_domain(OutUnit& log, const BilScratch& tables, bool SPH, int ni, int nj, int mx, int my,
-                  const Array2<float>& xo, const Array2<float>& yo) {
-    check_output_domain(log, SPH, tables.X[0], tables.X[ni + 1], tables.Y[0], tables.Y[nj + 1], mx, my, xo,
-                        yo, STOP_LINE);
-}
 
 // Bilinear lookup on the framed tables, with the bracket (p, q) carried from the previous sample.
 class FramedGrid {
@@ -358,29 +357,31 @@ private:
 
 // Sample k (1..4) of interior point (i, j): blended towards its diagonal neighbour k; near the date line
 // a neighbour across it would drag the sample to the far side, so the longitude stays.
-LonLat sample(const Array2<float>& xo, const Array2<float>& yo, int i, int j, int k) {
-    const float cx = xo(i, j), cy = yo(i, j);
-    const float dx = xo(i + DI[k], j + DJ[k]), dy = yo(i + DI[k], j + DJ[k]);
+LonLat sample(const TargetPoints& dst, int i, int j, int k) {
+    const float cx = dst.x(i, j), cy = dst.y(i, j);
+    const float dx = dst.x(i + DI[k], j + DJ[k]), dy = dst.y(i + DI[k], j + DJ[k]);
     float lon = BLEND_CENTRE * cx + BLEND_NEIGHBOUR * dx;
     if (std::fabs(cx) >= DATELINE_DEG && ((cx < 0.0f) != (dx < 0.0f)))
         lon = cx;
     return {lon, BLEND_CENTRE * cy + BLEND_NEIGHBOUR * dy};
 }
 
-void interpolate(OutUnit& log, const BilScratch& tables, bool SPH, int ni, int nj, int n, int mx, int my,
-                 const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo,
-                 const Array2<float>& tmp) {
-    FramedGrid grid(log, tables, ni, nj, tmp);
+// The framed field tmp at every point of dst, each point the mean of its n samples.
+void interpolate(OutUnit& log, const BilScratch& tables, const SourceGrid& src, int n,
+                 const TargetPoints& dst, const Array2<float>& tmp, Array2<float>& vo) {
+    const bool SPH = src.SPH;
+    const int mx = dst.mx, my = dst.my;
+    FramedGrid grid(log, tables, src.ni, src.nj, tmp);
     for (int i = 1; i <= mx; ++i) {
         for (int j = 1; j <= my; ++j) {
-            const LonLat c = folded(SPH, xo(i, j), yo(i, j));
+            const LonLat c = folded(SPH, dst.x(i, j), dst.y(i, j));
             const float v1 = grid.value(c.lon, c.lat);
             float sum = v1;
             if (n == NSAMPLE) {
                 const bool interior = 1 < i && i < mx && 1 < j && j < my;
                 for (int k = 0; k < NSAMPLE - 1; ++k) {
                     if (interior) {
-                        const LonLat s0 = sample(xo, yo, i, j, k);
+                        const LonLat s0 = sample(dst, i, j, k);
                         const LonLat s = folded(SPH, s0.lon, s0.lat);
                         sum += grid.value(s.lon, s.lat);
                     } else {
@@ -411,12 +412,12 @@ std::size_t plan_point(int mx_, int i, int j) {
 
 // INTbil's steps without the field: the same checks and stops in the same order, then the walk over
 // the output points and their samples, recording each bracket and its weights.
-void build_plan(OutUnit& log, BilScratch& tables, BilPlan& plan, int ni, int nj, Array1<float>& xi,
-                const Array1<float>& yi, bool SPH, int mx, int my, const Array2<float>& xo,
-                const Array2<float>& yo) {
+BilPlan build_plan(OutUnit& log, BilScratch& tables, const SourceGrid& src, const TargetPoints& dst) {
+    const int ni = src.ni, nj = src.nj, mx = dst.mx, my = dst.my;
+    const bool SPH = src.SPH;
     check_sizes(log, ni, nj);
-    const int n = sample_count(SPH, ni, nj, xi, yi, mx, my, xo, yo);
-    const auto [rev_x, rev_y] = axis_tables(tables, ni, nj, xi, yi);
+    const int n = sample_count(src, dst);
+    const auto [rev_x, rev_y] = axis_tables(tables, src);
     auto& X = tables.X;
     auto& Y = tables.Y;
     check_longitude_range(log, X, SPH, ni);
@@ -425,12 +426,15 @@ void build_plan(OutUnit& log, BilScratch& tables, BilPlan& plan, int ni, int nj,
     bound_latitudes(Y, SPH, nj);
     check_distinct(log, X, ni, "INTbil - fatal error: two equal longitudes on the input axis:");
     check_distinct(log, Y, nj, "INTbil - fatal error: two equal latitudes on the input axis:");
-    check_domain(log, tables, SPH, ni, nj, mx, my, xo, yo);
+    check_output_domain(log, SPH, framed_extent(tables, ni, nj), dst, STOP_LINE);
 
     const std::vector<std::int32_t> col = framed_to_field(ni, rev_x, g.a, g.b);
     const std::vector<std::int32_t> row = framed_to_field(nj, rev_y, 1, nj);
     const Array2<float> no_field;
     FramedGrid grid(log, tables, ni, nj, no_field);
+    BilPlan plan;
+    plan.mx = mx;
+    plan.my = my;
     plan.n = n;
     // Stored row by row, so that a part of whole rows reads one stretch of the plan and writes one
     // stretch of vo; the walk keeps INTbil's order (i outer), which decides the point whose stop comes
@@ -449,17 +453,18 @@ void build_plan(OutUnit& log, BilScratch& tables, BilPlan& plan, int ni, int nj,
     for (int i = 1; i <= mx; ++i) {
         for (int j = 1; j <= my; ++j) {
             BilCorner* s = &plan.samples[static_cast<std::size_t>(plan.first[plan_point(mx, i, j)])];
-            const LonLat c = folded(SPH, xo(i, j), yo(i, j));
+            const LonLat c = folded(SPH, dst.x(i, j), dst.y(i, j));
             *s++ = grid.corner(c.lon, c.lat, col, row);
             if (sampled(i, j)) {
                 for (int k = 0; k < NSAMPLE - 1; ++k) {
-                    const LonLat s0 = sample(xo, yo, i, j, k);
+                    const LonLat s0 = sample(dst, i, j, k);
                     const LonLat t = folded(SPH, s0.lon, s0.lat);
                     *s++ = grid.corner(t.lon, t.lat, col, row);
                 }
             }
         }
     }
+    return plan;
 }
 
 float corner_value(const BilCorner& c, const Array2<float>& vi) {
@@ -487,40 +492,6 @@ void apply_plan(const BilPlan& plan, int j_first, int j_last, const Array2<float
     }
 }
 
-bool same_bits(const std::vector<float>& kept, const float* p, std::size_t n) {
-    return kept.size() == n && std::memcmp(kept.data(), p, n * sizeof(float)) == 0;
-}
-
-// The first mx x my values of a (i fastest), the part of an output coordinate array INTbil reads.
-std::vector<float> corner_block(const Array2<float>& a, int mx, int my) {
-    std::vector<float> v;
-    v.reserve(static_cast<std::size_t>(mx) * my);
-    for (int j = 1; j <= my; ++j)
-        for (int i = 1; i <= mx; ++i)
-            v.push_back(a(i, j));
-    return v;
-}
-
-// Whether kept equals corner_block(a, mx, my), value by value as floats compare, without the copy: the
-// test runs at every field.
-bool same_block(const std::vector<float>& kept, const Array2<float>& a, int mx, int my) {
-    if (kept.size() != static_cast<std::size_t>(mx) * my)
-        return false;
-    for (int j = 1; j <= my; ++j) {
-        const float* row = &a(1, j);
-        if (!std::equal(row, row + mx, kept.begin() + static_cast<std::ptrdiff_t>(j - 1) * mx))
-            return false;
-    }
-    return true;
-}
-
-bool plan_fits(const BilPlan& plan, int ni, int nj, const Array1<float>& xi, const Array1<float>& yi,
-               bool SPH, int mx, int my, const Array2<float>& xo, const Array2<float>& yo) {
-    return plan.ni == ni && plan.nj == nj && plan.SPH == SPH && plan.mx == mx && plan.my == my &&
-           same_bits(plan.xi, &xi(1), ni) && same_bits(plan.yi, &yi(1), nj) &&
-           same_block(plan.xo, xo, mx, my) && same_block(plan.yo, yo, mx, my);
-}
-
 void shape_work(int ni, int nj, Array2<float>& tmp) {
     if (tmp.lower(1) != 0 || tmp.lower(2) != 0 || tmp.extent(1) < ni + 2 || tmp.extent(2) < nj + 2) {
         tmp.reshape({ni + 2, nj + 2}, {0, 0});
@@ -528,16 +499,6 @@ void shape_work(int ni, int nj, Array2<float>& tmp) {
 }
 
 } // namespace
-
-const BilPlan* find_plan(const BilPlans& plans, int ni, int nj, const Array1<float>& xi,
-                         const Array1<float>& yi, bool SPH, int mxo, int myo, const Array2<float>& xo,
-                         const Array2<float>& yo) {
-    for (const BilPlan& p : plans.plans) {
-        if (plan_fits(p, ni, nj, xi, yi, SPH, mxo, myo, xo, yo))
-            return &p;
-    }
-    return nullptr;
-}
 
 std::vector<PointRun> every_point(int ni, int nj) {
     std::vector<PointRun> runs;
@@ -578,52 +539,32 @@ std::vector<PointRun> plan_points(int ni, int nj, std::span<const BilPlan* const
     return runs;
 }
 
+BilPlan bil_plan(OutUnit& log, BilScratch& tables, const SourceGrid& src, const TargetPoints& dst) {
+    return build_plan(log, tables, src, dst);
+}
+
+void bil_apply(const BilPlan& plan, const Array2<float>& vi, Array2<float>& vo) {
+    // Parts of whole rows: two parts share at most the cache line where the rows of one meet those of
+    // the next, and the rows (165 on the nested grid) give every thread several parts.
+    parallel_ranges(1, plan.my, [&](int j0, int j1) { apply_plan(plan, j0, j1, vi, vo); });
+}
+
 void INTbil(OutUnit& log, BilScratch& tables, int ni, int nj, Array1<float>& xi, const Array1<float>& yi,
             const Array2<float>& vi, bool SPH, int mxo, int myo, const Array2<float>& xo,
             const Array2<float>& yo, Array2<float>& vo, Array2<float>& tmp) {
+    const SourceGrid src = source_grid(ni, nj, xi, yi, SPH);
+    const TargetPoints dst = target_points(mxo, myo, xo, yo);
     check_sizes(log, ni, nj);
-    const int n = sample_count(SPH, ni, nj, xi, yi, mxo, myo, xo, yo);
+    const int n = sample_count(src, dst);
     shape_work(ni, nj, tmp);
-    fill_tables(tables, ni, nj, xi, yi, vi, tmp);
+    fill_tables(tables, src, vi, tmp);
+    lons_west_of_180(xi, ni); // the caller's axis as INTbil leaves it; the tables are taken
     check_longitude_range(log, tables.X, SPH, ni);
     fill_ghost_frame(tables, SPH, ni, nj, tmp);
     check_distinct(log, tables.X, ni, "INTbil - fatal error: two equal longitudes on the input axis:");
     check_distinct(log, tables.Y, nj, "INTbil - fatal error: two equal latitudes on the input axis:");
-    check_domain(log, tables, SPH, ni, nj, mxo, myo, xo, yo);
-    interpolate(log, tables, SPH, ni, nj, n, mxo, myo, xo, yo, vo, tmp);
-}
-
-void INTbil(OutUnit& log, BilScratch& tables, BilPlans& plans, int ni, int nj, Array1<float>& xi,
-            const Array1<float>& yi, const Array2<float>& vi, bool SPH, int mxo, int myo,
-            const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo) {
-    constexpr std::size_t KEPT_PLANS = 4;
-    check_sizes(log, ni, nj);
-    auto& list = plans.plans;
-    const BilPlan* found = find_plan(plans, ni, nj, xi, yi, SPH, mxo, myo, xo, yo);
-    if (found == nullptr) {
-        BilPlan plan;
-        plan.ni = ni;
-        plan.nj = nj;
-        plan.mx = mxo;
-        plan.my = myo;
-        plan.SPH = SPH;
-        plan.xi.assign(&xi(1), &xi(1) + ni);
-        plan.yi.assign(&yi(1), &yi(1) + nj);
-        plan.xo = corner_block(xo, mxo, myo);
-        plan.yo = corner_block(yo, mxo, myo);
-        build_plan(log, tables, plan, ni, nj, xi, yi, SPH, mxo, myo, xo, yo);
-        if (list.size() == KEPT_PLANS)
-            list.pop_back();
-        list.insert(list.begin(), std::move(plan));
-    } else {
-        lons_west_of_180(xi, ni);
-        const auto hit = list.begin() + (found - list.data());
-        std::rotate(list.begin(), hit, hit + 1);
-    }
-    const BilPlan& plan = list.front();
-    // Parts of whole rows: two parts share at most the cache line where the rows of one meet those of
-    // the next, and the rows (165 on the nested grid) give every thread several parts.
-    parallel_ranges(1, myo, [&](int j0, int j1) { apply_plan(plan, j0, j1, vi, vo); });
+    check_output_domain(log, SPH, framed_extent(tables, ni, nj), dst, STOP_LINE);
+    interpolate(log, tables, src, n, dst, tmp, vo);
 }
 
 void INTbil(State& st, int ni, int nj, Array1<float>& xi, const Array1<float>& yi, const Array2<float>& vi,

@@ -9,6 +9,7 @@
 
 #include "blocks/state.hpp"
 #include "fortio/fortio.hpp"
+#include "interp/interp_grids.hpp"
 
 namespace velkar {
 
@@ -19,28 +20,21 @@ struct BilScratch {
     std::vector<float> X, Y;
 };
 
-// What INTbil works out from the grids alone, for one pair of grids: the sample count, and for every
-// sample of every output point its bracket (as columns and rows of the field given) and its weights.
-// Applying it to a field evaluates INTbil's expressions on the same values in the same order, so the
-// result is the same to the bit. Kept from call to call with the grids it was built from.
+// What INTbil works out from the grids alone, for one source grid and one target point set: the
+// sample count, and for every sample of every output point its bracket (as columns and rows of the
+// field given) and its weights. Applying it to a field evaluates INTbil's expressions on the same
+// values in the same order, so the result is the same to the bit. It holds nothing of the grids
+// themselves: which grids a plan serves is the business of the plan cache (plan_cache.hpp).
 struct BilCorner {
     std::int32_t i0, i1, j0, j1; // columns and rows of vi at the corners of the sample's cell
     float wy1, wy0, wx1, wx0;    // distances to the cell's far sides (wy1, wx1) and near sides (wy0, wx0)
     float den;                   // the cell's area in degrees squared
 };
 struct BilPlan {
-    int ni = 0, nj = 0, mx = 0, my = 0;
-    bool SPH = false;
-    std::vector<float> xi, yi, xo, yo; // the grids as given (longitudes not yet reduced)
-    int n = 1;                         // samples averaged per point (1 or 5)
-    std::vector<BilCorner> samples;    // row by row (j outer, i inner), the point then its samples
-    std::vector<std::int32_t> first;   // per point (j outer, i inner), its first entry in samples
-};
-
-// The plans of the grids a caller interpolates between, the most recent first; a few pairs of grids
-// (mass points and the staggered u and v points) alternate field by field.
-struct BilPlans {
-    std::vector<BilPlan> plans;
+    int mx = 0, my = 0;
+    int n = 1;                       // samples averaged per point (1 or 5)
+    std::vector<BilCorner> samples;  // row by row (j outer, i inner), the point then its samples
+    std::vector<std::int32_t> first; // per point (j outer, i inner), its first entry in samples
 };
 
 // Interpolates vi (ni x nj, axes xi, yi in degrees, each increasing or decreasing) to the mx x my points
@@ -52,18 +46,13 @@ void INTbil(OutUnit& log, BilScratch& tables, int ni, int nj, Array1<float>& xi,
             const Array2<float>& vi, bool SPH, int mx, int my, const Array2<float>& xo,
             const Array2<float>& yo, Array2<float>& vo, Array2<float>& tmp);
 
-// INTbil through the plan of these grids, which is worked out (with INTbil's checks and stops, in
-// its order, on log) when the grids are new to plans and applied to the field otherwise. The result in
-// vo and the change to xi are those of INTbil, bit for bit; tmp is not used.
-void INTbil(OutUnit& log, BilScratch& tables, BilPlans& plans, int ni, int nj, Array1<float>& xi,
-            const Array1<float>& yi, const Array2<float>& vi, bool SPH, int mx, int my,
-            const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo);
+// The plan of INTbil from src to dst, worked out with INTbil's checks and stops, in its order, on log.
+// The source axes are read as given (longitudes above 180 are taken as INTbil takes them, and left).
+BilPlan bil_plan(OutUnit& log, BilScratch& tables, const SourceGrid& src, const TargetPoints& dst);
 
-// The plan in plans for these grids (as INTbil takes them, before it reduces xi), or nullptr when
-// INTbil has met none.
-const BilPlan* find_plan(const BilPlans& plans, int ni, int nj, const Array1<float>& xi,
-                         const Array1<float>& yi, bool SPH, int mx, int my, const Array2<float>& xo,
-                         const Array2<float>& yo);
+// The plan applied to a field vi of its source grid, into the plan's mx x my points of vo: INTbil's
+// result to the bit. Rows go in parts on the run's threads; nothing here can stop the run.
+void bil_apply(const BilPlan& plan, const Array2<float>& vi, Array2<float>& vo);
 
 // Columns i0..i1 of row j of a grid.
 struct PointRun {
@@ -87,20 +76,23 @@ struct PointsExtent {
 };
 PointsExtent points_extent(bool SPH, int mxo, int myo, const Array2<float>& xo, const Array2<float>& yo);
 
-// Stops the run on log unless every output point (xo, yo) of mxo x myo, folded by spherc when SPH, lies
-// within x0 .. x1 and y0 .. y1 (the input grid with its frame): the domain check of INTbil and INTsimple,
-// whose report ends with the line `last`.
-void check_output_domain(OutUnit& log, bool SPH, float x0, float x1, float y0, float y1, int mxo, int myo,
-                         const Array2<float>& xo, const Array2<float>& yo, std::string_view last);
+// The input grid with its frame, degrees: longitudes x0 .. x1, latitudes y0 .. y1.
+struct DomainFrame {
+    float x0, x1, y0, y1;
+};
+
+// Stops the run on log unless every output point of dst, folded by spherc when SPH, lies within the
+// frame: the domain check of INTbil and INTsimple, whose report ends with the line `last`.
+void check_output_domain(OutUnit& log, bool SPH, const DomainFrame& frame, const TargetPoints& dst,
+                         std::string_view last);
 
 // INTbil's domain check on its own, for another method on the same grids: stops the run on log, with
-// the report of check_output_domain ending with `last`, unless every output point lies within the input
-// grid xi, yi (ni x nj, as INTbil takes them) with the frame INTbil puts around it (one spacing beyond
-// the outermost points, latitudes bounded at the poles when SPH). xi is left as it is; grids of fewer
-// than 3 points on an axis are left to the method, which refuses them.
-void check_bil_domain(OutUnit& log, BilScratch& tables, int ni, int nj, const Array1<float>& xi,
-                      const Array1<float>& yi, bool SPH, int mxo, int myo, const Array2<float>& xo,
-                      const Array2<float>& yo, std::string_view last);
+// the report of check_output_domain ending with `last`, unless every point of dst lies within the
+// source grid with the frame INTbil puts around it (one spacing beyond the outermost points, latitudes
+// bounded at the poles when SPH). Grids of fewer than 3 points on an axis are left to the method,
+// which refuses them.
+void check_bil_domain(OutUnit& log, BilScratch& tables, const SourceGrid& src, const TargetPoints& dst,
+                      std::string_view last);
 
 // The same on the run's log and INTbil's tables in st.
 void INTbil(State& st, int ni, int nj, Array1<float>& xi, const Array1<float>& yi, const Array2<float>& vi,

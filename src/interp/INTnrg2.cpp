@@ -169,16 +169,6 @@ void grid_shape(NrgIndex& ix, int nfinite, double w, double h) {
     ix.bh = h > 0.0 ? h / ix.nby : 1.0;
 }
 
-void interpolate(OutUnit& log, const intnrg2_i& boxes, const Array2<float>& x2, const Array2<float>& y2,
-                 const Array2<float>& v, int mx, int my, const Array2<float>& xo, const Array2<float>& yo,
-                 Array2<float>& vo) {
-    for (int i = 1; i <= mx; ++i) {
-        for (int j = 1; j <= my; ++j) {
-            vo(i, j) = nrg_weighted_mean(log, x2, y2, v, load_box(boxes, i, j), xo(i, j), yo(i, j), i, j);
-        }
-    }
-}
-
 // Position (s, t) in [0, 1]^2 of a point inside the input cell with lower-left corner (p, q), by
 // Newton's method on the cell's bilinear mapping.
 struct CellPosition {
@@ -369,14 +359,23 @@ float nrg_weighted_mean(OutUnit& log, const Array2<float>& x, const Array2<float
     return s / w;
 }
 
-void nrg_build_boxes(OutUnit& log, NrgIndex& ix, intnrg2_i& boxes, int ni, int nj, const Array2<float>& x2,
-                     const Array2<float>& y2, int mxo, int myo, const Array2<float>& xo,
-                     const Array2<float>& yo) {
-    nrg_index_build(ix, ni, nj, x2, y2);
-    for (int i = 1; i <= mxo; ++i) {
-        for (int j = 1; j <= myo; ++j) {
-            const float d = nrg_start_width(yo, i, j, mxo, myo);
-            store_box(boxes, i, j, nrg_point_window(log, ix, xo(i, j), yo(i, j), d));
+void nrg_apply(OutUnit& log, const intnrg2_i& boxes, const PointGrid& src, const TargetPoints& dst,
+               const Array2<float>& v, Array2<float>& vo) {
+    for (int i = 1; i <= dst.mx; ++i) {
+        for (int j = 1; j <= dst.my; ++j) {
+            vo(i, j) = nrg_weighted_mean(log, *src.x2d, *src.y2d, v, load_box(boxes, i, j), dst.x(i, j),
+                                         dst.y(i, j), i, j);
+        }
+    }
+}
+
+void nrg_build_boxes(OutUnit& log, NrgIndex& ix, intnrg2_i& boxes, const PointGrid& src,
+                     const TargetPoints& dst) {
+    nrg_index_build(ix, src.ni, src.nj, *src.x2d, *src.y2d);
+    for (int i = 1; i <= dst.mx; ++i) {
+        for (int j = 1; j <= dst.my; ++j) {
+            const float d = nrg_start_width(*dst.yo, i, j, dst.mx, dst.my);
+            store_box(boxes, i, j, nrg_point_window(log, ix, dst.x(i, j), dst.y(i, j), d));
         }
     }
 }
@@ -397,39 +396,38 @@ NrgBox nrg_point_window_plain(OutUnit& log, int ni, int nj, const Array2<float>&
     });
 }
 
-void nrg_build_boxes_plain(OutUnit& log, intnrg2_i& boxes, int ni, int nj, const Array2<float>& x2,
-                           const Array2<float>& y2, int mxo, int myo, const Array2<float>& xo,
-                           const Array2<float>& yo) {
-    for (int i = 1; i <= mxo; ++i) {
-        for (int j = 1; j <= myo; ++j) {
-            const float d = nrg_start_width(yo, i, j, mxo, myo);
-            store_box(boxes, i, j, nrg_point_window_plain(log, ni, nj, x2, y2, xo(i, j), yo(i, j), d));
+void nrg_build_boxes_plain(OutUnit& log, intnrg2_i& boxes, const PointGrid& src, const TargetPoints& dst) {
+    for (int i = 1; i <= dst.mx; ++i) {
+        for (int j = 1; j <= dst.my; ++j) {
+            const float d = nrg_start_width(*dst.yo, i, j, dst.mx, dst.my);
+            store_box(
+                boxes, i, j,
+                nrg_point_window_plain(log, src.ni, src.nj, *src.x2d, *src.y2d, dst.x(i, j), dst.y(i, j), d));
         }
     }
 }
 
-void INTnrg2(OutUnit& log, NrgKept& kept, NrgScratch& scratch, intnrg2_i& boxes, std::int32_t record, int ni,
-             int nj, const Array2<float>& x2, const Array2<float>& y2, const Array2<float>& v, int mxo,
-             int myo, const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo,
-             Array2<std::int32_t>& posx, Array2<std::int32_t>& /*posy*/) {
+void INTnrg2(OutUnit& log, NrgKept& kept, NrgScratch& scratch, intnrg2_i& boxes, std::int32_t record,
+             const PointGrid& src, const TargetPoints& dst, const Array2<float>& v, Array2<float>& vo,
+             Array2<std::int32_t>& posx) {
     // Boxes that were never built hold no index range at all, so the first call builds whatever the
     // work array says.
-    if (!kept.boxes_built || (posx(mxo, myo) == 0 && record <= 1)) {
-        nrg_build_boxes(log, scratch.index, boxes, ni, nj, x2, y2, mxo, myo, xo, yo);
-        for (int j = 1; j <= myo; ++j) {
-            for (int i = 1; i <= mxo; ++i)
+    if (!kept.boxes_built || (posx(dst.mx, dst.my) == 0 && record <= 1)) {
+        nrg_build_boxes(log, scratch.index, boxes, src, dst);
+        for (int j = 1; j <= dst.my; ++j) {
+            for (int i = 1; i <= dst.mx; ++i)
                 posx(i, j) = boxes.NRGjmn(i, j);
         }
         kept.boxes_built = true;
     }
-    interpolate(log, boxes, x2, y2, v, mxo, myo, xo, yo, vo);
+    nrg_apply(log, boxes, src, dst, v, vo);
 }
 
 void INTnrg2(State& st, int ni, int nj, const Array2<float>& x2, const Array2<float>& y2,
              const Array2<float>& v, int mxo, int myo, const Array2<float>& xo, const Array2<float>& yo,
-             Array2<float>& vo, Array2<std::int32_t>& posx, Array2<std::int32_t>& posy) {
-    INTnrg2(st.out, st.saved.get<NrgKept>(), st.saved.get<NrgScratch>(), st, st.LSCtim, ni, nj, x2, y2, v,
-            mxo, myo, xo, yo, vo, posx, posy);
+             Array2<float>& vo, Array2<std::int32_t>& posx, Array2<std::int32_t>& /*posy*/) {
+    INTnrg2(st.out, st.saved.get<NrgKept>(), st.saved.get<NrgScratch>(), st, st.LSCtim, {ni, nj, &x2, &y2},
+            target_points(mxo, myo, xo, yo), v, vo, posx);
 }
 
 void INTnrg(OutUnit& log, int ni, int nj, const Array2<float>& x2, const Array2<float>& y2,

@@ -12,6 +12,7 @@
 
 #include "blocks/state.hpp"
 #include "fortio/fortio.hpp"
+#include "interp/interp_grids.hpp"
 
 namespace velkar {
 
@@ -41,15 +42,14 @@ struct NrgScratch {
 // Great-circle distance in km between two points given in degrees (haversine, earth radius 6371 km).
 float dist(float lon1, float lat1, float lon2, float lat2);
 
-// Interpolates v (input points 1..ni x 1..nj, coordinates x2, y2) to the mx x my nested points (xo, yo)
-// into vo. The search boxes in boxes are built at the first call of the run (as kept tells) and at a
-// call with a cleared posx at record 1 of a forcing file (record <= 1); the build leaves NRGjmn in
-// posx. posy is not used. A window that grows without end, or a kept box without input points in its
+// Interpolates v (the points of src) to the nested points of dst into vo. The search boxes in boxes,
+// the plan of this method, are built at the first call of the run (as kept tells) and at a call with a
+// cleared posx at record 1 of a forcing file (record <= 1); the build leaves NRGjmn in posx. The State
+// form passes posy through unused. A window that grows without end, or a kept box without input points in its
 // window, stops the run on log.
-void INTnrg2(OutUnit& log, NrgKept& kept, NrgScratch& scratch, intnrg2_i& boxes, std::int32_t record, int ni,
-             int nj, const Array2<float>& x2, const Array2<float>& y2, const Array2<float>& v, int mx, int my,
-             const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo, Array2<std::int32_t>& posx,
-             Array2<std::int32_t>& posy);
+void INTnrg2(OutUnit& log, NrgKept& kept, NrgScratch& scratch, intnrg2_i& boxes, std::int32_t record,
+             const PointGrid& src, const TargetPoints& dst, const Array2<float>& v, Array2<float>& vo,
+             Array2<std::int32_t>& posx);
 
 // The same with the run's log, INTnrg2's saved state and boxes in st, at forcing record st.LSCtim.
 void INTnrg2(State& st, int ni, int nj, const Array2<float>& x2, const Array2<float>& y2,
@@ -69,12 +69,14 @@ void INTnrg(State& st, int ni, int nj, const Array2<float>& x2, const Array2<flo
 // The search boxes and windows of every nested point, written to boxes: found through a bucket index
 // of the input points built in ix (nrg_build_boxes) or by scanning the whole input grid in every growth
 // pass (nrg_build_boxes_plain). Both give the same boxes, windows and stops.
-void nrg_build_boxes(OutUnit& log, NrgIndex& ix, intnrg2_i& boxes, int ni, int nj, const Array2<float>& x2,
-                     const Array2<float>& y2, int mx, int my, const Array2<float>& xo,
-                     const Array2<float>& yo);
-void nrg_build_boxes_plain(OutUnit& log, intnrg2_i& boxes, int ni, int nj, const Array2<float>& x2,
-                           const Array2<float>& y2, int mx, int my, const Array2<float>& xo,
-                           const Array2<float>& yo);
+void nrg_build_boxes(OutUnit& log, NrgIndex& ix, intnrg2_i& boxes, const PointGrid& src,
+                     const TargetPoints& dst);
+void nrg_build_boxes_plain(OutUnit& log, intnrg2_i& boxes, const PointGrid& src, const TargetPoints& dst);
+
+// The boxes applied to a field v of src at the points of dst into vo: the inverse-distance mean of
+// each point's window. A window without input points stops the run on log.
+void nrg_apply(OutUnit& log, const intnrg2_i& boxes, const PointGrid& src, const TargetPoints& dst,
+               const Array2<float>& v, Array2<float>& vo);
 
 // The bucket index of the points 1..ni x 1..nj with coordinates (x, y).
 void nrg_index_build(NrgIndex& ix, int ni, int nj, const Array2<float>& x, const Array2<float>& y);

@@ -164,7 +164,7 @@ void INTsimple(State& st, int NI, int NJ, const Array1<float>& XI, const Array1<
         check_longitudes(st, NI, ax);
         bound_extension(NI, NJ, ax, ay);
     }
-    check_output_domain(st.out, SPH, ax(0), ax(NI + 1), ay(0), ay(NJ + 1), MX, MY, XO, YO,
+    check_output_domain(st.out, SPH, {ax(0), ax(NI + 1), ay(0), ay(NJ + 1)}, target_points(MX, MY, XO, YO),
                         "--- STOP in INTsimple ---");
 
     int p = 0;

@@ -95,8 +95,8 @@ template <typename T> void ensure(std::vector<T>& v, std::size_t n) {
 }
 
 // x-only terms of a natural spline over the knots x[0..n-1], in the tables s, p, c, dx, dx2.
-void natural_terms(const float* x, int n, std::vector<float>& s, std::vector<float>& p, std::vector<float>& c,
-                   std::vector<float>& dx, std::vector<float>& dx2) {
+void natural_terms(const float* x, int n, SplineTerms& terms) {
+    auto& [s, p, c, dx, dx2] = terms;
     ensure(s, n);
     ensure(p, n);
     ensure(c, n);
@@ -112,10 +112,6 @@ void natural_terms(const float* x, int n, std::vector<float>& s, std::vector<flo
         p[i] = t.p;
         c[i] = t.c;
     }
-}
-
-void natural_terms(BicScratch& sc, const float* x, int n) {
-    natural_terms(x, n, sc.s, sc.p, sc.c, sc.dx, sc.dx2);
 }
 
 void spline_core(OutUnit& log, std::span<const float> xa, std::span<const float> ya, int n, float yp1,
@@ -169,8 +165,7 @@ template <typename Part> void over_rows(int m, Part part) {
 // Natural splines of all rows ya(i, 1..n), i = 1..m, solved together along the second axis: every
 // row sees the operations of spline in the same order, so the results are the same to the bit. The
 // rows are independent: parts of them on the run's threads.
-void row_splines(BicScratch& sc, const float* x2, const Array2<float>& ya, int m, int n, Array2<float>& y2a) {
-    natural_terms(sc, x2, n);
+void row_splines(const SplineTerms& sc, const Array2<float>& ya, int m, int n, Array2<float>& y2a) {
     auto col = [&](int j) { return &ya(1, j + 1); };
     auto out = [&](int j) { return &y2a(1, j + 1); };
     over_rows(m, [&](int lo, int hi) {
@@ -355,33 +350,6 @@ VELKAR_KERNEL_CLONES void solve_few(const BicGrids& g, const Array2<float>& w1, 
     solve_width<FEW_LANES>(g, w1, w2, ln, first, v);
 }
 
-bool same_bits(float a, float b) {
-    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-}
-
-bool same_table(const std::vector<float>& kept, const float* now, int n) {
-    if (kept.size() != static_cast<std::size_t>(n))
-        return false;
-    for (int k = 0; k < n; ++k) {
-        if (!same_bits(kept[k], now[k]))
-            return false;
-    }
-    return true;
-}
-
-bool same_points(const std::vector<float>& kept, const Array2<float>& pts, int mx, int my) {
-    if (kept.size() != static_cast<std::size_t>(mx) * static_cast<std::size_t>(my))
-        return false;
-    std::size_t k = 0;
-    for (int j = 1; j <= my; ++j) {
-        for (int i = 1; i <= mx; ++i) {
-            if (!same_bits(kept[k++], pts(i, j)))
-                return false;
-        }
-    }
-    return true;
-}
-
 // Whether every d[lo..hi-1] is a power of two whose reciprocal is a normal number (r[k] then holds
 // it), as the regular forcing grids have: a quarter degree, half a degree.
 bool powers_of_two(const float* d, int lo, int hi, std::vector<float>& r) {
@@ -397,43 +365,29 @@ bool powers_of_two(const float* d, int lo, int hi, std::vector<float>& r) {
     return true;
 }
 
-// The field-independent set-up of a pair of grids: the first-axis terms of the spline, and for every
-// output point its brackets and weights on both axes. Kept in the scratch and taken again while the
-// axis tables and the points stay the same to the bit. The blocks take the points by second-axis
-// interval, so that the points of a block mostly read the same columns of the field.
-void plan_grids(BicScratch& sc, int ni, int nj, int mx, int my, const Array2<float>& xo,
-                const Array2<float>& yo) {
-    if (same_table(sc.plan_xt, sc.xt.data(), ni) && same_table(sc.plan_yt, sc.yt.data(), nj) &&
-        same_points(sc.plan_xo, xo, mx, my) && same_points(sc.plan_yo, yo, mx, my))
-        return;
-    sc.plan_xt.assign(sc.xt.begin(), sc.xt.begin() + ni);
-    sc.plan_yt.assign(sc.yt.begin(), sc.yt.begin() + nj);
-    natural_terms(sc.plan_xt.data(), ni, sc.plan_s, sc.plan_p, sc.plan_c, sc.plan_dx, sc.plan_dx2);
-    const std::size_t npts = static_cast<std::size_t>(mx) * static_cast<std::size_t>(my);
-    sc.plan_xo.resize(npts);
-    sc.plan_yo.resize(npts);
-    sc.plan.resize(npts);
-    const float* xt = sc.plan_xt.data();
-    const float* yt = sc.plan_yt.data();
+// Where every output point falls on both axes, and the order of the blocks: by second-axis interval,
+// so that the points of a block mostly read the same columns of the field.
+void place_points(BicPlan& plan, const TargetPoints& dst) {
+    const int ni = plan.ni, nj = plan.nj;
+    const std::size_t npts = static_cast<std::size_t>(dst.mx) * static_cast<std::size_t>(dst.my);
+    plan.points.resize(npts);
+    const float* xt = plan.xt.data();
+    const float* yt = plan.yt.data();
     std::size_t k = 0;
-    for (int j = 1; j <= my; ++j) {
-        for (int i = 1; i <= mx; ++i, ++k) {
-            const float x = xo(i, j), y = yo(i, j);
-            sc.plan_xo[k] = x;
-            sc.plan_yo[k] = y;
-            BicPoint& pt = sc.plan[k];
+    for (int j = 1; j <= dst.my; ++j) {
+        for (int i = 1; i <= dst.mx; ++i, ++k) {
+            const float x = dst.x(i, j), y = dst.y(i, j);
+            BicPoint& pt = plan.points[k];
             pt.kx = bracket(xt, ni, x);
             pt.wx = cubic_weights(xt[pt.kx], xt[pt.kx + 1], xt[pt.kx + 1] - xt[pt.kx], x);
             pt.ky = bracket(yt, nj, y);
             pt.wy = cubic_weights(yt[pt.ky], yt[pt.ky + 1], yt[pt.ky + 1] - yt[pt.ky], y);
         }
     }
-    sc.plan_order.resize(npts);
-    std::iota(sc.plan_order.begin(), sc.plan_order.end(), 0);
-    std::stable_sort(sc.plan_order.begin(), sc.plan_order.end(),
-                     [&](int a, int b) { return sc.plan[a].ky < sc.plan[b].ky; });
-    sc.plan_pow2 = powers_of_two(sc.plan_dx.data(), 0, ni - 1, sc.plan_rdx) &&
-                   powers_of_two(sc.plan_dx2.data(), 1, ni - 1, sc.plan_rdx2);
+    plan.order.resize(npts);
+    std::iota(plan.order.begin(), plan.order.end(), 0);
+    std::stable_sort(plan.order.begin(), plan.order.end(),
+                     [&](int a, int b) { return plan.points[a].ky < plan.points[b].ky; });
 }
 
 // The lanes of the calling thread: each thread of the run keeps its own, sized to the longest first axis
@@ -450,26 +404,19 @@ BicLanes& thread_lanes(int ni) {
 // The output points in blocks, the blocks in parts on the run's threads, each part with the lanes of its
 // thread. Each value depends only on its point, never on the part or the order, and nothing in the
 // blocks can stop the run.
-void evaluate_points(const BicScratch& sc, const Array2<float>& w1, const Array2<float>& w2, int ni, int mx,
-                     int my, Array2<float>& vo) {
-    const int npts = mx * my;
+void evaluate_points(const BicPlan& plan, const Array2<float>& w1, const Array2<float>& w2,
+                     Array2<float>& vo) {
+    const int ni = plan.ni, mx = plan.mx;
+    const int npts = plan.mx * plan.my;
     if (npts <= 0)
         return;
     const int lanes = npts <= FEW_LANES ? FEW_LANES : LANES;
     const int nblocks = (npts + lanes - 1) / lanes;
-    const BicGrids g{sc.plan_xt.data(),
-                     sc.plan_s.data(),
-                     sc.plan_p.data(),
-                     sc.plan_c.data(),
-                     sc.plan_dx.data(),
-                     sc.plan_dx2.data(),
-                     sc.plan_rdx.data(),
-                     sc.plan_rdx2.data(),
-                     sc.plan.data(),
-                     sc.plan_order.data(),
-                     ni,
-                     npts,
-                     sc.plan_pow2};
+    const SplineTerms& t = plan.x_terms;
+    const BicGrids g{
+        plan.xt.data(),  t.s.data(),       t.p.data(),         t.c.data(),        t.dx.data(), t.dx2.data(),
+        plan.rdx.data(), plan.rdx2.data(), plan.points.data(), plan.order.data(), ni,          npts,
+        plan.pow2};
     parallel_ranges(0, nblocks - 1, [&](int b0, int b1) {
         BicLanes& ln = thread_lanes(ni);
         std::array<float, LANES> v{};
@@ -481,7 +428,7 @@ void evaluate_points(const BicScratch& sc, const Array2<float>& w1, const Array2
                 solve_few(g, w1, w2, ln, first, v.data());
             }
             for (int l = 0; l < lanes && first + l < npts; ++l) {
-                const int k = sc.plan_order[static_cast<std::size_t>(first + l)];
+                const int k = plan.order[static_cast<std::size_t>(first + l)];
                 vo(k % mx + 1, k / mx + 1) = v[l];
             }
         }
@@ -493,17 +440,10 @@ void shape_work(Array2<float>& w, int ni, int nj) {
         w.reshape({ni, nj});
 }
 
-// Axis tables in increasing order and the field in the same order in w2.
-void increasing_copy(BicScratch& sc, int ni, int nj, const Array1<float>& xi, const Array1<float>& yi,
-                     const Array2<float>& vi, Array2<float>& w2) {
-    ensure(sc.xt, ni);
-    ensure(sc.yt, nj);
-    const bool rev_x = xi(1) > xi(ni);
-    const bool rev_y = yi(1) > yi(nj);
-    for (int i = 1; i <= ni; ++i)
-        sc.xt[i - 1] = xi(rev_x ? ni + 1 - i : i);
-    for (int j = 1; j <= nj; ++j)
-        sc.yt[j - 1] = yi(rev_y ? nj + 1 - j : j);
+// The field in increasing axis order in w2.
+void increasing_copy(const BicPlan& plan, const Array2<float>& vi, Array2<float>& w2) {
+    const int ni = plan.ni, nj = plan.nj;
+    const bool rev_x = plan.rev_x, rev_y = plan.rev_y;
     over_rows(ni, [&](int lo, int hi) {
         for (int j = 1; j <= nj; ++j) {
             const int js = rev_y ? nj + 1 - j : j;
@@ -511,6 +451,21 @@ void increasing_copy(BicScratch& sc, int ni, int nj, const Array1<float>& xi, co
                 w2(i, j) = vi(rev_x ? ni + 1 - i : i, js);
         }
     });
+}
+
+// The axis tables of src in increasing order.
+void increasing_tables(BicPlan& plan, const SourceGrid& src) {
+    const int ni = src.ni, nj = src.nj;
+    plan.ni = ni;
+    plan.nj = nj;
+    ensure(plan.xt, ni);
+    ensure(plan.yt, nj);
+    plan.rev_x = src.x(1) > src.x(ni);
+    plan.rev_y = src.y(1) > src.y(nj);
+    for (int i = 1; i <= ni; ++i)
+        plan.xt[i - 1] = src.x(plan.rev_x ? ni + 1 - i : i);
+    for (int j = 1; j <= nj; ++j)
+        plan.yt[j - 1] = src.y(plan.rev_y ? nj + 1 - j : j);
 }
 
 } // namespace
@@ -569,7 +524,8 @@ void splie2(OutUnit& log, BicScratch& scratch, const Array1<float>& /*x1a*/, con
     if (has_equal_neighbours(&x2a(1), n))
         stop(log, {{BAD_KNOTS}});
     shape_work(y2a, m, n);
-    row_splines(scratch, &x2a(1), ya, m, n, y2a);
+    natural_terms(&x2a(1), n, scratch.terms);
+    row_splines(scratch.terms, ya, m, n, y2a);
 }
 
 void splie2(State& st, const Array1<float>& x1a, const Array1<float>& x2a, const Array2<float>& ya, int m,
@@ -599,21 +555,39 @@ void SPLIN2(State& st, const Array1<float>& x1a, const Array1<float>& x2a, const
     SPLIN2(st.out, st.saved.get<BicScratch>(), x1a, x2a, ya, y2a, m, n, x1, x2, y);
 }
 
+void bic_plan(OutUnit& log, const SourceGrid& src, const TargetPoints& dst, BicPlan& plan) {
+    if (src.ni < MIN_AXIS || src.nj < MIN_AXIS) {
+        stop(log, {{"intbic - fatal error: too few points on an axis:", src.ni, src.nj},
+                   {"--- STOP in intbic ---"}});
+    }
+    increasing_tables(plan, src);
+    if (has_equal_neighbours(plan.yt.data(), src.nj))
+        stop(log, {{BAD_KNOTS_2D}});
+    if (has_equal_neighbours(plan.xt.data(), src.ni))
+        stop(log, {{BAD_KNOTS}});
+    plan.mx = dst.mx;
+    plan.my = dst.my;
+    natural_terms(plan.yt.data(), src.nj, plan.y_terms);
+    natural_terms(plan.xt.data(), src.ni, plan.x_terms);
+    place_points(plan, dst);
+    plan.pow2 = powers_of_two(plan.x_terms.dx.data(), 0, src.ni - 1, plan.rdx) &&
+                powers_of_two(plan.x_terms.dx2.data(), 1, src.ni - 1, plan.rdx2);
+}
+
+void bic_apply(const BicPlan& plan, const Array2<float>& vi, Array2<float>& w1, Array2<float>& w2,
+               Array2<float>& vo) {
+    shape_work(w1, plan.ni, plan.nj);
+    shape_work(w2, plan.ni, plan.nj);
+    increasing_copy(plan, vi, w2);
+    row_splines(plan.y_terms, w2, plan.ni, plan.nj, w1);
+    evaluate_points(plan, w1, w2, vo);
+}
+
 void intbic(OutUnit& log, BicScratch& scratch, Array2<float>& w1, Array2<float>& w2, int ni, int nj,
             const Array1<float>& xi, const Array1<float>& yi, const Array2<float>& vi, int mxo, int myo,
             const Array2<float>& xo, const Array2<float>& yo, Array2<float>& vo) {
-    if (ni < MIN_AXIS || nj < MIN_AXIS)
-        stop(log, {{"intbic - fatal error: too few points on an axis:", ni, nj}, {"--- STOP in intbic ---"}});
-    shape_work(w1, ni, nj);
-    shape_work(w2, ni, nj);
-    increasing_copy(scratch, ni, nj, xi, yi, vi, w2);
-    if (has_equal_neighbours(scratch.yt.data(), nj))
-        stop(log, {{BAD_KNOTS_2D}});
-    if (has_equal_neighbours(scratch.xt.data(), ni))
-        stop(log, {{BAD_KNOTS}});
-    row_splines(scratch, scratch.yt.data(), w2, ni, nj, w1);
-    plan_grids(scratch, ni, nj, mxo, myo, xo, yo);
-    evaluate_points(scratch, w1, w2, ni, mxo, myo, vo);
+    bic_plan(log, source_grid(ni, nj, xi, yi, false), target_points(mxo, myo, xo, yo), scratch.plan);
+    bic_apply(scratch.plan, vi, w1, w2, vo);
 }
 
 void intbic(State& st, Array2<float>& w1, Array2<float>& w2, int ni, int nj, const Array1<float>& xi,

@@ -9,6 +9,7 @@
 
 #include "blocks/state.hpp"
 #include "fortio/fortio.hpp"
+#include "interp/interp_grids.hpp"
 
 namespace velkar {
 
@@ -30,25 +31,36 @@ struct BicLanes {
     std::vector<float> row, u;
 };
 
-// Scratch of the spline routines, sized to the axes in use and kept, so that a call allocates nothing
-// once the longest axis has been seen. Besides scratch it keeps the field-independent set-up of the
-// last pair of grids given to intbic (the axis tables, the output points, where each falls and the
-// order in which they are solved), which a call with the same axes and points to the bit takes as it
-// stands: nothing the caller sees depends on it. The rows of the field and the blocks of output points
-// go in parts on the run's threads (parallel_ranges, so no thread is started by a call).
-struct BicScratch {
+// The terms of a natural spline that depend on its knots x[0..n-1] alone: sigma, pivot and y2 factor
+// of the tridiagonal sweep, x(i+1) - x(i) and x(i+1) - x(i-1).
+struct SplineTerms {
+    std::vector<float> s, p, c, dx, dx2;
+};
+
+// What intbic works out from the grids alone, for one source grid and one target point set: the axis
+// tables in increasing order (and whether each axis was reversed), the spline terms of both axes, where
+// each output point falls and the order in which the points are solved (by second-axis interval, so
+// that the points of a block mostly read the same columns of the field). Carried from field to field
+// while the grids stay; executing it on a field gives intbic's result to the bit.
+struct BicPlan {
+    int ni = 0, nj = 0, mx = 0, my = 0;
+    bool rev_x = false, rev_y = false;
     std::vector<float> xt, yt;    // axis tables, increasing
-    std::vector<float> s, p, c;   // x-only terms of the tridiagonal sweep: sigma, pivot, y2 factor
-    std::vector<float> dx, dx2;   // x(i+1) - x(i), x(i+1) - x(i-1)
+    SplineTerms x_terms, y_terms; // over xt and yt
+    std::vector<BicPoint> points; // per output point, i fastest
+    std::vector<int> order;       // the points in the order of the blocks
+    std::vector<float> rdx, rdx2; // 1 / dx, 1 / dx2 of the first axis when all are powers of two (pow2)
+    bool pow2 = false;
+};
+
+// Scratch of the spline routines, sized to the axes in use and kept only so that a call allocates
+// nothing once the longest axis has been seen: a call may overwrite all of it, and nothing the caller
+// sees depends on what it held. The rows of the field and the blocks of output points go in parts on
+// the run's threads (parallel_ranges, so no thread is started by a call).
+struct BicScratch {
+    SplineTerms terms;            // of the second axis of splie2
     std::vector<float> row, t, u; // rows of values and slope terms of the stand-alone 2-D piece
-    // The grids of the last call of intbic: first-axis table, second-axis table, output points in
-    // their order (i fastest), and where each point falls.
-    std::vector<float> plan_xt, plan_yt, plan_xo, plan_yo;
-    std::vector<float> plan_s, plan_p, plan_c, plan_dx, plan_dx2;
-    std::vector<BicPoint> plan;
-    std::vector<int> plan_order;            // the points in the order of the blocks
-    std::vector<float> plan_rdx, plan_rdx2; // 1 / dx, 1 / dx2 when all are powers of two (plan_pow2)
-    bool plan_pow2 = false;
+    BicPlan plan;                 // the plan of the stand-alone intbic, worked out at every call
 };
 
 // Each routine that can stop prints its lines on log; the form taking State first uses the run's log
@@ -65,6 +77,15 @@ void intbic(OutUnit& log, BicScratch& scratch, Array2<float>& w1, Array2<float>&
 void intbic(State& st, Array2<float>& w1, Array2<float>& w2, int ni, int nj, const Array1<float>& xi,
             const Array1<float>& yi, const Array2<float>& vi, int mx, int my, const Array2<float>& xo,
             const Array2<float>& yo, Array2<float>& vo);
+
+// intbic's checks of the grids (too few points, two equal neighbours: its stops, in its order, on log)
+// and then its plan from src to dst into plan. src.SPH is not used: the points are taken as given.
+void bic_plan(OutUnit& log, const SourceGrid& src, const TargetPoints& dst, BicPlan& plan);
+
+// The plan executed on a field vi of its source grid, into the plan's mx x my points of vo: intbic's
+// result to the bit. w1, w2 as for intbic.
+void bic_apply(const BicPlan& plan, const Array2<float>& vi, Array2<float>& w1, Array2<float>& w2,
+               Array2<float>& vo);
 
 // Second derivatives y2a of the cubic spline through (xa(k), ya(k)), k = 1..n; end slopes yp1, ypn, a
 // value above SPLINE_NATURAL giving a natural end. Two equal knots stop the run ("Bad XA input.").

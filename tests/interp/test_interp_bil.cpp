@@ -288,7 +288,8 @@ TEST_P(OutputDomainExtent, IsReportedForPointsAnywhereInTheGrid) {
     test::CapturedLog log;
     const auto [xmin, xmax, ymin, ymax] = c.extent;
     const test::StopSeen seen = run_expecting_stop(log, [&] {
-        check_output_domain(log, c.SPH, 11.0f, 12.0f, 41.0f, 42.0f, MX, MY, xo, yo, "--- STOP in INTbil ---");
+        check_output_domain(log, c.SPH, {11.0f, 12.0f, 41.0f, 42.0f}, target_points(MX, MY, xo, yo),
+                            "--- STOP in INTbil ---");
     });
     // Unfolded longitudes past 180 degrees: the message says how to give the grid.
     if (!c.SPH && (xmax > 180.0f || xmin < -180.0f)) {

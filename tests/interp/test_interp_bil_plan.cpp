@@ -10,6 +10,7 @@
 
 #include "interp/INTERp.hpp"
 #include "interp/INTbil.hpp"
+#include "interp/plan_cache.hpp"
 #include "test_interp_support.hpp"
 
 namespace velkar {
@@ -55,19 +56,30 @@ test::Points nested(const PlanCase& c) {
     return p;
 }
 
-// The field and axes after a reference call and after a planned call, compared.
-void expect_same_as_reference(test::RegularGrid& g, BilPlans& plans, BilScratch& tables, test::Points& p,
-                              bool SPH, const std::string& what) {
+// The plan of the cache for grid applied to the field of g at the points of p.
+void planned(test::CapturedLog& log, InterpPlans& plans, PlanGrid grid, test::RegularGrid& g, test::Points& p,
+             bool SPH) {
+    bil_apply(plans.bilinear(log, grid, source_grid(g.ni, g.nj, g.xi, g.yi, SPH),
+                             target_points(p.mx, p.my, p.xo, p.yo)),
+              g.vi, p.vo);
+}
+
+// The field after a reference call and after a planned call, compared. Each call starts a new
+// generation, so that the plan compares the points as at the first field of a date.
+void expect_same_as_reference(test::RegularGrid& g, InterpPlans& plans, test::Points& p, bool SPH,
+                              const std::string& what, PlanGrid grid = PlanGrid::other) {
     test::CapturedLog log_ref, log_plan;
-    test::RegularGrid ref = g; // the reference changes its axis in place, as the planned call does
+    test::RegularGrid ref = g; // the reference reduces its longitudes in place; the plan reads them
     test::Points pr = p;
     BilScratch fresh;
     INTbil(log_ref, fresh, ref.ni, ref.nj, ref.xi, ref.yi, ref.vi, SPH, pr.mx, pr.my, pr.xo, pr.yo, pr.vo,
            ref.tmp);
-    INTbil(log_plan, tables, plans, g.ni, g.nj, g.xi, g.yi, g.vi, SPH, p.mx, p.my, p.xo, p.yo, p.vo);
+    const test::RegularGrid given = g;
+    plans.new_generation();
+    planned(log_plan, plans, grid, g, p, SPH);
     EXPECT_TRUE(same_bits(p.vo, pr.vo, p.mx, p.my)) << what;
     for (int i = 1; i <= g.ni; ++i)
-        ASSERT_EQ(g.xi(i), ref.xi(i)) << what << " xi(" << i << ")";
+        ASSERT_EQ(g.xi(i), given.xi(i)) << what << " xi(" << i << ")";
     EXPECT_EQ(log_plan.captured(), log_ref.captured()) << what;
 }
 
@@ -77,20 +89,23 @@ class BilPlanTable : public ::testing::TestWithParam<PlanCase> {};
 // to the bit as INTbil's own result.
 TEST_P(BilPlanTable, EveryFieldIsTheReferenceToTheBit) {
     const PlanCase& c = GetParam();
-    BilPlans plans;
-    BilScratch tables;
+    InterpPlans plans;
+    test::Points p = nested(c); // one set of target arrays, kept as the nested grid is
     for (int seed = 0; seed < 3; ++seed) {
         test::RegularGrid g(c.ni, c.nj, c.lon0, c.dlon, c.lat0, c.dlat);
         fill(g, seed);
-        test::Points p = nested(c);
-        expect_same_as_reference(g, plans, tables, p, c.SPH, c.name + " field " + std::to_string(seed));
+        expect_same_as_reference(g, plans, p, c.SPH, c.name + " field " + std::to_string(seed));
     }
-    ASSERT_EQ(plans.plans.size(), 1u);
+    ASSERT_EQ(plans.builds(), 1u);
+    test::RegularGrid g(c.ni, c.nj, c.lon0, c.dlon, c.lat0, c.dlat);
+    const BilPlan* plan = plans.find_bilinear(PlanGrid::other, source_grid(g.ni, g.nj, g.xi, g.yi, c.SPH),
+                                              target_points(p.mx, p.my, p.xo, p.yo));
+    ASSERT_NE(plan, nullptr);
     if (c.name == "full_window_five_samples") {
-        EXPECT_EQ(plans.plans.front().n, 5);
+        EXPECT_EQ(plan->n, 5);
     }
     if (c.name == "one_sample") {
-        EXPECT_EQ(plans.plans.front().n, 1);
+        EXPECT_EQ(plan->n, 1);
     }
 }
 
@@ -117,24 +132,38 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PlanCase>& i) { return i.param.name; });
 
 // The points plan_points names are all the plan reads: a field that holds NaN everywhere else
-// interpolates to the same bits as the whole field, and find_plan finds the plan of these grids only.
+// interpolates to the same bits as the whole field, and find_bilinear finds the plan of these grids
+// only.
 TEST_P(BilPlanTable, OnlyThePlanPointsAreRead) {
     const PlanCase& c = GetParam();
-    BilPlans plans;
-    BilScratch tables;
+    InterpPlans plans;
     test::RegularGrid g(c.ni, c.nj, c.lon0, c.dlon, c.lat0, c.dlat);
     fill(g, 1);
-    const test::RegularGrid given = g; // the axes before INTbil reduces the longitudes
+    const test::RegularGrid given = g;
     test::Points p = nested(c);
     test::CapturedLog log;
-    INTbil(log, tables, plans, g.ni, g.nj, g.xi, g.yi, g.vi, c.SPH, p.mx, p.my, p.xo, p.yo, p.vo);
-    ASSERT_EQ(plans.plans.size(), 1u);
-    const BilPlan* plan = &plans.plans.front();
-    EXPECT_EQ(find_plan(plans, given.ni, given.nj, given.xi, given.yi, c.SPH, p.mx, p.my, p.xo, p.yo), plan);
+    planned(log, plans, PlanGrid::other, g, p, c.SPH);
+    ASSERT_EQ(plans.builds(), 1u);
+    const auto find = [&](const test::RegularGrid& src, const test::Points& at) {
+        return plans.find_bilinear(PlanGrid::other, source_grid(src.ni, src.nj, src.xi, src.yi, c.SPH),
+                                   target_points(at.mx, at.my, at.xo, at.yo));
+    };
+    const BilPlan* plan = find(given, p);
+    ASSERT_NE(plan, nullptr);
+    EXPECT_EQ(plans.find_bilinear(PlanGrid::mass, source_grid(given.ni, given.nj, given.xi, given.yi, c.SPH),
+                                  target_points(p.mx, p.my, p.xo, p.yo)),
+              nullptr); // another grid's key
     test::Points moved = p;
     moved.xo(1, 1) += 0.01f;
-    EXPECT_EQ(find_plan(plans, given.ni, given.nj, given.xi, given.yi, c.SPH, p.mx, p.my, moved.xo, moved.yo),
-              nullptr);
+    EXPECT_EQ(find(given, moved), nullptr); // other arrays
+    test::RegularGrid shifted = given;
+    shifted.yi(1) += 0.01f;
+    EXPECT_EQ(find(shifted, p), nullptr); // another source window
+    p.xo(1, 1) += 0.01f;
+    plans.new_generation();
+    EXPECT_EQ(find(given, p), nullptr); // the same arrays rewritten, as the new generation says
+    p.xo(1, 1) = moved.xo(1, 1) - 0.01f;
+    EXPECT_EQ(find(given, p), plan); // and given back
 
     const std::vector<PointRun> runs = plan_points(g.ni, g.nj, std::span<const BilPlan* const>(&plan, 1));
     test::RegularGrid partial = given;
@@ -150,10 +179,10 @@ TEST_P(BilPlanTable, OnlyThePlanPointsAreRead) {
             partial.vi(i, r.j) = given.vi(i, r.j);
         count += r.i1 - r.i0 + 1;
     }
-    test::Points q = nested(c);
-    INTbil(log, tables, plans, partial.ni, partial.nj, partial.xi, partial.yi, partial.vi, c.SPH, q.mx, q.my,
-           q.xo, q.yo, q.vo);
-    EXPECT_TRUE(same_bits(q.vo, p.vo, p.mx, p.my)) << c.name;
+    const Array2<float> whole = p.vo;
+    planned(log, plans, PlanGrid::other, partial, p, c.SPH);
+    EXPECT_EQ(plans.builds(), 1u);
+    EXPECT_TRUE(same_bits(whole, p.vo, p.mx, p.my)) << c.name;
     EXPECT_GT(count, 0) << c.name;
     if (c.name == "full_window_five_samples" || c.name == "single_point") {
         EXPECT_LT(count, static_cast<long>(g.ni) * g.nj / 4) << c.name; // a small part of the window
@@ -166,38 +195,40 @@ TEST_P(BilPlanTable, OnlyThePlanPointsAreRead) {
 
 // Three pairs of grids met in turn, as the mass, u and v points of a level are: each keeps its plan, and a
 // grid changed in one point is a new grid.
-TEST(BilPlans, AlternatingGridsKeepTheirPlans) {
-    BilPlans plans;
-    BilScratch tables;
+TEST(InterpPlans, AlternatingGridsKeepTheirPlans) {
+    InterpPlans plans;
     const PlanCase mass{"m", 300,    167,  -30.0f, 0.25f, 20.0f, 0.25f, mx,
                         my,  -10.0f, 0.2f, 30.0f,  0.1f,  0.2f,  true};
     PlanCase u = mass;
     u.lon0 += 0.125f;
     PlanCase v = mass;
     v.lat0 += 0.125f;
+    struct Grid {
+        const PlanCase* c;
+        PlanGrid grid;
+        test::Points p;
+    } grids[] = {
+        {&mass, PlanGrid::mass, nested(mass)}, {&u, PlanGrid::u, nested(u)}, {&v, PlanGrid::v, nested(v)}};
     for (int round = 0; round < 2; ++round) {
-        for (const PlanCase* c :
-             {&mass, static_cast<const PlanCase*>(&u), static_cast<const PlanCase*>(&v)}) {
-            test::RegularGrid g(c->ni, c->nj, c->lon0, c->dlon, c->lat0, c->dlat);
+        for (Grid& t : grids) {
+            test::RegularGrid g(t.c->ni, t.c->nj, t.c->lon0, t.c->dlon, t.c->lat0, t.c->dlat);
             fill(g, round);
-            test::Points p = nested(*c);
-            expect_same_as_reference(g, plans, tables, p, c->SPH, "round " + std::to_string(round));
+            expect_same_as_reference(g, plans, t.p, t.c->SPH, "round " + std::to_string(round), t.grid);
         }
     }
-    EXPECT_EQ(plans.plans.size(), 3u);
+    EXPECT_EQ(plans.builds(), 3u);
 
     test::RegularGrid g(mass.ni, mass.nj, mass.lon0, mass.dlon, mass.lat0, mass.dlat);
     fill(g, 5);
     test::Points p = nested(mass);
     p.xo(40, 70) += 0.05f;
-    expect_same_as_reference(g, plans, tables, p, mass.SPH, "moved point");
-    EXPECT_EQ(plans.plans.size(), 4u);
+    expect_same_as_reference(g, plans, p, mass.SPH, "moved point", PlanGrid::mass);
+    EXPECT_EQ(plans.builds(), 4u);
 }
 
 // NaN and infinities in a field go through the same operations as in INTbil.
-TEST(BilPlans, NonFiniteValuesFollowTheReference) {
-    BilPlans plans;
-    BilScratch tables;
+TEST(InterpPlans, NonFiniteValuesFollowTheReference) {
+    InterpPlans plans;
     const PlanCase c{"nan", 100, 80, 0.0f, 0.5f, 30.0f, 0.5f, 30, 30, 5.0f, 1.1f, 35.0f, 1.0f, 0.1f, true};
     for (int round = 0; round < 2; ++round) {
         test::RegularGrid g(c.ni, c.nj, c.lon0, c.dlon, c.lat0, c.dlat);
@@ -205,13 +236,13 @@ TEST(BilPlans, NonFiniteValuesFollowTheReference) {
         g.vi(30, 20) = std::numeric_limits<float>::quiet_NaN();
         g.vi(50, 40) = std::numeric_limits<float>::infinity();
         test::Points p = nested(c);
-        expect_same_as_reference(g, plans, tables, p, c.SPH, "round " + std::to_string(round));
+        expect_same_as_reference(g, plans, p, c.SPH, "round " + std::to_string(round));
     }
 }
 
 // A grid INTbil refuses stops with INTbil's lines, at the first field and again at a later one (no plan is
 // kept of it).
-TEST(BilPlans, RefusedGridsStopAsTheReferenceDoes) {
+TEST(InterpPlans, RefusedGridsStopAsTheReferenceDoes) {
     struct StopCase {
         std::string name;
         std::function<void(test::RegularGrid&, test::Points&)> spoil;
@@ -225,8 +256,7 @@ TEST(BilPlans, RefusedGridsStopAsTheReferenceDoes) {
         {"beyond_180", [](test::RegularGrid& g, test::Points&) { g.xi(1) = -181.0f; }, true},
     };
     for (const StopCase& sc : cases) {
-        BilPlans plans;
-        BilScratch tables;
+        InterpPlans plans;
         for (int round = 0; round < 2; ++round) {
             test::RegularGrid g(60, 40, 0.0f, 0.5f, 40.0f, 0.5f);
             fill(g, round);
@@ -241,13 +271,15 @@ TEST(BilPlans, RefusedGridsStopAsTheReferenceDoes) {
                 INTbil(log_ref, fresh, ref.ni, ref.nj, ref.xi, ref.yi, ref.vi, sc.SPH, pr.mx, pr.my, pr.xo,
                        pr.yo, pr.vo, ref.tmp);
             });
-            const test::StopSeen got = run_expecting_stop(log_plan, [&] {
-                INTbil(log_plan, tables, plans, g.ni, g.nj, g.xi, g.yi, g.vi, sc.SPH, p.mx, p.my, p.xo, p.yo,
-                       p.vo);
-            });
+            const test::StopSeen got = run_expecting_stop(
+                log_plan, [&] { planned(log_plan, plans, PlanGrid::other, g, p, sc.SPH); });
             EXPECT_TRUE(want.stopped) << sc.name;
             EXPECT_EQ(got, want) << sc.name;
-            EXPECT_TRUE(plans.plans.empty()) << sc.name;
+            EXPECT_EQ(plans.builds(), 0u) << sc.name;
+            EXPECT_EQ(plans.find_bilinear(PlanGrid::other, source_grid(g.ni, g.nj, g.xi, g.yi, sc.SPH),
+                                          target_points(p.mx, p.my, p.xo, p.yo)),
+                      nullptr)
+                << sc.name;
         }
     }
 }

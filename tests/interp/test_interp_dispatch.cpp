@@ -119,19 +119,19 @@ TEST(inthor, LongitudeAxisShiftsValuesAbove180) {
     EXPECT_EQ(w.xa(3), d.st->LSC__x(3, 1));
 }
 
-// The regular-grid core on its own: the caller's log, work and method tables, no run state; the same
+// The regular-grid core on its own: the caller's log, work and plan cache, no run state; the same
 // result as inthor, whose window is that of the run.
 TEST(inthor_regular, KernelGivesWhatInthorGives) {
     Dispatch d(90, 70);
     CapturedLog log;
     InterpWork work;
-    BilScratch bil;
-    BicScratch bic;
+    InterpPlans plans;
+    const GridFields forcing{90, 70, &d.st->LSC__x, &d.st->LSC__y, true};
     for (int order : {1, 3}) {
         d.run(order, true);
         Array2<float> vo({mx, my});
-        inthor_regular(log, work, bil, bic, order, 90, 70, d.st->LSC__x, d.st->LSC__y, d.v, true,
-                       d.st->VKRlon, d.st->VKRlat, vo);
+        inthor_regular(log, work, plans, PlanGrid::mass, order, forcing,
+                       target_points(mx, my, d.st->VKRlon, d.st->VKRlat), d.v, vo);
         EXPECT_TRUE(same(vo, d.vo)) << order;
     }
     EXPECT_EQ(work.xa.size(), static_cast<std::size_t>(LSCmx)); // sized for the whole coordinate arrays
@@ -141,7 +141,7 @@ TEST(inthor_regular, KernelGivesWhatInthorGives) {
     Array2<float> xo({mx, my}), yo({mx, my}), vo({mx, my});
     test::regular_coordinates(xo, yo, mx, my, -40.0f, 0.1f, 35.0f, 0.1f);
     const test::StopSeen seen = run_expecting_stop(log, [&] {
-        inthor_regular(log, work, bil, bic, 1, 90, 70, d.st->LSC__x, d.st->LSC__y, d.v, true, xo, yo, vo);
+        inthor_regular(log, work, plans, PlanGrid::mass, 1, forcing, target_points(mx, my, xo, yo), d.v, vo);
     });
     EXPECT_EQ(seen.log.rfind(test::lines({{"Output domain is not (fully) included in"}}), 0), 0u) << seen.log;
     EXPECT_EQ(d.st->out.captured(), "");
@@ -201,6 +201,7 @@ TEST(inthor, BicubicOnPointsInsideTheFrameAndOnAGridOneTurnEast) {
     const Array2<float> lon = d.st->VKRlon;
     for (float& x : d.st->VKRlon)
         x += 360.0f;
+    interp_grids_changed(*d.st); // the nested points rewritten in place
     d.run(3, true);
     for (int j = 1; j <= my; ++j)
         for (int i = 1; i <= mx; ++i)
@@ -209,6 +210,82 @@ TEST(inthor, BicubicOnPointsInsideTheFrameAndOnAGridOneTurnEast) {
     for (int j = 1; j <= my; ++j)
         for (int i = 1; i <= mx; ++i)
             ASSERT_EQ(d.st->VKRlon(i, j), lon(i, j) + 360.0f);
+}
+
+// Points that need two folds (a longitude beyond 540 degrees) get both, and a NaN first point, which
+// makes the fold test say "moves" however often it is folded, ends the folding: the other points get
+// the values of their place and the NaN point the NaN INTbil gives it.
+TEST(bicubic_step, FoldsUntilThePointsStayAndStopsFoldingANaNPoint) {
+    test::RegularGrid g(60, 40, -30.0f, 0.5f, 20.0f, 0.5f);
+    g.field([](float x, float y) { return std::sin(0.1f * x) * 20.0f + 0.3f * y * y; });
+    test::Points ref(12, 10);
+    ref.regular(-20.0f, 1.1f, 25.0f, 1.2f);
+    BilScratch bil;
+    BicScratch bic;
+    CapturedLog log;
+    bicubic_step(log, bil, bic, source_grid(g.ni, g.nj, g.xi, g.yi, true),
+                 target_points(ref.mx, ref.my, ref.xo, ref.yo), g.vi, g.w1, g.w2, ref.vo);
+    const struct Case {
+        const char* what;
+        float lon_shift; // added to every longitude
+        bool nan_first;
+    } cases[] = {{"two turns east", 720.0f, false}, {"a NaN first point", 0.0f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::Points p = ref;
+        for (float& x : p.xo)
+            x += c.lon_shift;
+        if (c.nan_first)
+            p.xo(1, 1) = std::nanf("");
+        bicubic_step(log, bil, bic, source_grid(g.ni, g.nj, g.xi, g.yi, true),
+                     target_points(p.mx, p.my, p.xo, p.yo), g.vi, g.w1, g.w2, p.vo);
+        for (int j = 1; j <= p.my; ++j) {
+            for (int i = 1; i <= p.mx; ++i) {
+                if (c.nan_first && i == 1 && j == 1)
+                    EXPECT_TRUE(std::isnan(p.vo(i, j)));
+                else if (c.nan_first)
+                    ASSERT_EQ(p.vo(i, j), ref.vo(i, j)) << i << ", " << j;
+                else
+                    ASSERT_NEAR(p.vo(i, j), ref.vo(i, j), 2e-3f) << i << ", " << j;
+            }
+        }
+    }
+    EXPECT_EQ(log.captured(), "");
+}
+
+// Each method's plan of the forcing grid is set up once and serves the fields that follow, on later
+// dates too while the grids stay; a new forcing window, or nested points rewritten in place and a new
+// generation said, give a new plan and the result a fresh run gives.
+TEST(inthor, PlansAreKeptWhileTheGridsStay) {
+    for (const int order : {1, 3}) {
+        SCOPED_TRACE(order);
+        Dispatch d(90, 70);
+        const InterpPlans& plans = d.st->saved.get<InterpPlans>();
+        d.run(order, true);
+        d.run(order, true);
+        interp_grids_changed(*d.st); // a new date on the same grids
+        d.run(order, true);
+        EXPECT_EQ(plans.builds(), 1u);
+
+        const auto fresh_result = [&](Dispatch& changed) {
+            Dispatch ref(changed.st->LSCni, changed.st->LSCnj);
+            ref.st->VKRlon = changed.st->VKRlon;
+            ref.st->VKRlat = changed.st->VKRlat;
+            ref.run(order, true);
+            return ref.vo;
+        };
+        for (float& y : d.st->VKRlat)
+            y += 0.05f;
+        interp_grids_changed(*d.st);
+        d.run(order, true);
+        EXPECT_EQ(plans.builds(), 2u);
+        EXPECT_TRUE(same(d.vo, fresh_result(d)));
+
+        d.st->LSCnj = 60; // a smaller window of the same forcing arrays, no generation said
+        d.run(order, true);
+        EXPECT_EQ(plans.builds(), 3u);
+        EXPECT_TRUE(same(d.vo, fresh_result(d)));
+    }
 }
 
 TEST(inthorv, NonRegularGridStopsWhateverTheOrder) {

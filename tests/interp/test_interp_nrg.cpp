@@ -65,10 +65,12 @@ TEST_P(FastBuild, EqualsThePlainBuild) {
     }
     NrgCall call;
     test::regular_coordinates(call.xo, call.yo, mx, my, c.nlon0, c.ndlon, c.nlat0, c.ndlat);
-    nrg_build_boxes_plain(st->out, *st, c.ni, c.nj, st->LSC__x, st->LSC__y, mx, my, call.xo, call.yo);
+    nrg_build_boxes_plain(st->out, *st, {c.ni, c.nj, &st->LSC__x, &st->LSC__y},
+                          target_points(mx, my, call.xo, call.yo));
     const Boxes plain(*st);
     NrgIndex ix;
-    nrg_build_boxes(st->out, ix, *st, c.ni, c.nj, st->LSC__x, st->LSC__y, mx, my, call.xo, call.yo);
+    nrg_build_boxes(st->out, ix, *st, {c.ni, c.nj, &st->LSC__x, &st->LSC__y},
+                    target_points(mx, my, call.xo, call.yo));
     expect_same_boxes(*st, plain);
 }
 
@@ -260,7 +262,8 @@ TEST(INTnrg2, GridsAcrossTheDateLineGetWhatTheyGetAwayFrom180) {
     for (int j = 1; j <= my; ++j)
         for (int i = 1; i <= mx; ++i)
             ASSERT_NEAR(b.vo(i, j), a.vo(i, j), 1e-3f) << i << "," << j;
-    nrg_build_boxes_plain(across->out, *across, NI, NJ, across->LSC__x, across->LSC__y, mx, my, b.xo, b.yo);
+    nrg_build_boxes_plain(across->out, *across, {NI, NJ, &across->LSC__x, &across->LSC__y},
+                          target_points(mx, my, b.xo, b.yo));
     expect_same_boxes(*across, *away);
 }
 
@@ -344,7 +347,8 @@ TEST(INTnrg2, GrowthGivesUpAfter99Passes) {
         test::regular_coordinates(call.xo, call.yo, mx, my, 0.3f, 0.01f, 0.5f, 0.0f);
         const auto build = [&] {
             if (plain) {
-                nrg_build_boxes_plain(st->out, *st, 20, 25, st->LSC__x, st->LSC__y, mx, my, call.xo, call.yo);
+                nrg_build_boxes_plain(st->out, *st, {20, 25, &st->LSC__x, &st->LSC__y},
+                                      target_points(mx, my, call.xo, call.yo));
             } else {
                 Array2<float> v({LSCmx, LSCmy});
                 call.run(*st, v);
@@ -434,8 +438,8 @@ TEST(INTnrg2, KernelWorksWithoutARunState) {
     NrgCall call;
     test::regular_coordinates(call.xo, call.yo, mx, my, 0.0f, 0.1f, 0.0f, 0.1f);
     const auto run = [&](NrgKept& k, std::int32_t record) {
-        INTnrg2(log, k, scratch, boxes, record, 20, 25, x, y, v, mx, my, call.xo, call.yo, call.vo, call.posx,
-                call.posy);
+        INTnrg2(log, k, scratch, boxes, record, {20, 25, &x, &y}, target_points(mx, my, call.xo, call.yo), v,
+                call.vo, call.posx);
     };
     run(kept, 5); // the first call builds whatever the record
     EXPECT_TRUE(kept.boxes_built);
