@@ -181,6 +181,10 @@ int helper_open(std::vector<OpenFile>& open, const Request& q) {
     close_range(4, ~0U, 0);
     sock = 3;
 
+    // A helper reads each level of a variable once, and a level is whole chunks of a forcing file: a
+    // chunk cache would only hold memory (netCDF's default, per variable, makes a helper some 80 MB).
+    // HDF5 then reads a chunk straight into the read's buffer; the values are the same.
+    nc_set_chunk_cache(0, 0, 0.0f);
     std::vector<OpenFile> open;
     Request q;
     for (;;) {
