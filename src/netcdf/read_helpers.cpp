@@ -107,6 +107,17 @@ bool same_file(const struct stat& s, const Request& q) {
            static_cast<std::int64_t>(s.st_size) == q.size && mtime_ns(s) == q.mtime_ns;
 }
 
+// A run started with a standard stream closed would get a socket in its place, and its log would go
+// down the socket: the socket is moved above the three.
+bool above_standard_streams(int& fd) {
+    if (fd > STDERR_FILENO)
+        return true;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    close(fd);
+    fd = moved;
+    return moved >= 0;
+}
+
 void end_helper(Helper& h) {
     if (h.sock >= 0) {
         close(h.sock);
@@ -245,6 +256,11 @@ int start_read_helpers(int count) {
         int sv[2];
         if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) != 0)
             break;
+        if (!above_standard_streams(sv[0]) || !above_standard_streams(sv[1])) {
+            close(sv[0]);
+            close(sv[1]);
+            break;
+        }
         const pid_t pid = fork();
         if (pid < 0) {
             close(sv[0]);
@@ -290,7 +306,14 @@ std::vector<pid_t> read_helper_pids() {
 std::vector<int> helpers_answering() {
     std::vector<int> a;
     for (std::size_t k = 0; k < helpers.list.size(); ++k) {
-        if (helpers.list[k].sock >= 0)
+        Helper& h = helpers.list[k];
+        // One that ended on its own (killed from outside) is waited for here, at the next plan, rather
+        // than left a zombie to the end of the run.
+        if (h.pid > 0 && waitpid(h.pid, nullptr, WNOHANG) == h.pid) {
+            h.pid = -1;
+            end_helper(h);
+        }
+        if (h.sock >= 0)
             a.push_back(static_cast<int>(k));
     }
     return a;
