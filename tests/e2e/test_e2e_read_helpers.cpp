@@ -9,6 +9,7 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -110,9 +111,9 @@ TEST_F(ReadHelpersRun, FourCoresAndAKilledHelperWriteWhatOneCoreWrites) {
 }
 
 // coreutils `timeout` signals the run and then its process group, the helpers with it: one stop, its
-// one line on standard error, and no helper left. A fatal stop (the forcing file gone) leaves none
-// either.
-TEST_F(ReadHelpersRun, NoHelperOutlivesASignalStopOrAFatalStop) {
+// one line on standard error, and no helper left. A run killed outright, or a fatal stop (the forcing
+// file gone), leaves none either.
+TEST_F(ReadHelpersRun, NoHelperOutlivesASignalStopAKillOrAFatalStop) {
     ScratchDir signalled, failed;
     make_case(signalled.path(), HELPERS_CASE);
     const int status = run(signalled.path(), CORES,
@@ -128,6 +129,26 @@ TEST_F(ReadHelpersRun, NoHelperOutlivesASignalStopOrAFatalStop) {
     const std::string err = read_text_file((signalled.path() / ".background.err").string());
     EXPECT_EQ(count_of(err, "\n"), 1u) << err;
     EXPECT_NE(err.find("SIGTERM"), std::string::npos) << err;
+
+    // Killed outright, the run has no way out of its own: its helpers go with it all the same.
+    ScratchDir killed;
+    make_case(killed.path(), HELPERS_CASE);
+    std::vector<pid_t> helpers;
+    {
+        BackgroundRun r("velkar", killed.path().string(), {}, CORES);
+        ASSERT_TRUE(r.wait_until([&] { return !(helpers = children_of(r.pid())).empty(); }, WAIT_SECONDS));
+        r.send(SIGKILL);
+        const int status = r.wait(WAIT_SECONDS);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (const pid_t h : helpers) {
+        pid_t got = 0;
+        while ((got = waitpid(h, nullptr, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until)
+            usleep(1000);
+        EXPECT_EQ(got, h) << "helper " << h << " still running";
+    }
+    EXPECT_TRUE(children_of(getpid()).empty());
 
     make_case(failed.path(), HELPERS_CASE);
     for (const auto& e : fs::directory_iterator(failed.path() / "input" / "LSC"))

@@ -1,16 +1,14 @@
 // Reads made ahead by helper processes: what the caller takes is what ZNread gives in its turn, bit for
 // bit, with its notes; what a helper declines, or cannot give because it is gone or the file under the
-// path is no longer the run's, is made in its turn. Helpers end with the run, however it ends. Each test
-// forks its helpers first, as the program does, so it must run in a process of its own (ctest runs
-// every test so).
+// path is no longer the run's, is made in its turn; stopping them leaves none behind (that a run ends
+// them however it ends is tested on the program, tests/e2e). Each test forks its helpers first, as the
+// program does, so it must run in a process of its own (ctest runs every test so).
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <netcdf.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <bit>
@@ -255,43 +253,6 @@ TEST_F(ReadHelpersTest, AFilePutInThePlaceOfTheRunsIsNotRead) {
         expect_same_bits(read(ahead, plan[n], taken), want[n]);
         EXPECT_FALSE(taken) << "read " << n;
     }
-}
-
-// The run killed outright (no way out of its own): its helpers end with it all the same, and none is
-// left running. This process takes the orphans in, so that it can see them end and wait for them.
-TEST(ReadHelpersEnd, TheRunKilledTakesItsHelpersWithIt) {
-    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-    int p[2];
-    ASSERT_EQ(pipe(p), 0);
-    const pid_t run = fork();
-    ASSERT_GE(run, 0);
-    if (run == 0) {
-        close(p[0]);
-        const int n = start_read_helpers(HELPERS);
-        const std::vector<pid_t> pids = read_helper_pids();
-        const bool sent = n == HELPERS && ::write(p[1], pids.data(), sizeof(pid_t) * pids.size()) ==
-                                              static_cast<ssize_t>(sizeof(pid_t) * pids.size());
-        if (!sent)
-            _exit(1);
-        raise(SIGKILL);
-    }
-    close(p[1]);
-    std::vector<pid_t> pids(HELPERS);
-    ASSERT_EQ(::read(p[0], pids.data(), sizeof(pid_t) * pids.size()),
-              static_cast<ssize_t>(sizeof(pid_t) * pids.size()));
-    close(p[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(run, &status, 0), run);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (const pid_t h : pids) {
-        int s = 0;
-        pid_t got = 0;
-        while ((got = waitpid(h, &s, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        EXPECT_EQ(got, h) << "helper " << h << " still running";
-    }
-    EXPECT_TRUE(children().empty());
 }
 
 } // namespace
