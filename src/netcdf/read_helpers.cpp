@@ -324,6 +324,8 @@ std::uint64_t next_helper_request() {
 }
 
 void note_opened_file(int ncid, std::string_view path) {
+    if (helpers.list.empty())
+        return; // nobody to read it for the run
     HelperFile f;
     f.path = std::string(path);
     if (!f.path.empty() && f.path.front() != '/') {
