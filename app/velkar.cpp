@@ -19,6 +19,7 @@
 #include "driver/VELKAR.hpp"
 #include "fortio/file_size_limit.hpp"
 #include "fortio/fortio.hpp"
+#include "netcdf/read_helpers.hpp"
 
 namespace {
 
@@ -55,6 +56,7 @@ void keep_freed_memory() {
 // stopped for it, failed or ended meanwhile, so that its caller sees it was asked to stop (a scheduler
 // what ended the job, a script's loop over cases that it ends at Ctrl-C).
 int ending(int status) {
+    velkar::stop_read_helpers();
     std::fflush(stdout);
     if (const int sig = velkar::stop_signal_received(); sig != 0)
         velkar::end_by_signal(sig);
@@ -78,6 +80,8 @@ int main() {
     keep_freed_memory();
     if (!hold_directory())
         return ending(velkar::STOP_FATAL);
+    // Before any thread starts: the helpers are copies of this process as it is now.
+    velkar::start_read_helpers();
     try {
         auto st = std::make_unique<velkar::State>();
         velkar::VELKAR(*st);

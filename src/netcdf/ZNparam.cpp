@@ -8,6 +8,7 @@
 
 #include "fortio/stop.hpp"
 #include "netcdf/classic_size.hpp"
+#include "netcdf/read_helpers.hpp"
 #include "netcdf/save_netcdf.hpp"
 
 namespace velkar {
@@ -209,6 +210,7 @@ int zn_open(State& st, TextArg FILEnc, bool write, std::string_view label) {
         st.out.list({opening});
         handle_err(st, label, status, opening);
     }
+    note_opened_file(id, path);
     return id;
 }
 

@@ -16,6 +16,25 @@ ReadAhead::ReadAhead(const ZnReadSettings& settings, int FILEid, std::vector<Pla
         ended_ = true;
         return;
     }
+    helpers_ = helpers_answering();
+    if (!helpers_.empty()) {
+        std::vector<std::string> names;
+        for (const PlannedRead& r : plan_) {
+            if (std::find(names.begin(), names.end(), r.name) == names.end())
+                names.push_back(r.name);
+        }
+        if (helpers_worth_it(file_, names))
+            helper_file_ = helper_file(file_);
+    }
+    if (helper_file_) {
+        const std::size_t ahead = helpers_.size() * READ_HELPER_SLOTS;
+        ids_.assign(ahead, 0);
+        posted_.assign(ahead, 0);
+        for (std::size_t i = 0; i < std::min(ahead, plan_.size()); ++i)
+            post(i);
+        return;
+    }
+    helpers_.clear();
     // The windows are allocated here, by the caller's thread, so that their memory comes back to it
     // (and to the next read-ahead) rather than to the arena of a thread that is gone.
     const PlannedRead& first = plan_.front();
@@ -93,8 +112,49 @@ void ReadAhead::run() {
     }
 }
 
+void ReadAhead::post(std::size_t i) {
+    const std::size_t n = helpers_.size(), k = i % ids_.size();
+    ids_[k] = next_helper_request();
+    posted_[k] = post_helper_read(helpers_[i % n], static_cast<int>((i / n) % READ_HELPER_SLOTS), ids_[k],
+                                  *helper_file_, settings_, plan_[i])
+                     ? 1
+                     : 0;
+}
+
+bool ReadAhead::take_from_helper(Array2<float>& window, std::span<float> CoordX, std::span<float> CoordY,
+                                 ZnNotes& notes) {
+    const std::size_t i = next_;
+    if (ended_ || i >= plan_.size())
+        return false;
+    const PlannedRead& r = plan_[i];
+    const std::size_t n = helpers_.size(), k = i % ids_.size();
+    const int h = helpers_[i % n], slot = static_cast<int>((i / n) % READ_HELPER_SLOTS);
+    const auto ni = static_cast<std::size_t>(r.Ni), nj = static_cast<std::size_t>(r.Nj);
+    // A short coordinate array is reported by ZNread in its turn.
+    ZnNotes got;
+    if (posted_[k] == 0 || !await_helper_read(h, ids_[k], got) || CoordX.size() < ni || CoordY.size() < nj) {
+        ended_ = true;
+        return false;
+    }
+    notes = got;
+    if (window.lower(1) != 1 || window.lower(2) != 1 || window.extent(1) != r.Ni || window.extent(2) != r.Nj)
+        window.reshape({r.Ni, r.Nj});
+    const std::span<const float> v = helper_values(h, slot, ni * nj);
+    std::copy(v.begin(), v.end(), window.span().begin());
+    const std::span<const float> x = helper_x(h, slot, ni), y = helper_y(h, slot, nj);
+    std::copy(x.begin(), x.end(), CoordX.begin());
+    std::copy(y.begin(), y.end(), CoordY.begin());
+    ++next_;
+    // The slot is free again: the read that comes ids_.size() later takes it.
+    if (i + ids_.size() < plan_.size())
+        post(i + ids_.size());
+    return true;
+}
+
 bool ReadAhead::take(Array2<float>& window, std::span<float> CoordX, std::span<float> CoordY,
                      ZnNotes& notes) {
+    if (helper_file_)
+        return take_from_helper(window, CoordX, CoordY, notes);
     const std::size_t i = next_;
     {
         std::unique_lock<std::mutex> lock(m_);

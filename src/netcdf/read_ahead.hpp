@@ -9,10 +9,16 @@
 // else or stop (a warning, a missing variable, a failing library call) is not taken: the run's thread
 // makes it again with ZNread and reports as always, and reading ahead ends there. The reads of the two
 // threads take turns on the netCDF lock (see netcdf_mutex).
+//
+// Where the run has read helpers (netcdf/read_helpers.hpp), the reads go to them instead of a thread,
+// shared out in turn, a few ahead each: they decompress side by side, each in a process of its own,
+// and what they do not give back is made in its turn as above.
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -20,6 +26,7 @@
 
 #include "core/array.hpp"
 #include "netcdf/ZNread.hpp"
+#include "netcdf/read_helpers.hpp"
 
 namespace velkar {
 
@@ -60,6 +67,10 @@ private:
     };
     void run();
     void end(); // no more reads ahead; the thread joined
+    // Read i to its helper, in the slot that read i - ahead (taken by now) held.
+    void post(std::size_t i);
+    bool take_from_helper(Array2<float>& window, std::span<float> CoordX, std::span<float> CoordY,
+                          ZnNotes& notes);
 
     ZnReadSettings settings_;
     int file_;
@@ -72,6 +83,13 @@ private:
     std::mutex m_;
     std::condition_variable cv_;
     std::thread thread_;
+
+    // With read helpers: read i goes to helpers_[i % helpers], in slot (i / helpers) % READ_HELPER_SLOTS,
+    // as request ids_[i % ahead], handed over when posted_ says so.
+    std::optional<HelperFile> helper_file_;
+    std::vector<int> helpers_;
+    std::vector<std::uint64_t> ids_;
+    std::vector<char> posted_;
 };
 
 } // namespace velkar

@@ -221,6 +221,16 @@ inline void copy_inputs(const fs::path& from, const fs::path& dir) {
     }
 }
 
+// The bytes of a written file without the creation time that a netCDF file's "history" ends with
+// ("libZN (date) - " and the 24 characters of the local time).
+inline std::string without_creation_time(std::string bytes) {
+    const std::size_t lib = bytes.find("libZN (");
+    const std::size_t at = lib == std::string::npos ? lib : bytes.find(") - ", lib);
+    if (at != std::string::npos)
+        bytes.replace(at + 4, 24, 24, '*');
+    return bytes;
+}
+
 // Every regular file below dir, by its path relative to dir, with its bytes.
 inline std::map<std::string, std::string> files_below(const fs::path& dir) {
     std::map<std::string, std::string> all;

@@ -22,16 +22,6 @@ constexpr const char* CASE_ARGS = "--forcing NCP --days 1 --check";
 
 using Files = std::map<std::string, std::string>; // path below the directory -> bytes
 
-// The bytes of a written file without the creation time that a netCDF file's "history" ends with
-// ("libZN (date) - " and the 24 characters of the local time).
-std::string without_creation_time(std::string bytes) {
-    const std::size_t lib = bytes.find("libZN (");
-    const std::size_t at = lib == std::string::npos ? lib : bytes.find(") - ", lib);
-    if (at != std::string::npos)
-        bytes.replace(at + 4, 24, 24, '*');
-    return bytes;
-}
-
 // Records 21 and 22 of VKRing.ctr: start date "yyyy mm dd hh" and run length in days and hours.
 struct Period {
     std::string start, length;

@@ -69,7 +69,7 @@ std::string read_text_file(const std::string& path) {
     return ss.str();
 }
 
-TestCores::TestCores() {
+TestCores::TestCores(int count) {
     if (sched_getaffinity(0, sizeof had_, &had_) != 0)
         return;
     std::vector<int> cores;
@@ -78,12 +78,12 @@ TestCores::TestCores() {
             cores.push_back(c);
     }
     const int n = static_cast<int>(cores.size());
-    if (n <= TEST_THREADS)
+    if (n <= count)
         return;
     cpu_set_t some;
     CPU_ZERO(&some);
     const int from = static_cast<int>(static_cast<unsigned>(::getpid()) % static_cast<unsigned>(n));
-    for (int k = 0; k < TEST_THREADS; ++k)
+    for (int k = 0; k < count; ++k)
         CPU_SET(cores[static_cast<std::size_t>((from + k) % n)], &some);
     set_ = sched_setaffinity(0, sizeof some, &some) == 0;
 }
@@ -113,7 +113,7 @@ ProgramRun run_program(const std::string& program, const std::string& dir, const
 }
 
 BackgroundRun::BackgroundRun(const std::string& program, const std::string& dir,
-                             const std::vector<std::string>& wrapper)
+                             const std::vector<std::string>& wrapper, int cores)
     : dir_(dir) {
     // Everything the child needs is made before the fork: after it, the child calls only what is safe in
     // a copy of a process with threads.
@@ -125,7 +125,7 @@ BackgroundRun::BackgroundRun(const std::string& program, const std::string& dir,
     for (std::string& w : words)
         argv.push_back(w.data());
     argv.push_back(nullptr);
-    const TestCores cores;
+    const TestCores on(cores);
     std::fflush(nullptr);
     pid_ = fork();
     if (pid_ < 0)

@@ -3,6 +3,7 @@
 // lines of a control file to edit record by record, and a run of a built program with its output.
 
 #include <sched.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "support/scratch_dir.hpp"
+#include "support/test_threads.hpp"
 
 namespace velkar::test {
 
@@ -30,11 +32,11 @@ struct ProgramRun {
 };
 
 // While it lives, the calling thread (and so a program it starts, whose thread count follows its cores)
-// may run on TEST_THREADS of the cores it had, picked by the process id so that the test programs ctest
-// runs side by side mostly take different cores.
+// may run on `count` of the cores it had (TEST_THREADS unless given), picked by the process id so that
+// the test programs ctest runs side by side mostly take different cores.
 class TestCores {
 public:
-    TestCores();
+    explicit TestCores(int count = TEST_THREADS);
     ~TestCores();
     TestCores(const TestCores&) = delete;
     TestCores& operator=(const TestCores&) = delete;
@@ -51,12 +53,12 @@ ProgramRun run_program(const std::string& program, const std::string& dir, const
 // it (no arguments, standard input /dev/null, the stop signals at their default actions, on TEST_THREADS
 // cores), its standard output and error going to dir/.background.out and dir/.background.err. With a
 // wrapper (a command found on PATH and its arguments, as {"timeout", "-s", "TERM", "600"}) the wrapper
-// is started with the program's path after its arguments, and the process is the wrapper's. A run
-// still going when the object goes is killed.
+// is started with the program's path after its arguments, and the process is the wrapper's. `cores`:
+// the run's cores when not TEST_THREADS. A run still going when the object goes is killed.
 class BackgroundRun {
 public:
     BackgroundRun(const std::string& program, const std::string& dir,
-                  const std::vector<std::string>& wrapper = {});
+                  const std::vector<std::string>& wrapper = {}, int cores = TEST_THREADS);
     ~BackgroundRun();
     BackgroundRun(const BackgroundRun&) = delete;
     BackgroundRun& operator=(const BackgroundRun&) = delete;
@@ -64,6 +66,7 @@ public:
     // Polls `reached` until it holds (true), or the run ends or `seconds` pass (false).
     bool wait_until(const std::function<bool()>& reached, double seconds);
     void send(int sig) const;
+    pid_t pid() const { return pid_; }
     // The run's wait status (as waitpid gives it) once it ends within `seconds`; else it is killed and
     // the result is -1.
     int wait(double seconds);
